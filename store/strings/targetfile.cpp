@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,34 @@ bool sendIntoTarget(int fd, const QByteArray& bytes, const QString& path, QStrin
     return true;
 }
 
+// Holds the pipe or device for this writer alone, so that two programs writing into one
+// pipe send their files one after the other, not mixed. A writer that holds it for the
+// stall limit ends the wait; a file system without such locks is written without one.
+bool lockTarget(int fd, const QString& path, QString* reason)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const qint64 waited
+            = qint64(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= targetStallLimit) {
+            *reason = targetText(QT_TRANSLATE_NOOP("TargetFile",
+                                     "another program was writing into %1 for %2 seconds"),
+                path, QString::number(qMax(1, targetStallLimit / 1000)));
+            return false;
+        }
+        const timespec step = { 0, 20 * 1000 * 1000 };
+        ::nanosleep(&step, nullptr);
+    }
+    return true;
+}
+
 // Writes into a pipe whose reader may have gone: the broken pipe is an error to report,
 // not a signal that ends the program.
 bool writeIntoTarget(int fd, const QByteArray& bytes, const QString& path, QString* reason)
@@ -91,7 +120,7 @@ bool writeIntoTarget(int fd, const QByteArray& bytes, const QString& path, QStri
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     QString why;
-    const bool written = sendIntoTarget(fd, bytes, path, &why);
+    const bool written = lockTarget(fd, path, &why) && sendIntoTarget(fd, bytes, path, &why);
     sigpending(&pending);
     if (!wasPending && sigismember(&pending, SIGPIPE) == 1) {
         const timespec none = { 0, 0 };

@@ -9,8 +9,9 @@
 // A regular file (or a new name) goes through QSaveFile: the old file stays whole until the
 // new one is complete. A named pipe or a character device (a terminal, /dev/null) is never
 // replaced by a rename: it is opened as it is and written into directly. Its bytes are
-// gathered and sent only at commit, so that a run that stops sends nothing. A folder, a
-// socket, a block device or a pipe no program reads is refused, and the reason names it.
+// gathered and sent only at commit, so that a run that stops sends nothing; two writers
+// into one pipe send one after the other. A folder, a socket, a block device or a pipe no
+// program reads is refused, and the reason names it.
 class TargetFile
 {
 public:

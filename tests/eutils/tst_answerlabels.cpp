@@ -84,6 +84,30 @@ void TestAnswerLabels::labelsAndBytes_data()
         << QByteArray("text/plain; charset=UTF-16BE")
         << QByteArray("\0T\0I\0 \0 \0-\0 \0G\0r\0\xF6\0\xDF\0e", 22)
         << QStringLiteral("TI  - Gr\u00f6\u00dfe") << QString() << QString();
+    // A stray zero byte in UTF-8 does not make it UTF-16: read as UTF-16 it has no line
+    // end, read as UTF-8 it has.
+    {
+        QByteArray withZero = "PMID- 1\nTI  - " + utf8 + '\n';
+        withZero.insert(8, '\0');
+        if (withZero.size() % 2)
+            withZero += '\n';
+        for (const char* label : { "UTF-16", "UTF-16BE", "UTF-16LE" }) {
+            QTest::addRow("UTF-8 with a zero byte, labelled %s", label)
+                << QByteArray("text/plain; charset=") + label << withZero
+                << QString::fromUtf8(QByteArray(withZero).replace('\0', QByteArray()))
+                << QStringLiteral("names the character code %1, but its bytes are UTF-8, not %1 "
+                                  "(read as %1 they hold no line end and no tag")
+                       .arg(QString::fromLatin1(label).toLower())
+                << QString();
+        }
+        // UTF-16 of one line, which also reads whole as UTF-8, stays UTF-16.
+        const QString line = QStringLiteral("PMID- 1");
+        QByteArray be;
+        for (const QChar c : line)
+            be += QByteArray(1, '\0') + char(c.unicode());
+        QTest::newRow("UTF-16BE of one line without a line end")
+            << QByteArray("text/plain; charset=UTF-16BE") << be << line << QString() << QString();
+    }
     QTest::newRow("UTF-8, labelled UTF-8") << QByteArray("text/plain; charset=UTF-8") << utf8
                                            << answerLabelsRead << QString() << QString();
     QTest::newRow("ASCII labelled Shift_JIS")

@@ -123,6 +123,7 @@ private slots:
     void namesApartAsStored_data();
     void namesApartAsStored();
     void controlCharactersBlanked();
+    void breaksAndHalfPairsBlanked();
 
 private:
     QString entry(const tagDataItems& record, int bits);
@@ -241,10 +242,10 @@ void TestBibTeXExport::names_data()
         << QString::fromUtf8("{\\relax{}Д}{\\relax{}м}{\\relax{}и}триев, {\\relax{}А}.");
     QTest::newRow("letter beyond the first plane")
         << "EJ" << QString::fromUtf8("𝔄bc J") << 0 << QString::fromUtf8("{\\relax{}𝔄}bc, J");
-    // Text that is no valid UTF-16 is not taken apart: the name stays whole.
+    // Half a surrogate pair is no character: written as a blank (UTF-8 would carry U+FFFD,
+    // which pdflatex stops on), the rest of the name is read as it is.
     QTest::newRow("lone surrogate")
-        << "EJ" << QString(QChar(0xD800)) + QStringLiteral("bc J") << 0
-        << QLatin1Char('{') + QString(QChar(0xD800)) + QStringLiteral("bc J}");
+        << "EJ" << QString(QChar(0xD800)) + QStringLiteral("bc J") << 0 << "bc, J";
     // Labels of alpha styles take the first three bytes of a family name.
     QTest::newRow("letter inside a family name")
         << "EJ" << QString::fromUtf8("Muñoz J||Akçay A") << 0 << "Mu{\\~n}oz, J and Ak{\\c c}ay, A";
@@ -927,6 +928,23 @@ void TestBibTeXExport::controlCharactersBlanked()
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().second, (QVector<short> { 1, 3 }));
     QVERIFY(changed.first().first.contains(QStringLiteral("control characters")));
+}
+
+// Line and paragraph separators and halves of surrogate pairs stop pdflatex: blanks; a
+// whole pair stays.
+void TestBibTeXExport::breaksAndHalfPairsBlanked()
+{
+    tagDataItems record = bibRecord(QStringLiteral("EJ"), QStringLiteral("Doe A"));
+    record.item[1] = record.authorList;
+    record.item[2] = QStringLiteral("aa\u2028bb\u2029cc ") + QChar(0xD800) + QStringLiteral(" Dd ")
+        + QChar(0xDC00) + QString::fromUtf8(" Ee 𝔄");
+    record.item[4] = QStringLiteral("2020");
+    const QString title = field(entry(record, 0), QStringLiteral("title"));
+    QVERIFY2(!title.contains(QChar(QChar::LineSeparator))
+            && !title.contains(QChar(QChar::ParagraphSeparator)) && title.isValidUtf16(),
+        qPrintable(title));
+    QVERIFY2(title.contains(QStringLiteral("aa bb cc")) && title.contains(QString::fromUtf8("𝔄")),
+        qPrintable(title));
 }
 
 VORN_TEST_MAIN(TestBibTeXExport)

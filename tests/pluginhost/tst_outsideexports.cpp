@@ -275,6 +275,13 @@ void fillControlRecord(int k, tagDataItems& r)
         r.item[3] = QStringLiteral("Press\x0C Tokyo");
         r.item[6] = QStringLiteral("note\x1F with\x0E shifts");
         r.item[8] = QStringLiteral("EB");
+    } else if (k == 4) {
+        // Line and paragraph separators, which the printout breaks at, and a lone surrogate.
+        r.item[1] = QStringLiteral("Green L");
+        r.item[2] = QStringLiteral("First line\u2028second line\u2029next paragraph ")
+            + QChar(0xD800) + QStringLiteral(" alone");
+        r.item[3] = QStringLiteral("Ann Phys 5:6-7");
+        r.item[8] = QStringLiteral("EJ");
     } else {
         // Every C0 character but tab and line ends, DEL and every C1 character.
         QString all = QStringLiteral("All");
@@ -289,7 +296,7 @@ void fillControlRecord(int k, tagDataItems& r)
     }
 }
 
-const int controlRecords = 3;
+const int controlRecords = 4;
 
 // Names of local-language (Japanese) and Latin records, with the number of persons in each.
 struct PersonsName {

@@ -111,6 +111,18 @@ void TestDictionary::sharedKeysAnswerOnlyTheirJournal_data()
                                            << "J Phys Chem B";
     QTest::newRow("held, abbreviation") << "J Phys Chem A"
                                         << "J Phys Chem A";
+    QTest::newRow("the shared key itself") << "INTERNATIONAL JOURNAL OF "
+                                           << "";
+    QTest::newRow("held, 25 characters") << "applied physics letters b"
+                                         << "Appl Phys Lett B";
+    QTest::newRow("26 characters sharing the key of 25") << "Applied Physics Letters BX"
+                                                         << "";
+    QTest::newRow("held, other case") << "INTERNATIONAL JOURNAL OF EPIDEMIOLOGY"
+                                      << "Int J Epidemiol";
+    QTest::newRow("held, with a full stop") << "International Journal of Cancer."
+                                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 // Journals whose names agree in their first 25 characters share one key: each is told
@@ -125,6 +137,7 @@ void TestDictionary::sharedKeysAnswerOnlyTheirJournal()
         { "Journal of Physical Chemistry A", "J Phys Chem A" },
         { "Journal of Physical Chemistry B", "J Phys Chem B" },
         { "Journal of the American Chemical Society", "J Am Chem Soc" },
+        { "Applied Physics Letters B", "Appl Phys Lett B" },
     };
     QString error;
     QCOMPARE(writeDictionary(resources(), entries, &error), 0);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <sys/file.h>
+#include <thread>
 
 // Where a list, an export or transfer text goes: a file is replaced whole, a pipe or a
 // device is written into, other kinds are refused by name.
@@ -24,6 +26,8 @@ private slots:
     void fullDeviceIsAFailure();
     void refusedKinds_data();
     void refusedKinds();
+    void twoWritersStayWhole();
+    void writerHeldTooLongIsAFailure();
 
 private:
     QTemporaryDir folder;
@@ -194,6 +198,56 @@ void TestTargetFile::refusedKinds()
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
+}
+
+// Two exports into one pipe at once: the reader gets each whole, one after the other,
+// never their bytes mixed.
+void TestTargetFile::twoWritersStayWhole()
+{
+    const QString path = folder.filePath(QStringLiteral("shared"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TestSupport::PipeReader reader(path);
+    QVERIFY(reader.isOpen());
+    // Each more than the pipe holds, so that neither goes in one write.
+    const QByteArray first(1 << 20, 'a');
+    const QByteArray second(1 << 20, 'b');
+    // Both are open before either sends, as two programs would be.
+    TargetFile one(path);
+    TargetFile two(path);
+    QVERIFY2(one.open(), qPrintable(one.errorString()));
+    QVERIFY2(two.open(), qPrintable(two.errorString()));
+    QVERIFY(writeWhole(one.device(), first));
+    QVERIFY(writeWhole(two.device(), second));
+    bool sent[2] = { false, false };
+    std::thread sendOne([&one, &sent]() { sent[0] = one.commit(); });
+    std::thread sendTwo([&two, &sent]() { sent[1] = two.commit(); });
+    sendOne.join();
+    sendTwo.join();
+    QVERIFY(sent[0] && sent[1]);
+    const QByteArray got = reader.received();
+    QVERIFY(got == first + second || got == second + first);
+}
+
+// A writer that keeps the pipe for itself holds another no longer than the stall limit.
+void TestTargetFile::writerHeldTooLongIsAFailure()
+{
+    const QString path = folder.filePath(QStringLiteral("held"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TestSupport::PipeReader reader(path);
+    QVERIFY(reader.isOpen());
+    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other]() { ::close(other); });
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    TargetFile::setStallLimit(50);
+    const auto restore = qScopeGuard([]() { TargetFile::setStallLimit(30000); });
+    TargetFile target(path);
+    QVERIFY2(target.open(), qPrintable(target.errorString()));
+    QVERIFY(writeWhole(target.device(), QByteArray("waiting")));
+    QString reason;
+    QVERIFY(!target.commit(&reason));
+    QCOMPARE(reason, QStringLiteral("another program was writing into %1 for 1 seconds").arg(path));
+    QVERIFY(TestSupport::isPipe(path));
 }
 
 VORN_TEST_GUILESS_MAIN(TestTargetFile)

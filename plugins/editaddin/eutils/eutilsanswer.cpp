@@ -518,6 +518,24 @@ namespace
                     "letters has) nor UTF-8 (byte %2 is no character of it). %3")
                                       .arg(label, QString::number(notUtf8 + 1), nothingChanged()));
             }
+            // A stray zero byte proves nothing: the service's text has line ends or tags. Read
+            // as UTF-16 it holds neither, read as UTF-8 whole it does: the bytes are UTF-8.
+            const auto structured = [](const QString& read) {
+                return read.contains(QLatin1Char('\n')) || read.contains(QLatin1Char('<'));
+            };
+            if (!bytes.isEmpty() && !utf16Mark && !structured(text) && badUtf8(bytes, pace) < 0) {
+                // Zero bytes are dropped, as in any answer read as UTF-8.
+                QString utf8 = QString::fromUtf8(QByteArray(bytes).replace('\0', QByteArray()));
+                if (utf8.startsWith(QChar(0xFEFF)))
+                    utf8.remove(0, 1);
+                if (structured(utf8))
+                    return told(utf8,
+                        QCoreApplication::translate("Query",
+                            "The server's answer names the character code %1, but its bytes "
+                            "are UTF-8, not %1 (read as %1 they hold no line end and no tag, "
+                            "read as UTF-8 they do): it was read as UTF-8.")
+                            .arg(label));
+            }
             return bad >= 0 ? refuse(bad) : text.isNull() ? QStringLiteral("") : text;
         }
         // UTF-32 likewise: "UTF-32" by its mark, or else in the order that reads it (big-endian

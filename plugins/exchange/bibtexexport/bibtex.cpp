@@ -1237,16 +1237,27 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     return protectWords(name, FamilyWords);
 }
 
-int BibTeX::blankControls(QString& text)
+int BibTeX::blankControls(QString& text, int* unpaired)
 {
     int changed = 0;
-    for (QChar& c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar& c = text[i];
         const ushort u = c.unicode();
         // Line ends and tabs are white space to bibtex and TeX; the other C0 and C1
         // characters and DEL stop biber's parser or pdflatex.
         if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u <= 0x9F)) {
             c = QLatin1Char(' ');
             ++changed;
+        } else if (c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator)) {
+            // A break, which pdflatex cannot take: white space, as bibtex reads a line end.
+            c = QLatin1Char(' ');
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            // Half a pair is no character: UTF-8 would carry U+FFFD, which pdflatex stops on.
+            c = QLatin1Char(' ');
+            if (unpaired)
+                ++*unpaired;
         }
     }
     return changed;
@@ -1254,17 +1265,20 @@ int BibTeX::blankControls(QString& text)
 
 QString BibTeX::exportText(tagDataItems* stored)
 {
-    // Control characters (kept by imports, pasted from other programs) go out as blanks,
-    // and the host is told.
+    // Control characters (kept by imports, pasted from other programs) and halves of
+    // surrogate pairs go out as blanks, and the host is told.
     tagDataItems copy = *stored;
     tagDataItems* record = &copy;
     int controls = 0;
+    int unpaired = 0;
     for (QString& text : copy.item)
-        controls += blankControls(text);
+        controls += blankControls(text, &unpaired);
     for (QString* text : { &copy.authorList, &copy.editorList, &copy.keySeparator })
-        controls += blankControls(*text);
+        controls += blankControls(*text, &unpaired);
     setProperty(ExportChangedProperty,
-        controls > 0 ? tr("control characters were written as blanks") : QString());
+        unpaired > 0 ? tr("control characters or halves of surrogate pairs were written as blanks")
+            : controls > 0 ? tr("control characters were written as blanks")
+                           : QString());
     groupLetters = QStringLiteral("JRCBAPL123");
     const QString& group = record->item[8];
     const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));

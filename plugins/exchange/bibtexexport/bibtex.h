@@ -38,8 +38,10 @@ public:
     // Whether a word is initials: capitals with "." and "-" only ("JA", "J.-P.").
     static bool isInitials(const QString& word);
     // Writes the control characters of a text that BibTeX readers and TeX cannot take
-    // (C0 but tab and line ends, DEL, C1) as blanks; answers how many there were.
-    static int blankControls(QString& text);
+    // (C0 but tab and line ends, DEL, C1) as blanks; answers how many there were. Line and
+    // paragraph separators become blanks too, as line ends are read, and are not counted;
+    // halves of surrogate pairs become blanks, counted in unpaired.
+    static int blankControls(QString& text, int* unpaired = nullptr);
     // How many of a name's words, written without a comma, form its family name: those
     // before the initials ("de Hoon MJ"), else the first with the particles before it.
     static int familyLength(const QStringList& words);

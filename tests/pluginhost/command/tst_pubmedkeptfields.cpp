@@ -91,6 +91,36 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << 0x8 << keptFieldsMedline("AD  - " + affiliation + '\n')
         << QStringList { "10=" + QString(2100, QLatin1Char('m')) } << QStringList { "2=Old title" }
         << "kept in field [Memo] is longer";
+    // The kept memo fills the field alone: the received text gives way whole.
+    QTest::newRow("a kept memo exactly at capacity")
+        << 0x8 << keptFieldsMedline("AD  - " + affiliation + '\n')
+        << QStringList { "10=" + QString(1999, QLatin1Char('m')) }
+        << QStringList { "10=" + QString(1999, QLatin1Char('m')), "2=New title" } << "[Memo]";
+    QTest::newRow("a kept memo one short of room for the joiner")
+        << 0x8 << keptFieldsMedline("AD  - " + affiliation + '\n')
+        << QStringList { "10=" + QString(1996, QLatin1Char('m')) }
+        << QStringList { "10=" + QString(1996, QLatin1Char('m')), "2=New title" } << "[Memo]";
+    // Affiliations of characters beyond the BMP, cut at either unit of a pair.
+    const QByteArray wide = QByteArray("\xf0\x9d\x94\xb8").repeated(40);
+    for (const QString& link : { keptFieldsLink, keptFieldsLink + QLatin1Char('x') }) {
+        QTest::addRow("a kept memo after wide affiliations, link of %d", int(link.size()))
+            << 0x8 << keptFieldsMedline(keptFieldsLines("AD  - ", wide, 6000))
+            << QStringList { "10=" + link } << QStringList { "10$<br>" + link, "2=New title" }
+            << "[Memo]";
+    }
+    // A received text with its own breaks and tags, cut inside one.
+    for (int pad = 0; pad < 4; ++pad) {
+        QTest::addRow("a kept memo after tagged affiliations, pad %d", pad)
+            << 0x8
+            << keptFieldsMedline(keptFieldsLines("AD  - ",
+                   QByteArray(pad, 'p') + "Dept of <i>Chemistry</i> &amp; <b>Physics</b>", 2300))
+            << QStringList { "10=" + keptFieldsLink }
+            << QStringList { "10$<br>" + keptFieldsLink, "2=New title" } << "[Memo]";
+    }
+    // The reader cuts a received text to the field before the update sees it.
+    QTest::newRow("a received abstract alone longer than the field")
+        << 0 << keptFieldsMedline(keptFieldsLines("AB  - ", "Results were measured.", 6000))
+        << QStringList() << QStringList { "6^Results were measured.", "2=New title" } << QString();
     const QByteArray kanji = "AU  - \xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e\n"
                              "AU  - \xe4\xbd\x90\xe8\x97\xa4\xe8\x8a\xb1\xe5\xad\x90\n";
     QTest::newRow("a KJ record") << 0 << keptFieldsMedline(kanji)
@@ -189,6 +219,7 @@ void TestPubMedKeptFields::updateKeepsUserFields()
             QVERIFY2(value.endsWith(text),
                 qPrintable(QString::number(item) + QLatin1Char(':') + value.right(80)));
         QVERIFY(value.size() <= model.itemCapacity(item));
+        QVERIFY2(value.isValidUtf16(), qPrintable(value.right(80)));
     }
 }
 
