@@ -1,6 +1,9 @@
 #include "../store/limitedwrites.h"
 #include "buildindexdialog.h"
+#include "database.h"
+#include "datafile.h"
 #include "datamodel.h"
+#include "refheader.h"
 #include "fullindexset.h"
 #include "indexfile.h"
 #include "messages.h"
@@ -73,6 +76,28 @@ QStringList titles(DataModel& model)
     return list;
 }
 
+// The index flags in the header of the file at path (records or index file), -1 when it
+// cannot be read.
+int headerFlags(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.read(RefHeaderLength);
+    if (bytes.size() != RefHeaderLength)
+        return -1;
+    return RefHeader::fromBytes(bytes.constData()).indexFlags & 0xffff;
+}
+
+// Writes to the set's files (the journal's included) counted from the seam's installation;
+// the write numbered failAt fails with EIO, every other goes through.
+int rebuildWrites = 0;
+int rebuildFailAt = 0;
+bool rebuildWriteFails()
+{
+    return ++rebuildWrites == rebuildFailAt;
+}
+
 } // namespace
 
 // Rebuilding the index: presets, progress, the kinds filed, and what a failure leaves.
@@ -94,6 +119,8 @@ private slots:
     void fullIndexNamesKindsThatFit_data();
     void fullIndexNamesKindsThatFit();
     void indexFilledByStoresNamesKindsThatFit();
+    void failedWriteToldAsItIs_data();
+    void failedWriteToldAsItIs();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -372,6 +399,87 @@ void tst_BuildIndexDialog::indexFilledByStoresNamesKindsThatFit()
                                           "duplication (without keywords)")),
         qPrintable(text));
     QCOMPARE(bytesOf(folder->filePath("full.idx")), idx);
+}
+
+void tst_BuildIndexDialog::failedWriteToldAsItIs_data()
+{
+    QTest::addColumn<int>("failAt");
+    // The writes a whole rebuild makes, counted on a set like the test's.
+    int total = 0;
+    {
+        QTemporaryDir scratch;
+        Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+        DataModel model;
+        if (!createFile(model, scratch.filePath("a.ref"), 30,
+                { true, true, true, false, false, false }))
+            return;
+        BuildIndexDialog dialog(&model, nullptr);
+        dialog.verifyBox->setChecked(false);
+        rebuildWrites = 0;
+        rebuildFailAt = 0;
+        DataFile::setWriteFailure(rebuildWriteFails);
+        dialog.okButton->click();
+        DataFile::setWriteFailure(nullptr);
+        total = rebuildWrites;
+        Messages::setHandler(nullptr);
+    }
+    QVERIFY(total > 0);
+    for (int n = 1; n <= total; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("write %1 of %2").arg(n).arg(total))) << n;
+}
+
+// Records file and index keep kinds 0x2a; the rebuild asks for authors and keywords only
+// (0x22). Whichever of its writes fails, both files name the same kinds afterwards (the
+// old ones or the new ones), also once the set is opened again, and the message says which.
+void tst_BuildIndexDialog::failedWriteToldAsItIs()
+{
+    QFETCH(int, failAt);
+    const QString path = folder->filePath("a.ref");
+    const QString index = folder->filePath("a.idx");
+    const int before = IndexAuthors | IndexKeywords | IndexVerifyKeys;
+    const int chosen = IndexAuthors | IndexKeywords;
+    bool succeeded = false;
+    {
+        DataModel model;
+        QVERIFY(createFile(model, path, 30, { true, true, true, false, false, false }));
+        QCOMPARE(headerFlags(path), before);
+        BuildIndexDialog dialog(&model, nullptr);
+        dialog.verifyBox->setChecked(false);
+        rebuildWrites = 0;
+        rebuildFailAt = failAt;
+        DataFile::setWriteFailure(rebuildWriteFails);
+        dialog.okButton->click();
+        DataFile::setWriteFailure(nullptr);
+        succeeded = dialog.result();
+        model.closeDatabase();
+    }
+    const QString told = asked.isEmpty() ? QString() : asked.last().text;
+    const int records = headerFlags(path);
+    QCOMPARE(headerFlags(index), records);
+    if (succeeded) {
+        QVERIFY2(asked.isEmpty(), qPrintable(told));
+        QCOMPARE(records, chosen);
+    } else {
+        QCOMPARE(asked.size(), 1);
+        // What failed is named with the system's reason.
+        QVERIFY2(told.contains(QStringLiteral("Input/output error")), qPrintable(told));
+        if (told.contains(QStringLiteral("unchanged")))
+            QCOMPARE(records, before);
+        else
+            QVERIFY2(told.contains(QStringLiteral("authors")) == (records == chosen)
+                    || records == before,
+                qPrintable(told));
+    }
+    // Opened again for writing: the two still agree, and the kinds are those told.
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(headerFlags(path), records);
+    QCOMPARE(headerFlags(index), records);
+    QCOMPARE(model.indexSettings().mid(0, 3), (QVector<bool> { true, true, records == before }));
+    model.closeDatabase();
+    QCOMPARE(headerFlags(index), records);
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)
