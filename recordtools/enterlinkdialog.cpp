@@ -135,7 +135,8 @@ QString EnterLinkDialog::memoNaming(
                     candidates << folder + QLatin1Char('/') + file;
             }
             for (const QString& candidate : candidates) {
-                if (entryKey(candidate) == key)
+                // One file by any name: a second mount or a hard link names it too.
+                if (entryKey(candidate) == key || LinkFolders::sameEntry(candidate, path))
                     return EnterLinkDialog::tr("%1 names it in its Memo (%2)")
                         .arg(which(record, p), line.trimmed());
             }
@@ -430,7 +431,9 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
     // A source that already is the target (or holds it) is never copied onto itself.
     const QString canonicalSource = from.canonicalFilePath();
     const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
-    if (!canonicalTarget.isEmpty() && canonicalTarget == canonicalSource)
+    if (!canonicalTarget.isEmpty()
+        && (canonicalTarget == canonicalSource
+            || LinkFolders::sameEntry(canonicalTarget, canonicalSource)))
         return false;
     if (linkPresent(target)
         && Messages::question(
@@ -439,6 +442,7 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
         return false;
     if (from.isDir()) {
         if (LinkFolders::isInside(QFileInfo(target).absolutePath(), source, true)
+            || LinkFolders::pathWithin(QFileInfo(target).absolutePath(), source)
             || QFileInfo(target).isSymLink()) {
             showProtected(parent, target);
             return false;
