@@ -1,13 +1,13 @@
 #include "desktop.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QDateTime>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -95,7 +95,8 @@ QString trashFor(const QString& path, QString* why)
     }
     const QString top = trashTopOf(path, device);
     const QString uid = QString::number(::getuid());
-    const QString shared = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.Trash");
+    const QString shared
+        = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.Trash");
     struct stat sharedStat;
     QString trash = shared + QStringLiteral("-") + uid;
     if (::lstat(QFile::encodeName(shared).constData(), &sharedStat) == 0
@@ -124,16 +125,18 @@ bool trashEntry(const QString& path, QString* reason)
         return false;
     }
     const QString name = QFileInfo(absolute).fileName();
-    const QByteArray info = "[Trash Info]\nPath="
-        + QUrl::toPercentEncoding(absolute, "/") + "\nDeletionDate="
+    const QByteArray info = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/")
+        + "\nDeletionDate="
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1()
         + "\n";
     for (int n = 1; n < 10000; ++n) {
         const QString stored = n == 1 ? name : QStringLiteral("%1.%2").arg(name).arg(n);
-        const QString infoPath = trash + QStringLiteral("/info/") + stored + QStringLiteral(".trashinfo");
+        const QString infoPath
+            = trash + QStringLiteral("/info/") + stored + QStringLiteral(".trashinfo");
         const QByteArray infoName = QFile::encodeName(infoPath);
         // The information file claims the name.
-        const int fd = ::open(infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(
+            infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

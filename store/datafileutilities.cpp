@@ -1106,8 +1106,8 @@ class StagingHold
 public:
     StagingHold(const QString& folder, const QString& base)
     {
-        fd = ::open(QFile::encodeName(folder).constData(),
-            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::open(
+            QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return;
         if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -634,11 +634,11 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
         if (trialOnly || !rebuildError.isEmpty())
             return;
         const int error = errno ? errno : EIO;
-        rebuildError = QCoreApplication::translate(
-            "DataBase", "The new index %1 could not be written: %2")
-                           .arg(building, QString::fromLocal8Bit(std::strerror(error)));
-        rebuildLeft
-            = QCoreApplication::translate("DataBase", "The records and the old index are unchanged.");
+        rebuildError
+            = QCoreApplication::translate("DataBase", "The new index %1 could not be written: %2")
+                  .arg(building, QString::fromLocal8Bit(std::strerror(error)));
+        rebuildLeft = QCoreApplication::translate(
+            "DataBase", "The records and the old index are unchanged.");
     };
     errno = 0;
     if (fresh->createFile(h, IdxRecordLength) != 0) {
@@ -706,9 +706,8 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
             progress(total, total);
         return giveUp(0);
     }
-    const auto told = [](const char* text) {
-        return QCoreApplication::translate("DataBase", text);
-    };
+    const auto told
+        = [](const char* text) { return QCoreApplication::translate("DataBase", text); };
     keepOwnership(index->file().handle(), target, refFile.fileName());
     errno = 0;
     if (index->flushPages() < 0 || index->writeHeader() < 0 || !syncHandle(index->file().handle()))

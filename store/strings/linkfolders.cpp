@@ -215,8 +215,8 @@ QString takeRefusal(const QString& path, const QString& dataFile, int physicalNu
         const int slash = below.indexOf(QLatin1Char('/'));
         const QString record = slash < 0 ? QString() : below.left(slash);
         if (isRecordFolderName(record, set) && record != recordFolderName(set, physicalNumber))
-            return refusal(QT_TRANSLATE_NOOP(
-                               "LinkFolders", "it lies in the folder of another record (%1)"),
+            return refusal(
+                QT_TRANSLATE_NOOP("LinkFolders", "it lies in the folder of another record (%1)"),
                 links + QLatin1Char('/') + record);
         return QString();
     }

@@ -3,10 +3,10 @@
 #include "database.h"
 #include "datafile.h"
 #include "datamodel.h"
-#include "refheader.h"
 #include "fullindexset.h"
 #include "indexfile.h"
 #include "messages.h"
+#include "refheader.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -410,8 +410,8 @@ void tst_BuildIndexDialog::failedWriteToldAsItIs_data()
         QTemporaryDir scratch;
         Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
         DataModel model;
-        if (!createFile(model, scratch.filePath("a.ref"), 30,
-                { true, true, true, false, false, false }))
+        if (!createFile(
+                model, scratch.filePath("a.ref"), 30, { true, true, true, false, false, false }))
             return;
         BuildIndexDialog dialog(&model, nullptr);
         dialog.verifyBox->setChecked(false);

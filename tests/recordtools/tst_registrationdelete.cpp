@@ -240,7 +240,6 @@ void TestRegistrationDelete::unreadableRecordKeepsOriginal()
     QVERIFY(QFileInfo::exists(root + "/in/a.pdf"));
 }
 
-
 void TestRegistrationDelete::aliases_data()
 {
     QTest::addColumn<QString>("alias"); // how mnt/b (or in/paper.pdf) reaches the set
@@ -249,19 +248,29 @@ void TestRegistrationDelete::aliases_data()
     QTest::addColumn<QString>("why"); // the refusal's text after the path
     const QString otherRecord = QStringLiteral(
         "will not be deleted: it lies in the folder of another record (%root/s/link/s00002).");
-    const QString throughLink = QStringLiteral("is reached through the symbolic link [%root/mnt/b]");
-    QTest::newRow("a symbolic link to the link folder")
-        << "symlink" << "s/link" << "mnt/b/s00002/two.pdf" << throughLink;
+    const QString throughLink
+        = QStringLiteral("is reached through the symbolic link [%root/mnt/b]");
+    QTest::newRow("a symbolic link to the link folder") << "symlink"
+                                                        << "s/link"
+                                                        << "mnt/b/s00002/two.pdf" << throughLink;
     QTest::newRow("a symbolic link to the set's folder")
-        << "symlink" << "s" << "mnt/b/link/s00002/two.pdf" << throughLink;
-    QTest::newRow("a bind mount of the link folder")
-        << "bind" << "s/link" << "mnt/b/s00002/two.pdf" << otherRecord;
-    QTest::newRow("a bind mount of the set's folder")
-        << "bind" << "s" << "mnt/b/link/s00002/two.pdf" << otherRecord;
+        << "symlink"
+        << "s"
+        << "mnt/b/link/s00002/two.pdf" << throughLink;
+    QTest::newRow("a bind mount of the link folder") << "bind"
+                                                     << "s/link"
+                                                     << "mnt/b/s00002/two.pdf" << otherRecord;
+    QTest::newRow("a bind mount of the set's folder") << "bind"
+                                                      << "s"
+                                                      << "mnt/b/link/s00002/two.pdf" << otherRecord;
     QTest::newRow("a bind mount of the data file's folder")
-        << "bind" << "." << "mnt/b/s/link/s00002/two.pdf" << otherRecord;
+        << "bind"
+        << "."
+        << "mnt/b/s/link/s00002/two.pdf" << otherRecord;
     QTest::newRow("a hard link to the overflow file")
-        << "hard link" << "s.ovf" << "in/paper.pdf"
+        << "hard link"
+        << "s.ovf"
+        << "in/paper.pdf"
         << "will not be deleted: it is one of the files of the data file %root/s.ref.";
 }
 
@@ -288,8 +297,7 @@ void TestRegistrationDelete::aliases()
     } else {
         QVERIFY(QDir().mkpath(root + "/mnt/b"));
         const QByteArray point = QFile::encodeName(root + "/mnt/b");
-        if (::mount(QFile::encodeName(to).constData(), point.constData(), nullptr, MS_BIND,
-                nullptr)
+        if (::mount(QFile::encodeName(to).constData(), point.constData(), nullptr, MS_BIND, nullptr)
             != 0)
             QSKIP(qPrintable(QStringLiteral("a bind mount is not permitted here (%1)")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)))));

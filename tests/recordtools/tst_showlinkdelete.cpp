@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QListWidget>
-#include <QStandardPaths>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 // Deleting links in the link viewer: a window that only reads its data file deletes
@@ -244,8 +244,8 @@ void TestShowLinkDelete::unusableHomeTrashAsks()
     dialog.removeItem();
     QCOMPARE(told.size(), 2);
     const QString asked = told.at(1);
-    QVERIFY2(asked.startsWith(QStringLiteral("Vorn data file|[%1] cannot be moved to the trash (")
-                                  .arg(file))
+    QVERIFY2(asked.startsWith(
+                 QStringLiteral("Vorn data file|[%1] cannot be moved to the trash (").arg(file))
             && asked.endsWith(QStringLiteral("Delete it for good? It cannot be restored.")),
         qPrintable(asked));
     QCOMPARE(TestSupport::readAll(file), QByteArray("memo file"));

@@ -109,8 +109,8 @@ void TestSetDeletion::leftEntriesAreNamed_data()
     QTest::newRow("a read-only sub-folder")
         << "refs/link/refs00002/sub/a.pdf" << true
         << "%1/refs/link/refs00002/sub/a.pdf: Permission denied";
-    QTest::newRow("a hidden file") << "refs/link/refs00002/.notes" << false
-                                   << "%1/refs/link/refs00002: it still holds .notes";
+    QTest::newRow("a hidden file")
+        << "refs/link/refs00002/.notes" << false << "%1/refs/link/refs00002: it still holds .notes";
 }
 
 // An entry of the set's own folder that cannot be removed is named with the reason, and
@@ -135,21 +135,22 @@ void TestSetDeletion::leftEntriesAreNamed()
         QVERIFY(chownTree(root, otherUser));
         options.uid = int(otherUser);
         options.gid = int(otherUser);
-        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(at("d/" + blocked)).absolutePath())
-                             .constData(),
-                     0555),
+        QCOMPARE(
+            ::chmod(
+                QFile::encodeName(QFileInfo(at("d/" + blocked)).absolutePath()).constData(), 0555),
             0);
     }
     QByteArray report;
-    const int status = TestSupport::runChildReporting(
-        "setdeletion_delete", { ref }, &report, options);
+    const int status
+        = TestSupport::runChildReporting("setdeletion_delete", { ref }, &report, options);
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
     const QStringList answer = QString::fromUtf8(report).split(QLatin1Char('\n'));
     QCOMPARE(answer.value(0), at(QStringLiteral("d/refs")));
     QVERIFY2(answer.mid(1).contains(told.arg(at(QStringLiteral("d")))), qPrintable(report));
     // The set stays, the copies are all made, and what could be removed is gone.
     QVERIFY(QFileInfo::exists(ref));
-    QCOMPARE(TestSupport::readAll(at("d/deleted/" + blocked)), readOnly ? QByteArray("kept") : QByteArray());
+    QCOMPARE(TestSupport::readAll(at("d/deleted/" + blocked)),
+        readOnly ? QByteArray("kept") : QByteArray());
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ref"))), QByteArray("records"));
     QCOMPARE(TestSupport::readAll(at("d/" + blocked)), QByteArray("kept"));
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs/link/refs00001"))));
@@ -169,7 +170,8 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         put(QStringLiteral("d/refs/link/refs00002/b.pdf"), "b");
         QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
         const auto before = TestSupport::treeSnapshot(at(QStringLiteral("d/refs")));
-        const int status = TestSupport::runChild("setdeletion_killed", { ref, QString::number(write) });
+        const int status
+            = TestSupport::runChild("setdeletion_killed", { ref, QString::number(write) });
         if (status == 0)
             break;
         ++killed;
@@ -182,7 +184,8 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         QVERIFY2(!QFileInfo::exists(ref), qPrintable(at1));
         QVERIFY2(!QFileInfo::exists(at(QStringLiteral("d/refs"))), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/deleted/refs"))), before);
-        QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ovf"))), QByteArray(5000, 'o'));
+        QCOMPARE(
+            TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ovf"))), QByteArray(5000, 'o'));
         QVERIFY2(hiddenEntries(at(QStringLiteral("d"))).isEmpty(),
             qPrintable(at1 + ": " + hiddenEntries(at(QStringLiteral("d"))).join(' ')));
     }

@@ -156,7 +156,8 @@ QString LinkUpdate::pluginSetting(QString& dataFile, QString& settings)
             unreadMemos << physical;
             continue;
         }
-        const QString path = isLinkedFile(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        const QString path
+            = isLinkedFile(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
         if (!path.isEmpty())
             setLinks.insert(QFileInfo(path).fileName(), { physical, parts.at(1).toInt(), path });
     }
@@ -186,9 +187,9 @@ QString LinkUpdate::otherNamer(const QString& entry) const
         }
         for (const QString& candidate : candidates) {
             if (LinkFolders::sameEntry(candidate, entry))
-                return naming.logical > 0 ? tr("record %1 names it too").arg(naming.logical)
-                                          : tr("the record with ID %1 names it too")
-                                                .arg(naming.physical);
+                return naming.logical > 0
+                    ? tr("record %1 names it too").arg(naming.logical)
+                    : tr("the record with ID %1 names it too").arg(naming.physical);
         }
     }
     return QString();

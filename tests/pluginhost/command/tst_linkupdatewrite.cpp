@@ -88,8 +88,7 @@ QString runOnRecords(const QString& path, const QVector<short>& records)
     DataModel model;
     if (!openSet(model, path, QIODevice::ReadWrite))
         return QStringLiteral("<not opened>");
-    const EditRunReport report
-        = EditRun::run(&model, linkUpdate(), path, QString(), records);
+    const EditRunReport report = EditRun::run(&model, linkUpdate(), path, QString(), records);
     const QString text = EditRun::reportText(report, QString());
     model.closeDatabase();
     return text;
@@ -180,10 +179,11 @@ VORN_TEST_CHILD(linkUpdateKilledAtSync)
     QPluginLoader preload(linkUpdate().path);
     if (!preload.load())
         return 3;
-    void* handle = dlopen(QFile::encodeName(preload.fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
-    auto setPluginSync
-        = handle ? reinterpret_cast<void (*)(bool (*)(int))>(dlsym(handle, "vornSetSyncOverride"))
-                 : nullptr;
+    void* handle
+        = dlopen(QFile::encodeName(preload.fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
+    auto setPluginSync = handle
+        ? reinterpret_cast<void (*)(bool (*)(int))>(dlsym(handle, "vornSetSyncOverride"))
+        : nullptr;
     if (!setPluginSync)
         return 4;
     syncsBeforeKill = arguments.at(1).toInt();
@@ -374,22 +374,23 @@ void TestLinkUpdateWrite::twoRecordsNameOneFile()
     const QString root = QFileInfo(dataFile).absolutePath();
     const QString doc = root + "/doc1.pdf";
     second.replace(QStringLiteral("%1"), root);
-    QVERIFY(setMemos(dataFile, { { 1, QStringLiteral("Link:doc1.pdf") }, { 2, QString() },
-                                   { 3, second } }));
+    QVERIFY(setMemos(
+        dataFile, { { 1, QStringLiteral("Link:doc1.pdf") }, { 2, QString() }, { 3, second } }));
     QVERIFY(TestSupport::writeAll(doc, Pdf));
     const QString told = runOnRecords(dataFile, run);
-    QVERIFY2(told.startsWith(QStringLiteral("Records changed: %1\n").arg(run.size())),
-        qPrintable(told));
+    QVERIFY2(
+        told.startsWith(QStringLiteral("Records changed: %1\n").arg(run.size())), qPrintable(told));
     for (const short n : run) {
         QCOMPARE(memoOf(n), QString());
-        QCOMPARE(TestSupport::readAll(root + QStringLiteral("/s/link/s0000%1/doc1.pdf").arg(n)),
-            Pdf);
+        QCOMPARE(
+            TestSupport::readAll(root + QStringLiteral("/s/link/s0000%1/doc1.pdf").arg(n)), Pdf);
     }
     QCOMPARE(QFileInfo::exists(doc), originalStays);
     if (originalStays) {
         QCOMPARE(TestSupport::readAll(doc), Pdf);
         QCOMPARE(memoOf(3), second);
-        QVERIFY2(told.contains(QStringLiteral("%1 stays where it is, as record 3 names it too").arg(doc)),
+        QVERIFY2(told.contains(
+                     QStringLiteral("%1 stays where it is, as record 3 names it too").arg(doc)),
             qPrintable(told));
     }
     QCOMPARE(hiddenBelow(root), QStringList());
@@ -407,11 +408,12 @@ void TestLinkUpdateWrite::twoRecordsKilledAndRunAgain()
         const QString root = QDir(place.path()).canonicalPath();
         const QString path = root + "/s.ref";
         QVERIFY(TestSupport::copySet(dataFile, path));
-        QVERIFY(setMemos(path, { { 1, QStringLiteral("Link:doc1.pdf") }, { 2, QString() },
-                                   { 3, QStringLiteral("Link:doc1.pdf") } }));
+        QVERIFY(setMemos(path,
+            { { 1, QStringLiteral("Link:doc1.pdf") }, { 2, QString() },
+                { 3, QStringLiteral("Link:doc1.pdf") } }));
         QVERIFY(TestSupport::writeAll(root + "/doc1.pdf", Pdf));
-        const int status = TestSupport::waitChild(TestSupport::startChild(
-            "linkUpdateKilledAtSync", { path, QString::number(sync) }));
+        const int status = TestSupport::waitChild(
+            TestSupport::startChild("linkUpdateKilledAtSync", { path, QString::number(sync) }));
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
             break;
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
