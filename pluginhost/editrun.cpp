@@ -38,16 +38,8 @@ QStringList editRunMemoLinks(DataModel* model)
     if (store == nullptr)
         return lines;
     const int total = store->totalPhysicalRecordNumber();
-    // Deleted records name nothing; with a damaged free chain every record counts.
-    const QVector<short> chain = store->deletedChain();
-    const bool chainSound = !chain.isEmpty() || store->deletedNumber() == 0;
-    std::vector<bool> deleted(size_t(qMax(0, total)) + 1, false);
-    if (chainSound) {
-        for (short p : chain) {
-            if (p >= 1 && p <= total)
-                deleted[size_t(p)] = true;
-        }
-    }
+    // Deleted records name nothing.
+    const std::vector<bool> deleted = store->deletedRecords();
     static const QRegularExpression breaks(
         QStringLiteral("\\r\\n|\\r|\\n|<br>"), QRegularExpression::CaseInsensitiveOption);
     tagDataItems record;
