@@ -35,20 +35,6 @@ namespace SetDeletionHelpers
 {
 const uid_t otherUser = 65534;
 
-// Every entry below folder whose name begins with "." (a staged copy left behind).
-QStringList hiddenEntries(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1Char('.')))
-            found << path;
-    }
-    return found;
-}
-
 bool chownTree(const QString& folder, uid_t user)
 {
     bool done = ::chown(QFile::encodeName(folder).constData(), user, user) == 0;
@@ -186,8 +172,8 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/deleted/refs"))), before);
         QCOMPARE(
             TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ovf"))), QByteArray(5000, 'o'));
-        QVERIFY2(hiddenEntries(at(QStringLiteral("d"))).isEmpty(),
-            qPrintable(at1 + ": " + hiddenEntries(at(QStringLiteral("d"))).join(' ')));
+        QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("d"))).isEmpty(),
+            qPrintable(at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("d"))).join(' ')));
     }
     QVERIFY(killed >= 3);
 }

@@ -114,20 +114,6 @@ bool setMemos(const QString& path, const QMap<int, QString>& memos)
     return true;
 }
 
-// The hidden entries below folder (temporaries a run left behind).
-QStringList hiddenBelow(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1Char('.')))
-            found << path;
-    }
-    return found;
-}
-
 int syncsBeforeKill = 0;
 bool killAtChosenSync(int)
 {
@@ -393,7 +379,7 @@ void TestLinkUpdateWrite::twoRecordsNameOneFile()
                      QStringLiteral("%1 stays where it is, as record 3 names it too").arg(doc)),
             qPrintable(told));
     }
-    QCOMPARE(hiddenBelow(root), QStringList());
+    QCOMPARE(TestSupport::hiddenEntries(root), QStringList());
 }
 
 // Killed at each sync of a run over two records naming one file, and run again: both
@@ -439,7 +425,7 @@ void TestLinkUpdateWrite::twoRecordsKilledAndRunAgain()
         // original whole beside its copies; no content is lost either way.
         if (QFileInfo::exists(root + "/doc1.pdf"))
             QCOMPARE(TestSupport::readAll(root + "/doc1.pdf"), Pdf);
-        QVERIFY2(hiddenBelow(root).isEmpty(), qPrintable(at + ": " + hiddenBelow(root).join(' ')));
+        QVERIFY2(TestSupport::hiddenEntries(root).isEmpty(), qPrintable(at + ": " + TestSupport::hiddenEntries(root).join(' ')));
     }
     QVERIFY(killedRuns > 5);
 }
