@@ -368,6 +368,8 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
         why = tr("the folder %1 cannot be made").arg(folder);
         return false;
     }
+    // Whatever a killed run left here goes first, also when nothing is copied now.
+    clearLeftTemporaries(folder);
     const QString destination = folder + QLatin1Char('/') + name;
     // A link that already points at its place in the record folder is done as it is.
     const QString inPlace = QFileInfo(destination).canonicalFilePath();
@@ -391,7 +393,6 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
             return true;
         }
     }
-    clearLeftTemporaries(folder);
     // The copy is made under a short temporary name (the name may already be as long as a
     // name can be), synced and read back before it takes a free name in the folder: a file
     // already there (another line's file of the same name) is never replaced, and a failed
