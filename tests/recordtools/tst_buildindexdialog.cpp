@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace
 {
@@ -98,7 +99,32 @@ bool rebuildWriteFails()
     return ++rebuildWrites == rebuildFailAt;
 }
 
+int rebuildKillAt = 0;
+void killAtRebuildWrite()
+{
+    if (--rebuildKillAt == 0)
+        ::raise(SIGKILL);
+}
+
 } // namespace
+
+// Rebuilds the index of the set with authors and keywords only and is killed at the
+// chosen write: arguments the records file and the write's number. 0 when the rebuild
+// ended before it.
+VORN_TEST_CHILD(buildindex_killed)
+{
+    DataModel model;
+    model.setDatabaseFileNames(arguments.at(0));
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        return 2;
+    model.initializeDatabase();
+    rebuildKillAt = arguments.at(1).toInt();
+    DataFile::setBeforeWrite(killAtRebuildWrite);
+    const int answer = model.rebuildIndex({ true, true, false, false, false, false });
+    DataFile::setBeforeWrite(nullptr);
+    model.closeDatabase();
+    return answer == 0 ? 0 : 3;
+}
 
 // Rebuilding the index: presets, progress, the kinds filed, and what a failure leaves.
 class tst_BuildIndexDialog : public QObject
@@ -121,6 +147,7 @@ private slots:
     void indexFilledByStoresNamesKindsThatFit();
     void failedWriteToldAsItIs_data();
     void failedWriteToldAsItIs();
+    void killedRebuildAgrees();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -480,6 +507,40 @@ void tst_BuildIndexDialog::failedWriteToldAsItIs()
     QCOMPARE(model.indexSettings().mid(0, 3), (QVector<bool> { true, true, records == before }));
     model.closeDatabase();
     QCOMPARE(headerFlags(index), records);
+}
+
+// Killed at each write of a rebuild that changes the kinds: opened again for writing, the
+// records file and the index name the same kinds.
+void tst_BuildIndexDialog::killedRebuildAgrees()
+{
+    const QString made = folder->filePath("made.ref");
+    {
+        DataModel model;
+        QVERIFY(createFile(model, made, 30, { true, true, true, false, false, false }));
+        model.closeDatabase();
+    }
+    int killed = 0;
+    for (int write = 1; write < 100; ++write) {
+        QTemporaryDir place;
+        const QString path = place.filePath("a.ref");
+        QVERIFY(TestSupport::copySet(made, path));
+        const int status = TestSupport::runChild("buildindex_killed", { path, QString::number(write) });
+        if (status == 0)
+            break;
+        QCOMPARE(status, -1);
+        ++killed;
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        const int records = headerFlags(path);
+        QVERIFY2(records == (IndexAuthors | IndexKeywords)
+                || records == (IndexAuthors | IndexKeywords | IndexVerifyKeys),
+            qPrintable(QString::number(records)));
+        QCOMPARE(headerFlags(place.filePath("a.idx")), records);
+        model.closeDatabase();
+    }
+    QVERIFY(killed > 3);
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)
