@@ -1232,14 +1232,21 @@ int eraseDir(const QString& folder, QStringList* left)
     }
     if (!QDir().rmdir(QFileInfo(folder).absoluteFilePath())) {
         const int error = errno;
-        // A folder is named only for its own reason, not for the entries already named;
-        // pipes, devices and sockets are never touched, and what holds only them is not
-        // named either.
+        // A folder is named only for its own reason, not for the entries already named.
+        // Pipes, devices and sockets are never copied nor touched: each is named, so that
+        // the folder never stays behind unsaid.
         QStringList held;
         for (const QString& name : QDir(folder).entryList(
                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (kindOf(folder + QLatin1Char('/') + name) != Kind::Special)
+            const QString path = folder + QLatin1Char('/') + name;
+            if (kindOf(path) != Kind::Special) {
                 held << name;
+                continue;
+            }
+            note(path,
+                QCoreApplication::translate("DataFileUtilities",
+                    "it is a named pipe, a socket or a device, which is neither copied nor "
+                    "removed"));
         }
         if (failures == 0 && present(folder) && (error != ENOTEMPTY || !held.isEmpty()))
             note(folder,

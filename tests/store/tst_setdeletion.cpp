@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,8 @@ private slots:
     void leftEntriesAreNamed();
     void killedWhileCopyingThenRunAgain();
     void setNamedLikeTheKeepingFolder();
+    void specialEntryIsNamedOrGone_data();
+    void specialEntryIsNamedOrGone();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -192,6 +197,48 @@ void TestSetDeletion::setNamedLikeTheKeepingFolder()
         qPrintable(why));
     QVERIFY(!why.contains(QStringLiteral("deleted/deleted")));
     QCOMPARE(TestSupport::treeSnapshot(root), before);
+}
+
+void TestSetDeletion::specialEntryIsNamedOrGone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe") << "fifo";
+    QTest::newRow("a socket") << "socket";
+}
+
+// A named pipe or a socket in the set's own folder is never opened; either the folder
+// goes whole, or the set stays and the entry is named.
+void TestSetDeletion::specialEntryIsNamedOrGone()
+{
+    QFETCH(QString, kind);
+    const QString ref = put(QStringLiteral("d/refs.ref"), "records");
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    put(QStringLiteral("d/refs/link/refs00001/x.pdf"), "x");
+    const QString special = at(QStringLiteral("d/refs/link/refs00001/pipe"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    } else {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(special);
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
+    QString why;
+    const QString stopped = deleteAll(ref, ReplaceQuestion(), &why);
+    if (stopped.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(ref));
+        QVERIFY2(!QFileInfo::exists(at(QStringLiteral("d/refs"))),
+            qPrintable(QDir(at(QStringLiteral("d/refs/link/refs00001"))).entryList().join(' ')));
+    } else {
+        QVERIFY(QFileInfo::exists(ref));
+        QVERIFY2(why.contains(QStringLiteral("pipe")), qPrintable(why));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)
