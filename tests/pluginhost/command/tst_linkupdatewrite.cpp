@@ -35,6 +35,8 @@ private slots:
     void twoRecordsNameOneFile_data();
     void twoRecordsNameOneFile();
     void twoRecordsKilledAndRunAgain();
+    void everyLineLeadsToItsFile_data();
+    void everyLineLeadsToItsFile();
 
 private:
     QString memoOf(int logical) const;
@@ -425,9 +427,77 @@ void TestLinkUpdateWrite::twoRecordsKilledAndRunAgain()
         // original whole beside its copies; no content is lost either way.
         if (QFileInfo::exists(root + "/doc1.pdf"))
             QCOMPARE(TestSupport::readAll(root + "/doc1.pdf"), Pdf);
-        QVERIFY2(TestSupport::hiddenEntries(root).isEmpty(), qPrintable(at + ": " + TestSupport::hiddenEntries(root).join(' ')));
+        QVERIFY2(TestSupport::hiddenEntries(root).isEmpty(),
+            qPrintable(at + ": " + TestSupport::hiddenEntries(root).join(' ')));
     }
     QVERIFY(killedRuns > 5);
+}
+
+void TestLinkUpdateWrite::everyLineLeadsToItsFile_data()
+{
+    QTest::addColumn<QStringList>("memos"); // records 1 to 3
+    QTest::addColumn<bool>("deleteSecond");
+    QTest::addColumn<QVector<short>>("run"); // logical numbers after the deletion
+    QTest::addColumn<bool>("originalStays");
+    const QString line = QStringLiteral("Link:doc1.pdf");
+    QTest::newRow("three name it, the middle deleted, the others run")
+        << QStringList { line, line, line } << true << QVector<short> { 1, 2 } << false;
+    QTest::newRow("three name it, the middle deleted, the first runs")
+        << QStringList { line, line, line } << true << QVector<short> { 1 } << true;
+    QTest::newRow("only a deleted record names it besides")
+        << QStringList { line, line, QString() } << true << QVector<short> { 1 } << false;
+    QTest::newRow("one Memo names it twice")
+        << QStringList { line + "<br>" + line, QString(), QString() } << false
+        << QVector<short> { 1 } << false;
+    QTest::newRow("one Memo names it twice, another once")
+        << QStringList { line + "<br>Link: doc1.pdf", QString(), line } << false
+        << QVector<short> { 1 } << true;
+    QTest::newRow("the other names it through ../")
+        << QStringList { line, QString(), QStringLiteral("Link:s/../doc1.pdf") } << false
+        << QVector<short> { 1 } << true;
+    QTest::newRow("the other names it through the link folder and ../")
+        << QStringList { line, QString(), QStringLiteral("Link:../doc1.pdf") } << false
+        << QVector<short> { 1 } << true;
+}
+
+// However the records name one file (deleted records, one Memo naming it twice, a path
+// through ../), after Link update every live record's line leads to a file.
+void TestLinkUpdateWrite::everyLineLeadsToItsFile()
+{
+    QFETCH(QStringList, memos);
+    QFETCH(bool, deleteSecond);
+    QFETCH(QVector<short>, run);
+    QFETCH(bool, originalStays);
+    const QString root = QFileInfo(dataFile).absolutePath();
+    const QString doc = root + "/doc1.pdf";
+    QVERIFY(setMemos(dataFile, { { 1, memos[0] }, { 2, memos[1] }, { 3, memos[2] } }));
+    QVERIFY(TestSupport::writeAll(doc, Pdf));
+    if (deleteSecond) {
+        DataModel model;
+        QVERIFY(openSet(model, dataFile, QIODevice::ReadWrite));
+        QCOMPARE(model.deleteRecords({ 2 }, false, false), 2);
+        model.closeDatabase();
+    }
+    const QString told = runOnRecords(dataFile, run);
+    QVERIFY2(!told.contains(QStringLiteral("not placed")), qPrintable(told));
+    QCOMPARE(QFileInfo::exists(doc), originalStays);
+    // Physical numbers of the live records, by logical number.
+    const QVector<int> live = deleteSecond ? QVector<int> { 1, 3 } : QVector<int> { 1, 2, 3 };
+    for (int logical = 1; logical <= live.size(); ++logical) {
+        const int physical = live[logical - 1];
+        const QString memo = memoOf(logical);
+        const QString folder = root + QStringLiteral("/s/link/s0000%1").arg(physical);
+        if (run.contains(short(logical))) {
+            QVERIFY2(memo.isEmpty(), qPrintable(memo));
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                QStringList { QStringLiteral("doc1.pdf") });
+            QCOMPARE(TestSupport::readAll(folder + "/doc1.pdf"), Pdf);
+        } else if (!memo.isEmpty()) {
+            QCOMPARE(memo, memos[physical - 1]);
+            QCOMPARE(TestSupport::readAll(doc), Pdf);
+        }
+    }
+    QCOMPARE(TestSupport::hiddenEntries(root), QStringList());
 }
 
 VORN_TEST_MAIN(TestLinkUpdateWrite)
