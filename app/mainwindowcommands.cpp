@@ -1091,9 +1091,18 @@ void MainWindow::deleteFiles()
     }
     // A copy in "deleted" that failed means that nothing was deleted; otherwise an original
     // could not be removed after every copy was made.
-    const QString text = failed.startsWith(keeping + QLatin1Char('/'))
+    const QString ownFolder = chosen.absolutePath() + QLatin1Char('/') + strippedNode(path);
+    QString text = failed.startsWith(keeping + QLatin1Char('/'))
         ? tr("The copy %1 could not be made: %2\nNothing has been deleted.")
         : tr("The file %1 could not be removed: %2\nCopies of all the files are kept in %3.");
+    if (failed == keeping) {
+        // The set's own folder is the keeping folder: the reason says it all.
+        Messages::information(this, tr("Fundtion failed."), why);
+        return;
+    }
+    if (failed == ownFolder)
+        text = tr("The folder %1 could not be removed whole. %2\nCopies of all the files are "
+                  "kept in %3.");
     Messages::information(this, tr("Fundtion failed."), text.arg(failed, why, keeping));
 }
 

@@ -10,8 +10,10 @@
 
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
+#include <vector>
 
 namespace
 {
@@ -25,6 +27,37 @@ QString numberList(const QList<int>& numbers)
     if (numbers.size() > 10)
         text += QStringLiteral(", …");
     return text;
+}
+
+// The "Link:" lines of every live record's Memo (see EditSetLinksProperty), so that a
+// plug-in moving linked files knows who else names a file.
+QStringList editRunMemoLinks(DataModel* model)
+{
+    QStringList lines;
+    DataBase* store = model->database();
+    if (store == nullptr)
+        return lines;
+    const int total = store->totalPhysicalRecordNumber();
+    // Deleted records name nothing.
+    const std::vector<bool> deleted = store->deletedRecords();
+    static const QRegularExpression breaks(
+        QStringLiteral("\\r\\n|\\r|\\n|<br>"), QRegularExpression::CaseInsensitiveOption);
+    tagDataItems record;
+    model->clearItems(&record, RawAccess);
+    for (int p = 1; p <= total; ++p) {
+        if (deleted[size_t(p)])
+            continue;
+        const QString who = QString::number(p) + QLatin1Char('\t');
+        if (store->getRawData(p, &record, 1u << 10) != 0) {
+            lines << who + QStringLiteral("0\t");
+            continue;
+        }
+        for (const QString& line : record.item[10].split(breaks, Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive))
+                lines << who + QString::number(record.logicalNumber) + QLatin1Char('\t') + line;
+        }
+    }
+    return lines;
 }
 
 QString reasonList(const QList<QPair<int, QString>>& entries)
@@ -62,6 +95,8 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     QObject* root = loader.instance();
     // A plug-in that moves files is told when each record is on the disk.
     root->setProperty(EditTellsWrittenProperty, true);
+    if (item == 10)
+        root->setProperty(EditSetLinksProperty, editRunMemoLinks(model));
     editor->pluginSetting(dataFile, settingsFolder);
     const int limit = maxItemLengths().value(item) - 1;
     StoreTally tally(model);

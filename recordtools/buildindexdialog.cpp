@@ -143,6 +143,10 @@ void BuildIndexDialog::build()
                "(at most 30,000 pages). The disk is not the cause.\n"
                "The records and the old index are unchanged.\n%1")
                 .arg(kindsThatFit(options)));
+    else if (!model->database()->rebuildOutcome().isEmpty())
+        Messages::information(this, tr("Rebuilding index"),
+            tr("Rebuilding new index file unsuccessful!\n%1\n%2")
+                .arg(model->database()->rebuildFailure(), model->database()->rebuildOutcome()));
     else if (!model->database()->rebuildFailure().isEmpty())
         Messages::information(this, tr("Rebuilding index"),
             tr("Rebuilding new index file unsuccessful!\n"

@@ -91,16 +91,8 @@ QString EnterLinkDialog::memoNaming(
         LinkFolders::associatedFolder(dataFile), QFileInfo(dataFile).absolutePath() };
     folders << LinkFolders::linkPathFolders(LinkOptionDialog::linkPath());
     const int total = store->totalPhysicalRecordNumber();
-    // Deleted records name nothing; with a damaged free chain every record counts.
-    const QVector<short> chain = store->deletedChain();
-    const bool chainSound = !chain.isEmpty() || store->deletedNumber() == 0;
-    std::vector<bool> deleted(size_t(qMax(0, total)) + 1, false);
-    if (chainSound) {
-        for (short p : chain) {
-            if (p >= 1 && p <= total)
-                deleted[size_t(p)] = true;
-        }
-    }
+    // Deleted records name nothing.
+    const std::vector<bool> deleted = store->deletedRecords();
     static const QRegularExpression breaks(
         QStringLiteral("\\r\\n|\\r|\\n|<br>"), QRegularExpression::CaseInsensitiveOption);
     const auto which = [](const tagDataItems& record, int p) {
@@ -135,7 +127,8 @@ QString EnterLinkDialog::memoNaming(
                     candidates << folder + QLatin1Char('/') + file;
             }
             for (const QString& candidate : candidates) {
-                if (entryKey(candidate) == key)
+                // One file by any name: a second mount or a hard link names it too.
+                if (entryKey(candidate) == key || LinkFolders::sameEntry(candidate, path))
                     return EnterLinkDialog::tr("%1 names it in its Memo (%2)")
                         .arg(which(record, p), line.trimmed());
             }
@@ -430,7 +423,9 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
     // A source that already is the target (or holds it) is never copied onto itself.
     const QString canonicalSource = from.canonicalFilePath();
     const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
-    if (!canonicalTarget.isEmpty() && canonicalTarget == canonicalSource)
+    if (!canonicalTarget.isEmpty()
+        && (canonicalTarget == canonicalSource
+            || LinkFolders::sameEntry(canonicalTarget, canonicalSource)))
         return false;
     if (linkPresent(target)
         && Messages::question(
@@ -439,6 +434,7 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
         return false;
     if (from.isDir()) {
         if (LinkFolders::isInside(QFileInfo(target).absolutePath(), source, true)
+            || LinkFolders::pathWithin(QFileInfo(target).absolutePath(), source)
             || QFileInfo(target).isSymLink()) {
             showProtected(parent, target);
             return false;

@@ -277,6 +277,9 @@ public:
     // user's file in a folder with the sticky bit, ...); empty when it could or failed
     // otherwise.
     QString rebuildFailure() const { return rebuildError; }
+    // After a rebuild that failed with a failure named that is not a refused replacement:
+    // what the set holds now.
+    QString rebuildOutcome() const { return rebuildLeft; }
     // An empty index in place of the index, for a caller that adds every record's keys.
     int renewIndexFile(QVector<bool> settings);
     int findKey(QString text);
@@ -500,6 +503,7 @@ private:
     QString markBeside;
     QString lostMark;
     QString rebuildError;
+    QString rebuildLeft;
     QStringList groupNames;
     QString typeLetters;
 };

@@ -116,11 +116,13 @@ QString resolvedPath(const QString& path)
     return resolvedPath(parent) + QLatin1Char('/') + info.fileName();
 }
 
+// By the name and by what the folders are (a bind mount of folder is folder).
 bool sameOrInside(const QString& path, const QString& folder)
 {
     const QString p = resolvedPath(path);
     const QString f = resolvedPath(folder);
-    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'))
+        || LinkFolders::pathWithin(path, folder);
 }
 
 QString systemReason(int error)
@@ -1067,13 +1069,83 @@ bool carryState(const QString& stagedRecords, QString* why)
     return done;
 }
 
+// Whether a switch intent in folder names the entry name (a staged copy or an earlier
+// copy's second name it will put in place); true too when an intent cannot be read.
+bool namedBySwitch(const QString& folder, const QString& name)
+{
+    const QStringList intents = QDir(folder).entryList(
+        { QStringLiteral(".vorn-switch-*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& intent : intents) {
+        QFile file;
+        if (!openRegular(folder + QLatin1Char('/') + intent, file))
+            return true;
+        const QByteArray bytes = file.read(switchLimit + 1);
+        if (file.error() != QFileDevice::NoError || bytes.contains(switchName(name)))
+            return true;
+    }
+    return false;
+}
+
+// Removes the staged copies (".copy-XXXXXX") a killed run left below folder, never
+// through a symbolic link; top holds switch intents whose entries stay.
+void clearStagedBelow(const QString& folder, bool top)
+{
+    const QFileInfoList all = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : all) {
+        const QString path = folder + QLatin1Char('/') + info.fileName();
+        const Kind kind = kindOf(path);
+        if (kind == Kind::Folder && !top)
+            clearStagedBelow(path, false);
+        else if ((kind == Kind::File || kind == Kind::Link) && stagingName(info.fileName())
+            && !(top && namedBySwitch(folder, info.fileName())))
+            removed(path);
+    }
+}
+
+// Every run that stages copies into a folder holds it shared while it does; the first one
+// that finds no other run there takes away what a killed run staged and left: hidden
+// copies in the folder itself (but for those a switch intent names) and below the set's
+// own copy there.
+class StagingHold
+{
+public:
+    StagingHold(const QString& folder, const QString& base)
+    {
+        fd = ::open(
+            QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+            clearStagedBelow(folder, true);
+            const QString own = folder + QLatin1Char('/') + base;
+            if (kindOf(own) == Kind::Folder)
+                clearStagedBelow(own, false);
+        }
+        FileLocks::lockFile(fd, LOCK_SH);
+    }
+    ~StagingHold()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    StagingHold(const StagingHold&) = delete;
+    StagingHold& operator=(const StagingHold&) = delete;
+
+private:
+    int fd = -1;
+};
+
 Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
     if (!validBase(set.base))
         return { set.folder + QLatin1Char('/') + set.base, QString() };
     // Copying a set onto itself would remove its files before copying them.
-    if (resolvedPath(backupFolder) == resolvedPath(set.folder))
+    if (resolvedPath(backupFolder) == resolvedPath(set.folder)
+        || LinkFolders::sameEntry(resolvedPath(backupFolder), resolvedPath(set.folder)))
         return { backupFolder, QString() };
+    // Copies a killed run staged here and never put in place go first.
+    const StagingHold hold(backupFolder, set.base);
     // A switch of this set that a kill or power cut left half done is finished before
     // anything is staged; one that cannot be finished, or is not the set's own, stops the
     // backup. Other sets' switches in the folder are theirs and stay untouched.
@@ -1142,20 +1214,55 @@ QStringList findPartialFiles(const QString& folder)
     return found;
 }
 
-int eraseDir(const QString& folder)
+int eraseDir(const QString& folder, QStringList* left)
 {
-    if (kindOf(folder) == Kind::Link)
-        return QFile::remove(folder) ? 0 : 1;
+    const auto note = [left](const QString& path, const QString& why) {
+        if (left)
+            left->append(path + QStringLiteral(": ") + why);
+    };
+    if (kindOf(folder) == Kind::Link) {
+        if (QFile::remove(folder))
+            return 0;
+        note(folder, systemReason(errno));
+        return 1;
+    }
     int failures = 0;
     for (const QFileInfo& info : entriesOf(folder)) {
         const QString path = folder + QLatin1Char('/') + info.fileName();
-        if (kindOf(path) == Kind::Folder)
-            failures += eraseDir(path);
-        else if (!QFile::remove(path))
+        if (kindOf(path) == Kind::Folder) {
+            failures += eraseDir(path, left);
+        } else if (!QFile::remove(path)) {
+            note(path, systemReason(errno));
             ++failures;
+        }
     }
-    if (!QDir().rmdir(QFileInfo(folder).absoluteFilePath()))
+    if (!QDir().rmdir(QFileInfo(folder).absoluteFilePath())) {
+        const int error = errno;
+        // A folder is named only for its own reason, not for the entries already named.
+        // Pipes, devices and sockets are never copied nor touched: each is named, so that
+        // the folder never stays behind unsaid.
+        QStringList held;
+        for (const QString& name : QDir(folder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (kindOf(path) != Kind::Special) {
+                held << name;
+                continue;
+            }
+            note(path,
+                QCoreApplication::translate("DataFileUtilities",
+                    "it is a named pipe, a socket or a device, which is neither copied nor "
+                    "removed"));
+        }
+        if (failures == 0 && present(folder) && (error != ENOTEMPTY || !held.isEmpty()))
+            note(folder,
+                held.isEmpty() || error != ENOTEMPTY
+                    ? systemReason(error)
+                    : QCoreApplication::translate("DataFileUtilities", "it still holds %1")
+                          .arg(QStringList(held.mid(0, 5)).join(QStringLiteral(", "))
+                              + (held.size() > 5 ? QStringLiteral(", …") : QString())));
         ++failures;
+    }
     return failures;
 }
 
@@ -1219,6 +1326,19 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     const QString link = LinkFolders::symbolicLinkBelow(set.folder, keeping);
     if (!link.isEmpty())
         return link;
+    // A set named like the keeping folder keeps its links there: its copies would go inside
+    // itself, and erasing its folder would erase them.
+    const QString ownFolder = set.folder + QLatin1Char('/') + set.base;
+    if (validBase(set.base)
+        && (set.base == QLatin1String("deleted") || LinkFolders::sameEntry(ownFolder, keeping))) {
+        if (reason)
+            *reason = QCoreApplication::translate("DataFileUtilities",
+                "The folder of the data file's links, %1, is the folder where deleted files are "
+                "kept, so the copies of the set cannot be kept apart from it. Nothing has been "
+                "deleted.")
+                          .arg(ownFolder);
+        return ownFolder;
+    }
     // The writer's lock is held from the copies to the end: a window that opens the set
     // meanwhile opens it read-only, and one that writes it now keeps it.
     const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
@@ -1235,8 +1355,22 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     if (!copied.path.isEmpty())
         return reported(copied, reason);
     const QString own = set.folder + QLatin1Char('/') + set.base;
+    // What the set's own folder keeps is told, and the set stays with it: a later set of
+    // the same name would take the folder for its own.
+    QStringList left;
     if (present(own))
-        eraseDir(own);
+        eraseDir(own, &left);
+    if (!left.isEmpty()) {
+        syncFolder(set.folder);
+        QStringList shown = left.mid(0, 20);
+        if (left.size() > 20)
+            shown << QStringLiteral("…");
+        return reported({ own,
+                            QCoreApplication::translate("DataFileUtilities",
+                                "These entries could not be removed, so the data file is kept:\n%1")
+                                .arg(shown.join(QLatin1Char('\n'))) },
+            reason);
+    }
     for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
         for (const QString& path : *list) {
             if (present(path) && !QFile::remove(path))

@@ -26,7 +26,9 @@ using ReplaceQuestion = std::function<bool(const QString& path)>;
 QStringList findPartialFiles(const QString& folder);
 
 // Deletes folder with everything in it; the number of entries that could not be removed.
-int eraseDir(const QString& folder);
+// left (when given) gets "<path>: <the system's reason>" for each entry not removed for
+// its own reason (a folder that only kept what could not be removed is not named again).
+int eraseDir(const QString& folder, QStringList* left = nullptr);
 
 // backupDir, copyWhole, backup and deleteAll return the path that stopped them and set
 // reason (when given) to the system's reason ("No space left on device"); reason stays

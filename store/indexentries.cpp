@@ -648,8 +648,10 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
 {
     const bool trialOnly = mode == BuildTrial;
     bool filled = false;
-    if (!trialOnly)
+    if (!trialOnly) {
         rebuildError.clear();
+        rebuildLeft.clear();
+    }
     // A new index file is written at once: a batch open now ends first.
     endBatch();
     if (!databaseWritable() || !refusedIndexLink().isEmpty())
@@ -670,7 +672,20 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
     std::unique_ptr<IndexFile> fresh(new IndexFile);
     fresh->setFileName(building);
     RefHeader h = setIndexHeader(settings, QString());
+    // A write of the new index that failed is named with the system's reason.
+    const auto indexNotWritten = [&]() {
+        if (trialOnly || !rebuildError.isEmpty())
+            return;
+        const int error = errno ? errno : EIO;
+        rebuildError
+            = QCoreApplication::translate("DataBase", "The new index %1 could not be written: %2")
+                  .arg(building, QString::fromLocal8Bit(std::strerror(error)));
+        rebuildLeft = QCoreApplication::translate(
+            "DataBase", "The records and the old index are unchanged.");
+    };
+    errno = 0;
     if (fresh->createFile(h, IdxRecordLength) != 0) {
+        indexNotWritten();
         fresh->closeFile();
         QFile::remove(building);
         return -1;
@@ -681,6 +696,8 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
     std::unique_ptr<IndexFile> old = std::move(index);
     index = std::move(fresh);
     const auto giveUp = [&](int result = -1) {
+        if (result == -1)
+            indexNotWritten();
         index->closeFile();
         QFile::remove(building);
         index = std::move(old);
@@ -732,9 +749,39 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
             progress(total, total);
         return giveUp(0);
     }
+    const auto told
+        = [](const char* text) { return QCoreApplication::translate("DataBase", text); };
     keepOwnership(index->file().handle(), target, refFile.fileName());
+    errno = 0;
     if (index->flushPages() < 0 || index->writeHeader() < 0 || !syncHandle(index->file().handle()))
         return giveUp();
+    // The records file names the new kinds before the new index takes the old one's place,
+    // as one change of its own: a failure puts its header back (or leaves the journal that
+    // does), and a kill after it leaves a set whose next opening makes the index again from
+    // the records file. Either way records and index name the same kinds.
+    const RefHeader oldRef = refFile.header();
+    const qint16 newFlags = index->header().indexFlags;
+    const bool kindsChange = oldRef.indexFlags != newFlags;
+    // A write that went through but whose change was put back (the journal's own writes
+    // failed) did not happen either.
+    const auto headerWritten = [this](const RefHeader& h, const RefHeader& before) {
+        if (refFile.writeHeader(h) == 0 && !journal.lastRolledBack())
+            return true;
+        refFile.header() = before;
+        return false;
+    };
+    if (kindsChange) {
+        RefHeader ref = oldRef;
+        ref.indexFlags = newFlags;
+        if (!headerWritten(ref, oldRef)) {
+            rebuildError = told("The records file %1 could not be written: %2")
+                               .arg(refFile.fileName(),
+                                   journal.failure().isEmpty() ? told("Input/output error")
+                                                               : journal.failure());
+            rebuildLeft = told("The records and the old index are unchanged.");
+            return giveUp();
+        }
+    }
     index->closeFile();
     old->closeindex();
     old->closeFile();
@@ -766,6 +813,19 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
         index = std::move(old);
         index->setFileName(name);
         index->openIndex(QIODevice::ReadWrite);
+        // The records file names the old kinds again; where it cannot, the index is made
+        // again with the new ones at the next opening and answers nothing till then.
+        RefHeader named = oldRef;
+        named.indexFlags = newFlags;
+        if (kindsChange && !headerWritten(oldRef, named)) {
+            keepMark = true;
+            putState(setState | SetIdentity::IndexRemake);
+            index->closeindex();
+            rebuildLeft = told("The records file names the chosen kinds, but the old index "
+                               "stays: the index is made again with the chosen kinds when the "
+                               "data file is next opened for writing, and finds find nothing "
+                               "till then.");
+        }
         return -1;
     }
     if (overOld)
@@ -773,18 +833,16 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
     else
         syncFolder(QFileInfo(target).absolutePath()); // before a close drops the mark
     index->setFileName(name);
-    if (index->openIndex(QIODevice::ReadWrite) != 0)
+    if (index->openIndex(QIODevice::ReadWrite) != 0) {
+        // In place and whole, but not open: the next opening uses it.
+        keepMark = true;
+        rebuildError = told("The new index %1 could not be opened again.").arg(target);
+        rebuildLeft = told("The new index is in place with the chosen kinds, and the records "
+                           "file names them; open the data file again to use it.");
         return -1;
+    }
     if (progress)
         progress(total, total);
-    // The records file names the index's kinds; a header they leave as it was is not
-    // written again.
-    RefHeader ref = refFile.header();
-    if (ref.indexFlags != index->header().indexFlags) {
-        ref.indexFlags = index->header().indexFlags;
-        if (refFile.writeHeader(ref) < 0)
-            return -1;
-    }
     return filled ? RebuildIndexFull : 0;
 }
 

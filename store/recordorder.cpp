@@ -428,6 +428,20 @@ int RecordOrder::undeleteRecords(const QVector<short>& records, const std::funct
     return change.commit() == 0 ? taken : -1;
 }
 
+std::vector<bool> RecordOrder::deletedRecords()
+{
+    const int total = totalPhysicalRecordNumber();
+    const QVector<short> chain = deletedChain();
+    std::vector<bool> deleted(size_t(qMax(0, total)) + 1, false);
+    if (chain.isEmpty() && deletedNumber() != 0)
+        return deleted;
+    for (short p : chain) {
+        if (p >= 1 && p <= total)
+            deleted[size_t(p)] = true;
+    }
+    return deleted;
+}
+
 QVector<short> RecordOrder::deletedChain(const std::function<void()>& tick)
 {
     const RefHeader& h = refFile.header();

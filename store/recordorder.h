@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 // The logical order of the records of one data-file set and everything kept beside it:
 // the inverse order, the free chain and the stored sort chain of the records file, the
@@ -68,6 +69,9 @@ public:
     int undeleteRecords(
         const QVector<short>& records, const std::function<void()>& tick = std::function<void()>());
     QVector<short> deletedChain(const std::function<void()>& tick = std::function<void()>());
+    // Which physical records (index 1 to the total) the free chain holds: what no record
+    // names. With a damaged chain none is marked, so every record counts as live.
+    std::vector<bool> deletedRecords();
 
     // Stored sort chain.
     int putSortLink(int p, short* links);

@@ -55,6 +55,13 @@ constexpr const char* EditTellsWrittenProperty = "editTellsWritten";
 // record's store: files copied whose originals go only once the new text is on the disk.
 constexpr const char* EditWaitsProperty = "editWaits";
 
+// Dynamic property the host sets on an edit plug-in's object before a run of the Memo item
+// (item 10): the "Link:" lines of every live record of the set, one entry per line, as
+// "<record ID>\t<record number>\t<line>". A record whose Memo cannot be read is one entry
+// with an empty line. A plug-in that moves linked files keeps a file that another record
+// still names; without the property it cannot know who else names one.
+constexpr const char* EditSetLinksProperty = "editSetLinks";
+
 // The edit plug-in's invokable "QStringList recordWritten(int outcome)", called after the
 // store of a record whose edit call waits: outcome 1 when the new text is on the disk, 0
 // when the record is as it was (not written, or taken back), -1 when that is not known. It

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace LinkFolders
 {
@@ -74,14 +76,6 @@ bool isInside(const QString& path, const QString& folder, bool allowSelf)
 
 namespace
 {
-    bool within(const QString& folder, const QString& top)
-    {
-        if (top.isEmpty())
-            return false;
-        return folder == top
-            || folder.startsWith(top.endsWith(QLatin1Char('/')) ? top : top + QLatin1Char('/'));
-    }
-
     // A folder of the link folder that holds one record's links: the set name and at least
     // five digits.
     bool isRecordFolderName(const QString& name, const QString& setName)
@@ -109,6 +103,64 @@ namespace
             .replace(QStringLiteral("%1"), place);
     }
 } // namespace
+
+namespace
+{
+    // Device and inode of the entry at path (followed when follow); false when not there.
+    bool linkEntryIdentity(const QString& path, bool follow, dev_t* device, ino_t* inode)
+    {
+        if (path.isEmpty())
+            return false;
+        struct stat st;
+        const QByteArray name = QFile::encodeName(path);
+        if ((follow ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+            return false;
+        *device = st.st_dev;
+        *inode = st.st_ino;
+        return true;
+    }
+} // namespace
+
+bool sameEntry(const QString& one, const QString& other)
+{
+    dev_t d1 = 0, d2 = 0;
+    ino_t i1 = 0, i2 = 0;
+    return linkEntryIdentity(one, false, &d1, &i1) && linkEntryIdentity(other, false, &d2, &i2)
+        && d1 == d2 && i1 == i2;
+}
+
+bool pathWithin(const QString& path, const QString& folder, QString* below)
+{
+    dev_t top = 0;
+    ino_t topInode = 0;
+    if (!linkEntryIdentity(folder, true, &top, &topInode))
+        return false;
+    const QFileInfo entry(path);
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (linkEntryIdentity(entry.absoluteFilePath(), false, &device, &inode) && device == top
+        && inode == topInode) {
+        if (below)
+            below->clear();
+        return true;
+    }
+    // The entry counts where it stands: its folder's real path, then each folder above.
+    QString at = QFileInfo(entry.absolutePath()).canonicalFilePath();
+    QString rest = entry.fileName();
+    while (!at.isEmpty() && !rest.isEmpty()) {
+        if (linkEntryIdentity(at, true, &device, &inode) && device == top && inode == topInode) {
+            if (below)
+                *below = rest;
+            return true;
+        }
+        if (at == QLatin1String("/"))
+            break;
+        const int slash = at.lastIndexOf(QLatin1Char('/'));
+        rest = at.mid(slash + 1) + QLatin1Char('/') + rest;
+        at = slash <= 0 ? QStringLiteral("/") : at.left(slash);
+    }
+    return false;
+}
 
 QString setFileOwner(const QString& path)
 {
@@ -138,39 +190,50 @@ QString takeRefusal(const QString& path, const QString& dataFile, int physicalNu
     const QString folder = QFileInfo(entry.absolutePath()).canonicalFilePath();
     if (folder.isEmpty() || entry.fileName().isEmpty())
         return QString();
-    // A data file's own files (this set's or another's) are never anyone's links.
+    // A data file's own files (this set's or another's) are never anyone's links, whatever
+    // name reaches them (a hard link, a second mount).
     if (!entry.isDir() || entry.isSymLink()) {
-        const QString owner = setFileOwner(path);
+        QString owner = setFileOwner(path);
+        if (owner.isEmpty() && !dataFile.isEmpty()) {
+            const QString stem = strippedPath(dataFile) + QLatin1Char('/') + setName(dataFile);
+            for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+                if (sameEntry(path, stem + QLatin1String(suffix)))
+                    owner = QFileInfo(stem + QStringLiteral(".ref")).absoluteFilePath();
+            }
+        }
         if (!owner.isEmpty())
             return refusal(
                 QT_TRANSLATE_NOOP("LinkFolders", "it is one of the files of the data file %1"),
                 owner);
     }
     const QString set = setName(dataFile);
-    const QString own = QFileInfo(associatedFolder(dataFile)).canonicalFilePath();
-    if (!set.isEmpty() && within(folder, own)) {
-        const QString links = own + QStringLiteral("/link");
-        if (folder != links && within(folder, links)) {
-            const QString record = folder.mid(links.size() + 1).section(QLatin1Char('/'), 0, 0);
-            if (isRecordFolderName(record, set) && record != recordFolderName(set, physicalNumber))
-                return refusal(QT_TRANSLATE_NOOP(
-                                   "LinkFolders", "it lies in the folder of another record (%1)"),
-                    links + QLatin1Char('/') + record);
-        }
+    const QString own = set.isEmpty() ? QString() : associatedFolder(dataFile);
+    // The set's own folders are known by what they are, not by the name that reaches them.
+    const QString links = own + QStringLiteral("/link");
+    QString below;
+    if (!set.isEmpty() && pathWithin(path, links, &below) && !below.isEmpty()) {
+        const int slash = below.indexOf(QLatin1Char('/'));
+        const QString record = slash < 0 ? QString() : below.left(slash);
+        if (isRecordFolderName(record, set) && record != recordFolderName(set, physicalNumber))
+            return refusal(
+                QT_TRANSLATE_NOOP("LinkFolders", "it lies in the folder of another record (%1)"),
+                links + QLatin1Char('/') + record);
         return QString();
     }
+    if (!set.isEmpty() && pathWithin(path, own, &below) && !below.isEmpty())
+        return QString();
     QStringList settings { QDir::homePath() + QStringLiteral("/.vorn") };
     if (!settingsFolder.isEmpty())
         settings << settingsFolder;
     for (const QString& place : settings) {
         const QString top = QFileInfo(place).canonicalFilePath();
-        if (within(folder, top))
+        if (!top.isEmpty() && pathWithin(path, top))
             return refusal(
                 QT_TRANSLATE_NOOP("LinkFolders", "it lies in the settings folder (%1)"), top);
     }
     const QString backup
         = backupFolder.isEmpty() ? QString() : QFileInfo(backupFolder).canonicalFilePath();
-    if (within(folder, backup))
+    if (!backup.isEmpty() && pathWithin(path, backup))
         return refusal(
             QT_TRANSLATE_NOOP("LinkFolders", "it lies in the backup folder (%1)"), backup);
     // The folders that hold the entry, nearest first.

@@ -45,6 +45,18 @@ bool isInside(const QString& path, const QString& folder, bool allowSelf = false
 // Empty when the way is clear.
 QString symbolicLinkBelow(const QString& top, const QString& path, bool withLast = true);
 
+// True when the two paths name one entry on the disk: the same device and inode, so that
+// a folder reached by a bind mount or a second mount, or a file by a hard link, is known
+// as itself. A symbolic link counts as itself, not as what it leads to. False when either
+// is not there.
+bool sameEntry(const QString& one, const QString& other);
+
+// True when the entry at path lies in folder (or is folder) by any name: the folders that
+// hold it, from its own real folder up, are compared with folder by device and inode, so a
+// bind mount or a second mount of folder counts as folder. below (when given) gets its path
+// below folder ("sub/paper.pdf"; empty for folder itself).
+bool pathWithin(const QString& path, const QString& folder, QString* below = nullptr);
+
 // True when path lies below top (or is top) by its text, both made absolute and clean.
 bool isBelow(const QString& top, const QString& path);
 

@@ -1,9 +1,12 @@
 #include "../store/limitedwrites.h"
 #include "buildindexdialog.h"
+#include "database.h"
+#include "datafile.h"
 #include "datamodel.h"
 #include "fullindexset.h"
 #include "indexfile.h"
 #include "messages.h"
+#include "refheader.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 namespace
 {
@@ -73,7 +77,54 @@ QStringList titles(DataModel& model)
     return list;
 }
 
+// The index flags in the header of the file at path (records or index file), -1 when it
+// cannot be read.
+int headerFlags(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.read(RefHeaderLength);
+    if (bytes.size() != RefHeaderLength)
+        return -1;
+    return RefHeader::fromBytes(bytes.constData()).indexFlags & 0xffff;
+}
+
+// Writes to the set's files (the journal's included) counted from the seam's installation;
+// the write numbered failAt fails with EIO, every other goes through.
+int rebuildWrites = 0;
+int rebuildFailAt = 0;
+bool rebuildWriteFails()
+{
+    return ++rebuildWrites == rebuildFailAt;
+}
+
+int rebuildKillAt = 0;
+void killAtRebuildWrite()
+{
+    if (--rebuildKillAt == 0)
+        ::raise(SIGKILL);
+}
+
 } // namespace
+
+// Rebuilds the index of the set with authors and keywords only and is killed at the
+// chosen write: arguments the records file and the write's number. 0 when the rebuild
+// ended before it.
+VORN_TEST_CHILD(buildindex_killed)
+{
+    DataModel model;
+    model.setDatabaseFileNames(arguments.at(0));
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        return 2;
+    model.initializeDatabase();
+    rebuildKillAt = arguments.at(1).toInt();
+    DataFile::setBeforeWrite(killAtRebuildWrite);
+    const int answer = model.rebuildIndex({ true, true, false, false, false, false });
+    DataFile::setBeforeWrite(nullptr);
+    model.closeDatabase();
+    return answer == 0 ? 0 : 3;
+}
 
 // Rebuilding the index: presets, progress, the kinds filed, and what a failure leaves.
 class tst_BuildIndexDialog : public QObject
@@ -94,6 +145,9 @@ private slots:
     void fullIndexNamesKindsThatFit_data();
     void fullIndexNamesKindsThatFit();
     void indexFilledByStoresNamesKindsThatFit();
+    void failedWriteToldAsItIs_data();
+    void failedWriteToldAsItIs();
+    void killedRebuildAgrees();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -372,6 +426,121 @@ void tst_BuildIndexDialog::indexFilledByStoresNamesKindsThatFit()
                                           "duplication (without keywords)")),
         qPrintable(text));
     QCOMPARE(bytesOf(folder->filePath("full.idx")), idx);
+}
+
+void tst_BuildIndexDialog::failedWriteToldAsItIs_data()
+{
+    QTest::addColumn<int>("failAt");
+    // The writes a whole rebuild makes, counted on a set like the test's.
+    int total = 0;
+    {
+        QTemporaryDir scratch;
+        Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+        DataModel model;
+        if (!createFile(
+                model, scratch.filePath("a.ref"), 30, { true, true, true, false, false, false }))
+            return;
+        BuildIndexDialog dialog(&model, nullptr);
+        dialog.verifyBox->setChecked(false);
+        rebuildWrites = 0;
+        rebuildFailAt = 0;
+        DataFile::setWriteFailure(rebuildWriteFails);
+        dialog.okButton->click();
+        DataFile::setWriteFailure(nullptr);
+        total = rebuildWrites;
+        Messages::setHandler(nullptr);
+    }
+    QVERIFY(total > 0);
+    for (int n = 1; n <= total; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("write %1 of %2").arg(n).arg(total))) << n;
+}
+
+// Records file and index keep kinds 0x2a; the rebuild asks for authors and keywords only
+// (0x22). Whichever of its writes fails, both files name the same kinds afterwards (the
+// old ones or the new ones), also once the set is opened again, and the message says which.
+void tst_BuildIndexDialog::failedWriteToldAsItIs()
+{
+    QFETCH(int, failAt);
+    const QString path = folder->filePath("a.ref");
+    const QString index = folder->filePath("a.idx");
+    const int before = IndexAuthors | IndexKeywords | IndexVerifyKeys;
+    const int chosen = IndexAuthors | IndexKeywords;
+    bool succeeded = false;
+    {
+        DataModel model;
+        QVERIFY(createFile(model, path, 30, { true, true, true, false, false, false }));
+        QCOMPARE(headerFlags(path), before);
+        BuildIndexDialog dialog(&model, nullptr);
+        dialog.verifyBox->setChecked(false);
+        rebuildWrites = 0;
+        rebuildFailAt = failAt;
+        DataFile::setWriteFailure(rebuildWriteFails);
+        dialog.okButton->click();
+        DataFile::setWriteFailure(nullptr);
+        succeeded = dialog.result();
+        model.closeDatabase();
+    }
+    const QString told = asked.isEmpty() ? QString() : asked.last().text;
+    const int records = headerFlags(path);
+    QCOMPARE(headerFlags(index), records);
+    if (succeeded) {
+        QVERIFY2(asked.isEmpty(), qPrintable(told));
+        QCOMPARE(records, chosen);
+    } else {
+        QCOMPARE(asked.size(), 1);
+        // What failed is named with the system's reason.
+        QVERIFY2(told.contains(QStringLiteral("Input/output error")), qPrintable(told));
+        if (told.contains(QStringLiteral("unchanged")))
+            QCOMPARE(records, before);
+        else
+            QVERIFY2(told.contains(QStringLiteral("authors")) == (records == chosen)
+                    || records == before,
+                qPrintable(told));
+    }
+    // Opened again for writing: the two still agree, and the kinds are those told.
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    QCOMPARE(headerFlags(path), records);
+    QCOMPARE(headerFlags(index), records);
+    QCOMPARE(model.indexSettings().mid(0, 3), (QVector<bool> { true, true, records == before }));
+    model.closeDatabase();
+    QCOMPARE(headerFlags(index), records);
+}
+
+// Killed at each write of a rebuild that changes the kinds: opened again for writing, the
+// records file and the index name the same kinds.
+void tst_BuildIndexDialog::killedRebuildAgrees()
+{
+    const QString made = folder->filePath("made.ref");
+    {
+        DataModel model;
+        QVERIFY(createFile(model, made, 30, { true, true, true, false, false, false }));
+        model.closeDatabase();
+    }
+    int killed = 0;
+    for (int write = 1; write < 100; ++write) {
+        QTemporaryDir place;
+        const QString path = place.filePath("a.ref");
+        QVERIFY(TestSupport::copySet(made, path));
+        const int status = TestSupport::runChild("buildindex_killed", { path, QString::number(write) });
+        if (status == 0)
+            break;
+        QCOMPARE(status, -1);
+        ++killed;
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        const int records = headerFlags(path);
+        QVERIFY2(records == (IndexAuthors | IndexKeywords)
+                || records == (IndexAuthors | IndexKeywords | IndexVerifyKeys),
+            qPrintable(QString::number(records)));
+        QCOMPARE(headerFlags(place.filePath("a.idx")), records);
+        model.closeDatabase();
+    }
+    QVERIFY(killed > 3);
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)

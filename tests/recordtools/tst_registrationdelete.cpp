@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 // Registering a link with "Delete" for the original: an original that belongs to a data
 // file, another record, another set, a backup or the settings is refused with its path and
@@ -26,6 +30,8 @@ private slots:
     void refusalCancelled();
     void confirmedNotAskedWhenRefused();
     void unreadableRecordKeepsOriginal();
+    void aliases_data();
+    void aliases();
 
 private:
     static bool makeSet(const QString& path, int records, const QStringList& memos = {});
@@ -37,6 +43,7 @@ private:
     QString dataFile;
     QStringList asked;
     QList<QMessageBox::StandardButton> answers;
+    QStringList mounted;
 };
 
 // A set of records whose Memo items are memos (by logical number, from 1).
@@ -74,6 +81,9 @@ void TestRegistrationDelete::init()
 
 void TestRegistrationDelete::cleanup()
 {
+    for (const QString& point : std::as_const(mounted))
+        ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+    mounted.clear();
     Messages::setHandler(nullptr);
     FadingDialog::setHandler(nullptr);
     if (model)
@@ -230,5 +240,80 @@ void TestRegistrationDelete::unreadableRecordKeepsOriginal()
     QVERIFY(QFileInfo::exists(root + "/in/a.pdf"));
 }
 
+void TestRegistrationDelete::aliases_data()
+{
+    QTest::addColumn<QString>("alias"); // how mnt/b (or in/paper.pdf) reaches the set
+    QTest::addColumn<QString>("target"); // below root
+    QTest::addColumn<QString>("source"); // below root
+    QTest::addColumn<QString>("why"); // the refusal's text after the path
+    const QString otherRecord = QStringLiteral(
+        "will not be deleted: it lies in the folder of another record (%root/s/link/s00002).");
+    const QString throughLink
+        = QStringLiteral("is reached through the symbolic link [%root/mnt/b]");
+    QTest::newRow("a symbolic link to the link folder") << "symlink"
+                                                        << "s/link"
+                                                        << "mnt/b/s00002/two.pdf" << throughLink;
+    QTest::newRow("a symbolic link to the set's folder")
+        << "symlink"
+        << "s"
+        << "mnt/b/link/s00002/two.pdf" << throughLink;
+    QTest::newRow("a bind mount of the link folder") << "bind"
+                                                     << "s/link"
+                                                     << "mnt/b/s00002/two.pdf" << otherRecord;
+    QTest::newRow("a bind mount of the set's folder") << "bind"
+                                                      << "s"
+                                                      << "mnt/b/link/s00002/two.pdf" << otherRecord;
+    QTest::newRow("a bind mount of the data file's folder")
+        << "bind"
+        << "."
+        << "mnt/b/s/link/s00002/two.pdf" << otherRecord;
+    QTest::newRow("a hard link to the overflow file")
+        << "hard link"
+        << "s.ovf"
+        << "in/paper.pdf"
+        << "will not be deleted: it is one of the files of the data file %root/s.ref.";
+}
+
+// Another record's file or a file of the set reached by another name (a symbolic link, a
+// bind mount, a second name of the file) is known by what it is: the registration asks
+// before anything is copied, and the original stays.
+void TestRegistrationDelete::aliases()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, target);
+    QFETCH(QString, source);
+    QFETCH(QString, why);
+    why.replace(QLatin1String("%root"), root);
+    QVERIFY(LinkFixture::makeFile(root + "/s/link/s00002/two.pdf", "two"));
+    const QString to = root + QLatin1Char('/') + target;
+    if (alias == QLatin1String("hard link")) {
+        QVERIFY(QDir().mkpath(root + "/in"));
+        QCOMPARE(::link(QFile::encodeName(to).constData(),
+                     QFile::encodeName(root + "/in/paper.pdf").constData()),
+            0);
+    } else if (alias == QLatin1String("symlink")) {
+        QVERIFY(QDir().mkpath(root + "/mnt"));
+        QVERIFY(QFile::link(to, root + "/mnt/b"));
+    } else {
+        QVERIFY(QDir().mkpath(root + "/mnt/b"));
+        const QByteArray point = QFile::encodeName(root + "/mnt/b");
+        if (::mount(QFile::encodeName(to).constData(), point.constData(), nullptr, MS_BIND, nullptr)
+            != 0)
+            QSKIP(qPrintable(QStringLiteral("a bind mount is not permitted here (%1)")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        mounted << root + "/mnt/b";
+    }
+    const QString path = root + QLatin1Char('/') + source;
+    const QByteArray before = TestSupport::readAll(path);
+    QVERIFY(!before.isEmpty());
+    LinkFixture::setOptions(true, true, 1);
+    link(path);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith("The original file [" + path + "] " + why)
+            || asked.first().startsWith("[" + path + "] " + why),
+        qPrintable(asked.first()));
+    QCOMPARE(TestSupport::readAll(path), before);
+    QCOMPARE(TestSupport::readAll(root + "/s/link/s00002/two.pdf"), QByteArray("two"));
+}
 VORN_TEST_MAIN(TestRegistrationDelete)
 #include "tst_registrationdelete.moc"

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -28,6 +29,8 @@ private slots:
     void deletedFilesGoToTrash();
     void withoutTrashAskedForGood_data();
     void withoutTrashAskedForGood();
+    void unusableHomeTrashAsks_data();
+    void unusableHomeTrashAsks();
 
 private:
     static void focusOn(QWidget* widget);
@@ -204,6 +207,53 @@ void TestShowLinkDelete::withoutTrashAskedForGood()
         QCOMPARE(dialog.getDeletedLinks(), deleted ? QStringList { "Link:a.pdf" } : QStringList());
         QCOMPARE(dialog.linkedFileWidget->count(), deleted ? 0 : 1);
     }
+}
+
+void TestShowLinkDelete::unusableHomeTrashAsks_data()
+{
+    QTest::addColumn<QString>("blocked"); // made a file, below the test's data folder
+    QTest::newRow("the data folder is a file") << "";
+    QTest::newRow("the trash is a file") << "/Trash";
+    QTest::newRow("the trash's files folder is a file") << "/Trash/files";
+}
+
+// No trash can be made where the desktop keeps it for the file's disk: the deletion is a
+// failure to move, asked about as gone for good; nothing lands under the working folder.
+void TestShowLinkDelete::unusableHomeTrashAsks()
+{
+    QFETCH(QString, blocked);
+    const QString data = QDir(dir->path()).canonicalPath() + QStringLiteral("/share");
+    QVERIFY(LinkFixture::makeFile(data + blocked, "in the way"));
+    const QByteArray kept = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    QTemporaryDir working;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto restore = qScopeGuard([&]() {
+        QDir::setCurrent(before);
+        if (kept.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", kept);
+    });
+    const QString file = associated + "/link/a.pdf";
+    ShowLinkDialog dialog;
+    QVERIFY(startDialog(dialog, QStringLiteral("Link:a.pdf")));
+    focusOn(dialog.linkedFileWidget);
+    answers << QMessageBox::Ok << QMessageBox::No;
+    dialog.removeItem();
+    QCOMPARE(told.size(), 2);
+    const QString asked = told.at(1);
+    QVERIFY2(asked.startsWith(
+                 QStringLiteral("Vorn data file|[%1] cannot be moved to the trash (").arg(file))
+            && asked.endsWith(QStringLiteral("Delete it for good? It cannot be restored.")),
+        qPrintable(asked));
+    QCOMPARE(TestSupport::readAll(file), QByteArray("memo file"));
+    QCOMPARE(dialog.linkedFileWidget->count(), 1);
+    QVERIFY(dialog.getDeletedLinks().isEmpty());
+    QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    QCOMPARE(TestSupport::readAll(data + blocked), QByteArray("in the way"));
 }
 
 VORN_TEST_MAIN(TestShowLinkDelete)

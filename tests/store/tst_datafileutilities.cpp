@@ -444,11 +444,15 @@ void TestDataFileUtilities::onlyTheSetIsTouched()
         (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref", "paper.txt" }));
     QCOMPARE(entries(at(QStringLiteral("b/paper"))), (QStringList { "link", "paper.prt" }));
 
-    QCOMPARE(deleteAll(ref), QString());
+    // The pipes in the set's own folder stay and are named, so the set stays with them.
+    QString why;
+    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), at(QStringLiteral("d/paper")));
     QVERIFY(!watch.wasOpened());
+    for (const QString& pipe : pipes.mid(1))
+        QVERIFY2(why.contains(pipe + QStringLiteral(": it is a named pipe")), qPrintable(why));
     QCOMPARE(entries(at(QStringLiteral("d"))),
-        (QStringList {
-            "deleted", "paper", "paper.pdf", "paper.ref.bak", "paper.tex", "upper.prt", "x.prt" }));
+        (QStringList { "deleted", "own.prt", "paper", "paper.idx", "paper.ovf", "paper.pdf",
+            "paper.ref", "paper.ref.bak", "paper.tex", "upper.prt", "x.prt" }));
     QCOMPARE(entries(at(QStringLiteral("d/deleted"))),
         (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref" }));
     QCOMPARE(

@@ -94,6 +94,19 @@ QMap<QString, QByteArray> treeSnapshot(const QString& folder)
     return entries;
 }
 
+QStringList hiddenEntries(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')))
+            found << path;
+    }
+    return found;
+}
+
 int word(const QByteArray& bytes, int offset)
 {
     return quint8(bytes.at(offset)) | (quint8(bytes.at(offset + 1)) << 8);

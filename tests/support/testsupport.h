@@ -26,6 +26,8 @@ QByteArray utf16le(const QString& text);
 // Every entry below folder by its relative name, with a file's bytes, "<folder>" or the
 // target of a symbolic link (never followed): equal snapshots, an untouched tree.
 QMap<QString, QByteArray> treeSnapshot(const QString& folder);
+// Every entry below folder whose name begins with "." (a temporary a run left behind).
+QStringList hiddenEntries(const QString& folder);
 // Once the event loop turns, notes the entries of the open popup menu ("-" for a
 // separator), closes it and triggers the entry with this text.
 void chooseFromMenu(const QString& text, QStringList* entries);

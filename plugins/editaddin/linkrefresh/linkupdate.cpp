@@ -14,7 +14,10 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -139,7 +142,79 @@ QString LinkUpdate::pluginSetting(QString& dataFile, QString& settings)
         backupFolder = file.read(QStringLiteral("backup"), QStringLiteral("backupDir"), QString())
                            .toString();
     }
+    setLinks.clear();
+    unreadMemos.clear();
+    const QVariant told = property(EditSetLinksProperty);
+    setLinksKnown = told.isValid();
+    for (const QString& entry : told.toStringList()) {
+        const QStringList parts = entry.split(QLatin1Char('\t'));
+        if (parts.size() < 3)
+            continue;
+        const int physical = parts.at(0).toInt();
+        const QString line = parts.mid(2).join(QLatin1Char('\t'));
+        if (line.isEmpty()) {
+            unreadMemos << physical;
+            continue;
+        }
+        const QString path
+            = isLinkedFile(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (!path.isEmpty())
+            setLinks.insert(QFileInfo(path).fileName(), { physical, parts.at(1).toInt(), path });
+    }
     return QStringLiteral("");
+}
+
+QString LinkUpdate::otherNamer(const QString& entry) const
+{
+    if (!unreadMemos.isEmpty())
+        return tr("the record with ID %1 cannot be read, so whether it names the file is not "
+                  "known")
+            .arg(unreadMemos.first());
+    const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
+    QStringList folders { linkFolder, parentDirectory(linkFolder) };
+    if (!dataFolder.isEmpty())
+        folders << dataFolder;
+    folders << LinkFolders::linkPathFolders(linkPath);
+    const auto named = setLinks.equal_range(QFileInfo(entry).fileName());
+    for (auto it = named.first; it != named.second; ++it) {
+        const Naming& naming = it.value();
+        QStringList candidates;
+        if (naming.path.startsWith(QLatin1Char('/'))) {
+            candidates << naming.path;
+        } else {
+            for (const QString& folder : folders)
+                candidates << folder + QLatin1Char('/') + naming.path;
+        }
+        for (const QString& candidate : candidates) {
+            if (LinkFolders::sameEntry(candidate, entry))
+                return naming.logical > 0
+                    ? tr("record %1 names it too").arg(naming.logical)
+                    : tr("the record with ID %1 names it too").arg(naming.physical);
+        }
+    }
+    return QString();
+}
+
+void LinkUpdate::clearLeftTemporaries(const QString& folder)
+{
+    const QStringList left = QDir(folder).entryList(
+        { QStringLiteral(".linkupdate-??????") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : left) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        // A copy being written is locked by its writer; only a regular file no one holds,
+        // still the one opened, is taken away.
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(encoded.constData(), &named) == 0
+            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlink(encoded.constData());
+        ::close(fd);
+    }
 }
 
 QString LinkUpdate::takeRefusal(const QString& path) const
@@ -162,6 +237,7 @@ QString LinkUpdate::isLinkedFile(const QString& line) const
 QString LinkUpdate::edit(tagDataItems* record)
 {
     notPlaced.clear();
+    keptLines.clear();
     // Copies an earlier call left unsettled stay beside their originals: whether that
     // record was written is not known here.
     pending.clear();
@@ -192,6 +268,7 @@ QString LinkUpdate::edit(tagDataItems* record)
         if (path.isEmpty() || !placeable || !setEachLinkItem(path, linkFolder, recordFolder))
             kept << line;
     }
+    keptLines = kept;
     return kept.join(QLatin1String("<br>"));
 }
 
@@ -252,7 +329,9 @@ bool LinkUpdate::setEachLinkItem(
                 pending.append({ entry, copy, reused });
             return true;
         }
-        return false;
+        // A line that leads nowhere is told, so that no record keeps one unnoticed.
+        why = tr("it is in none of the folders where linked files are looked for");
+        return placed(path, false);
     }
     // An absolute path is taken only from the data file's folder or a link-path folder.
     QStringList allowed { dataFolder };
@@ -289,10 +368,14 @@ bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QS
         why = tr("the folder %1 cannot be made").arg(folder);
         return false;
     }
+    // Whatever a killed run left here goes first, also when nothing is copied now.
+    clearLeftTemporaries(folder);
     const QString destination = folder + QLatin1Char('/') + name;
     // A link that already points at its place in the record folder is done as it is.
     const QString inPlace = QFileInfo(destination).canonicalFilePath();
-    if (!inPlace.isEmpty() && inPlace == from.canonicalFilePath())
+    if (!inPlace.isEmpty()
+        && (inPlace == from.canonicalFilePath()
+            || LinkFolders::sameEntry(inPlace, from.canonicalFilePath())))
         return true;
     // A copy an earlier run made and could not finish (its record was not written) is
     // there already under the name or a numbered one: it serves, and it is never removed
@@ -344,7 +427,28 @@ QStringList LinkUpdate::recordWritten(int outcome)
 {
     QStringList where;
     const QList<PendingMove> moves = std::exchange(pending, {});
+    if (outcome == 1 && setLinksKnown) {
+        // The record on the disk names what its kept lines name, no more.
+        for (auto it = setLinks.begin(); it != setLinks.end();) {
+            if (it.value().physical == recordNumber)
+                it = setLinks.erase(it);
+            else
+                ++it;
+        }
+        for (const QString& line : std::as_const(keptLines)) {
+            const QString path = isLinkedFile(line);
+            if (!path.isEmpty())
+                setLinks.insert(QFileInfo(path).fileName(), { recordNumber, 0, path });
+        }
+    }
     for (const PendingMove& move : moves) {
+        const QString namer = outcome == 1 && setLinksKnown ? otherNamer(move.entry) : QString();
+        if (!namer.isEmpty()) {
+            // A file another record's line names stays where that line leads.
+            where << tr("%1 stays where it is, as %2; this record's copy is %3.")
+                         .arg(move.entry, namer, move.copy);
+            continue;
+        }
         if (outcome == 1) {
             // The record no longer names the original: it goes.
             QFile original(move.entry);
@@ -393,6 +497,8 @@ bool LinkUpdate::copyChecked(
         return failed(in.errorString());
     if (!out.open())
         return failed(out.errorString());
+    // Held while it is written, so that no later run takes it for one a kill left behind.
+    ::flock(out.handle(), LOCK_EX | LOCK_NB);
     QByteArray chunk;
     while (!(chunk = in.read(1 << 16)).isEmpty()) {
         if (out.write(chunk) != chunk.size())

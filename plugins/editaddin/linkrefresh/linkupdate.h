@@ -3,6 +3,7 @@
 
 #include "plugininterfaces.h"
 
+#include <QMultiHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,12 @@ private:
     // Why the entry at path may not be taken away for the record being edited; empty when
     // it may (LinkFolders::takeRefusal).
     QString takeRefusal(const QString& path) const;
+    // Who else names the file at entry by a "Link:" line (see EditSetLinksProperty), told as
+    // part of a sentence; empty when no one does.
+    QString otherNamer(const QString& entry) const;
+    // Removes what a killed run left in folder: copies under their temporary names that no
+    // run is writing any more.
+    static void clearLeftTemporaries(const QString& folder);
 
     QString dataFolder;
     QString dataName;
@@ -67,6 +74,19 @@ private:
         bool reused = false;
     };
     QList<PendingMove> pending;
+    // The set's "Link:" lines by the file name they end in: the record ID, its number and
+    // the path; known only when the host told them.
+    struct Naming {
+        int physical = 0;
+        int logical = 0;
+        QString path;
+    };
+    QMultiHash<QString, Naming> setLinks;
+    bool setLinksKnown = false;
+    // Records whose Memo the host could not read: they might name any file.
+    QList<int> unreadMemos;
+    // The lines this edit call left in the Memo.
+    QStringList keptLines;
 };
 
 #endif

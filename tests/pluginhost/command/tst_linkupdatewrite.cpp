@@ -6,10 +6,13 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,11 @@ private slots:
     void killBetweenCopyAndWrite();
     void movedFileOfUnwrittenRecordMended_data();
     void movedFileOfUnwrittenRecordMended();
+    void twoRecordsNameOneFile_data();
+    void twoRecordsNameOneFile();
+    void twoRecordsKilledAndRunAgain();
+    void everyLineLeadsToItsFile_data();
+    void everyLineLeadsToItsFile();
 
 private:
     QString memoOf(int logical) const;
@@ -76,6 +84,46 @@ QString runOnRecordTwo(const QString& path)
     return text;
 }
 
+// Runs Link update over the records (logical numbers): the closing message.
+QString runOnRecords(const QString& path, const QVector<short>& records)
+{
+    DataModel model;
+    if (!openSet(model, path, QIODevice::ReadWrite))
+        return QStringLiteral("<not opened>");
+    const EditRunReport report = EditRun::run(&model, linkUpdate(), path, QString(), records);
+    const QString text = EditRun::reportText(report, QString());
+    model.closeDatabase();
+    return text;
+}
+
+// Gives the records (logical number to Memo) their Memo items.
+bool setMemos(const QString& path, const QMap<int, QString>& memos)
+{
+    DataModel model;
+    if (!openSet(model, path, QIODevice::ReadWrite))
+        return false;
+    for (auto it = memos.cbegin(); it != memos.cend(); ++it) {
+        tagDataItems record;
+        model.clearItems(&record, FullAccess);
+        if (model.getRecord(it.key(), &record) != 0)
+            return false;
+        record.item[10] = it.value();
+        record.modifiedItems = 1 << 10;
+        if (!DataBase::isStored(model.putRecord(it.key(), &record)))
+            return false;
+    }
+    model.closeDatabase();
+    return true;
+}
+
+int syncsBeforeKill = 0;
+bool killAtChosenSync(int)
+{
+    if (--syncsBeforeKill == 0)
+        ::kill(::getpid(), SIGKILL);
+    return true;
+}
+
 bool syncFailsWithEio(int)
 {
     errno = EIO;
@@ -105,6 +153,36 @@ VORN_TEST_CHILD(linkUpdateKilled)
     setSyncOverride(killedAtSync);
     EditRun::run(&model, linkUpdate(), arguments.first(), QString(), model.selectedRecords());
     return 4;
+}
+
+// Runs Link update over records 1 and 3 of the set and is killed at the chosen sync, the
+// plug-in's or the store's: arguments the records file and the sync's number. 0 when the
+// run ended before that sync.
+VORN_TEST_CHILD(linkUpdateKilledAtSync)
+{
+    if (arguments.size() != 2)
+        return 2;
+    // The plug-in keeps its own copy of the sync seam: loaded first, it is reached by name,
+    // and the run uses the same library.
+    QPluginLoader preload(linkUpdate().path);
+    if (!preload.load())
+        return 3;
+    void* handle
+        = dlopen(QFile::encodeName(preload.fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);
+    auto setPluginSync = handle
+        ? reinterpret_cast<void (*)(bool (*)(int))>(dlsym(handle, "vornSetSyncOverride"))
+        : nullptr;
+    if (!setPluginSync)
+        return 4;
+    syncsBeforeKill = arguments.at(1).toInt();
+    setSyncOverride(killAtChosenSync);
+    setPluginSync(killAtChosenSync);
+    DataModel model;
+    if (!openSet(model, arguments.first(), QIODevice::ReadWrite))
+        return 5;
+    EditRun::run(&model, linkUpdate(), arguments.first(), QString(), { 1, 3 });
+    model.closeDatabase();
+    return 0;
 }
 
 void TestLinkUpdateWrite::init()
@@ -257,6 +335,169 @@ void TestLinkUpdateWrite::movedFileOfUnwrittenRecordMended()
     QCOMPARE(TestSupport::treeSnapshot(QFileInfo(dataFile).absolutePath() + "/s"), before);
     QCOMPARE(runOnRecordTwo(dataFile),
         QStringLiteral("Records changed: 0\nRecords needing no change: 1"));
+}
+
+void TestLinkUpdateWrite::twoRecordsNameOneFile_data()
+{
+    QTest::addColumn<QString>("second"); // record 3's line
+    QTest::addColumn<QVector<short>>("run");
+    QTest::addColumn<bool>("originalStays");
+    QTest::newRow("both records run") << "Link:doc1.pdf" << QVector<short> { 1, 3 } << false;
+    QTest::newRow("both records run, the second first")
+        << "Link:doc1.pdf" << QVector<short> { 3, 1 } << false;
+    QTest::newRow("the second in capitals") << "LINK: doc1.pdf" << QVector<short> { 1, 3 } << false;
+    QTest::newRow("only the first runs") << "Link:doc1.pdf" << QVector<short> { 1 } << true;
+    QTest::newRow("the second by its whole path")
+        << "Link:%1/doc1.pdf" << QVector<short> { 1 } << true;
+}
+
+// Two records name one file beside the set (two records citing one PDF): the file is
+// copied for each record that runs, and it leaves its place only when no record names it
+// any more; a record that still names it is told. Every line afterwards leads to a file.
+void TestLinkUpdateWrite::twoRecordsNameOneFile()
+{
+    QFETCH(QString, second);
+    QFETCH(QVector<short>, run);
+    QFETCH(bool, originalStays);
+    const QString root = QFileInfo(dataFile).absolutePath();
+    const QString doc = root + "/doc1.pdf";
+    second.replace(QStringLiteral("%1"), root);
+    QVERIFY(setMemos(
+        dataFile, { { 1, QStringLiteral("Link:doc1.pdf") }, { 2, QString() }, { 3, second } }));
+    QVERIFY(TestSupport::writeAll(doc, Pdf));
+    const QString told = runOnRecords(dataFile, run);
+    QVERIFY2(
+        told.startsWith(QStringLiteral("Records changed: %1\n").arg(run.size())), qPrintable(told));
+    for (const short n : run) {
+        QCOMPARE(memoOf(n), QString());
+        QCOMPARE(
+            TestSupport::readAll(root + QStringLiteral("/s/link/s0000%1/doc1.pdf").arg(n)), Pdf);
+    }
+    QCOMPARE(QFileInfo::exists(doc), originalStays);
+    if (originalStays) {
+        QCOMPARE(TestSupport::readAll(doc), Pdf);
+        QCOMPARE(memoOf(3), second);
+        QVERIFY2(told.contains(
+                     QStringLiteral("%1 stays where it is, as record 3 names it too").arg(doc)),
+            qPrintable(told));
+    }
+    QCOMPARE(TestSupport::hiddenEntries(root), QStringList());
+}
+
+// Killed at each sync of a run over two records naming one file, and run again: both
+// records' lines are done, each record's folder holds the file once, and nothing hidden
+// is left behind.
+void TestLinkUpdateWrite::twoRecordsKilledAndRunAgain()
+{
+    int killedRuns = 0;
+    for (int sync = 1; sync < 200; ++sync) {
+        QTemporaryDir place;
+        QVERIFY(place.isValid());
+        const QString root = QDir(place.path()).canonicalPath();
+        const QString path = root + "/s.ref";
+        QVERIFY(TestSupport::copySet(dataFile, path));
+        QVERIFY(setMemos(path,
+            { { 1, QStringLiteral("Link:doc1.pdf") }, { 2, QString() },
+                { 3, QStringLiteral("Link:doc1.pdf") } }));
+        QVERIFY(TestSupport::writeAll(root + "/doc1.pdf", Pdf));
+        const int status = TestSupport::waitChild(
+            TestSupport::startChild("linkUpdateKilledAtSync", { path, QString::number(sync) }));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            break;
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+            qPrintable(QString::number(status)));
+        ++killedRuns;
+        const QString again = runOnRecords(path, { 1, 3 });
+        QVERIFY2(!again.contains(QStringLiteral("not placed")), qPrintable(again));
+        const QString at = QStringLiteral("killed at sync %1").arg(sync);
+        for (const int n : { 1, 3 }) {
+            DataModel model;
+            QVERIFY(openSet(model, path, QIODevice::ReadOnly));
+            tagDataItems record;
+            model.clearItems(&record, 0);
+            QCOMPARE(model.getRecord(n, &record), 0);
+            QVERIFY2(record.item[10].isEmpty(), qPrintable(at + ": " + record.item[10]));
+            model.closeDatabase();
+            const QString folder = root + QStringLiteral("/s/link/s0000%1").arg(n);
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList { "doc1.pdf" });
+            QCOMPARE(TestSupport::readAll(folder + "/doc1.pdf"), Pdf);
+        }
+        // A kill between the last record's write and the original's removal leaves the
+        // original whole beside its copies; no content is lost either way.
+        if (QFileInfo::exists(root + "/doc1.pdf"))
+            QCOMPARE(TestSupport::readAll(root + "/doc1.pdf"), Pdf);
+        QVERIFY2(TestSupport::hiddenEntries(root).isEmpty(),
+            qPrintable(at + ": " + TestSupport::hiddenEntries(root).join(' ')));
+    }
+    QVERIFY(killedRuns > 5);
+}
+
+void TestLinkUpdateWrite::everyLineLeadsToItsFile_data()
+{
+    QTest::addColumn<QStringList>("memos"); // records 1 to 3
+    QTest::addColumn<bool>("deleteSecond");
+    QTest::addColumn<QVector<short>>("run"); // logical numbers after the deletion
+    QTest::addColumn<bool>("originalStays");
+    const QString line = QStringLiteral("Link:doc1.pdf");
+    QTest::newRow("three name it, the middle deleted, the others run")
+        << QStringList { line, line, line } << true << QVector<short> { 1, 2 } << false;
+    QTest::newRow("three name it, the middle deleted, the first runs")
+        << QStringList { line, line, line } << true << QVector<short> { 1 } << true;
+    QTest::newRow("only a deleted record names it besides")
+        << QStringList { line, line, QString() } << true << QVector<short> { 1 } << false;
+    QTest::newRow("one Memo names it twice")
+        << QStringList { line + "<br>" + line, QString(), QString() } << false
+        << QVector<short> { 1 } << false;
+    QTest::newRow("one Memo names it twice, another once")
+        << QStringList { line + "<br>Link: doc1.pdf", QString(), line } << false
+        << QVector<short> { 1 } << true;
+    QTest::newRow("the other names it through ../")
+        << QStringList { line, QString(), QStringLiteral("Link:s/../doc1.pdf") } << false
+        << QVector<short> { 1 } << true;
+    QTest::newRow("the other names it through the link folder and ../")
+        << QStringList { line, QString(), QStringLiteral("Link:../doc1.pdf") } << false
+        << QVector<short> { 1 } << true;
+}
+
+// However the records name one file (deleted records, one Memo naming it twice, a path
+// through ../), after Link update every live record's line leads to a file.
+void TestLinkUpdateWrite::everyLineLeadsToItsFile()
+{
+    QFETCH(QStringList, memos);
+    QFETCH(bool, deleteSecond);
+    QFETCH(QVector<short>, run);
+    QFETCH(bool, originalStays);
+    const QString root = QFileInfo(dataFile).absolutePath();
+    const QString doc = root + "/doc1.pdf";
+    QVERIFY(setMemos(dataFile, { { 1, memos[0] }, { 2, memos[1] }, { 3, memos[2] } }));
+    QVERIFY(TestSupport::writeAll(doc, Pdf));
+    if (deleteSecond) {
+        DataModel model;
+        QVERIFY(openSet(model, dataFile, QIODevice::ReadWrite));
+        QCOMPARE(model.deleteRecords({ 2 }, false, false), 2);
+        model.closeDatabase();
+    }
+    const QString told = runOnRecords(dataFile, run);
+    QVERIFY2(!told.contains(QStringLiteral("not placed")), qPrintable(told));
+    QCOMPARE(QFileInfo::exists(doc), originalStays);
+    // Physical numbers of the live records, by logical number.
+    const QVector<int> live = deleteSecond ? QVector<int> { 1, 3 } : QVector<int> { 1, 2, 3 };
+    for (int logical = 1; logical <= live.size(); ++logical) {
+        const int physical = live[logical - 1];
+        const QString memo = memoOf(logical);
+        const QString folder = root + QStringLiteral("/s/link/s0000%1").arg(physical);
+        if (run.contains(short(logical))) {
+            QVERIFY2(memo.isEmpty(), qPrintable(memo));
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                QStringList { QStringLiteral("doc1.pdf") });
+            QCOMPARE(TestSupport::readAll(folder + "/doc1.pdf"), Pdf);
+        } else if (!memo.isEmpty()) {
+            QCOMPARE(memo, memos[physical - 1]);
+            QCOMPARE(TestSupport::readAll(doc), Pdf);
+        }
+    }
+    QCOMPARE(TestSupport::hiddenEntries(root), QStringList());
 }
 
 VORN_TEST_MAIN(TestLinkUpdateWrite)
