@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SetIdentityBytes
@@ -138,8 +139,13 @@ bool SetIdentity::read(int fd, SetIdentity* identity, quint32* flags)
 
 bool SetIdentity::readFile(const QString& refPath, SetIdentity* identity, quint32* flags)
 {
-    const int fd = ::open(QFile::encodeName(refPath).constData(),
-        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Only a regular file is opened: a pipe in the set's place is not read at all, not even
+    // for a moment that a program waiting to write into it would take for a reader.
+    const QByteArray name = QFile::encodeName(refPath);
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     const bool found = read(fd, identity, flags);
     if (fd >= 0)
         ::close(fd);
