@@ -160,6 +160,7 @@ class TestLockDomains : public QObject
 
 private slots:
     void secondComputerOnlyReads();
+    void backupOfChangeCutBeforeReboot();
     void heldLockNoticesSecondWriter_data();
     void heldLockNoticesSecondWriter();
     void machineTellsSameHostNames_data();
@@ -206,11 +207,46 @@ void TestLockDomains::secondComputerOnlyReads()
     QVERIFY(QDir().mkpath(backups));
     QString reason;
     QCOMPARE(backup(path, backups, ReplaceQuestion(), &reason), path);
-    QVERIFY2(reason.contains(QStringLiteral("under way in another window")), qPrintable(reason));
+    // A's program runs where B cannot look: it is named, with the way to take it over.
+    QVERIFY2(reason.contains(QStringLiteral("may still be under way"))
+            && reason.contains(QStringLiteral("offers to take it over")),
+        qPrintable(reason));
     QVERIFY(!QFileInfo::exists(backups + QStringLiteral("/refs.ref")));
     QVERIFY(!deleteAll(path).isEmpty());
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(TestSupport::readAll(WriterFixture::journalOf(path)), journal);
+}
+
+// A change cut off by a crash before a reboot, its block written without the machine's id (by
+// an earlier version): Backup cannot tell it from another machine's change under way, and
+// says so with the way out, not that a window's change will end.
+void TestLockDomains::backupOfChangeCutBeforeReboot()
+{
+    QTemporaryDir dir;
+    QList<QStringList> records;
+    const QString path = Domains::builtSet(dir, 3, &records);
+    QVERIFY(!path.isEmpty());
+    bool inChange = false;
+    const qint64 a = WriterFixture::startToldChild(
+        "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
+    QVERIFY(a > 0);
+    auto killA = Domains::killedAtEnd(a);
+    QVERIFY(inChange);
+    killA.dismiss();
+    ::kill(pid_t(a), SIGKILL);
+    TestSupport::waitChild(a);
+    SetWriter w = WriterFixture::writerIn(path);
+    w.host = QSysInfo::machineHostName();
+    w.machine.clear();
+    QVERIFY(Domains::putBlock(path, w.block(WriterFixture::setIdOf(path))));
+    const QString backups = dir.filePath(QStringLiteral("backups"));
+    QVERIFY(QDir().mkpath(backups));
+    QString reason;
+    QCOMPARE(backup(path, backups, ReplaceQuestion(), &reason), path);
+    QVERIFY2(!reason.contains(QStringLiteral("another window"))
+            && reason.contains(QStringLiteral("offers to take it over")),
+        qPrintable(reason));
+    QVERIFY(!QFileInfo::exists(backups + QStringLiteral("/refs.ref")));
 }
 
 void TestLockDomains::heldLockNoticesSecondWriter_data()
