@@ -79,6 +79,21 @@ auto killedAtEnd(qint64 pid)
     });
 }
 
+// Starts computer A's program (lockdomains_computera) on the set at path: its process once it
+// is inside its change, else -1 (and no child is left).
+qint64 computerAInChange(const QString& path)
+{
+    bool inChange = false;
+    const qint64 a = WriterFixture::startToldChild(
+        "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
+    if (a > 0 && !inChange) {
+        ::kill(pid_t(a), SIGKILL);
+        TestSupport::waitChild(a);
+        return -1;
+    }
+    return a;
+}
+
 struct LocksRestored {
     ~LocksRestored()
     {
@@ -180,12 +195,9 @@ void TestLockDomains::secondComputerOnlyReads()
     QList<QStringList> records;
     const QString path = Domains::builtSet(dir, 3, &records);
     QVERIFY(!path.isEmpty());
-    bool inChange = false;
-    const qint64 a = WriterFixture::startToldChild(
-        "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
+    const qint64 a = Domains::computerAInChange(path);
     QVERIFY(a > 0);
     const auto killA = Domains::killedAtEnd(a);
-    QVERIFY(inChange);
     QVERIFY(SetJournal::pending({ WriterFixture::journalOf(path) }));
     QCOMPARE(WriterFixture::writerIn(path).machine, Domains::otherMachine);
     const QByteArray journal = TestSupport::readAll(WriterFixture::journalOf(path));
@@ -226,13 +238,8 @@ void TestLockDomains::backupOfChangeCutBeforeReboot()
     QList<QStringList> records;
     const QString path = Domains::builtSet(dir, 3, &records);
     QVERIFY(!path.isEmpty());
-    bool inChange = false;
-    const qint64 a = WriterFixture::startToldChild(
-        "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
+    const qint64 a = Domains::computerAInChange(path);
     QVERIFY(a > 0);
-    auto killA = Domains::killedAtEnd(a);
-    QVERIFY(inChange);
-    killA.dismiss();
     ::kill(pid_t(a), SIGKILL);
     TestSupport::waitChild(a);
     SetWriter w = WriterFixture::writerIn(path);
