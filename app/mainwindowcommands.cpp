@@ -25,12 +25,11 @@
 #include "jumprecorddialog.h"
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
-#include "listsettingdialog.h"
 #include "listprinter.h"
+#include "listsettingdialog.h"
 #include "listview.h"
 #include "longcommand.h"
 #include "mainwindow.h"
-#include "windowplacement.h"
 #include "messages.h"
 #include "movefielddialog.h"
 #include "moverecorddialog.h"
@@ -60,6 +59,7 @@
 #include "sortinformationdialog.h"
 #include "storetally.h"
 #include "textoutput.h"
+#include "windowplacement.h"
 #include "writenumberformatdialog.h"
 #include "writetarget.h"
 
@@ -925,8 +925,8 @@ void MainWindow::createRecordView(const QModelIndex& index)
         recordDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
             | QDockWidget::DockWidgetFloatable);
         QString folder = QFileInfo(programPath).absolutePath();
-        recordView = new RecordView(model, folder, showToolBar,
-            showAddin ? showAddinToolBar : false, index, this);
+        recordView = new RecordView(
+            model, folder, showToolBar, showAddin ? showAddinToolBar : false, index, this);
         addDockWidget(Qt::BottomDockWidgetArea, recordDock);
         recordDock->setWidget(recordView);
         connect(recordDock, &QDockWidget::visibilityChanged, this,
@@ -979,7 +979,8 @@ void MainWindow::connectRecordView()
     connect(recordView, &RecordView::newRecord, this, &MainWindow::newRecord);
     connect(recordView, &RecordView::goForward, this, &MainWindow::goForward);
     connect(recordView, &RecordView::goBackward, this, &MainWindow::goBackward);
-    connect(recordView, &RecordView::updateRecord, this, QOverload<>::of(&MainWindow::updateRecord));
+    connect(
+        recordView, &RecordView::updateRecord, this, QOverload<>::of(&MainWindow::updateRecord));
     connect(recordView, &RecordView::toggleFloating, this, &MainWindow::toggleDockWidget);
     connect(recordView, &RecordView::hideRecordView, this, &MainWindow::hideRecordView);
     connect(recordView, &RecordView::returnToList, this, [this]() {
@@ -988,8 +989,8 @@ void MainWindow::connectRecordView()
     });
     connect(recordView, &RecordView::select, this, &MainWindow::select);
     connect(recordView, &RecordView::writeNumber, this, &MainWindow::writeNumber);
-    connect(recordView, &RecordView::enterLink, this,
-        QOverload<QString&>::of(&MainWindow::enterLink));
+    connect(
+        recordView, &RecordView::enterLink, this, QOverload<QString&>::of(&MainWindow::enterLink));
     connect(recordView, &RecordView::recordModified, this, &MainWindow::recordModify);
     connect(recordView, &RecordView::addinShow, this, &MainWindow::addinShow);
     connect(recordView, &RecordView::addinUpdate, this, &MainWindow::addinUpdate);
@@ -1032,8 +1033,17 @@ void MainWindow::deleteFiles()
     const auto heldElsewhere = [this, &path, &caption]() {
         if (!DataBase::heldForWriting(path))
             return false;
+        // A writer this computer cannot look at may be another computer's, or one that ended
+        // with a crash before a reboot: no window here will ever let it go.
+        const SetWriter unseen = DataBase::unseenWriter(path);
         QString text = tr("%1 is open in another window.");
-        text.replace(QStringLiteral("%1"), path);
+        if (unseen.isValid())
+            text = tr("%1 is open for writing by %2, as the data file says, and whether that "
+                      "program still writes it cannot be seen from this computer. Open the data "
+                      "file for writing, which offers to take it over; then delete it.")
+                       .arg(path, unseen.describe());
+        else
+            text.replace(QStringLiteral("%1"), path);
         Messages::information(this, caption, text);
         return true;
     };

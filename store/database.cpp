@@ -1052,6 +1052,16 @@ bool DataBase::namedWriterMayWrite(const QString& refPath, bool locked)
     return verdict == WriterWrites || verdict == WriterUnseen;
 }
 
+SetWriter DataBase::unseenWriter(const QString& refPath)
+{
+    SetIdentity identity;
+    quint32 flags = 0;
+    if (!SetIdentity::readFile(refPath, &identity, &flags) || !(flags & SetIdentity::WriterSession))
+        return SetWriter();
+    const SetWriter named = writerOf(refPath, identity);
+    return judgeWriter(named, probeLock(refPath) < 0) == WriterUnseen ? named : SetWriter();
+}
+
 bool DataBase::heldForWriting(const QString& refPath)
 {
     const int lock = probeLock(refPath);

@@ -306,6 +306,10 @@ public:
     // Whether the set of refPath names a writer that may still be writing and that a lock
     // granted here does not keep out (locked: whether this caller holds the set's lock).
     static bool namedWriterMayWrite(const QString& refPath, bool locked);
+    // The writer the set of refPath names where this machine cannot tell whether it still
+    // writes (another machine's, or a block that does not name its machine, after a
+    // reboot); none otherwise.
+    static SetWriter unseenWriter(const QString& refPath);
     // Where the file system keeps no locks, the mark naming this process that holds the set
     // of refPath while a caller works on its files (a delete): true when written, else
     // false with "<mark>: <reason>" in error. releaseHold removes it.

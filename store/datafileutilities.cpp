@@ -1290,7 +1290,17 @@ static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld =
 {
     if (!SetJournal::pending(SetJournal::journalPaths(records)))
         return false;
-    if (reason && mayBeHeld && DataBase::heldForWriting(records))
+    const SetWriter unseen = reason && mayBeHeld ? DataBase::unseenWriter(records) : SetWriter();
+    // A writer this machine cannot look at may write on, or may have ended with its change
+    // cut off (a crash before a reboot): waiting alone may never end it.
+    if (unseen.isValid())
+        *reason = QCoreApplication::translate("DataFileUtilities",
+            "A change of this data file by %1 may still be under way where this computer "
+            "cannot see it, or was cut off when that program ended: back it up once that "
+            "program has closed the data file, or open the data file for writing, which "
+            "offers to take it over and puts the change back.")
+                      .arg(unseen.describe());
+    else if (reason && mayBeHeld && DataBase::heldForWriting(records))
         *reason = QCoreApplication::translate("DataFileUtilities",
             "A change of this data file is under way in another window: back it up once "
             "that change has ended.");

@@ -1,6 +1,5 @@
 #include "characters.h"
 #include "database.h"
-#include "setidentity.h"
 #include "datafile.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
@@ -15,7 +14,9 @@
 #include "newfiledialog.h"
 #include "openfiledialog.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
 #include "settings.h"
+#include "setwriter.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ private slots:
     void deleteNoAtEitherQuestion();
     void deleteRefusesSetHeldElsewhere_data();
     void deleteRefusesSetHeldElsewhere();
+    void deleteNamesWriterNotSeenHere();
     void deleteRefusesLinkedKeepingFolder();
     void deleteKeepsSetWhenCopyFails_data();
     void deleteKeepsSetWhenCopyFails();
@@ -602,6 +604,42 @@ void tst_FileCommands::deleteRefusesSetHeldElsewhere()
     QCOMPARE(tree(folder->path()), before);
     QVERIFY(!QFileInfo::exists(path("deleted")));
     writer.closeDataBase();
+}
+
+// A set whose writer block names another computer's program: no window here holds it, so the
+// refusal names that writer and the way to take the set over.
+void tst_FileCommands::deleteNamesWriterNotSeenHere()
+{
+    const QString file = createFile("shared.ref", 2);
+    SetIdentity id;
+    quint32 flags = 0;
+    QVERIFY(SetIdentity::readFile(file, &id, &flags));
+    SetWriter w;
+    w.uid = 4321;
+    w.pid = 77;
+    w.start = "12345";
+    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
+    w.machine = "5f0e1d2c3b4a59687766554433221100";
+    w.host = QStringLiteral("elsewhere.example");
+    w.user = QStringLiteral("colleague");
+    w.session = 0x1234567890abcdefull;
+    const QByteArray block = w.block(id.id);
+    QFile records(file);
+    QVERIFY(records.open(QIODevice::ReadWrite));
+    QVERIFY(SetIdentity::writeState(records.handle(), id.id, flags | SetIdentity::WriterSession));
+    QVERIFY(records.seek(SetWriter::WriterAt));
+    QCOMPARE(records.write(block), qint64(block.size()));
+    records.close();
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(file);
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(
+        asked[0].text.startsWith(file + " is open for writing by colleague on elsewhere.example")
+            && asked[0].text.contains("offers to take it over"),
+        qPrintable(asked[0].text));
+    QCOMPARE(tree(folder->path()), before);
 }
 
 // A set shipped with "deleted -> ../victim": the copies would replace the victim's set.

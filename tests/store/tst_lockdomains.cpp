@@ -79,6 +79,21 @@ auto killedAtEnd(qint64 pid)
     });
 }
 
+// Starts computer A's program (lockdomains_computera) on the set at path: its process once it
+// is inside its change, else -1 (and no child is left).
+qint64 computerAInChange(const QString& path)
+{
+    bool inChange = false;
+    const qint64 a = WriterFixture::startToldChild(
+        "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
+    if (a > 0 && !inChange) {
+        ::kill(pid_t(a), SIGKILL);
+        TestSupport::waitChild(a);
+        return -1;
+    }
+    return a;
+}
+
 struct LocksRestored {
     ~LocksRestored()
     {
@@ -160,6 +175,7 @@ class TestLockDomains : public QObject
 
 private slots:
     void secondComputerOnlyReads();
+    void backupOfChangeCutBeforeReboot();
     void heldLockNoticesSecondWriter_data();
     void heldLockNoticesSecondWriter();
     void machineTellsSameHostNames_data();
@@ -179,12 +195,9 @@ void TestLockDomains::secondComputerOnlyReads()
     QList<QStringList> records;
     const QString path = Domains::builtSet(dir, 3, &records);
     QVERIFY(!path.isEmpty());
-    bool inChange = false;
-    const qint64 a = WriterFixture::startToldChild(
-        "lockdomains_computera", { path, qEnvironmentVariable("HOME") }, {}, &inChange);
+    const qint64 a = Domains::computerAInChange(path);
     QVERIFY(a > 0);
     const auto killA = Domains::killedAtEnd(a);
-    QVERIFY(inChange);
     QVERIFY(SetJournal::pending({ WriterFixture::journalOf(path) }));
     QCOMPARE(WriterFixture::writerIn(path).machine, Domains::otherMachine);
     const QByteArray journal = TestSupport::readAll(WriterFixture::journalOf(path));
@@ -206,11 +219,41 @@ void TestLockDomains::secondComputerOnlyReads()
     QVERIFY(QDir().mkpath(backups));
     QString reason;
     QCOMPARE(backup(path, backups, ReplaceQuestion(), &reason), path);
-    QVERIFY2(reason.contains(QStringLiteral("under way in another window")), qPrintable(reason));
+    // A's program runs where B cannot look: it is named, with the way to take it over.
+    QVERIFY2(reason.contains(QStringLiteral("may still be under way"))
+            && reason.contains(QStringLiteral("offers to take it over")),
+        qPrintable(reason));
     QVERIFY(!QFileInfo::exists(backups + QStringLiteral("/refs.ref")));
     QVERIFY(!deleteAll(path).isEmpty());
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(TestSupport::readAll(WriterFixture::journalOf(path)), journal);
+}
+
+// A change cut off by a crash before a reboot, its block written without the machine's id (by
+// an earlier version): Backup cannot tell it from another machine's change under way, and
+// says so with the way out, not that a window's change will end.
+void TestLockDomains::backupOfChangeCutBeforeReboot()
+{
+    QTemporaryDir dir;
+    QList<QStringList> records;
+    const QString path = Domains::builtSet(dir, 3, &records);
+    QVERIFY(!path.isEmpty());
+    const qint64 a = Domains::computerAInChange(path);
+    QVERIFY(a > 0);
+    ::kill(pid_t(a), SIGKILL);
+    TestSupport::waitChild(a);
+    SetWriter w = WriterFixture::writerIn(path);
+    w.host = QSysInfo::machineHostName();
+    w.machine.clear();
+    QVERIFY(Domains::putBlock(path, w.block(WriterFixture::setIdOf(path))));
+    const QString backups = dir.filePath(QStringLiteral("backups"));
+    QVERIFY(QDir().mkpath(backups));
+    QString reason;
+    QCOMPARE(backup(path, backups, ReplaceQuestion(), &reason), path);
+    QVERIFY2(!reason.contains(QStringLiteral("another window"))
+            && reason.contains(QStringLiteral("offers to take it over")),
+        qPrintable(reason));
+    QVERIFY(!QFileInfo::exists(backups + QStringLiteral("/refs.ref")));
 }
 
 void TestLockDomains::heldLockNoticesSecondWriter_data()
