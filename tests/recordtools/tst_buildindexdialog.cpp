@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datamodel.h"
+#include "disktrace.h"
 #include "fullindexset.h"
 #include "indexfile.h"
 #include "messages.h"
@@ -108,6 +109,24 @@ void killAtRebuildWrite()
 
 } // namespace
 
+// Rebuilds the index of the set with authors and keywords only and is killed right after
+// the chosen step on the disk (a write, a sync, a rename, ...): arguments the records file
+// and the step's number. 0 when the rebuild ended before it.
+VORN_TEST_CHILD(buildindex_killedafterstep)
+{
+    DataModel model;
+    model.setDatabaseFileNames(arguments.at(0));
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        return 2;
+    model.initializeDatabase();
+    rebuildKillAt = arguments.at(1).toInt();
+    DiskTrace::setListener([](const DiskTrace::Op&) { killAtRebuildWrite(); });
+    const int answer = model.rebuildIndex({ true, true, false, false, false, false });
+    DiskTrace::setListener(nullptr);
+    model.closeDatabase();
+    return answer == 0 ? 0 : 3;
+}
+
 // Rebuilds the index of the set with authors and keywords only and is killed at the
 // chosen write: arguments the records file and the write's number. 0 when the rebuild
 // ended before it.
@@ -148,6 +167,7 @@ private slots:
     void failedWriteToldAsItIs_data();
     void failedWriteToldAsItIs();
     void killedRebuildAgrees();
+    void killedAfterEachStepAgrees();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -541,6 +561,49 @@ void tst_BuildIndexDialog::killedRebuildAgrees()
         model.closeDatabase();
     }
     QVERIFY(killed > 3);
+}
+
+// Killed right after each step a rebuild that changes the kinds takes on the disk (after
+// the records file's header is written and before the new index takes the old one's
+// place, among others): opened again for writing, records file and index name the same
+// kinds, and every record is found by its author.
+void tst_BuildIndexDialog::killedAfterEachStepAgrees()
+{
+    const QString made = folder->filePath("made.ref");
+    {
+        DataModel model;
+        QVERIFY(createFile(model, made, 30, { true, true, true, false, false, false }));
+        model.closeDatabase();
+    }
+    int killed = 0;
+    for (int step = 1; step < 200; ++step) {
+        QTemporaryDir place;
+        const QString path = place.filePath("a.ref");
+        QVERIFY(TestSupport::copySet(made, path));
+        const int status
+            = TestSupport::runChild("buildindex_killedafterstep", { path, QString::number(step) });
+        if (status == 0)
+            break;
+        QCOMPARE(status, -1);
+        ++killed;
+        const QString at = QStringLiteral("killed after step %1").arg(step);
+        DataModel model;
+        model.setDatabaseFileNames(path);
+        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+        model.initializeDatabase();
+        const int records = headerFlags(path);
+        QVERIFY2(records == (IndexAuthors | IndexKeywords)
+                || records == (IndexAuthors | IndexKeywords | IndexVerifyKeys),
+            qPrintable(at + ": " + QString::number(records)));
+        QVERIFY2(headerFlags(place.filePath("a.idx")) == records, qPrintable(at));
+        QCOMPARE(model.indexSettings().mid(0, 3),
+            (QVector<bool> { true, true, records != (IndexAuthors | IndexKeywords) }));
+        QCOMPARE(model.totalPhysicalRecordNumber(), 30);
+        model.closeDatabase();
+        QCOMPARE(headerFlags(place.filePath("a.idx")), records);
+        QCOMPARE(TestSupport::hiddenEntries(place.path()), QStringList());
+    }
+    QVERIFY(killed > 5);
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)
