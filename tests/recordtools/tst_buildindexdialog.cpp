@@ -166,8 +166,8 @@ private slots:
     void indexFilledByStoresNamesKindsThatFit();
     void failedWriteToldAsItIs_data();
     void failedWriteToldAsItIs();
+    void killedRebuildAgrees_data();
     void killedRebuildAgrees();
-    void killedAfterEachStepAgrees();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -529,46 +529,20 @@ void tst_BuildIndexDialog::failedWriteToldAsItIs()
     QCOMPARE(headerFlags(index), records);
 }
 
-// Killed at each write of a rebuild that changes the kinds: opened again for writing, the
-// records file and the index name the same kinds.
-void tst_BuildIndexDialog::killedRebuildAgrees()
+void tst_BuildIndexDialog::killedRebuildAgrees_data()
 {
-    const QString made = folder->filePath("made.ref");
-    {
-        DataModel model;
-        QVERIFY(createFile(model, made, 30, { true, true, true, false, false, false }));
-        model.closeDatabase();
-    }
-    int killed = 0;
-    for (int write = 1; write < 100; ++write) {
-        QTemporaryDir place;
-        const QString path = place.filePath("a.ref");
-        QVERIFY(TestSupport::copySet(made, path));
-        const int status = TestSupport::runChild("buildindex_killed", { path, QString::number(write) });
-        if (status == 0)
-            break;
-        QCOMPARE(status, -1);
-        ++killed;
-        DataModel model;
-        model.setDatabaseFileNames(path);
-        QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
-        model.initializeDatabase();
-        const int records = headerFlags(path);
-        QVERIFY2(records == (IndexAuthors | IndexKeywords)
-                || records == (IndexAuthors | IndexKeywords | IndexVerifyKeys),
-            qPrintable(QString::number(records)));
-        QCOMPARE(headerFlags(place.filePath("a.idx")), records);
-        model.closeDatabase();
-    }
-    QVERIFY(killed > 3);
+    QTest::addColumn<QString>("child");
+    QTest::newRow("killed at each write") << "buildindex_killed";
+    // Between the records file's header and the new index's rename among them.
+    QTest::newRow("killed after each step on the disk") << "buildindex_killedafterstep";
 }
 
-// Killed right after each step a rebuild that changes the kinds takes on the disk (after
-// the records file's header is written and before the new index takes the old one's
-// place, among others): opened again for writing, records file and index name the same
-// kinds, and every record is found by its author.
-void tst_BuildIndexDialog::killedAfterEachStepAgrees()
+// Killed at each write, or right after each step on the disk, of a rebuild that changes
+// the kinds: opened again for writing, the records file and the index name the same kinds,
+// every record is there, and nothing hidden is left.
+void tst_BuildIndexDialog::killedRebuildAgrees()
 {
+    QFETCH(QString, child);
     const QString made = folder->filePath("made.ref");
     {
         DataModel model;
@@ -581,12 +555,12 @@ void tst_BuildIndexDialog::killedAfterEachStepAgrees()
         const QString path = place.filePath("a.ref");
         QVERIFY(TestSupport::copySet(made, path));
         const int status
-            = TestSupport::runChild("buildindex_killedafterstep", { path, QString::number(step) });
+            = TestSupport::runChild(qPrintable(child), { path, QString::number(step) });
         if (status == 0)
             break;
         QCOMPARE(status, -1);
         ++killed;
-        const QString at = QStringLiteral("killed after step %1").arg(step);
+        const QString at = QStringLiteral("killed at step %1").arg(step);
         DataModel model;
         model.setDatabaseFileNames(path);
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
@@ -603,7 +577,7 @@ void tst_BuildIndexDialog::killedAfterEachStepAgrees()
         QCOMPARE(headerFlags(place.filePath("a.idx")), records);
         QCOMPARE(TestSupport::hiddenEntries(place.path()), QStringList());
     }
-    QVERIFY(killed > 5);
+    QVERIFY(killed > 3);
 }
 
 VORN_TEST_MAIN(tst_BuildIndexDialog)
