@@ -109,27 +109,10 @@ void killAtRebuildWrite()
 
 } // namespace
 
-// Rebuilds the index of the set with authors and keywords only and is killed right after
-// the chosen step on the disk (a write, a sync, a rename, ...): arguments the records file
-// and the step's number. 0 when the rebuild ended before it.
-VORN_TEST_CHILD(buildindex_killedafterstep)
-{
-    DataModel model;
-    model.setDatabaseFileNames(arguments.at(0));
-    if (model.openDatabase(QIODevice::ReadWrite) != 0)
-        return 2;
-    model.initializeDatabase();
-    rebuildKillAt = arguments.at(1).toInt();
-    DiskTrace::setListener([](const DiskTrace::Op&) { killAtRebuildWrite(); });
-    const int answer = model.rebuildIndex({ true, true, false, false, false, false });
-    DiskTrace::setListener(nullptr);
-    model.closeDatabase();
-    return answer == 0 ? 0 : 3;
-}
-
 // Rebuilds the index of the set with authors and keywords only and is killed at the
-// chosen write: arguments the records file and the write's number. 0 when the rebuild
-// ended before it.
+// chosen write, or with a third argument "steps" right after the chosen step on the disk
+// (a write, a sync, a rename, ...): arguments the records file and the number. 0 when the
+// rebuild ended before it.
 VORN_TEST_CHILD(buildindex_killed)
 {
     DataModel model;
@@ -138,9 +121,13 @@ VORN_TEST_CHILD(buildindex_killed)
         return 2;
     model.initializeDatabase();
     rebuildKillAt = arguments.at(1).toInt();
-    DataFile::setBeforeWrite(killAtRebuildWrite);
+    if (arguments.value(2) == QLatin1String("steps"))
+        DiskTrace::setListener([](const DiskTrace::Op&) { killAtRebuildWrite(); });
+    else
+        DataFile::setBeforeWrite(killAtRebuildWrite);
     const int answer = model.rebuildIndex({ true, true, false, false, false, false });
     DataFile::setBeforeWrite(nullptr);
+    DiskTrace::setListener(nullptr);
     model.closeDatabase();
     return answer == 0 ? 0 : 3;
 }
@@ -531,10 +518,10 @@ void tst_BuildIndexDialog::failedWriteToldAsItIs()
 
 void tst_BuildIndexDialog::killedRebuildAgrees_data()
 {
-    QTest::addColumn<QString>("child");
-    QTest::newRow("killed at each write") << "buildindex_killed";
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("killed at each write") << "writes";
     // Between the records file's header and the new index's rename among them.
-    QTest::newRow("killed after each step on the disk") << "buildindex_killedafterstep";
+    QTest::newRow("killed after each step on the disk") << "steps";
 }
 
 // Killed at each write, or right after each step on the disk, of a rebuild that changes
@@ -542,7 +529,7 @@ void tst_BuildIndexDialog::killedRebuildAgrees_data()
 // every record is there, and nothing hidden is left.
 void tst_BuildIndexDialog::killedRebuildAgrees()
 {
-    QFETCH(QString, child);
+    QFETCH(QString, counted);
     const QString made = folder->filePath("made.ref");
     {
         DataModel model;
@@ -555,7 +542,7 @@ void tst_BuildIndexDialog::killedRebuildAgrees()
         const QString path = place.filePath("a.ref");
         QVERIFY(TestSupport::copySet(made, path));
         const int status
-            = TestSupport::runChild(qPrintable(child), { path, QString::number(step) });
+            = TestSupport::runChild("buildindex_killed", { path, QString::number(step), counted });
         if (status == 0)
             break;
         QCOMPARE(status, -1);
