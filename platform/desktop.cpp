@@ -102,14 +102,17 @@ QString trashFor(const QString& path, QString* why)
     if (::lstat(QFile::encodeName(shared).constData(), &sharedStat) == 0
         && S_ISDIR(sharedStat.st_mode) && (sharedStat.st_mode & S_ISVTX))
         trash = shared + QLatin1Char('/') + uid;
-    if (!trashFolderReady(trash, why) || !trashFolderReady(trash + QStringLiteral("/files"), why)
-        || !trashFolderReady(trash + QStringLiteral("/info"), why))
+    if (!trashFolderReady(trash, why))
         return QString();
+    // Another user's folder is never written into, not even to make the trash's folders.
     struct stat own;
     if (::lstat(QFile::encodeName(trash).constData(), &own) != 0 || own.st_uid != ::getuid()) {
         *why = QStringLiteral("%1: %2").arg(trash, trashSystemReason(EPERM));
         return QString();
     }
+    if (!trashFolderReady(trash + QStringLiteral("/files"), why)
+        || !trashFolderReady(trash + QStringLiteral("/info"), why))
+        return QString();
     return trash;
 }
 

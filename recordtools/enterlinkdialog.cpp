@@ -116,9 +116,10 @@ QString EnterLinkDialog::memoNaming(
             if (!line.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive))
                 continue;
             const QString file = line.mid(5).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (file.isEmpty() || LinkFolders::isWebAddress(file)
-                || QFileInfo(file).fileName() != name)
+            if (file.isEmpty() || LinkFolders::isWebAddress(file))
                 continue;
+            // Under another name a line can reach the file only through a symbolic link.
+            const bool sameName = QFileInfo(file).fileName() == name;
             QStringList candidates;
             if (QDir::isAbsolutePath(file)) {
                 candidates << file;
@@ -128,7 +129,11 @@ QString EnterLinkDialog::memoNaming(
             }
             for (const QString& candidate : candidates) {
                 // One file by any name: a second mount or a hard link names it too.
-                if (entryKey(candidate) == key || LinkFolders::sameEntry(candidate, path))
+                const bool named = sameName
+                    && (entryKey(candidate) == key || LinkFolders::sameEntry(candidate, path));
+                const QFileInfo info(candidate);
+                if (named
+                    || (info.isSymLink() && LinkFolders::sameEntry(info.canonicalFilePath(), path)))
                     return EnterLinkDialog::tr("%1 names it in its Memo (%2)")
                         .arg(which(record, p), line.trimmed());
             }

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datamodel.h"
+#include "disktrace.h"
 #include "fullindexset.h"
 #include "indexfile.h"
 #include "messages.h"
@@ -109,8 +110,9 @@ void killAtRebuildWrite()
 } // namespace
 
 // Rebuilds the index of the set with authors and keywords only and is killed at the
-// chosen write: arguments the records file and the write's number. 0 when the rebuild
-// ended before it.
+// chosen write, or with a third argument "steps" right after the chosen step on the disk
+// (a write, a sync, a rename, ...): arguments the records file and the number. 0 when the
+// rebuild ended before it.
 VORN_TEST_CHILD(buildindex_killed)
 {
     DataModel model;
@@ -119,9 +121,13 @@ VORN_TEST_CHILD(buildindex_killed)
         return 2;
     model.initializeDatabase();
     rebuildKillAt = arguments.at(1).toInt();
-    DataFile::setBeforeWrite(killAtRebuildWrite);
+    if (arguments.value(2) == QLatin1String("steps"))
+        DiskTrace::setListener([](const DiskTrace::Op&) { killAtRebuildWrite(); });
+    else
+        DataFile::setBeforeWrite(killAtRebuildWrite);
     const int answer = model.rebuildIndex({ true, true, false, false, false, false });
     DataFile::setBeforeWrite(nullptr);
+    DiskTrace::setListener(nullptr);
     model.closeDatabase();
     return answer == 0 ? 0 : 3;
 }
@@ -147,6 +153,7 @@ private slots:
     void indexFilledByStoresNamesKindsThatFit();
     void failedWriteToldAsItIs_data();
     void failedWriteToldAsItIs();
+    void killedRebuildAgrees_data();
     void killedRebuildAgrees();
 
 private:
@@ -509,10 +516,20 @@ void tst_BuildIndexDialog::failedWriteToldAsItIs()
     QCOMPARE(headerFlags(index), records);
 }
 
-// Killed at each write of a rebuild that changes the kinds: opened again for writing, the
-// records file and the index name the same kinds.
+void tst_BuildIndexDialog::killedRebuildAgrees_data()
+{
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("killed at each write") << "writes";
+    // Between the records file's header and the new index's rename among them.
+    QTest::newRow("killed after each step on the disk") << "steps";
+}
+
+// Killed at each write, or right after each step on the disk, of a rebuild that changes
+// the kinds: opened again for writing, the records file and the index name the same kinds,
+// every record is there, and nothing hidden is left.
 void tst_BuildIndexDialog::killedRebuildAgrees()
 {
+    QFETCH(QString, counted);
     const QString made = folder->filePath("made.ref");
     {
         DataModel model;
@@ -520,15 +537,17 @@ void tst_BuildIndexDialog::killedRebuildAgrees()
         model.closeDatabase();
     }
     int killed = 0;
-    for (int write = 1; write < 100; ++write) {
+    for (int step = 1; step < 200; ++step) {
         QTemporaryDir place;
         const QString path = place.filePath("a.ref");
         QVERIFY(TestSupport::copySet(made, path));
-        const int status = TestSupport::runChild("buildindex_killed", { path, QString::number(write) });
+        const int status
+            = TestSupport::runChild("buildindex_killed", { path, QString::number(step), counted });
         if (status == 0)
             break;
         QCOMPARE(status, -1);
         ++killed;
+        const QString at = QStringLiteral("killed at step %1").arg(step);
         DataModel model;
         model.setDatabaseFileNames(path);
         QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
@@ -536,9 +555,14 @@ void tst_BuildIndexDialog::killedRebuildAgrees()
         const int records = headerFlags(path);
         QVERIFY2(records == (IndexAuthors | IndexKeywords)
                 || records == (IndexAuthors | IndexKeywords | IndexVerifyKeys),
-            qPrintable(QString::number(records)));
-        QCOMPARE(headerFlags(place.filePath("a.idx")), records);
+            qPrintable(at + ": " + QString::number(records)));
+        QVERIFY2(headerFlags(place.filePath("a.idx")) == records, qPrintable(at));
+        QCOMPARE(model.indexSettings().mid(0, 3),
+            (QVector<bool> { true, true, records != (IndexAuthors | IndexKeywords) }));
+        QCOMPARE(model.totalPhysicalRecordNumber(), 30);
         model.closeDatabase();
+        QCOMPARE(headerFlags(place.filePath("a.idx")), records);
+        QCOMPARE(TestSupport::hiddenEntries(place.path()), QStringList());
     }
     QVERIFY(killed > 3);
 }

@@ -119,6 +119,10 @@ void TestRegistrationDelete::originals_data()
         row("a file another record's Memo names")
             << standard << "s/link/s00002.pdf"
             << "record 2 names it in its Memo (Link:s00002.pdf)";
+        // "s/link/s00002.pdf" is a symbolic link to it.
+        row("a file another record's Memo reaches through a symbolic link")
+            << standard << "in/target.pdf"
+            << "record 2 names it in its Memo (Link:s00002.pdf)";
         row("another set's folder")
             << standard << "other/link/other00001/a.pdf"
             << "it lies in the folder of another data file (%root/other.ref)";
@@ -148,6 +152,12 @@ void TestRegistrationDelete::originals()
     if (!QFileInfo::exists(path))
         QVERIFY(LinkFixture::makeFile(path, "original " + source.toUtf8()));
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    if (source == QLatin1String("in/target.pdf")
+        && (!QFile::exists(root + "/s/link/s00002.pdf")
+            || QFile::remove(root + "/s/link/s00002.pdf")))
+        QVERIFY(QDir().mkpath(root + "/s/link")
+            && ::symlink("../../in/target.pdf", QFile::encodeName(root + "/s/link/s00002.pdf"))
+                == 0);
     const QByteArray before = TestSupport::readAll(path);
     // Compatible mode names the copy after the record.
     const QString name = standard ? QFileInfo(path).fileName()

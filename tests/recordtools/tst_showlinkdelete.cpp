@@ -13,6 +13,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Deleting links in the link viewer: a window that only reads its data file deletes
 // nothing, and a deleted file goes to the desktop's trash, or, where there is none for it,
@@ -31,6 +34,8 @@ private slots:
     void withoutTrashAskedForGood();
     void unusableHomeTrashAsks_data();
     void unusableHomeTrashAsks();
+    void trashOnAnotherDisk_data();
+    void trashOnAnotherDisk();
 
 private:
     static void focusOn(QWidget* widget);
@@ -254,6 +259,89 @@ void TestShowLinkDelete::unusableHomeTrashAsks()
     QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
     QCOMPARE(TestSupport::readAll(data + blocked), QByteArray("in the way"));
+}
+
+void TestShowLinkDelete::trashOnAnotherDisk_data()
+{
+    QTest::addColumn<QString>("shared"); // what ".Trash" at the disk's top is
+    QTest::addColumn<QString>("trash"); // where the file goes, empty when it is refused
+    QTest::addColumn<QString>("name");
+    const QString uid = QString::number(::getuid());
+    QTest::newRow("no shared trash") << ""
+                                     << ".Trash-" + uid << "a b%c.pdf";
+    QTest::newRow("a name with a line break") << ""
+                                              << ".Trash-" + uid << "two\nlines.pdf";
+    QTest::newRow("a shared trash") << "sticky"
+                                    << ".Trash/" + uid << "a.pdf";
+    QTest::newRow("a shared trash without the sticky bit") << "plain"
+                                                           << ".Trash-" + uid << "a.pdf";
+    QTest::newRow("a shared trash that is a symbolic link") << "link"
+                                                            << ".Trash-" + uid << "a.pdf";
+    QTest::newRow("the user's folder in the shared trash is another's")
+        << "other" << QString() << "a.pdf";
+    QTest::newRow("the user's own trash is a symbolic link") << "own link" << QString() << "a.pdf";
+}
+
+// A file on a disk other than the home's goes to the trash at the top of its disk: in the
+// shared, sticky ".Trash" or in the user's own ".Trash-<uid>", never through a symbolic
+// link and never into another user's folder; its information file names it.
+void TestShowLinkDelete::trashOnAnotherDisk()
+{
+    QFETCH(QString, shared);
+    QFETCH(QString, trash);
+    QFETCH(QString, name);
+    const QString top = QDir(dir->path()).canonicalPath() + QStringLiteral("/disk");
+    const QString elsewhere = QDir(dir->path()).canonicalPath() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(top) && QDir().mkpath(elsewhere));
+    if (::mount("vorntest", QFile::encodeName(top).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("a second disk needs a tmpfs mount, which this user may not make");
+    const auto unmount
+        = qScopeGuard([&]() { ::umount2(QFile::encodeName(top).constData(), MNT_DETACH); });
+    const QString uid = QString::number(::getuid());
+    const auto makeFolder = [](const QString& path, mode_t mode) {
+        return ::mkdir(QFile::encodeName(path).constData(), mode) == 0
+            && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    if (shared == QLatin1String("sticky") || shared == QLatin1String("other"))
+        QVERIFY(makeFolder(top + "/.Trash", 01777));
+    if (shared == QLatin1String("plain"))
+        QVERIFY(makeFolder(top + "/.Trash", 0777));
+    if (shared == QLatin1String("link")) {
+        QVERIFY(makeFolder(elsewhere + "/shared", 01777));
+        QVERIFY(QFile::link(elsewhere + "/shared", top + "/.Trash"));
+    }
+    if (shared == QLatin1String("other")) {
+        if (::geteuid() != 0)
+            QSKIP("another user's folder needs root");
+        QVERIFY(makeFolder(top + "/.Trash/" + uid, 0777));
+        QCOMPARE(::chown(QFile::encodeName(top + "/.Trash/" + uid).constData(), 65534, 65534), 0);
+    }
+    if (shared == QLatin1String("own link"))
+        QVERIFY(QFile::link(elsewhere, top + "/.Trash-" + uid));
+    const QString file = top + QLatin1Char('/') + name;
+    QVERIFY(TestSupport::writeAll(file, "memo file"));
+    QString why;
+    const bool moved = Desktop::moveToTrash(file, &why);
+    QCOMPARE(moved, !trash.isEmpty());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        shared == QLatin1String("link") ? QStringList { "shared" } : QStringList());
+    if (shared == QLatin1String("link"))
+        QVERIFY(QDir(elsewhere + "/shared")
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    if (!moved) {
+        QCOMPARE(TestSupport::readAll(file), QByteArray("memo file"));
+        if (shared == QLatin1String("other"))
+            QVERIFY(QDir(top + "/.Trash/" + uid)
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(TestSupport::readAll(top + "/" + trash + "/files/" + name), QByteArray("memo file"));
+    const QByteArray info
+        = TestSupport::readAll(top + "/" + trash + "/info/" + name + ".trashinfo");
+    QVERIFY2(info.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(file, "/") + "\n"),
+        info.constData());
+    QVERIFY(!info.split('\n').value(1).contains(' ') && info.count('\n') == 3);
 }
 
 VORN_TEST_MAIN(TestShowLinkDelete)

@@ -28,6 +28,7 @@ private slots:
     void setNamedLikeTheKeepingFolder();
     void specialEntryIsNamedOrGone_data();
     void specialEntryIsNamedOrGone();
+    void secondRunKeepsWhatTheFirstKept();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -239,6 +240,30 @@ void TestSetDeletion::specialEntryIsNamedOrGone()
         QVERIFY(QFileInfo::exists(ref));
         QVERIFY2(why.contains(QStringLiteral("pipe")), qPrintable(why));
     }
+}
+
+// A run that kept the set (an entry of its folder could not be removed) has its copies in
+// "deleted"; the run after it, once the entry can go, keeps every copy the first one made,
+// also of the files the first run already removed.
+void TestSetDeletion::secondRunKeepsWhatTheFirstKept()
+{
+    const QString ref = put(QStringLiteral("d/refs.ref"), "records");
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    put(QStringLiteral("d/refs/link/refs00001/x.pdf"), "x");
+    const QString special = at(QStringLiteral("d/refs/link/refs00002/pipe"));
+    QVERIFY(QDir().mkpath(QFileInfo(special).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
+    QString why;
+    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), at(QStringLiteral("d/refs")));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs/link/refs00001/x.pdf"))),
+        QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs/link/refs00001/x.pdf"))));
+    QVERIFY(QFile::remove(special));
+    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), QString());
+    QVERIFY(!QFileInfo::exists(ref));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs/link/refs00001/x.pdf"))),
+        QByteArray("x"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)

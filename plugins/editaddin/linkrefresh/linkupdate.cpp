@@ -159,9 +159,38 @@ QString LinkUpdate::pluginSetting(QString& dataFile, QString& settings)
         const QString path
             = isLinkedFile(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
         if (!path.isEmpty())
-            setLinks.insert(QFileInfo(path).fileName(), { physical, parts.at(1).toInt(), path });
+            addNaming({ physical, parts.at(1).toInt(), path });
     }
     return QStringLiteral("");
+}
+
+QStringList LinkUpdate::namingCandidates(const QString& path) const
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return { path };
+    const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
+    QStringList folders { linkFolder, parentDirectory(linkFolder) };
+    if (!dataFolder.isEmpty())
+        folders << dataFolder;
+    folders << LinkFolders::linkPathFolders(linkPath);
+    QStringList candidates;
+    for (const QString& folder : folders)
+        candidates << folder + QLatin1Char('/') + path;
+    return candidates;
+}
+
+void LinkUpdate::addNaming(const Naming& naming)
+{
+    setLinks.insert(QFileInfo(naming.path).fileName(), naming);
+    // A line that reaches its file through a symbolic link names the file it leads to too.
+    for (const QString& candidate : namingCandidates(naming.path)) {
+        const QFileInfo info(candidate);
+        if (!info.isSymLink())
+            continue;
+        const QString target = QFileInfo(info.canonicalFilePath()).fileName();
+        if (!target.isEmpty() && target != info.fileName())
+            setLinks.insert(target, naming);
+    }
 }
 
 QString LinkUpdate::otherNamer(const QString& entry) const
@@ -170,23 +199,13 @@ QString LinkUpdate::otherNamer(const QString& entry) const
         return tr("the record with ID %1 cannot be read, so whether it names the file is not "
                   "known")
             .arg(unreadMemos.first());
-    const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
-    QStringList folders { linkFolder, parentDirectory(linkFolder) };
-    if (!dataFolder.isEmpty())
-        folders << dataFolder;
-    folders << LinkFolders::linkPathFolders(linkPath);
     const auto named = setLinks.equal_range(QFileInfo(entry).fileName());
     for (auto it = named.first; it != named.second; ++it) {
         const Naming& naming = it.value();
-        QStringList candidates;
-        if (naming.path.startsWith(QLatin1Char('/'))) {
-            candidates << naming.path;
-        } else {
-            for (const QString& folder : folders)
-                candidates << folder + QLatin1Char('/') + naming.path;
-        }
-        for (const QString& candidate : candidates) {
-            if (LinkFolders::sameEntry(candidate, entry))
+        for (const QString& candidate : namingCandidates(naming.path)) {
+            const QFileInfo info(candidate);
+            if (LinkFolders::sameEntry(candidate, entry)
+                || (info.isSymLink() && LinkFolders::sameEntry(info.canonicalFilePath(), entry)))
                 return naming.logical > 0
                     ? tr("record %1 names it too").arg(naming.logical)
                     : tr("the record with ID %1 names it too").arg(naming.physical);
@@ -438,7 +457,7 @@ QStringList LinkUpdate::recordWritten(int outcome)
         for (const QString& line : std::as_const(keptLines)) {
             const QString path = isLinkedFile(line);
             if (!path.isEmpty())
-                setLinks.insert(QFileInfo(path).fileName(), { recordNumber, 0, path });
+                addNaming({ recordNumber, 0, path });
         }
     }
     for (const PendingMove& move : moves) {

@@ -82,6 +82,10 @@ private:
         QString path;
     };
     QMultiHash<QString, Naming> setLinks;
+    // Files a line's path may stand for, in the folders where Link update looks for it.
+    QStringList namingCandidates(const QString& path) const;
+    // Files the naming's line names, under each name it reaches them by.
+    void addNaming(const Naming& naming);
     bool setLinksKnown = false;
     // Records whose Memo the host could not read: they might name any file.
     QList<int> unreadMemos;

@@ -458,6 +458,12 @@ void TestLinkUpdateWrite::everyLineLeadsToItsFile_data()
     QTest::newRow("the other names it through the link folder and ../")
         << QStringList { line, QString(), QStringLiteral("Link:../doc1.pdf") } << false
         << QVector<short> { 1 } << true;
+    QTest::newRow("the other names it by a symbolic link")
+        << QStringList { line, QString(), QStringLiteral("Link:alias.pdf") } << false
+        << QVector<short> { 1 } << true;
+    QTest::newRow("the other names it by a symbolic link in the link folder")
+        << QStringList { line, QString(), QStringLiteral("Link:s/link/alias.pdf") } << false
+        << QVector<short> { 1 } << true;
 }
 
 // However the records name one file (deleted records, one Memo naming it twice, a path
@@ -472,6 +478,9 @@ void TestLinkUpdateWrite::everyLineLeadsToItsFile()
     const QString doc = root + "/doc1.pdf";
     QVERIFY(setMemos(dataFile, { { 1, memos[0] }, { 2, memos[1] }, { 3, memos[2] } }));
     QVERIFY(TestSupport::writeAll(doc, Pdf));
+    // "alias.pdf" beside the set and in its link folder lead to the file.
+    QVERIFY(QFile::link(QStringLiteral("doc1.pdf"), root + "/alias.pdf"));
+    QVERIFY(QFile::link(QStringLiteral("../../doc1.pdf"), root + "/s/link/alias.pdf"));
     if (deleteSecond) {
         DataModel model;
         QVERIFY(openSet(model, dataFile, QIODevice::ReadWrite));
