@@ -114,6 +114,8 @@ private slots:
     void targetWithEarlierKeys();
     void mixedChoicesInOneRun_data();
     void mixedChoicesInOneRun();
+    void earlierKeysInOpenSet_data();
+    void earlierKeysInOpenSet();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -644,6 +646,67 @@ void tst_DuplicateDialogs::mixedChoicesInOneRun()
                     qPrintable(QStringLiteral("kept twins %1 and %2 never shown").arg(i).arg(j)));
         }
     }
+}
+
+void tst_DuplicateDialogs::earlierKeysInOpenSet_data()
+{
+    // D: the copy with a DOI before its volume, filed under the key an earlier build made;
+    // d: the same copy filed under today's key; N: the copy without DOI; - another paper.
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<bool>("deleteEach");
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("one of each") << "D-N" << false << 1;
+    QTest::newRow("two of each, continue") << "DDNN" << false << 6;
+    QTest::newRow("two of each, delete right") << "DDNN" << true << 3;
+    QTest::newRow("old and new keys, continue") << "DdN-D" << false << 6;
+    QTest::newRow("only earlier keys") << "DD-" << false << 1;
+}
+
+// A set an earlier build indexed files the copy with a DOI before its volume under another
+// key than the copy without: the check still shows every pair, each once.
+void tst_DuplicateDialogs::earlierKeysInOpenSet()
+{
+    QFETCH(QString, records);
+    QFETCH(bool, deleteEach);
+    Rec withDoi = twin();
+    withDoi.source = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES [10.1371/x.0006111] 12(1)");
+    Rec without = twin();
+    without.source = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES 12(1)");
+    QVector<Rec> list;
+    for (QChar c : records)
+        list << (c == QLatin1Char('-') ? single(list.size()) : c == QLatin1Char('N') ? without : withDoi);
+    auto model = open("a.ref", list);
+    QVERIFY(model);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i) == QLatin1Char('D'))
+            QCOMPARE(model->database()->putKeywords({ QStringLiteral("!P0512_") },
+                         { QStringLiteral("!05PLOS NEGLECTED TROPICA") }, i + 1),
+                0);
+    }
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    QSet<QPair<int, int>> shown;
+    QSet<int> chosen;
+    for (int step = 0; dialog.QDialog::result() == 0; ++step) {
+        QVERIFY(step < 50);
+        const int left = model->physicalNumber(dialog.numberOldEdit->text().toInt());
+        const int right = model->physicalNumber(dialog.numberNewEdit->text().toInt());
+        QVERIFY(left != right && !chosen.contains(left) && !chosen.contains(right));
+        const QPair<int, int> pair(qMin(left, right), qMax(left, right));
+        QVERIFY(!shown.contains(pair));
+        shown.insert(pair);
+        if (deleteEach) {
+            chosen.insert(right);
+            dialog.deleteNewButton->click();
+        } else {
+            dialog.okButton->click();
+        }
+    }
+    QTEST(int(shown.size()), "pairs");
+    QCOMPARE(dialog.duplication(), int(shown.size()));
+    if (deleteEach)
+        QCOMPARE(int(chosen.size()), int(records.count(QLatin1Char('-')) ? 0 : records.size() - 1));
 }
 
 VORN_TEST_MAIN(tst_DuplicateDialogs)
