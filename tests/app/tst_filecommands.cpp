@@ -150,6 +150,7 @@ private slots:
     void newCancelledCreatesNothing();
     void failedOpenOrNewTitle_data();
     void failedOpenOrNewTitle();
+    void goodOpenAfterFailedOne();
     void deleteTakesOnlyItsSet();
     void deleteRefusesOpenFile();
     void deleteRefusesReadOnlyFile();
@@ -421,6 +422,30 @@ void tst_FileCommands::failedOpenOrNewTitle()
     const bool kept = window.windowTitle().startsWith(QStringLiteral("C.ref"));
     QCOMPARE(window.currentDataFile().isEmpty(), !kept);
     QCOMPARE(window.recordModel()->recordNumber(), kept ? 3 : 0);
+}
+
+// After a failed Open the next Open of a sound set, and an Open of the set already open,
+// name that set in the title over its records.
+void tst_FileCommands::goodOpenAfterFailedOne()
+{
+    QString open = createFile("C.ref", 3);
+    QString good = createFile("G.ref", 5);
+    QVERIFY(!open.isEmpty() && !good.isEmpty());
+    QVERIFY(!createFile("lost.ref", 2).isEmpty());
+    QVERIFY(QFile::remove(path("lost.ovf")));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    QString lost = path("lost.ref");
+    QCOMPARE(window.openDataFiles(lost, true, 1), -1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Files not opened[*] - Data file"));
+    QCOMPARE(window.openDataFiles(good, true, 0), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("G.ref[*] - Data file"));
+    QCOMPARE(window.recordModel()->recordNumber(), 5);
+    QString again = path("G.ref");
+    window.openDataFiles(again, true, 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("G.ref[*] - Data file"));
+    QCOMPARE(window.recordModel()->recordNumber(), 5);
+    QCOMPARE(QFileInfo(window.currentDataFile()).fileName(), QStringLiteral("G.ref"));
 }
 
 void tst_FileCommands::newCancelledCreatesNothing()
