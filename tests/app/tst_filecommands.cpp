@@ -5,6 +5,7 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "disktrace.h"
 #include "filechooser.h"
 #include "filelocks.h"
 #include "indexfile.h"
@@ -151,6 +152,8 @@ private slots:
     void failedOpenOrNewTitle_data();
     void failedOpenOrNewTitle();
     void goodOpenAfterFailedOne();
+    void newKeepsFileMadeDuringCreation_data();
+    void newKeepsFileMadeDuringCreation();
     void deleteTakesOnlyItsSet();
     void deleteRefusesOpenFile();
     void deleteRefusesReadOnlyFile();
@@ -326,6 +329,38 @@ void tst_FileCommands::newKeepsFileMadeDuringDialog()
         QStringLiteral("File already exists!\nYou cannot reuse existing file.\nTry again!"));
     QCOMPARE(TestSupport::readAll(path("late.ref")), QByteArray("someone else's file"));
     QCOMPARE(window.currentFileState(), 0);
+}
+
+void tst_FileCommands::newKeepsFileMadeDuringCreation_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::newRow("overflow file") << ".ovf";
+    QTest::newRow("index file") << ".idx";
+}
+
+// Another program makes one of the set's files after New looked and before it made that
+// file: the creation fails, and what New made goes, but not the other program's file.
+void tst_FileCommands::newKeepsFileMadeDuringCreation()
+{
+    QFETCH(QString, made);
+    QString open = createFile("C.ref", 3);
+    QVERIFY(!open.isEmpty());
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    const QString theirs = path("late") + made;
+    DiskTrace::setListener([&theirs](const DiskTrace::Op& op) {
+        if (op.kind == DiskTrace::Create && op.path.endsWith(QLatin1String("late.ref"))
+            && !QFileInfo::exists(theirs))
+            TestSupport::writeAll(theirs, "someone else's file");
+    });
+    const auto quiet = qScopeGuard([] { DiskTrace::setListener(nullptr); });
+    chooserAnswers << path("late");
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+    window.newFile();
+    DiskTrace::setListener(nullptr);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(TestSupport::readAll(theirs), QByteArray("someone else's file"));
+    QVERIFY(!QFileInfo::exists(path("late.ref")));
 }
 
 void tst_FileCommands::failedOpenOrNewTitle_data()
