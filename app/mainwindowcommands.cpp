@@ -613,10 +613,8 @@ void MainWindow::newFile()
     const int created = model->createDatabase(flags, comment);
     if (created != 0) {
         why = model->database()->lastWriteFailure();
-        // None of the three files was there before: what a failed creation left goes.
+        // The creation took away what it made; a file another program made meanwhile stays.
         model->closeDatabase();
-        for (const char* suffix : { ".ref", ".ovf", ".idx" })
-            QFile::remove(makeFileName(path, QLatin1String(suffix)));
         if (why.isEmpty())
             newSetFileCanBeMade(path, &why);
         showCreateError(created, path, why);

@@ -165,6 +165,12 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
     chosenSet.clear();
     run.clear();
     entryPending = false;
+    misfiled.clear();
+    misfiledNext = 0;
+    indexWalked = false;
+    compared.clear();
+    keyLength = model->indexKeylen() - 1;
+    keyByUid = model->isIndexed(12);
     currentKey = QStringLiteral("!");
     model->clearIndexKey(currentKey);
     // A pair of which a record lies outside a partial list is read and shown too (and
@@ -191,6 +197,58 @@ void CheckDuplicationDialog::takeEntry(int p)
     newPosition = p;
     candidate = 0;
     entryPending = !freeRecords.contains(p) && model->getRawRecord(p, &newRecord) == 0;
+    if (!entryPending)
+        return;
+    // An index an earlier build wrote may file the record under another key than today's:
+    // its twins under today's key are looked for once the walk is through.
+    const QString today = cutIndexKey(makeVerify(&newRecord, keyLength, keyByUid), keyLength);
+    if (!today.isEmpty() && foldIndexKey(today) != foldIndexKey(currentKey))
+        misfiled.append({ p, newRecord, today });
+}
+
+bool CheckDuplicationDialog::takeMisfiled()
+{
+    while (misfiledNext < misfiled.size()) {
+        const MisfiledRecord& m = misfiled.at(misfiledNext++);
+        if (chosen(m.position))
+            continue;
+        const QString folded = foldIndexKey(m.key);
+        run.clear();
+        QSet<int> taken { m.position };
+        tagDataItems stored;
+        for (int q = model->findKey(m.key); q > 0 && foldIndexKey(model->foundKey()) == folded;
+             q = model->nextKey()) {
+            if (taken.contains(q) || freeRecords.contains(q))
+                continue;
+            taken.insert(q);
+            model->clearItems(&stored, RawAccess);
+            if (model->getRawRecord(q, &stored) == 0)
+                run.append({ q, stored });
+        }
+        // The records filed under earlier keys that share today's key meet each other too.
+        for (int k = 0; k + 1 < misfiledNext; ++k) {
+            const MisfiledRecord& earlier = misfiled.at(k);
+            if (!taken.contains(earlier.position) && foldIndexKey(earlier.key) == folded) {
+                taken.insert(earlier.position);
+                run.append({ earlier.position, earlier.record });
+            }
+        }
+        newPosition = m.position;
+        newRecord = m.record;
+        candidate = 0;
+        entryPending = true;
+        return true;
+    }
+    return false;
+}
+
+bool CheckDuplicationDialog::firstTest(int earlier, int later)
+{
+    const QPair<int, int> pair(qMin(earlier, later), qMax(earlier, later));
+    if (earlier == later || compared.contains(pair))
+        return false;
+    compared.insert(pair);
+    return true;
 }
 
 bool CheckDuplicationDialog::chosen(int p) const
@@ -206,7 +264,8 @@ bool CheckDuplicationDialog::walk()
     for (;;) {
         while (entryPending && !chosen(newPosition) && candidate < run.size()) {
             const RunRecord& earlier = run.at(candidate++);
-            if (!chosen(earlier.position) && similarRecords(&earlier.record, &newRecord)) {
+            if (!chosen(earlier.position) && firstTest(earlier.position, newPosition)
+                && similarRecords(&earlier.record, &newRecord)) {
                 oldPosition = earlier.position;
                 oldRecord = earlier.record;
                 return true;
@@ -215,16 +274,21 @@ bool CheckDuplicationDialog::walk()
         if (entryPending && !chosen(newPosition))
             run.append({ newPosition, newRecord });
         entryPending = false;
-        const int p = model->nextKey();
-        if (p <= 0)
-            return false;
-        previousKey = currentKey;
-        currentKey = model->foundKey();
-        // The index compares keys without regard to case: so does a run.
-        if (foldIndexKey(currentKey) != foldIndexKey(previousKey)) {
-            if (!currentKey.startsWith(QLatin1Char('!')))
+        if (indexWalked) {
+            if (!takeMisfiled())
                 return false;
+            continue;
+        }
+        const int p = model->nextKey();
+        previousKey = currentKey;
+        currentKey = p > 0 ? model->foundKey() : QString();
+        // The index compares keys without regard to case: so does a run.
+        if (p <= 0 || foldIndexKey(currentKey) != foldIndexKey(previousKey)) {
             run.clear();
+            if (p <= 0 || !currentKey.startsWith(QLatin1Char('!'))) {
+                indexWalked = true;
+                continue;
+            }
         }
         takeEntry(p);
     }

@@ -83,6 +83,11 @@ private:
     bool walk();
     // Reads the index entry of record p as the newer record of the next pairs.
     void takeEntry(int p);
+    // Once the index is walked: the next record filed under a key other than today's as the
+    // newer record, with the records under today's key as its run; false when none is left.
+    bool takeMisfiled();
+    // Whether the two records are still to be tested against each other; notes them tested.
+    bool firstTest(int earlier, int later);
     bool chosen(int p) const;
     void showDuplication();
 
@@ -111,6 +116,19 @@ private:
     int candidate = 0;
     // The newer record was read and is still to be tested against the run.
     bool entryPending = false;
+    // Records the index files under another key than the one made for them today (an
+    // earlier build made it), with today's key; the next of them to take.
+    struct MisfiledRecord {
+        int position;
+        tagDataItems record;
+        QString key;
+    };
+    QVector<MisfiledRecord> misfiled;
+    int misfiledNext = 0;
+    bool indexWalked = false;
+    QSet<QPair<int, int>> compared;
+    int keyLength = 0;
+    bool keyByUid = false;
 };
 
 #endif

@@ -213,6 +213,9 @@ void HelpBrowser::openWindow(const QString& folder, const QString& page)
     } else {
         browser = new HelpBrowser(folder, page, nullptr);
         browser->applyFont();
+        // On a screen narrower than its row of buttons, the window's content scrolls, as a
+        // dialog's does: the window can then be made small enough to fit.
+        scrollWhenTooLarge(browser, availableScreenArea(browser));
         browser->show();
         // Its buttons may need more width than the stored size gave it on a small screen:
         // the whole frame, buttons and all, is brought onto the screen.

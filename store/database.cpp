@@ -297,9 +297,12 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
         }
     }
     h = setIndexHeader(settings, comment);
+    // A file that could not be made may be another program's, made since the caller
+    // looked: only the files this creation made go.
     result = ovfFile.createFile(h, OvfRecordLength);
     if (result != 0) {
         refFile.closeFile();
+        QFile::remove(refFile.fileName());
         return result;
     }
     h = setIndexHeader(settings, comment);
@@ -307,6 +310,8 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     if (result != 0) {
         refFile.closeFile();
         ovfFile.closeFile();
+        QFile::remove(refFile.fileName());
+        QFile::remove(ovfFile.fileName());
         return result;
     }
     // A new set is on the disk before it is called made: its files and their names.

@@ -4,6 +4,7 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "disktrace.h"
 #include "filechooser.h"
 #include "filelocks.h"
 #include "indexfile.h"
@@ -151,6 +152,9 @@ private slots:
     void newCancelledCreatesNothing();
     void failedOpenOrNewTitle_data();
     void failedOpenOrNewTitle();
+    void goodOpenAfterFailedOne();
+    void newKeepsFileMadeDuringCreation_data();
+    void newKeepsFileMadeDuringCreation();
     void deleteTakesOnlyItsSet();
     void deleteRefusesOpenFile();
     void deleteRefusesReadOnlyFile();
@@ -329,6 +333,38 @@ void tst_FileCommands::newKeepsFileMadeDuringDialog()
     QCOMPARE(window.currentFileState(), 0);
 }
 
+void tst_FileCommands::newKeepsFileMadeDuringCreation_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::newRow("overflow file") << ".ovf";
+    QTest::newRow("index file") << ".idx";
+}
+
+// Another program makes one of the set's files after New looked and before it made that
+// file: the creation fails, and what New made goes, but not the other program's file.
+void tst_FileCommands::newKeepsFileMadeDuringCreation()
+{
+    QFETCH(QString, made);
+    QString open = createFile("C.ref", 3);
+    QVERIFY(!open.isEmpty());
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    const QString theirs = path("late") + made;
+    DiskTrace::setListener([&theirs](const DiskTrace::Op& op) {
+        if (op.kind == DiskTrace::Create && op.path.endsWith(QLatin1String("late.ref"))
+            && !QFileInfo::exists(theirs))
+            TestSupport::writeAll(theirs, "someone else's file");
+    });
+    const auto quiet = qScopeGuard([] { DiskTrace::setListener(nullptr); });
+    chooserAnswers << path("late");
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+    window.newFile();
+    DiskTrace::setListener(nullptr);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(TestSupport::readAll(theirs), QByteArray("someone else's file"));
+    QVERIFY(!QFileInfo::exists(path("late.ref")));
+}
+
 void tst_FileCommands::failedOpenOrNewTitle_data()
 {
     QTest::addColumn<QString>("command");
@@ -423,6 +459,30 @@ void tst_FileCommands::failedOpenOrNewTitle()
     const bool kept = window.windowTitle().startsWith(QStringLiteral("C.ref"));
     QCOMPARE(window.currentDataFile().isEmpty(), !kept);
     QCOMPARE(window.recordModel()->recordNumber(), kept ? 3 : 0);
+}
+
+// After a failed Open the next Open of a sound set, and an Open of the set already open,
+// name that set in the title over its records.
+void tst_FileCommands::goodOpenAfterFailedOne()
+{
+    QString open = createFile("C.ref", 3);
+    QString good = createFile("G.ref", 5);
+    QVERIFY(!open.isEmpty() && !good.isEmpty());
+    QVERIFY(!createFile("lost.ref", 2).isEmpty());
+    QVERIFY(QFile::remove(path("lost.ovf")));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    QString lost = path("lost.ref");
+    QCOMPARE(window.openDataFiles(lost, true, 1), -1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Files not opened[*] - Data file"));
+    QCOMPARE(window.openDataFiles(good, true, 0), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("G.ref[*] - Data file"));
+    QCOMPARE(window.recordModel()->recordNumber(), 5);
+    QString again = path("G.ref");
+    window.openDataFiles(again, true, 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("G.ref[*] - Data file"));
+    QCOMPARE(window.recordModel()->recordNumber(), 5);
+    QCOMPARE(QFileInfo(window.currentDataFile()).fileName(), QStringLiteral("G.ref"));
 }
 
 void tst_FileCommands::newCancelledCreatesNothing()

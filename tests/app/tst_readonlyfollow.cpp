@@ -162,6 +162,7 @@ private slots:
     void typingIsKept();
     void ownOrderKept();
     void storedOrderFollowed();
+    void clearedOrderFollowed();
     void removedSetKeepsTheList();
     void replacedSetIsRead();
     void writableWindowDoesNotFollow();
@@ -596,6 +597,37 @@ void tst_ReadOnlyFollow::storedOrderFollowed()
     writer->closeDataFiles();
     writer.reset();
     QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), again, 5000);
+}
+
+// The writer stores an order and a later writer gives it up: the reader lists the set as a
+// fresh opening does each time.
+void tst_ReadOnlyFollow::clearedOrderFollowed()
+{
+    QVERIFY(openPair(8));
+    QVERIFY(writer->recordModel()->moveRecord(1, 6));
+    QVERIFY(writer->recordModel()->moveRecord(8, 2));
+    const QVector<short> order = physicalOrder(writer->recordModel());
+    writer->closeDataFiles();
+    writer.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), order, 5000);
+
+    writer = std::make_unique<MainWindow>(0, false, false);
+    QString path = file;
+    QCOMPARE(writer->openDataFiles(path, true, 0), 0);
+    QVERIFY(writer->recordModel()->databaseWritable());
+    writer->recordModel()->setFileAutoSort(false);
+    writer->closeDataFiles();
+    writer.reset();
+    QVector<short> fresh;
+    {
+        MainWindow window(0, false, false);
+        path = file;
+        QCOMPARE(window.openDataFiles(path, false, 0), 0);
+        fresh = physicalOrder(window.recordModel());
+    }
+    QVERIFY(fresh != order);
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), fresh, 5000);
+    QVERIFY(reader->outOfDateNote().isEmpty());
 }
 
 void tst_ReadOnlyFollow::ownOrderKept()

@@ -112,6 +112,10 @@ private slots:
     void missingTarget();
     void unreadableRecordIsUnique();
     void targetWithEarlierKeys();
+    void mixedChoicesInOneRun_data();
+    void mixedChoicesInOneRun();
+    void earlierKeysInOpenSet_data();
+    void earlierKeysInOpenSet();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -570,6 +574,139 @@ void tst_DuplicateDialogs::targetWithEarlierKeys()
     QVERIFY(asked.isEmpty());
     QCOMPARE(dialog.result(), QVector<int>({ 1, 1, 1 }));
     QCOMPARE(dialog.uniqueRecords(), QVector<short>({ 0, 2 }));
+}
+
+void tst_DuplicateDialogs::mixedChoicesInOneRun_data()
+{
+    // L deletes the left record, R the right one, C continues, X cancels; once the choices
+    // run out the walk is continued to its end.
+    QTest::addColumn<QString>("choices");
+    QTest::newRow("continue all") << "";
+    QTest::newRow("left each time") << "LLLLLLLL";
+    QTest::newRow("right each time") << "RRRRRRRR";
+    QTest::newRow("right, continue, left") << "RCLCRL";
+    QTest::newRow("left, right, continue") << "LRCLRC";
+    QTest::newRow("continue then left") << "CCLL";
+    QTest::newRow("cancel in the middle") << "RCLX";
+    QTest::newRow("cancel at once") << "X";
+}
+
+// One key, two papers (A and B) typed several times: every pair of twins is shown once,
+// never with a record chosen for deletion, and every pair of twins the user keeps was shown.
+void tst_DuplicateDialogs::mixedChoicesInOneRun()
+{
+    QFETCH(QString, choices);
+    const Rec a = twin(QStringLiteral("Alpha title of a paper"));
+    const Rec b = twin(QStringLiteral("Bravo title of a paper"));
+    const QVector<Rec> records = { a, b, a, single(1), a, b, a, b };
+    const QString group = QStringLiteral("ABA-ABAB");
+    auto model = open("a.ref", records);
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    QSet<QPair<int, int>> shown;
+    QSet<int> chosen;
+    bool cancelled = false;
+    for (int step = 0; dialog.QDialog::result() == 0 && !cancelled; ++step) {
+        QVERIFY(step < 100);
+        const int left = model->physicalNumber(dialog.numberOldEdit->text().toInt());
+        const int right = model->physicalNumber(dialog.numberNewEdit->text().toInt());
+        QVERIFY2(left != right, qPrintable(QStringLiteral("%1 with itself").arg(left)));
+        QVERIFY(!chosen.contains(left) && !chosen.contains(right));
+        QCOMPARE(group.at(left - 1), group.at(right - 1));
+        const QPair<int, int> pair(qMin(left, right), qMax(left, right));
+        QVERIFY2(!shown.contains(pair), qPrintable(QStringLiteral("%1-%2 again").arg(left).arg(right)));
+        shown.insert(pair);
+        const QChar choice = step < choices.size() ? choices.at(step) : QLatin1Char('C');
+        if (choice == QLatin1Char('L')) {
+            chosen.insert(left);
+            dialog.deleteOldButton->click();
+        } else if (choice == QLatin1Char('R')) {
+            chosen.insert(right);
+            dialog.deleteNewButton->click();
+        } else if (choice == QLatin1Char('X')) {
+            dialog.cancelButton->click();
+            cancelled = true;
+        } else {
+            dialog.okButton->click();
+        }
+    }
+    QCOMPARE(dialog.duplication(), int(shown.size()));
+    const QVector<int> result = dialog.result();
+    QCOMPARE(QSet<int>(result.cbegin(), result.cend()), chosen);
+    QCOMPARE(result.size(), chosen.size());
+    if (cancelled)
+        return;
+    for (int i = 1; i <= group.size(); ++i) {
+        for (int j = i + 1; j <= group.size(); ++j) {
+            if (group.at(i - 1) == group.at(j - 1) && group.at(i - 1) != QLatin1Char('-')
+                && !chosen.contains(i) && !chosen.contains(j))
+                QVERIFY2(shown.contains({ i, j }),
+                    qPrintable(QStringLiteral("kept twins %1 and %2 never shown").arg(i).arg(j)));
+        }
+    }
+}
+
+void tst_DuplicateDialogs::earlierKeysInOpenSet_data()
+{
+    // D: the copy with a DOI before its volume, filed under the key an earlier build made;
+    // d: the same copy filed under today's key; N: the copy without DOI; - another paper.
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<bool>("deleteEach");
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("one of each") << "D-N" << false << 1;
+    QTest::newRow("two of each, continue") << "DDNN" << false << 6;
+    QTest::newRow("two of each, delete right") << "DDNN" << true << 3;
+    QTest::newRow("old and new keys, continue") << "DdN-D" << false << 6;
+    QTest::newRow("only earlier keys") << "DD-" << false << 1;
+}
+
+// A set an earlier build indexed files the copy with a DOI before its volume under another
+// key than the copy without: the check still shows every pair, each once.
+void tst_DuplicateDialogs::earlierKeysInOpenSet()
+{
+    QFETCH(QString, records);
+    QFETCH(bool, deleteEach);
+    Rec withDoi = twin();
+    withDoi.source = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES [10.1371/x.0006111] 12(1)");
+    Rec without = twin();
+    without.source = QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES 12(1)");
+    QVector<Rec> list;
+    for (QChar c : records)
+        list << (c == QLatin1Char('-') ? single(list.size()) : c == QLatin1Char('N') ? without : withDoi);
+    auto model = open("a.ref", list);
+    QVERIFY(model);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i) == QLatin1Char('D'))
+            QCOMPARE(model->database()->putKeywords({ QStringLiteral("!P0512_") },
+                         { QStringLiteral("!05PLOS NEGLECTED TROPICA") }, i + 1),
+                0);
+    }
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    QSet<QPair<int, int>> shown;
+    QSet<int> chosen;
+    for (int step = 0; dialog.QDialog::result() == 0; ++step) {
+        QVERIFY(step < 50);
+        const int left = model->physicalNumber(dialog.numberOldEdit->text().toInt());
+        const int right = model->physicalNumber(dialog.numberNewEdit->text().toInt());
+        QVERIFY(left != right && !chosen.contains(left) && !chosen.contains(right));
+        const QPair<int, int> pair(qMin(left, right), qMax(left, right));
+        QVERIFY(!shown.contains(pair));
+        shown.insert(pair);
+        if (deleteEach) {
+            chosen.insert(right);
+            dialog.deleteNewButton->click();
+        } else {
+            dialog.okButton->click();
+        }
+    }
+    QTEST(int(shown.size()), "pairs");
+    QCOMPARE(dialog.duplication(), int(shown.size()));
+    if (deleteEach)
+        QCOMPARE(int(chosen.size()), int(records.count(QLatin1Char('-')) ? 0 : records.size() - 1));
 }
 
 VORN_TEST_MAIN(tst_DuplicateDialogs)

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -320,6 +321,11 @@ void TestHelpBrowser::firstWindowFitsSmallScreen_data()
     QTest::newRow("533x400 below a panel, first") << QRect(0, 24, 533, 376) << QPoint();
     QTest::newRow("533x400, place of a larger screen") << QRect(0, 0, 533, 400) << QPoint(300, 200);
     QTest::newRow("800x600, first") << QRect(0, 0, 800, 600) << QPoint();
+    QTest::newRow("320x240, first") << QRect(0, 0, 320, 240) << QPoint();
+    QTest::newRow("320x240, stored far right") << QRect(0, 0, 320, 240) << QPoint(5000, 4000);
+    QTest::newRow("320x240, stored far left") << QRect(0, 0, 320, 240) << QPoint(-3000, -2000);
+    QTest::newRow("320x240 second screen, stored on the first")
+        << QRect(1920, 0, 320, 240) << QPoint(100, 100);
 }
 
 // The window's buttons need more width than the stored size may give it: however it opens,
@@ -343,6 +349,10 @@ void TestHelpBrowser::firstWindowFitsSmallScreen()
                        .arg(window->frameGeometry().height())));
     QPushButton* close = button("Close");
     QVERIFY(close);
+    // Where the buttons are wider than the screen the window scrolls: the button is reached
+    // by scrolling.
+    if (auto* scroll = window->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(close);
     const QRect onScreen(close->mapToGlobal(QPoint(0, 0)), close->size());
     QVERIFY(area.contains(onScreen));
 }

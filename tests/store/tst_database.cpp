@@ -272,6 +272,25 @@ void TestDataBase::createCodes()
     auto again = openSet(path, true, indexEverything, &result);
     QCOMPARE(result, int(DataBase::CreateExists));
     QVERIFY(!again->databaseWritable());
+    // The files already there may be another's: only what the creation made goes.
+    again.reset();
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("my.refs.ovf"))));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("my.refs.ovf"))));
+    const QString idx = dir.filePath(QStringLiteral("my.refs.idx"));
+    const QByteArray theirs = QByteArray("someone else's index");
+    {
+        QFile file(idx);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(theirs), qint64(theirs.size()));
+    }
+    openSet(path, true, indexEverything, &result);
+    QCOMPARE(result, int(DataBase::CreateExists));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("my.refs.ovf"))));
+    QFile kept(idx);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), theirs);
 
     // The settings reach the header.
     const QString other = dir.filePath(QStringLiteral("other.ref"));

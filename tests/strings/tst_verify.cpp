@@ -121,6 +121,31 @@ void TestVerify::duplicateKey_data()
         << "EJ"
         << ""
         << "" << false << 25 << "!P1812_e6111";
+    // Identifiers in other places: a volume or page only where a colon marks them.
+    QTest::newRow("identifier before the journal")
+        << "2018" << "[10.1371/x] PLOS ONE 12(1)" << "EJ" << "Smith J" << "" << false << 25
+        << "!18_10_1371_x_ PLOS ONE 1";
+    QTest::newRow("two identifiers")
+        << "2018" << "J Chem [10.1/a] [10.1/b] 12(1)" << "EJ" << "Smith J" << "" << false << 25
+        << "!18J Chem _10_1_a_ _10_1_";
+    QTest::newRow("brackets without identifier")
+        << "2018" << "Journal of Things [note] 5" << "EJ" << "Smith J" << "" << false << 25
+        << "!18Journal of Things _not";
+    QTest::newRow("colon inside identifier, pages")
+        << "2018" << "Cell [10.1002/(SICI)1:2] 5(2):10-19" << "EJ" << "Smith J" << "" << false
+        << 25 << "!C185_10-19";
+    QTest::newRow("colon inside identifier, no pages")
+        << "2018" << "Long Journal Name [10.1/a:b] 12(1)" << "EJ" << "Smith J" << "" << false
+        << 25 << "!18Long Journal Name _10_";
+    QTest::newRow("kanji journal, identifier, pages")
+        << "2018" << "日本内科学会雑誌 [10.2169/x] 107(3):55-9" << "EJ" << "Smith J" << "" << false
+        << 25 << "!日18107_55-59";
+    QTest::newRow("kanji journal, identifier, no pages")
+        << "2018" << "日本内科学会雑誌 [10.2169/x] 107(3)" << "EJ" << "Smith J" << "" << false << 25
+        << "!18日本内科学会雑誌 _10_2169_x_ 1";
+    QTest::newRow("identifier, no year")
+        << "" << "PLOS ONE [10.1/x] 12(1)" << "EJ" << "Smith J" << "" << false << 25
+        << "!xxPLOS ONE _10_1_x_ 12(1";
     QTest::newRow("symbols in source") << "2001"
                                        << "Proc. Natl. Acad. Sci. U.S.A. 98:1-5"
                                        << "EJ"
