@@ -124,7 +124,7 @@ public:
             if (c != QLatin1Char('\\')) {
                 // Switches set inside a group are set for that group only.
                 if (c == QLatin1Char('{'))
-                    openGroup();
+                    openGroup(argumentBrace(i));
                 else if (c == QLatin1Char('}'))
                     closeGroup();
                 // A short verb declared in the document reads like \verb.
@@ -325,14 +325,16 @@ private:
             // "\expandafter\ifx\csname ifdraft\endcsname\relax" test.
             if (!made.isEmpty() && known(made))
                 return openConditional(made, i, end, negated);
+            // "\csname draftfalse\endcsname" runs the setter.
+            if (!made.isEmpty() && !switchOfSetter(made).isEmpty()) {
+                runSetter(made, globally);
+                i = end;
+                return true;
+            }
         } else if (conditional(name)) {
             return openConditional(name, i, after, negated);
-        } else if (!switchOfSetter(name).isEmpty()) {
-            const QString word = switchOfSetter(name);
-            if (!macros.contains(word))
-                setSwitch(word,
-                    settled() ? (name.endsWith(QLatin1String("true")) ? True : False) : Unknown,
-                    globally);
+        } else if (!switchOfSetter(setterAliases.value(name, name)).isEmpty()) {
+            runSetter(setterAliases.value(name, name), globally);
         } else if (name == QLatin1String("else")) {
             return elsePart(i, after);
         } else if (name == QLatin1String("fi")) {
@@ -380,6 +382,34 @@ private:
         return true;
     }
 
+    void runSetter(const QString& setter, bool globally)
+    {
+        const QString word = switchOfSetter(setter);
+        if (!macros.contains(word))
+            setSwitch(word,
+                settled() ? (setter.endsWith(QLatin1String("true")) ? True : False) : Unknown,
+                globally);
+    }
+
+    // Whether the "{" at pos opens a command's argument rather than a group of its own: it
+    // follows a control word or another argument. Code in an argument may run anywhere
+    // (\AtBeginDocument) or not at all (\ifthenelse), and outside any group.
+    bool argumentBrace(int pos) const
+    {
+        int at = pos - 1;
+        while (at >= 0 && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')))
+            --at;
+        if (at < 0)
+            return false;
+        const QChar before = text.at(at);
+        if (before == QLatin1Char('}') || before == QLatin1Char(']') || before == QLatin1Char('*'))
+            return true;
+        int start = at;
+        while (start >= 0 && at - start < MaxNameLength && isLetter(text.at(start)))
+            --start;
+        return start < at && start >= 0 && text.at(start) == QLatin1Char('\\');
+    }
+
     // The switch "\ifname" that "\nametrue" or "\namefalse" sets; empty for other words.
     static QString switchOfSetter(const QString& name)
     {
@@ -424,12 +454,13 @@ private:
         switchesUnknown = false;
     }
 
-    void openGroup()
+    void openGroup(bool argument = false)
     {
         // Deep nesting in damaged text costs no more than this.
-        if (groupSaves.size() < MaxGroupDepth)
+        if (groupSaves.size() < MaxGroupDepth) {
             groupSaves.append(QHash<QString, Value>());
-        else
+            argumentGroups.append(argument);
+        } else
             ++groupsBeyond;
     }
 
@@ -444,8 +475,11 @@ private:
         if (!savingGroups.isEmpty() && savingGroups.last() == int(groupSaves.size()) - 1)
             savingGroups.removeLast();
         const QHash<QString, Value> saved = groupSaves.takeLast();
+        const bool argument = argumentGroups.takeLast();
         for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
-            if (it.value() == Unset)
+            if (argument)
+                aliases.insert(it.key(), Unknown);
+            else if (it.value() == Unset)
                 aliases.remove(it.key());
             else
                 aliases.insert(it.key(), it.value());
@@ -722,7 +756,13 @@ private:
         if (word.isEmpty())
             return qMin(source + 2, length);
         if (!target.isEmpty()) {
-            if (conditional(word)) {
+            const QString setter = setterAliases.value(word, word);
+            setterAliases.remove(target);
+            if (!switchOfSetter(setter).isEmpty()) {
+                // "\let\setdraft\drafttrue": the new name sets the switch too.
+                setterAliases.insert(target, setter);
+                noteMacro(target);
+            } else if (conditional(word)) {
                 aliases.insert(target, valueOf(word));
                 switchesUnknown = false;
                 macros.remove(target);
@@ -1193,6 +1233,10 @@ private:
     bool global = false;
     // For each open group, the values its switches had before it set them.
     QVector<QHash<QString, Value>> groupSaves;
+    // For each open group, whether it is a command's argument.
+    QVector<bool> argumentGroups;
+    // Names \let to a switch's setter, and the setter.
+    QHash<QString, QString> setterAliases;
     // The groups that hold saved values, outermost first.
     QVector<int> savingGroups;
     int groupsBeyond = 0;
@@ -1247,8 +1291,7 @@ QVector<TeXTextParse::Hidden> TeXTextParse::hiddenParts(const QString& text)
 int TeXTextParse::documentEnd(const QString& text)
 {
     const QVector<Hidden> parts = hiddenParts(text);
-    return !parts.isEmpty() && parts.last().place == QLatin1String("end") ? parts.last().start
-                                                                          : -1;
+    return !parts.isEmpty() && parts.last().place == QLatin1String("end") ? parts.last().start : -1;
 }
 
 int TeXTextParse::parse()

@@ -215,6 +215,65 @@ void tst_TeXSwitches::setters_data()
         << QStringLiteral("\\newif\\ifdraft\\draftfalse\n\\input{config}")
         << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
         << QStringLiteral("4,3") << QString();
+    // Setters where a thesis writer puts them.
+    QTest::newRow("set inside another switch's true part")
+        << QStringLiteral("\\newif\\ifdraft\\newif\\iffinal\\finaltrue")
+        << QStringLiteral("\\iffinal\\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi")
+        << QStringLiteral("4") << QString();
+    QTest::newRow("set inside another switch's else part")
+        << QStringLiteral("\\newif\\ifdraft\\newif\\iffinal\\finaltrue")
+        << QStringLiteral("\\iffinal\\else\\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("set in the else part of an unknown switch")
+        << QStringLiteral("\\newif\\ifdraft")
+        << QStringLiteral("\\ifphd\\else\\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("set inside iftrue")
+        << QStringLiteral("\\newif\\ifdraft\\drafttrue")
+        << QStringLiteral("\\iftrue\\iftrue\\draftfalse\\fi\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("setter through two lets")
+        << QStringLiteral("\\newif\\ifdraft\\drafttrue\\let\\a\\draftfalse\\let\\b\\a")
+        << QStringLiteral("\\b \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("setter through let")
+        << QStringLiteral("\\newif\\ifdraft\\let\\setdraft\\drafttrue")
+        << QStringLiteral("\\setdraft \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("setter through csname")
+        << QStringLiteral("\\newif\\ifdraft\\drafttrue")
+        << QStringLiteral("\\csname draftfalse\\endcsname \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("setter in a def body")
+        << QStringLiteral("\\newif\\ifdraft\\def\\setdraft{\\drafttrue}")
+        << QStringLiteral("\\setdraft \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("setter at the document's start")
+        << QStringLiteral("\\newif\\ifdraft\\AtBeginDocument{\\drafttrue}")
+        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("setter in a command's argument")
+        << QStringLiteral("\\newif\\ifdraft\\usepackage{ifthen}")
+        << QStringLiteral(
+               "\\ifthenelse{\\boolean{x}}{\\drafttrue}{} \\ifdraft A~\\cite{Papers: 4}\\fi "
+               "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("else part of a custom switch")
+        << QStringLiteral("\\newif\\ifdraft\\draftfalse")
+        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("switch named like a builtin")
+        << QStringLiteral("\\newif\\ifx\\xfalse")
+        << QStringLiteral("\\ifx\\a\\b A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << QStringLiteral("~\\cite{Papers: 4}@conditional:\\ifx");
+    QTest::newRow("setter of a switch never declared")
+        << QString()
+        << QStringLiteral("\\mytrue \\ifmy A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
     QTest::newRow("unless") << QStringLiteral("\\newif\\ifdraft")
                             << QStringLiteral("\\unless\\ifdraft A~\\cite{Papers: 3}\\fi "
                                               "\\ifdraft B~\\cite{Papers: 4}\\fi")
