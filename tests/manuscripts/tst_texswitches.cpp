@@ -352,6 +352,18 @@ void tst_TeXSwitches::keysStandAlone_data()
         << QStringLiteral("See~\\cite{X1, A1, Papers: 6, a:b:c}.")
         << QStringLiteral("See[1][2]~\\cite{X1,a:b:c}.")
         << QStringList { "X1 at line 3", "a:b:c at line 3" } << 2;
+    QTest::newRow("spaces around keys")
+        << QStringLiteral("See~\\cite{ A1 , NOSUCH ,C3 }.")
+        << QStringLiteral("See[1][2]~\\cite{NOSUCH}.")
+        << QStringList { "NOSUCH at line 3" } << 2;
+    QTest::newRow("an empty key")
+        << QStringLiteral("See~\\cite{A1,,C3} and~\\cite{,NOSUCH}.")
+        << QStringLiteral("See[1][2] and~\\cite{,NOSUCH}.")
+        << QStringList { "NOSUCH at line 3" } << 2;
+    QTest::newRow("a key twice")
+        << QStringLiteral("See~\\cite{A1,A1,NOSUCH,NOSUCH}.")
+        << QStringLiteral("See[1][1]~\\cite{NOSUCH,NOSUCH}.")
+        << QStringList { "NOSUCH at line 3" } << 1;
     QTest::newRow("every key bad") << QStringLiteral("See~\\cite{X1,\nX2} and~\\cite{A1}.")
                                    << QStringLiteral("See~\\cite{X1,\nX2} and[1].")
                                    << QStringList { "X1 at line 3", "X2 at line 4" } << 1;
