@@ -310,6 +310,14 @@ void tst_MakeRefManuscripts::textCases_data()
         << plain << QByteArray("Mixed [#2], [#x], [#3] and [#1].\n")
         << QByteArray("Mixed [1-3] and [4].\n")
         << QStringLiteral("Citation [#x] names no record number.");
+    QTest::newRow("group with a record that does not exist")
+        << plain << QByteArray("Mixed [#2], [#9999], [#3] and [#1].\n")
+        << QByteArray("Mixed [1-3] and [4].\n")
+        << QStringLiteral("Record number is above the total record number.");
+    QTest::newRow("group with a mark without a number, RTF")
+        << int(MakeRefRun::RichText) << QByteArray("{\\rtf1 Mixed [#2], [#x], [#3] and [#1].\\par}")
+        << QByteArray("{\\rtf1 Mixed {\\loch\\f0 [1-3]} and {\\loch\\f0 [4]}.\\par")
+        << QStringLiteral("Citation [#x] names no record number.");
     QTest::newRow("group with a mark without a number, HTML")
         << html << QByteArray("<p>Mixed [#2], [#x], [#3] and [#1].</p>\n")
         << QByteArray("<p>Mixed [1-3] and [4].</p>\n")
@@ -322,8 +330,9 @@ void tst_MakeRefManuscripts::textCases()
     QFETCH(QByteArray, manuscript);
     QFETCH(QByteArray, expected);
     QFETCH(QString, message);
-    const QString suffix
-        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString suffix = kind == MakeRefRun::Html ? QStringLiteral("html")
+        : kind == MakeRefRun::RichText              ? QStringLiteral("rtf")
+                                                    : QStringLiteral("txt");
     const QString path = work(QStringLiteral("text.") + suffix);
     QFile::remove(work(QStringLiteral("text2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
@@ -894,6 +903,9 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles_data()
     QTest::newRow("two names for one file")
         << int(MakeRefRun::PlainText) << QByteArray("See [#3] and [<Alias>#3] then [<Alias>#4].\n")
         << QByteArray("See [1] and [1] then [2].\n") << 2;
+    QTest::newRow("a symbolic link to the file")
+        << int(MakeRefRun::PlainText) << QByteArray("See [#3] and [<Link>#3] then [<Link>#4].\n")
+        << QByteArray("See [1] and [1] then [2].\n") << 2;
     // Two records of one data file that carry one UID stay two records.
     QTest::newRow("one file") << int(MakeRefRun::PlainText)
                               << QByteArray("See [<Twin>#8] and [<Twin>#9].\n")
@@ -932,6 +944,11 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
                 == 0);
         }
     }
+    if (!QFile::exists(data + QStringLiteral("Link.ref"))) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" })
+            QVERIFY(QFile::link(data + QStringLiteral("Papers") + suffix,
+                data + QStringLiteral("Link") + suffix));
+    }
     const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt");
     const QString path = work(QStringLiteral("twins.") + suffix);
     QFile::remove(work(QStringLiteral("twins2.") + suffix));
@@ -948,7 +965,7 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
         ++listed;
     QCOMPARE(listed, entries);
     const QString all = messages.join(QLatin1Char('\n'));
-    if (manuscript.contains("Alias")) {
+    if (manuscript.contains("Alias") || manuscript.contains("Link")) {
         QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
         QCOMPARE(int(result.count("Paper 3 holds")), 1);
         return;

@@ -42,6 +42,8 @@ private slots:
     void setters();
     void broughtInFiles();
     void broughtInNamedInRun();
+    void broughtInWhereRead_data();
+    void broughtInWhereRead();
     void keysStandAlone_data();
     void keysStandAlone();
     void declaredVerbatim_data();
@@ -312,6 +314,43 @@ void tst_TeXSwitches::broughtInFiles()
     QCOMPARE(named,
         QStringList({ "\\input macros@2", "\\include ch1@7", "\\input ch2.tex@8",
             "\\import parts/ch3@9" }));
+}
+
+void tst_TeXSwitches::broughtInWhereRead_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a path and an extension")
+        << QStringLiteral("\\input{chapters/intro.tex}\n\\subfile{parts/b}")
+        << QStringLiteral("\\input chapters/intro.tex|\\subfile parts/b");
+    QTest::newRow("verbatim") << QStringLiteral(
+        "\\begin{verbatim}\n\\input{v}\n\\end{verbatim}\n\\verb|\\include{w}| \\input{x}")
+                              << QStringLiteral("\\input x");
+    QTest::newRow("a switched-off part of the document's own switch")
+        << QStringLiteral("\\newif\\ifdraft\\draftfalse\n\\ifdraft\\include{draftch}\\else"
+                          "\\include{final}\\fi")
+        << QStringLiteral("\\include final");
+    QTest::newRow("a part of unknown value")
+        << QStringLiteral("\\ifphd\\include{a}\\else\\include{b}\\fi")
+        << QStringLiteral("\\include a|\\include b");
+    QTest::newRow("words that only begin alike")
+        << QStringLiteral("\\includeonly{a}\\inputencoding{latin1}\\includegraphics{c}")
+        << QString();
+}
+
+void tst_TeXSwitches::broughtInWhereRead()
+{
+    // Only what TeX reads brings a file in.
+    QFETCH(QString, body);
+    QFETCH(QString, named);
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr,
+        QStringLiteral("\\documentclass{report}\n\\begin{document}\n") + body
+            + QStringLiteral("\n\\end{document}\n"));
+    QCOMPARE(scanner.parse(), 0);
+    QStringList all;
+    for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
+        all << file.command + QLatin1Char(' ') + file.name;
+    QCOMPARE(all.join(QLatin1Char('|')), named);
 }
 
 void tst_TeXSwitches::broughtInNamedInRun()
