@@ -717,9 +717,12 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             const int shown = 120;
             const QString named
                 = key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026);
-            leftMarks << tr("The citation key %1 at line %2 names no record: it was left as "
-                            "written.")
-                             .arg(named, QString::number(lines.lineAt(key.position)));
+            const QString told = tr("The citation key %1 at line %2 names no record: it was "
+                                    "left as written.")
+                                     .arg(named, QString::number(lines.lineAt(key.position)));
+            // "\cite{x,x}" names its key once.
+            if (leftMarks.isEmpty() || leftMarks.last() != told)
+                leftMarks << told;
         }
         LineCounter fileLines(manuscriptText);
         for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())

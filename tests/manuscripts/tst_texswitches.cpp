@@ -434,7 +434,7 @@ void tst_TeXSwitches::keysStandAlone()
     for (const QString& key : keys) {
         const QString told = QStringLiteral("The citation key ") + key
             + QStringLiteral(" names no record: it was left as written.");
-        QVERIFY2(all.contains(told), qPrintable(all));
+        QVERIFY2(all.count(told) == 1, qPrintable(all));
         QVERIFY2(log.contains(told), qPrintable(log));
     }
 }
