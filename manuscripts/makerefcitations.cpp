@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -158,7 +157,7 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
     return result;
 }
 
-int MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
+qint64 MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
 {
     // A row table made without sortRecordPosition is in citation order.
     const int row = repeatOf - 1;
@@ -166,8 +165,8 @@ int MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
     const int counted = groupCitation && position >= 0 && position < rowGroups.size()
         ? rowGroups.at(position)
         : position;
-    // A format file may hold any start number: the sum never overflows.
-    return int(qMin<qint64>(INT_MAX, qint64(firstNumber()) + counted));
+    // A format file may hold any start number: the number is written as the list writes it.
+    return qint64(firstNumber()) + counted;
 }
 
 QVector<tagCitePosition> MakeRefRun::alignCitations()
