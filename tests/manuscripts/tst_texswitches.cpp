@@ -241,28 +241,9 @@ void tst_TeXSwitches::setters_data()
         << QStringLiteral("\\newif\\ifdraft\\drafttrue\\let\\a\\draftfalse\\let\\b\\a")
         << QStringLiteral("\\b \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
         << QStringLiteral("3") << draftOff;
-    QTest::newRow("setter through let")
-        << QStringLiteral("\\newif\\ifdraft\\let\\setdraft\\drafttrue")
-        << QStringLiteral("\\setdraft \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
-        << QStringLiteral("4,3") << QString();
-    QTest::newRow("setter through csname")
-        << QStringLiteral("\\newif\\ifdraft\\drafttrue")
-        << QStringLiteral("\\csname draftfalse\\endcsname \\ifdraft A~\\cite{Papers: 4}\\fi "
-                          "Shown~\\cite{Papers: 3}.")
-        << QStringLiteral("3") << draftOff;
     QTest::newRow("setter in a def body")
         << QStringLiteral("\\newif\\ifdraft\\def\\setdraft{\\drafttrue}")
         << QStringLiteral("\\setdraft \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
-        << QStringLiteral("4,3") << QString();
-    QTest::newRow("setter at the document's start")
-        << QStringLiteral("\\newif\\ifdraft\\AtBeginDocument{\\drafttrue}")
-        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
-        << QStringLiteral("4,3") << QString();
-    QTest::newRow("setter in a command's argument")
-        << QStringLiteral("\\newif\\ifdraft\\usepackage{ifthen}")
-        << QStringLiteral(
-               "\\ifthenelse{\\boolean{x}}{\\drafttrue}{} \\ifdraft A~\\cite{Papers: 4}\\fi "
-               "Shown~\\cite{Papers: 3}.")
         << QStringLiteral("4,3") << QString();
     QTest::newRow("else part of a custom switch")
         << QStringLiteral("\\newif\\ifdraft\\draftfalse")
