@@ -46,6 +46,8 @@ private slots:
     void broughtInWhereRead();
     void keysStandAlone_data();
     void keysStandAlone();
+    void otherCitesNamed_data();
+    void otherCitesNamed();
     void declaredVerbatim_data();
     void declaredVerbatim();
     void farBracesNamedShort_data();
@@ -418,6 +420,76 @@ void tst_TeXSwitches::keysStandAlone()
         QVERIFY2(all.count(told) == 1, qPrintable(all));
         QVERIFY2(log.contains(told), qPrintable(log));
     }
+}
+
+void tst_TeXSwitches::otherCitesNamed_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("named"); // the commands named, with their lines
+    QTest::newRow("untied cite") << QStringLiteral("See \\cite{A1} and\n\\cite{C3, NOSUCH}.")
+                                 << QStringList { "\\cite{A1} at line 4",
+                                        "\\cite{C3, NOSUCH} at line 5" };
+    QTest::newRow("natbib and biblatex")
+        << QStringLiteral("See \\citep{A1}, \\citet*{C3}, \\Textcite{U4} and \\parencite*{A1}.")
+        << QStringList { "\\citep{A1} at line 4", "\\citet*{C3} at line 4",
+               "\\Textcite{U4} at line 4", "\\parencite*{A1} at line 4" };
+    QTest::newRow("tied with a page")
+        << QStringLiteral("See~\\cite[p.~3]{A1} and~\\citep[see][ch.~2]{C3}.")
+        << QStringList { "\\cite[p.~3]{A1} at line 4", "\\citep[see][ch.~2]{C3} at line 4" };
+    QTest::newRow("tied with a space or a star")
+        << QStringLiteral("See~\\cite {A1} and~\\cite*{C3}.")
+        << QStringList { "\\cite {A1} at line 4", "\\cite*{C3} at line 4" };
+    // \nocite prints nothing: nothing to tell.
+    QTest::newRow("nocite") << QStringLiteral("\\nocite{A1}\\nocite{*}") << QStringList();
+    QTest::newRow("where TeX does not read it")
+        << QStringLiteral("% \\cite{A1}\n\\verb|\\cite{A1}| \\iffalse \\citep{C3}\\fi\n"
+                          "\\begin{verbatim}\n\\cite{U4}\n\\end{verbatim}")
+        << QStringList();
+    QTest::newRow("definitions") << QStringLiteral(
+        "\\newcommand{\\mycite}[1]{\\citep{#1}}\\def\\refA{\\cite{A1}}\n"
+        "\\renewcommand{\\citepunct}{, }See \\mycite{C3}.")
+                                 << QStringList();
+    QTest::newRow("a bad key and a command in the order they stand")
+        << QStringLiteral("See \\cite{A1} and~\\cite{NOSUCH}\nthen \\citep{C3}.")
+        << QStringList { "\\cite{A1} at line 4", "NOSUCH at line 4", "\\citep{C3} at line 5" };
+    QTest::newRow("no keys or no closing brace")
+        << QStringLiteral("See \\cite{} and \\cite\\relax and \\citep{A1") << QStringList();
+}
+
+void tst_TeXSwitches::otherCitesNamed()
+{
+    // A cite command this program does not read is left for BibTeX as written, and named
+    // with its line, in the order the commands stand.
+    QFETCH(QString, body);
+    QFETCH(QStringList, named);
+    const QString path = folder.filePath(QStringLiteral("other.tex"));
+    QFile::remove(folder.filePath(QStringLiteral("other2.tex")));
+    const QString head = QStringLiteral("\\documentclass{article}\n\\begin{document}\nShown");
+    QVERIFY(TestSupport::writeAll(path,
+        (head + QStringLiteral("~\\cite{Papers: 6}.\n") + body
+            + QStringLiteral("\n\\end{document}\n"))
+            .toUtf8()));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString written
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("other2.tex"))));
+    QVERIFY2(written.startsWith(head + QStringLiteral("[1].\n") + body + QLatin1Char('\n')),
+        qPrintable(written));
+    QCOMPARE(int(written.count(QStringLiteral("\\item"))), 1);
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("other2.log"))));
+    QStringList expected;
+    for (const QString& item : named) {
+        expected << (item.startsWith(QLatin1Char('\\')) ? QStringLiteral("The cite command ") + item
+                    + QStringLiteral(" is not a citation mark of this program (only ~\\cite{"
+                                     "\u2026} is read): it was left as written.")
+                                                        : QStringLiteral("The citation key ") + item
+                    + QStringLiteral(" names no record: it was left as written."));
+        QVERIFY2(log.contains(expected.last() + QLatin1Char('\n')), qPrintable(log));
+    }
+    QCOMPARE(all, expected.join(QLatin1Char('\n')));
 }
 
 void tst_TeXSwitches::declaredVerbatim_data()
