@@ -56,6 +56,21 @@ private slots:
     void thesisRun();
 
 private:
+    // Runs the maker over a TeX document named base ".tex" with the text given; the result
+    // document, empty when the run did not succeed.
+    QString runDocument(const QString& base, const QString& document)
+    {
+        const QString path = folder.filePath(base + QStringLiteral(".tex"));
+        QFile::remove(folder.filePath(base + QStringLiteral("2.tex")));
+        if (!TestSupport::writeAll(path, document.toUtf8())
+            || MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
+                   { false, true, true, false, false })
+                != int(QDialog::Accepted))
+            return QString();
+        return QString::fromUtf8(
+            TestSupport::readAll(folder.filePath(base + QStringLiteral("2.tex"))));
+    }
+
     QTemporaryDir folder;
     DataModel model;
     QStringList messages;
@@ -462,18 +477,10 @@ void tst_TeXSwitches::otherCitesNamed()
     // with its line, in the order the commands stand.
     QFETCH(QString, body);
     QFETCH(QStringList, named);
-    const QString path = folder.filePath(QStringLiteral("other.tex"));
-    QFile::remove(folder.filePath(QStringLiteral("other2.tex")));
     const QString head = QStringLiteral("\\documentclass{article}\n\\begin{document}\nShown");
-    QVERIFY(TestSupport::writeAll(path,
-        (head + QStringLiteral("~\\cite{Papers: 6}.\n") + body
-            + QStringLiteral("\n\\end{document}\n"))
-            .toUtf8()));
-    QCOMPARE(MakeRefManuscripts::run(
-                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
-        int(QDialog::Accepted));
-    const QString written
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("other2.tex"))));
+    const QString written = runDocument(QStringLiteral("other"),
+        head + QStringLiteral("~\\cite{Papers: 6}.\n") + body
+            + QStringLiteral("\n\\end{document}\n"));
     QVERIFY2(written.startsWith(head + QStringLiteral("[1].\n") + body + QLatin1Char('\n')),
         qPrintable(written));
     QCOMPARE(int(written.count(QStringLiteral("\\item"))), 1);
