@@ -3,9 +3,9 @@
 // that the keys of one command cover it from its tilde to its "}", that no command in a
 // comment, a verbatim block, a switched-off part or after the document's end is read and
 // that one data file is listed once; an unclosed part (an \\iffalse without its \\fi, a
-// verbatim block never ended) is the last and runs to the end; keys that name no record and
-// files brought in are named where they stand. Replayed by the plain
-// driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
+// verbatim block never ended) is the last and runs to the end; keys that name no record,
+// files brought in and cite commands it does not take are named where they stand. Replayed
+// by the plain driver (the corpus test), or as a libFuzzer target with -DVORN_LIBFUZZER.
 #include "textextparse.h"
 
 #include <QByteArray>
@@ -125,6 +125,21 @@ void check(const QString& text)
                 fail("a file named in text TeX does not read");
         }
         previousFile = file.position;
+    }
+    // Cite commands the scanner does not take are named where TeX reads them, in order.
+    int previousCite = -1;
+    for (const TeXTextParse::OtherCite& cite : scanner.otherCites()) {
+        if (cite.position <= previousCite || cite.position >= text.size()
+            || !cite.command.startsWith(QLatin1Char('\\'))
+            || !QStringView(text).mid(cite.position).startsWith(cite.command.left(120)))
+            fail("a cite command named where it does not stand, or out of order");
+        if (commented.at(cite.position) && !verbatimBefore(cite.position))
+            fail("a cite command in a comment was named");
+        for (const TeXTextParse::Hidden& part : hidden) {
+            if (cite.position >= part.start && cite.position < part.end)
+                fail("a cite command named in text TeX does not read");
+        }
+        previousCite = cite.position;
     }
     // One entry per data file, whatever the letter case of its name.
     QSet<QString> names;

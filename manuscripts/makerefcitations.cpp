@@ -7,14 +7,15 @@
 #include "messages.h"
 #include "numberformat.h"
 #include "numberformatdialog.h"
+#include "refheader.h"
 #include "sortdialog.h"
 #include "textoutput.h"
+#include "verify.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -36,6 +37,38 @@ QString citedUid(DataModel* model, int record)
     if (model->getRawRecord(record, &items, 1u << CitedUidItem) != 0)
         return QString();
     return items.item[CitedUidItem].trimmed().toUpper();
+}
+
+// The duplicate-check key length of a data file, as its index cuts keys.
+int citedKeyLength(DataModel* model)
+{
+    const int length = model->indexKeylen();
+    return (length > 1 && length < IndexKeyLength ? length : int(IndexKeyLength)) - 1;
+}
+
+// Whether two records that carry one UID in two data files are copies of one paper: the same
+// authors, title, source, year and keywords (spaces around them aside), or the same
+// bibliographic duplicate-check key with the same year, first author and title start and no
+// identifier that tells them apart. Anything else may be two papers under a UID given twice.
+bool sameCitedPaper(DataModel* a, int recordA, DataModel* b, int recordB)
+{
+    tagDataItems first;
+    tagDataItems second;
+    a->clearItems(&first, PlainAccess);
+    b->clearItems(&second, PlainAccess);
+    if (a->getRawRecord(recordA, &first) != 0 || b->getRawRecord(recordB, &second) != 0)
+        return false;
+    bool same = true;
+    for (int item = 1; item <= 5 && same; ++item)
+        same = first.item[item].trimmed() == second.item[item].trimmed();
+    if (same)
+        return true;
+    if (identifierMatch(&first, &second) == IdentifierMatch::Different)
+        return false;
+    const int length = qMin(citedKeyLength(a), citedKeyLength(b));
+    const QString key = makeVerify(&first, length, false);
+    return !key.isEmpty() && key == makeVerify(&second, length, false)
+        && verifyRecord(&first, &second);
 }
 
 // For each model, the first of the models that is the same data file (by device and inode),
@@ -79,7 +112,8 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
     // cited through two data files that hold copies of it (a set and its working copy) is
     // one record, as is one data file named twice.
     QHash<QPair<DataModel*, int>, int> firstRow;
-    QHash<QString, int> uidRow;
+    // Each UID with the first rows of the different records cited under it.
+    QHash<QString, QVector<int>> uidRows;
     const QHash<DataModel*, DataModel*> owners = sameDataFiles(dataModels);
     for (tagRecordPosition& mark : recordPositions) {
         DataModel* cited = dataModels.value(mark.fileIndex);
@@ -88,26 +122,36 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
         const QString uid
             = found == firstRow.constEnd() ? citedUid(cited, mark.recordNumber) : QString();
         if (!uid.isEmpty()) {
-            const auto twin = uidRow.constFind(uid);
-            // Two records of one file with one UID are two records: only copies in two files
-            // are one.
-            if (twin != uidRow.constEnd()
-                && owners.value(rows.at(twin.value()).model, rows.at(twin.value()).model)
-                    != key.first) {
-                const tagRecordTable& first = rows.at(twin.value());
-                const QString note
-                    = tr("Record %1 of %2 and record %3 of %4 carry the same UID %5: they are "
+            // Two records of one file with one UID are two records: only copies of one paper
+            // in two files are one.
+            for (const int twin : uidRows.value(uid)) {
+                const tagRecordTable& first = rows.at(twin);
+                if (owners.value(first.model, first.model) == key.first)
+                    continue;
+                const bool same
+                    = sameCitedPaper(first.model, first.record, cited, mark.recordNumber);
+                const QString firstFile = dataFileNames.value(dataModels.indexOf(first.model));
+                const QString note = same
+                    ? tr("Record %1 of %2 and record %3 of %4 carry the same UID %5: they are "
                          "listed as one entry.")
-                          .arg(QString::number(first.record),
-                              dataFileNames.value(dataModels.indexOf(first.model)),
+                          .arg(QString::number(first.record), firstFile,
+                              QString::number(mark.recordNumber),
+                              dataFileNames.value(mark.fileIndex), uid)
+                    : tr("Record %1 of %2 and record %3 of %4 carry the same UID %5 but are "
+                         "not the same paper (doubtful twins): they are listed as two "
+                         "entries. Give one of them a UID of its own.")
+                          .arg(QString::number(first.record), firstFile,
                               QString::number(mark.recordNumber),
                               dataFileNames.value(mark.fileIndex), uid);
                 if (!listNotes.contains(note)) {
                     listNotes << note;
                     writeLog(note);
                 }
-                firstRow.insert(key, twin.value());
-                found = firstRow.constFind(key);
+                if (same) {
+                    firstRow.insert(key, twin);
+                    found = firstRow.constFind(key);
+                    break;
+                }
             }
         }
         tagRecordTable row;
@@ -122,7 +166,7 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
         } else if (mark.recordNumber >= 1) {
             firstRow.insert(key, int(rows.size()));
             if (!uid.isEmpty())
-                uidRow.insert(uid, int(rows.size()));
+                uidRows[uid].append(int(rows.size()));
         }
         mark.listIndex = int(rows.size());
         rows << row;
@@ -158,7 +202,7 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
     return result;
 }
 
-int MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
+qint64 MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
 {
     // A row table made without sortRecordPosition is in citation order.
     const int row = repeatOf - 1;
@@ -166,8 +210,8 @@ int MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) const
     const int counted = groupCitation && position >= 0 && position < rowGroups.size()
         ? rowGroups.at(position)
         : position;
-    // A format file may hold any start number: the sum never overflows.
-    return int(qMin<qint64>(INT_MAX, qint64(firstNumber()) + counted));
+    // A format file may hold any start number: the number is written as the list writes it.
+    return qint64(firstNumber()) + counted;
 }
 
 QVector<tagCitePosition> MakeRefRun::alignCitations()

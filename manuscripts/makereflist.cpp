@@ -242,7 +242,7 @@ QVariant MakeRefRun::setOutputVariant(const QVector<tagTextTable>& runs) const
 }
 
 QVariant MakeRefRun::setListVariant(
-    DataModel* model, tagListFormat* format, int row, int serial, int width, int repeatOf)
+    DataModel* model, tagListFormat* format, int row, int serial, int width, qint64 repeatOf)
 {
     TextOutput output(model, codecIndex, parentWidget);
     output.setTextPieces(textEntries());
@@ -352,7 +352,7 @@ int MakeRefRun::outputList(QIODevice& file)
         if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1)))
             put(setExceptionVariant(row.model, format, 0, 0, width,
                 QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n))));
-        const int repeated = row.repeatOf >= 1 ? repeatNumber(row.repeatOf, rowGroups) : 0;
+        const qint64 repeated = row.repeatOf >= 1 ? repeatNumber(row.repeatOf, rowGroups) : 0;
         if (row.record >= 1 && row.model)
             put(setListVariant(
                 row.model, format, row.model->logicalNumber(row.record), n, width, repeated));

@@ -710,16 +710,36 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
         unresolvedCommands = scanner.unresolvedCommands();
         for (const TextParse::LeftMark& mark : scanner.leftMarks())
             leftMarks << leftMarkText(mark.markText, mark.place);
-        // Lines are counted once over the text: the places come in order.
-        LineCounter lines(manuscriptText);
+        // Keys that name no record and cite commands this reader does not take, in the order
+        // they stand (a key's flag true); lines are counted once over the text.
+        struct Told {
+            int position;
+            QString text;
+            bool key;
+        };
+        QVector<Told> told;
         for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys()) {
             // A key that runs on is named by its start, as commands are.
             const int shown = 120;
-            const QString named
-                = key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026);
-            leftMarks << tr("The citation key %1 at line %2 names no record: it was left as "
-                            "written.")
-                             .arg(named, QString::number(lines.lineAt(key.position)));
+            told.append({ key.position,
+                key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026), true });
+        }
+        for (const TeXTextParse::OtherCite& cite : scanner.otherCites())
+            told.append({ cite.position, cite.command, false });
+        std::stable_sort(told.begin(), told.end(),
+            [](const Told& a, const Told& b) { return a.position < b.position; });
+        LineCounter lines(manuscriptText);
+        for (const Told& item : qAsConst(told)) {
+            const QString line = QString::number(lines.lineAt(item.position));
+            const QString text = item.key
+                ? tr("The citation key %1 at line %2 names no record: it was left as written.")
+                      .arg(item.text, line)
+                : tr("The cite command %1 at line %2 is not a citation mark of this program "
+                     "(only ~\\cite{\u2026} is read): it was left as written.")
+                      .arg(item.text, line);
+            // "\cite{x,x}" names its key once.
+            if (leftMarks.isEmpty() || leftMarks.last() != text)
+                leftMarks << text;
         }
         LineCounter fileLines(manuscriptText);
         for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())

@@ -102,7 +102,7 @@ public:
     // The number a row of a repeated citation names: the number its first row is cited by
     // (its list number, or with group citations the number of its group). rowGroups: the
     // group of each row in list order, for group citations.
-    int repeatNumber(int repeatOf, const QVector<int>& rowGroups) const;
+    qint64 repeatNumber(int repeatOf, const QVector<int>& rowGroups) const;
     QVector<tagCitePosition> alignCitations();
     tagCitePosition setCitations(const QVector<tagCiteInformation>& group, int groupNumber);
     static QString setNumbers(QVector<int> values, int start, bool serial);
@@ -123,7 +123,7 @@ public:
     int saveFragment(QIODevice& file, int from, int to);
     QVariant setOutputVariant(const QVector<tagTextTable>& runs) const;
     QVariant setListVariant(
-        DataModel* model, tagListFormat* format, int row, int serial, int width, int repeatOf);
+        DataModel* model, tagListFormat* format, int row, int serial, int width, qint64 repeatOf);
     QVariant setExceptionVariant(
         DataModel* model, tagListFormat* format, int row, int serial, int width, QString text);
     int outputList(QIODevice& file);

@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QStringView>
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -90,6 +91,24 @@ bool definingCommand(const QString& name)
     return names.contains(name);
 }
 
+// The cite commands of LaTeX and of the common citation packages (natbib, biblatex, apacite,
+// cite), each also with a capital first letter. \nocite prints nothing and \citetext no key.
+bool citeCommandName(const QString& name)
+{
+    static const QSet<QString> names { "cite", "citep", "citet", "citealt", "citealp", "citeauthor",
+        "citeyear", "citeyearpar", "citenum", "citetalias", "citepalias", "citefullauthor", "citeA",
+        "citeNP", "citeANP", "citeyearNP", "shortcite", "shortciteA", "shortciteNP", "fullcite",
+        "footfullcite", "parencite", "textcite", "footcite", "footcitetext", "smartcite",
+        "autocite", "supercite", "citetitle", "citedate", "citeurl", "volcite", "pvolcite",
+        "fvolcite", "ftvolcite", "svolcite", "tvolcite", "avolcite", "notecite", "pnotecite",
+        "fnotecite", "cites", "parencites", "textcites", "footcites", "smartcites", "autocites",
+        "supercites" };
+    if (name.isEmpty())
+        return false;
+    return names.contains(name)
+        || (name.at(0).isUpper() && names.contains(name.at(0).toLower() + name.mid(1)));
+}
+
 // A place of a part whose reading depends on a word that may be a switch or a command.
 QString doubtPlace(const QString& word)
 {
@@ -111,6 +130,10 @@ public:
     {
     }
 
+    // The bodies of the definitions read, each from its "{" up to past its "}": code that
+    // runs where the defined command is used, not where it stands. After read().
+    QVector<QPair<int, int>> definitionBodies() const { return bodies; }
+
     QVector<TeXTextParse::Hidden> read()
     {
         for (int i = 0; i < length;) {
@@ -124,7 +147,7 @@ public:
             if (c != QLatin1Char('\\')) {
                 // Switches set inside a group are set for that group only.
                 if (c == QLatin1Char('{'))
-                    openGroup();
+                    openGroup(argumentBrace(i));
                 else if (c == QLatin1Char('}'))
                     closeGroup();
                 // A short verb declared in the document reads like \verb.
@@ -325,14 +348,16 @@ private:
             // "\expandafter\ifx\csname ifdraft\endcsname\relax" test.
             if (!made.isEmpty() && known(made))
                 return openConditional(made, i, end, negated);
+            // "\csname draftfalse\endcsname" runs the setter.
+            if (!made.isEmpty() && !switchOfSetter(made).isEmpty()) {
+                runSetter(made, globally);
+                i = end;
+                return true;
+            }
         } else if (conditional(name)) {
             return openConditional(name, i, after, negated);
-        } else if (!switchOfSetter(name).isEmpty()) {
-            const QString word = switchOfSetter(name);
-            if (!macros.contains(word))
-                setSwitch(word,
-                    settled() ? (name.endsWith(QLatin1String("true")) ? True : False) : Unknown,
-                    globally);
+        } else if (!switchOfSetter(setterAliases.value(name, name)).isEmpty()) {
+            runSetter(setterAliases.value(name, name), globally);
         } else if (name == QLatin1String("else")) {
             return elsePart(i, after);
         } else if (name == QLatin1String("fi")) {
@@ -380,6 +405,34 @@ private:
         return true;
     }
 
+    void runSetter(const QString& setter, bool globally)
+    {
+        const QString word = switchOfSetter(setter);
+        if (!macros.contains(word))
+            setSwitch(word,
+                settled() ? (setter.endsWith(QLatin1String("true")) ? True : False) : Unknown,
+                globally);
+    }
+
+    // Whether the "{" at pos opens a command's argument rather than a group of its own: it
+    // follows a control word or another argument. Code in an argument may run anywhere
+    // (\AtBeginDocument) or not at all (\ifthenelse), and outside any group.
+    bool argumentBrace(int pos) const
+    {
+        int at = pos - 1;
+        while (at >= 0 && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')))
+            --at;
+        if (at < 0)
+            return false;
+        const QChar before = text.at(at);
+        if (before == QLatin1Char('}') || before == QLatin1Char(']') || before == QLatin1Char('*'))
+            return true;
+        int start = at;
+        while (start >= 0 && at - start < MaxNameLength && isLetter(text.at(start)))
+            --start;
+        return start < at && start >= 0 && text.at(start) == QLatin1Char('\\');
+    }
+
     // The switch "\ifname" that "\nametrue" or "\namefalse" sets; empty for other words.
     static QString switchOfSetter(const QString& name)
     {
@@ -424,12 +477,13 @@ private:
         switchesUnknown = false;
     }
 
-    void openGroup()
+    void openGroup(bool argument = false)
     {
         // Deep nesting in damaged text costs no more than this.
-        if (groupSaves.size() < MaxGroupDepth)
+        if (groupSaves.size() < MaxGroupDepth) {
             groupSaves.append(QHash<QString, Value>());
-        else
+            argumentGroups.append(argument);
+        } else
             ++groupsBeyond;
     }
 
@@ -444,8 +498,11 @@ private:
         if (!savingGroups.isEmpty() && savingGroups.last() == int(groupSaves.size()) - 1)
             savingGroups.removeLast();
         const QHash<QString, Value> saved = groupSaves.takeLast();
+        const bool argument = argumentGroups.takeLast();
         for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
-            if (it.value() == Unset)
+            if (argument)
+                aliases.insert(it.key(), Unknown);
+            else if (it.value() == Unset)
                 aliases.remove(it.key());
             else
                 aliases.insert(it.key(), it.value());
@@ -722,7 +779,13 @@ private:
         if (word.isEmpty())
             return qMin(source + 2, length);
         if (!target.isEmpty()) {
-            if (conditional(word)) {
+            const QString setter = setterAliases.value(word, word);
+            setterAliases.remove(target);
+            if (!switchOfSetter(setter).isEmpty()) {
+                // "\let\setdraft\drafttrue": the new name sets the switch too.
+                setterAliases.insert(target, setter);
+                noteMacro(target);
+            } else if (conditional(word)) {
                 aliases.insert(target, valueOf(word));
                 switchesUnknown = false;
                 macros.remove(target);
@@ -798,8 +861,8 @@ private:
                 at = close;
             }
         }
-        const int bodies = name.endsWith(QLatin1String("environment")) ? 2 : 1;
-        for (int k = 0; k < bodies; ++k) {
+        const int bodyCount = name.endsWith(QLatin1String("environment")) ? 2 : 1;
+        for (int k = 0; k < bodyCount; ++k) {
             const int open = skipSpace(at);
             if (open >= length || text.at(open) != QLatin1Char('{'))
                 return k == 0 ? from : at;
@@ -808,8 +871,9 @@ private:
                 return k == 0 ? from : at;
             commentsIn(open, close);
             noteSettersIn(open, close);
+            bodies.append({ open, close });
             // An environment that begins as a verbatim one reads its body verbatim too.
-            if (k == 0 && bodies == 2 && !environment.isEmpty()
+            if (k == 0 && bodyCount == 2 && !environment.isEmpty()
                 && verbatimBody(open + 1, close - 1))
                 environments.insert(environment, Verbatim);
             at = close;
@@ -902,6 +966,7 @@ private:
             if (spec.at(k) == QLatin1Char('{')) {
                 commentsIn(arguments.at(k).first - 1, arguments.at(k).second + 1);
                 noteSettersIn(arguments.at(k).first, arguments.at(k).second);
+                bodies.append({ arguments.at(k).first - 1, arguments.at(k).second + 1 });
             }
         }
         if (nameArg < 0)
@@ -1177,6 +1242,7 @@ private:
     const QString& text;
     const int length;
     QVector<TeXTextParse::Hidden> parts;
+    QVector<QPair<int, int>> bodies;
     QVector<Open> conditions;
     QHash<QString, Value> aliases;
     QSet<QString> switches;
@@ -1193,6 +1259,10 @@ private:
     bool global = false;
     // For each open group, the values its switches had before it set them.
     QVector<QHash<QString, Value>> groupSaves;
+    // For each open group, whether it is a command's argument.
+    QVector<bool> argumentGroups;
+    // Names \let to a switch's setter, and the setter.
+    QHash<QString, QString> setterAliases;
     // The groups that hold saved values, outermost first.
     QVector<int> savingGroups;
     int groupsBeyond = 0;
@@ -1247,8 +1317,7 @@ QVector<TeXTextParse::Hidden> TeXTextParse::hiddenParts(const QString& text)
 int TeXTextParse::documentEnd(const QString& text)
 {
     const QVector<Hidden> parts = hiddenParts(text);
-    return !parts.isEmpty() && parts.last().place == QLatin1String("end") ? parts.last().start
-                                                                          : -1;
+    return !parts.isEmpty() && parts.last().place == QLatin1String("end") ? parts.last().start : -1;
 }
 
 int TeXTextParse::parse()
@@ -1260,7 +1329,8 @@ int TeXTextParse::parse()
     left.clear();
     const int markerLength = 7;
     int from = 0;
-    const QVector<Hidden> hidden = hiddenParts(text);
+    HiddenReader reader(text);
+    const QVector<Hidden> hidden = reader.read();
     findBroughtIn(hidden);
     int part = 0;
     int nextClose = 0;
@@ -1379,7 +1449,94 @@ int TeXTextParse::parse()
         }
         recposClear();
     }
+    findOtherCites(hidden, reader.definitionBodies());
     return 0;
+}
+
+void TeXTextParse::findOtherCites(const QVector<Hidden>& hidden, QVector<QPair<int, int>> bodies)
+{
+    others.clear();
+    std::sort(bodies.begin(), bodies.end());
+    const int length = int(text.size());
+    int part = 0;
+    int body = 0;
+    // The next "}", "{" and backslash after a command's "{", searched again only when passed:
+    // many commands before a far brace cost one search.
+    int nextClose = 0;
+    int nextOpen = 0;
+    int nextCommand = 0;
+    auto nextOf = [this](int& cached, QChar c, int from) {
+        if (cached >= 0 && cached < from)
+            cached = int(text.indexOf(c, from));
+        return cached < 0 ? INT_MAX : cached;
+    };
+    for (int i = int(text.indexOf(QLatin1Char('\\'))); i >= 0 && i < length;
+         i = int(text.indexOf(QLatin1Char('\\'), i + 1))) {
+        int end = i + 1;
+        while (end < length && isLetter(text.at(end)))
+            ++end;
+        if (end == i + 1) {
+            // A control symbol: "\\cite" is a line break and a word.
+            ++i;
+            continue;
+        }
+        const int wordEnd = end;
+        if (!citeCommandName(text.mid(i + 1, end - i - 1))) {
+            i = end - 1;
+            continue;
+        }
+        // The tied form is the reader's own.
+        if (i > 0 && text.at(i - 1) == QLatin1Char('~') && end < length
+            && text.at(end) == QLatin1Char('{') && end - i == 5)
+            continue;
+        // "\cite*[prenote][postnote]{keys}": the optional parts short and on their line.
+        int at = end;
+        if (at < length && text.at(at) == QLatin1Char('*'))
+            ++at;
+        for (int k = 0; k < 2; ++k) {
+            while (at < length
+                && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')))
+                ++at;
+            if (at >= length || text.at(at) != QLatin1Char('['))
+                break;
+            const QStringView near = QStringView(text).mid(at, MaxNameLength);
+            const int close = int(near.indexOf(QLatin1Char(']')));
+            const int line = int(near.indexOf(QLatin1Char('\n')));
+            if (close < 0 || (line >= 0 && line < close)) {
+                at = -1;
+                break;
+            }
+            at += close + 1;
+        }
+        while (at >= 0 && at < length
+            && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')
+                || text.at(at) == QLatin1Char('\n') || text.at(at) == QLatin1Char('\r')))
+            ++at;
+        if (at < 0 || at >= length || text.at(at) != QLatin1Char('{')) {
+            i = wordEnd - 1;
+            continue;
+        }
+        // Keys hold no group and no command; a parameter makes them a definition's.
+        const int close = nextOf(nextClose, QLatin1Char('}'), at + 1);
+        if (close == INT_MAX || nextOf(nextOpen, QLatin1Char('{'), at + 1) < close
+            || nextOf(nextCommand, QLatin1Char('\\'), at + 1) < close
+            || close - at > MaxOptionsLength) {
+            i = wordEnd - 1;
+            continue;
+        }
+        const QStringView keys = QStringView(text).mid(at + 1, close - at - 1);
+        // Only where TeX reads the command there and then: not in text it does not typeset,
+        // nor in a definition's body.
+        while (part < hidden.size() && hidden.at(part).end <= i)
+            ++part;
+        while (body < bodies.size() && bodies.at(body).second <= i)
+            ++body;
+        const bool unread = (part < hidden.size() && hidden.at(part).start < close)
+            || (body < bodies.size() && bodies.at(body).first <= i);
+        if (!unread && !keys.trimmed().isEmpty() && !keys.contains(QLatin1Char('#')))
+            others.append({ shownCommand(i, close), i });
+        i = wordEnd - 1;
+    }
 }
 
 void TeXTextParse::findBroughtIn(const QVector<Hidden>& hidden)

@@ -4,6 +4,7 @@
 #include "textparse.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -49,6 +50,15 @@ public:
         int position = 0;
     };
     QVector<BroughtIn> broughtIn() const { return brought; }
+    // A cite command in text TeX reads that is not the tied form this reader takes
+    // ("\cite{A1}", "\citep{A1}", "~\cite[p.~3]{A1}"): each as written and where its
+    // backslash stands. Left as written, since the manuscript may be meant for BibTeX too;
+    // \nocite, which prints nothing, is none.
+    struct OtherCite {
+        QString command;
+        int position = 0;
+    };
+    QVector<OtherCite> otherCites() const { return others; }
     // Commands in text that is not typeset as text: each as written and where it stands
     // ("comment", "verbatim", "conditional", "end").
     QVector<TextParse::LeftMark> leftMarks() const { return left; }
@@ -80,6 +90,7 @@ private:
     void recposClear();
     bool readKey(const QString& key, int start, int end);
     void findBroughtIn(const QVector<Hidden>& hidden);
+    void findOtherCites(const QVector<Hidden>& hidden, QVector<QPair<int, int>> bodies);
     // The command from from to to (inclusive) as named in messages and the log, cut short
     // when long.
     QString shownCommand(int from, int to) const;
@@ -94,6 +105,7 @@ private:
     QStringList unresolved;
     QVector<UnresolvedKey> unresolvedKeyList;
     QVector<BroughtIn> brought;
+    QVector<OtherCite> others;
     QVector<TextParse::LeftMark> left;
 };
 

@@ -288,7 +288,7 @@ QString TextOutput::htmlRuns(const QVector<tagTextTable>& runs) const
 }
 
 QVariant TextOutput::list(
-    int row, int serial, int width, int kind, int duplicateOf, QString duplicateText)
+    int row, int serial, int width, int kind, qint64 duplicateOf, QString duplicateText)
 {
     if (!kindAvailable(kind) || !model)
         return QVariant();

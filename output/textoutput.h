@@ -59,7 +59,10 @@ public:
 
     // Pieces of a list.
     QString setNumberString(int row, int serial, int width);
-    QVariant list(int row, int serial, int width, int kind, int duplicateOf, QString duplicateText);
+    // duplicateOf: the number of the entry a repeated row names, 0 for none; any start
+    // number may put it past the largest int.
+    QVariant list(
+        int row, int serial, int width, int kind, qint64 duplicateOf, QString duplicateText);
     QVariant exceptionList(int row, int serial, int width, int kind, QString message);
     QVariant header(int kind, int count);
     QVariant footer(int kind);

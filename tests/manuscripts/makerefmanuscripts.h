@@ -438,6 +438,22 @@ inline QVector<TeXSetterRow> texSetterRows()
             "{\\global\\drafttrue}\\ifdraft Shown global~\\cite{Papers: 6}.\\fi\n"
             "\\ifdraft\\else Hidden local~\\cite{Papers: 7}.\\fi",
             { 6 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft" },
+        { "set through a let name",
+            "\\newif\\ifdraft\\drafttrue\n\\let\\setdraft\\draftfalse\\let\\again\\setdraft",
+            "\\again\\ifdraft Hidden draft~\\cite{Papers: 7}.\\fi\nShown after~\\cite{Papers: 6}.",
+            { 6 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+        { "set through csname", "\\newif\\ifdraft\\drafttrue",
+            "\\csname draftfalse\\endcsname\\ifdraft Hidden draft~\\cite{Papers: 7}.\\fi\n"
+            "Shown after~\\cite{Papers: 6}.",
+            { 6 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
+        // Code in an argument runs elsewhere or not at all: the switch is not known after it.
+        { "set at the document's start", "\\newif\\ifdraft\n\\AtBeginDocument{\\drafttrue}",
+            "\\ifdraft Shown draft~\\cite{Papers: 6}.\\fi\nShown after~\\cite{Papers: 8}.", { 6, 8 },
+            "" },
+        { "set in a command's argument", "\\usepackage{ifthen}\n\\newif\\ifdraft",
+            "\\ifthenelse{1=1}{\\drafttrue}{}\\ifdraft Shown draft~\\cite{Papers: 6}.\\fi\n"
+            "Shown after~\\cite{Papers: 8}.",
+            { 6, 8 }, "" },
         { "declared and never set", "\\newif\\ifdraft",
             "\\ifdraft Hidden draft~\\cite{Papers: 7}.\\fi Shown~\\cite{Papers: 6}.", { 6 },
             "~\\cite{Papers: 7}@conditional:\\ifdraft" },

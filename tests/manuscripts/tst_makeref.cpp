@@ -45,6 +45,7 @@ private slots:
     void groupHeadings();
     void startNumberFollowed_data();
     void startNumberFollowed();
+    void startNumberNearLargest();
     void texInsertion_data();
     void texInsertion();
     void wholeRun();
@@ -571,6 +572,26 @@ void tst_MakeRef::startNumberFollowed()
     QVERIFY2(texBuffer.data().contains(
                  "\\begin{thebibliography}{9}\n\\setcounter{enumiv}{4}\n\\bibitem{papers:3}"),
         texBuffer.data().constData());
+}
+
+void tst_MakeRef::startNumberNearLargest()
+{
+    // Numbers past the largest int are written whole, and a back-reference names the number
+    // its entry carries.
+    setFormats(3, true);
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    setNumberingOptions(run, 4, 2147483646);
+    run.recordPositions = makeRefMarks({ 1, 2, 3, 3 }, { 0, 0, 0, 0 });
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(numbersOf(run.alignCitations()),
+        "[2147483646]|[2147483647]|[2147483648]|[2147483649]");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QCOMPARE(run.outputList(buffer), 0);
+    const QString list = QString::fromUtf8(buffer.data());
+    QVERIFY2(list.contains(QStringLiteral("2147483648. Smith J")), qPrintable(list));
+    QVERIFY2(list.contains(QStringLiteral("2147483649. duplicated record: see 2147483648")),
+        qPrintable(list));
 }
 
 void tst_MakeRef::texInsertion_data()

@@ -382,6 +382,16 @@ void tst_MakeRefDialog::importHandEditedFile_data()
     QTest::newRow("byte-order mark, CRLF and both comments") << QByteArray(
         "\xEF\xBB\xBF# Notepad\r\n" + QByteArray(set).replace("\n", "\r\n") + "; last\r\n")
                                                              << QString();
+    QTest::newRow("comments inside a section")
+        << QByteArray("[format]\n; the title\ntitle=Edited\n# the rest\ngroupCitation=true\n"
+                      "[numberFormat]\n  ; indented\nstartNumber=5\n")
+        << QString();
+    QTest::newRow("hash and semicolon inside a value")
+        << QByteArray("[format]\ntitle=Edited #2; draft\ngroupCitation=true\n[numberFormat]\n"
+                      "startNumber=5\n")
+        << QString();
+    QTest::newRow("a key twice") << QByteArray(set + "[format]\ntitle=Other\n")
+                                 << QStringLiteral("2: title=Edited");
     QTest::newRow("conflict markers")
         << QByteArray("<<<<<<< mine\n" + set + "=======\n>>>>>>> theirs\n")
         << QStringLiteral("1: <<<<<<< mine");
@@ -414,7 +424,10 @@ void tst_MakeRefDialog::importHandEditedFile()
     dialog->importButton->click();
     if (refused.isEmpty()) {
         QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
-        QCOMPARE(dialog->currentFormatEdit->text(), QStringLiteral("Edited"));
+        // A "#" inside a value belongs to it; an unquoted ";" begins a comment, as in the
+        // settings file.
+        QCOMPARE(dialog->currentFormatEdit->text(),
+            bytes.contains("#2") ? QStringLiteral("Edited #2") : QStringLiteral("Edited"));
         QCOMPARE(NumberFormatDialog::format(QString())->startNumber, 5);
         QCOMPARE(checkedChoices(*dialog), choices);
         QVERIFY(choices.at(4));

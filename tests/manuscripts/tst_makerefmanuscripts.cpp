@@ -310,6 +310,14 @@ void tst_MakeRefManuscripts::textCases_data()
         << plain << QByteArray("Mixed [#2], [#x], [#3] and [#1].\n")
         << QByteArray("Mixed [1-3] and [4].\n")
         << QStringLiteral("Citation [#x] names no record number.");
+    QTest::newRow("group with a record that does not exist")
+        << plain << QByteArray("Mixed [#2], [#9999], [#3] and [#1].\n")
+        << QByteArray("Mixed [1-3] and [4].\n")
+        << QStringLiteral("Record number is above the total record number.");
+    QTest::newRow("group with a mark without a number, RTF")
+        << int(MakeRefRun::RichText) << QByteArray("{\\rtf1 Mixed [#2], [#x], [#3] and [#1].\\par}")
+        << QByteArray("{\\rtf1 Mixed {\\loch\\f0 [1-3]} and {\\loch\\f0 [4]}.\\par")
+        << QStringLiteral("Citation [#x] names no record number.");
     QTest::newRow("group with a mark without a number, HTML")
         << html << QByteArray("<p>Mixed [#2], [#x], [#3] and [#1].</p>\n")
         << QByteArray("<p>Mixed [1-3] and [4].</p>\n")
@@ -322,8 +330,9 @@ void tst_MakeRefManuscripts::textCases()
     QFETCH(QByteArray, manuscript);
     QFETCH(QByteArray, expected);
     QFETCH(QString, message);
-    const QString suffix
-        = kind == MakeRefRun::Html ? QStringLiteral("html") : QStringLiteral("txt");
+    const QString suffix = kind == MakeRefRun::Html ? QStringLiteral("html")
+        : kind == MakeRefRun::RichText              ? QStringLiteral("rtf")
+                                                    : QStringLiteral("txt");
     const QString path = work(QStringLiteral("text.") + suffix);
     QFile::remove(work(QStringLiteral("text2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
@@ -883,45 +892,91 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles_data()
     QTest::addColumn<QByteArray>("manuscript");
     QTest::addColumn<QByteArray>("citations");
     QTest::addColumn<int>("entries");
+    // What the run says of the records under one UID; empty: it says nothing of them.
+    QTest::addColumn<QString>("note");
+    const QString one = QStringLiteral(
+        "Record 2 of Papers and record 2 of Twin carry the same UID C3: they are listed as one "
+        "entry.");
+    const QString doubtful = QStringLiteral(
+        "Record 7 of Papers and record 7 of Twin carry the same UID U7 but are not the same "
+        "paper (doubtful twins): they are listed as two entries.");
     QTest::newRow("text") << int(MakeRefRun::PlainText)
                           << QByteArray("See [#2] and [<Twin>#2] then [<Twin>#6] and [#6].\n")
-                          << QByteArray("See [1] and [1] then [2] and [2].\n") << 2;
+                          << QByteArray("See [1] and [1] then [2] and [2].\n") << 2 << one;
     QTest::newRow("TeX") << int(MakeRefRun::TeX)
                          << QByteArray("\\begin{document}\nSee~\\cite{C3} and~\\cite{Twin: 2}, "
-                                       "~\\cite{Twin: 7}.\n\\end{document}\n")
-                         << QByteArray("See[1] and[1], [2].\n") << 2;
+                                       "~\\cite{Twin: 3}.\n\\end{document}\n")
+                         << QByteArray("See[1] and[1], [2].\n") << 2 << one;
+    // A copy whose title was mended after its start: the same paper by its duplicate-check key.
+    QTest::newRow("a mended copy")
+        << int(MakeRefRun::PlainText) << QByteArray("See [#4] and [<Twin>#4].\n")
+        << QByteArray("See [1] and [1].\n") << 1
+        << QStringLiteral("Record 4 of Papers and record 4 of Twin carry the same UID U4: they "
+                          "are listed as one entry.");
+    // Two different papers that merely carry one UID stay two, and are named.
+    QTest::newRow("two papers under one UID")
+        << int(MakeRefRun::PlainText) << QByteArray("See [#7] and [<Twin>#7] then [<Twin>#7].\n")
+        << QByteArray("See [1] and [2] then [2].\n") << 2 << doubtful;
+    QTest::newRow("two papers under one UID, TeX")
+        << int(MakeRefRun::TeX)
+        << QByteArray("\\begin{document}\nSee~\\cite{U7} and~\\cite{Twin: 7}.\n\\end{document}\n")
+        << QByteArray("See[1] and[2].\n") << 2 << doubtful;
     // A second name of the open data file (hard links to its files) names the same records.
     QTest::newRow("two names for one file")
         << int(MakeRefRun::PlainText) << QByteArray("See [#3] and [<Alias>#3] then [<Alias>#4].\n")
-        << QByteArray("See [1] and [1] then [2].\n") << 2;
+        << QByteArray("See [1] and [1] then [2].\n") << 2 << QString();
+    QTest::newRow("a symbolic link to the file")
+        << int(MakeRefRun::PlainText) << QByteArray("See [#3] and [<Link>#3] then [<Link>#4].\n")
+        << QByteArray("See [1] and [1] then [2].\n") << 2 << QString();
     // Two records of one data file that carry one UID stay two records.
     QTest::newRow("one file") << int(MakeRefRun::PlainText)
                               << QByteArray("See [<Twin>#8] and [<Twin>#9].\n")
-                              << QByteArray("See [1] and [2].\n") << 2;
+                              << QByteArray("See [1] and [2].\n") << 2 << QString();
 }
 
 void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
 {
-    // A set and its working copy hold the same records under the same UIDs: a record cited
-    // through both is one entry, and the run says so.
+    // A set and its working copy hold copies of the same records under the same UIDs: a record
+    // cited through both is one entry, and the run says so. Two different papers under one
+    // UID stay two entries, named as doubtful twins.
     QFETCH(int, kind);
     QFETCH(QByteArray, manuscript);
     QFETCH(QByteArray, citations);
     QFETCH(int, entries);
+    QFETCH(QString, note);
     const QString twin = folder.filePath(QStringLiteral("data/Twin.ref"));
     if (!QFile::exists(twin)) {
         DataModel copy;
         QVERIFY(!ModelFixture::createFile(copy, twin, { true, true, true, false, false, true }, 10,
             [](int k, tagDataItems& record) {
-                record.item[1] = QStringLiteral("Jones K");
-                record.item[2] = QStringLiteral("Twin %1 copy").arg(k);
+                // Records 1 to 6 are copies of those of Papers.
+                static const char* const authors[] = { "Smith J, Brown A", "Jones K",
+                    "M\u00FCller L" };
+                record.item[1] = QString::fromUtf8(authors[k % 3]);
+                record.item[2] = MakeRefManuscripts::recordTitle(QStringLiteral("Paper"), k);
+                record.item[3] = QStringLiteral("J Test 1:%1").arg(k);
                 record.item[4] = QString::number(2000 + k);
                 record.item[8] = QStringLiteral("EJ");
-                // Records 8 and 9 share a UID by mistake.
                 record.item[12] = k == 1 ? QStringLiteral("A1")
                     : k == 2             ? QStringLiteral("C3")
                     : k >= 8             ? QStringLiteral("DUP")
                                          : QStringLiteral("U%1").arg(k);
+                // Spaces around an item make no other paper; a title mended after its start
+                // neither.
+                if (k == 2)
+                    record.item[2] += QStringLiteral("  ");
+                if (k == 4)
+                    record.item[2] += QStringLiteral(", mended");
+                // Record 7 is another paper under the UID of record 7 of Papers.
+                if (k == 7) {
+                    record.item[1] = QStringLiteral("Other A");
+                    record.item[2] = QStringLiteral("Another paper");
+                    record.item[3] = QStringLiteral("J Other 2:17");
+                    record.item[4] = QStringLiteral("1999");
+                }
+                // Records 8 and 9 share a UID by mistake.
+                if (k >= 8)
+                    record.item[2] = QStringLiteral("Twin %1 copy").arg(k);
             }).isEmpty());
     }
     const QString data = folder.filePath(QStringLiteral("data/"));
@@ -931,6 +986,11 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
                         QFile::encodeName(data + QStringLiteral("Alias") + suffix).constData())
                 == 0);
         }
+    }
+    if (!QFile::exists(data + QStringLiteral("Link.ref"))) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" })
+            QVERIFY(QFile::link(data + QStringLiteral("Papers") + suffix,
+                data + QStringLiteral("Link") + suffix));
     }
     const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt");
     const QString path = work(QStringLiteral("twins.") + suffix);
@@ -948,21 +1008,25 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
         ++listed;
     QCOMPARE(listed, entries);
     const QString all = messages.join(QLatin1Char('\n'));
-    if (manuscript.contains("Alias")) {
+    if (note.isEmpty()) {
         QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
-        QCOMPARE(int(result.count("Paper 3 holds")), 1);
+        if (manuscript.contains("#3"))
+            QCOMPARE(int(result.count("Paper 3 holds")), 1);
         return;
     }
-    if (manuscript.contains("#8")) {
-        QVERIFY2(!all.contains(QStringLiteral("same UID")), qPrintable(all));
-        return;
-    }
-    QVERIFY2(all.contains(QStringLiteral("Record 2 of Papers and record 2 of Twin carry the same "
-                                         "UID C3: they are listed as one entry.")),
+    QVERIFY2(all.contains(note), qPrintable(all));
+    QVERIFY2(!all.contains(note.contains(QStringLiteral("doubtful"))
+                 ? QStringLiteral("listed as one entry")
+                 : QStringLiteral("doubtful")),
         qPrintable(all));
-    QVERIFY2(!result.contains("Twin 2 copy"), result.constData());
     const QByteArray log = TestSupport::readAll(work(QStringLiteral("twins2.log")));
-    QVERIFY2(log.contains("carry the same UID C3"), log.constData());
+    QVERIFY2(log.contains(note.toUtf8()), log.constData());
+    if (note.contains(QStringLiteral("doubtful"))) {
+        QCOMPARE(int(result.count("Paper 7 plain")), 1);
+        QCOMPARE(int(result.count("Another paper")), 1);
+    } else {
+        QVERIFY2(!result.contains("mended"), result.constData());
+    }
 }
 
 VORN_TEST_MAIN(tst_MakeRefManuscripts)

@@ -42,8 +42,12 @@ private slots:
     void setters();
     void broughtInFiles();
     void broughtInNamedInRun();
+    void broughtInWhereRead_data();
+    void broughtInWhereRead();
     void keysStandAlone_data();
     void keysStandAlone();
+    void otherCitesNamed_data();
+    void otherCitesNamed();
     void declaredVerbatim_data();
     void declaredVerbatim();
     void farBracesNamedShort_data();
@@ -52,6 +56,21 @@ private slots:
     void thesisRun();
 
 private:
+    // Runs the maker over a TeX document named base ".tex" with the text given; the result
+    // document, empty when the run did not succeed.
+    QString runDocument(const QString& base, const QString& document)
+    {
+        const QString path = folder.filePath(base + QStringLiteral(".tex"));
+        QFile::remove(folder.filePath(base + QStringLiteral("2.tex")));
+        if (!TestSupport::writeAll(path, document.toUtf8())
+            || MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
+                   { false, true, true, false, false })
+                != int(QDialog::Accepted))
+            return QString();
+        return QString::fromUtf8(
+            TestSupport::readAll(folder.filePath(base + QStringLiteral("2.tex"))));
+    }
+
     QTemporaryDir folder;
     DataModel model;
     QStringList messages;
@@ -215,6 +234,46 @@ void tst_TeXSwitches::setters_data()
         << QStringLiteral("\\newif\\ifdraft\\draftfalse\n\\input{config}")
         << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
         << QStringLiteral("4,3") << QString();
+    // Setters where a thesis writer puts them.
+    QTest::newRow("set inside another switch's true part")
+        << QStringLiteral("\\newif\\ifdraft\\newif\\iffinal\\finaltrue")
+        << QStringLiteral("\\iffinal\\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi")
+        << QStringLiteral("4") << QString();
+    QTest::newRow("set inside another switch's else part")
+        << QStringLiteral("\\newif\\ifdraft\\newif\\iffinal\\finaltrue")
+        << QStringLiteral("\\iffinal\\else\\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("set in the else part of an unknown switch")
+        << QStringLiteral("\\newif\\ifdraft")
+        << QStringLiteral("\\ifphd\\else\\drafttrue\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("set inside iftrue")
+        << QStringLiteral("\\newif\\ifdraft\\drafttrue")
+        << QStringLiteral("\\iftrue\\iftrue\\draftfalse\\fi\\fi \\ifdraft A~\\cite{Papers: 4}\\fi "
+                          "Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("setter through two lets")
+        << QStringLiteral("\\newif\\ifdraft\\drafttrue\\let\\a\\draftfalse\\let\\b\\a")
+        << QStringLiteral("\\b \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("setter in a def body")
+        << QStringLiteral("\\newif\\ifdraft\\def\\setdraft{\\drafttrue}")
+        << QStringLiteral("\\setdraft \\ifdraft A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
+    QTest::newRow("else part of a custom switch")
+        << QStringLiteral("\\newif\\ifdraft\\draftfalse")
+        << QStringLiteral("\\ifdraft A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi")
+        << QStringLiteral("3") << draftOff;
+    QTest::newRow("switch named like a builtin")
+        << QStringLiteral("\\newif\\ifx\\xfalse")
+        << QStringLiteral("\\ifx\\a\\b A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("3") << QStringLiteral("~\\cite{Papers: 4}@conditional:\\ifx");
+    QTest::newRow("setter of a switch never declared")
+        << QString()
+        << QStringLiteral("\\mytrue \\ifmy A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
+        << QStringLiteral("4,3") << QString();
     QTest::newRow("unless") << QStringLiteral("\\newif\\ifdraft")
                             << QStringLiteral("\\unless\\ifdraft A~\\cite{Papers: 3}\\fi "
                                               "\\ifdraft B~\\cite{Papers: 4}\\fi")
@@ -255,6 +314,43 @@ void tst_TeXSwitches::broughtInFiles()
             "\\import parts/ch3@9" }));
 }
 
+void tst_TeXSwitches::broughtInWhereRead_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a path and an extension")
+        << QStringLiteral("\\input{chapters/intro.tex}\n\\subfile{parts/b}")
+        << QStringLiteral("\\input chapters/intro.tex|\\subfile parts/b");
+    QTest::newRow("verbatim") << QStringLiteral(
+        "\\begin{verbatim}\n\\input{v}\n\\end{verbatim}\n\\verb|\\include{w}| \\input{x}")
+                              << QStringLiteral("\\input x");
+    QTest::newRow("a switched-off part of the document's own switch")
+        << QStringLiteral("\\newif\\ifdraft\\draftfalse\n\\ifdraft\\include{draftch}\\else"
+                          "\\include{final}\\fi")
+        << QStringLiteral("\\include final");
+    QTest::newRow("a part of unknown value")
+        << QStringLiteral("\\ifphd\\include{a}\\else\\include{b}\\fi")
+        << QStringLiteral("\\include a|\\include b");
+    QTest::newRow("words that only begin alike")
+        << QStringLiteral("\\includeonly{a}\\inputencoding{latin1}\\includegraphics{c}")
+        << QString();
+}
+
+void tst_TeXSwitches::broughtInWhereRead()
+{
+    // Only what TeX reads brings a file in.
+    QFETCH(QString, body);
+    QFETCH(QString, named);
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr,
+        QStringLiteral("\\documentclass{report}\n\\begin{document}\n") + body
+            + QStringLiteral("\n\\end{document}\n"));
+    QCOMPARE(scanner.parse(), 0);
+    QStringList all;
+    for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
+        all << file.command + QLatin1Char(' ') + file.name;
+    QCOMPARE(all.join(QLatin1Char('|')), named);
+}
+
 void tst_TeXSwitches::broughtInNamedInRun()
 {
     // A thesis split in chapters: the run says which files it does not read.
@@ -293,6 +389,18 @@ void tst_TeXSwitches::keysStandAlone_data()
         << QStringLiteral("See~\\cite{X1, A1, Papers: 6, a:b:c}.")
         << QStringLiteral("See[1][2]~\\cite{X1,a:b:c}.")
         << QStringList { "X1 at line 3", "a:b:c at line 3" } << 2;
+    QTest::newRow("spaces around keys")
+        << QStringLiteral("See~\\cite{ A1 , NOSUCH ,C3 }.")
+        << QStringLiteral("See[1][2]~\\cite{NOSUCH}.")
+        << QStringList { "NOSUCH at line 3" } << 2;
+    QTest::newRow("an empty key")
+        << QStringLiteral("See~\\cite{A1,,C3} and~\\cite{,NOSUCH}.")
+        << QStringLiteral("See[1][2] and~\\cite{,NOSUCH}.")
+        << QStringList { "NOSUCH at line 3" } << 2;
+    QTest::newRow("a key twice")
+        << QStringLiteral("See~\\cite{A1,A1,NOSUCH,NOSUCH}.")
+        << QStringLiteral("See[1][1]~\\cite{NOSUCH,NOSUCH}.")
+        << QStringList { "NOSUCH at line 3" } << 1;
     QTest::newRow("every key bad") << QStringLiteral("See~\\cite{X1,\nX2} and~\\cite{A1}.")
                                    << QStringLiteral("See~\\cite{X1,\nX2} and[1].")
                                    << QStringList { "X1 at line 3", "X2 at line 4" } << 1;
@@ -324,9 +432,71 @@ void tst_TeXSwitches::keysStandAlone()
     for (const QString& key : keys) {
         const QString told = QStringLiteral("The citation key ") + key
             + QStringLiteral(" names no record: it was left as written.");
-        QVERIFY2(all.contains(told), qPrintable(all));
+        QVERIFY2(all.count(told) == 1, qPrintable(all));
         QVERIFY2(log.contains(told), qPrintable(log));
     }
+}
+
+void tst_TeXSwitches::otherCitesNamed_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("named"); // the commands named, with their lines
+    QTest::newRow("untied cite") << QStringLiteral("See \\cite{A1} and\n\\cite{C3, NOSUCH}.")
+                                 << QStringList { "\\cite{A1} at line 4",
+                                        "\\cite{C3, NOSUCH} at line 5" };
+    QTest::newRow("natbib and biblatex")
+        << QStringLiteral("See \\citep{A1}, \\citet*{C3}, \\Textcite{U4} and \\parencite*{A1}.")
+        << QStringList { "\\citep{A1} at line 4", "\\citet*{C3} at line 4",
+               "\\Textcite{U4} at line 4", "\\parencite*{A1} at line 4" };
+    QTest::newRow("tied with a page")
+        << QStringLiteral("See~\\cite[p.~3]{A1} and~\\citep[see][ch.~2]{C3}.")
+        << QStringList { "\\cite[p.~3]{A1} at line 4", "\\citep[see][ch.~2]{C3} at line 4" };
+    QTest::newRow("tied with a space or a star")
+        << QStringLiteral("See~\\cite {A1} and~\\cite*{C3}.")
+        << QStringList { "\\cite {A1} at line 4", "\\cite*{C3} at line 4" };
+    // \nocite prints nothing: nothing to tell.
+    QTest::newRow("nocite") << QStringLiteral("\\nocite{A1}\\nocite{*}") << QStringList();
+    QTest::newRow("where TeX does not read it")
+        << QStringLiteral("% \\cite{A1}\n\\verb|\\cite{A1}| \\iffalse \\citep{C3}\\fi\n"
+                          "\\begin{verbatim}\n\\cite{U4}\n\\end{verbatim}")
+        << QStringList();
+    QTest::newRow("definitions") << QStringLiteral(
+        "\\newcommand{\\mycite}[1]{\\citep{#1}}\\def\\refA{\\cite{A1}}\n"
+        "\\renewcommand{\\citepunct}{, }See \\mycite{C3}.")
+                                 << QStringList();
+    QTest::newRow("a bad key and a command in the order they stand")
+        << QStringLiteral("See \\cite{A1} and~\\cite{NOSUCH}\nthen \\citep{C3}.")
+        << QStringList { "\\cite{A1} at line 4", "NOSUCH at line 4", "\\citep{C3} at line 5" };
+    QTest::newRow("no keys or no closing brace")
+        << QStringLiteral("See \\cite{} and \\cite\\relax and \\citep{A1") << QStringList();
+}
+
+void tst_TeXSwitches::otherCitesNamed()
+{
+    // A cite command this program does not read is left for BibTeX as written, and named
+    // with its line, in the order the commands stand.
+    QFETCH(QString, body);
+    QFETCH(QStringList, named);
+    const QString head = QStringLiteral("\\documentclass{article}\n\\begin{document}\nShown");
+    const QString written = runDocument(QStringLiteral("other"),
+        head + QStringLiteral("~\\cite{Papers: 6}.\n") + body
+            + QStringLiteral("\n\\end{document}\n"));
+    QVERIFY2(written.startsWith(head + QStringLiteral("[1].\n") + body + QLatin1Char('\n')),
+        qPrintable(written));
+    QCOMPARE(int(written.count(QStringLiteral("\\item"))), 1);
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("other2.log"))));
+    QStringList expected;
+    for (const QString& item : named) {
+        expected << (item.startsWith(QLatin1Char('\\')) ? QStringLiteral("The cite command ") + item
+                    + QStringLiteral(" is not a citation mark of this program (only ~\\cite{"
+                                     "\u2026} is read): it was left as written.")
+                                                        : QStringLiteral("The citation key ") + item
+                    + QStringLiteral(" names no record: it was left as written."));
+        QVERIFY2(log.contains(expected.last() + QLatin1Char('\n')), qPrintable(log));
+    }
+    QCOMPARE(all, expected.join(QLatin1Char('\n')));
 }
 
 void tst_TeXSwitches::declaredVerbatim_data()
