@@ -69,8 +69,17 @@ def used_paths(build, source):
         for config in (package + "Config.cmake", package.lower() + "-config.cmake"):
             if os.path.isfile(os.path.join(match.group(2), config)):
                 paths.add(os.path.join(match.group(2), config))
+    # ccache is used only when it happens to be installed: it serves rebuilds, and a build
+    # without it is the same build, so it is no package the install script must bring.
+    optional = set()
+    for line in open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8", errors="replace"):
+        match = re.match(r"^VORN_CCACHE:FILEPATH=(/.*)$", line.strip())
+        if match:
+            optional.update((match.group(1), os.path.realpath(match.group(1))))
     kept = set()
     for path in paths:
+        if path in optional or os.path.realpath(path) in optional:
+            continue
         real = os.path.realpath(path)
         if path.startswith(inside) or real.startswith(inside) or not os.path.exists(path):
             continue
