@@ -14,6 +14,7 @@ int main(int argc, char* argv[])
     Application::setApplicationVersion(QStringLiteral("4.0"));
     fitDialogsToScreen();
     startDialogsInTextFields();
+    letEnterReachDefaultButtons();
     auto* translator = new QTranslator;
     MainWindow* window = buildMainWindow(argc, argv, translator);
     window->show();

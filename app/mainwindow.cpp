@@ -199,10 +199,10 @@ void MainWindow::createActions()
     connect(paintLineAct, &QAction::toggled, this, &MainWindow::setPaintLine);
     displayFontAct
         = makeAction(tr("Display &font..."), tr("Select a font for display"), SLOT(displayFont()));
-    richTextFontAct = makeAction(tr("Font for rich &text..."),
+    richTextFontAct = makeAction(tr("F&ont for rich text..."),
         tr("Select a font for rich text export"), SLOT(richTextFont()));
     numberColorAct = makeAction(
-        tr("&Number color..."), tr("Select a color for numbering"), SLOT(numberColor()));
+        tr("N&umber color..."), tr("Select a color for numbering"), SLOT(numberColor()));
     idColorAct
         = makeAction(tr("&ID color..."), tr("Select a color for ID display"), SLOT(idColor()));
     selectionColorAct = makeAction(tr("Color for Se&lection..."),
@@ -221,7 +221,7 @@ void MainWindow::createActions()
         tr("&Restore record..."), tr("Restore previously deleted record"), SLOT(restoreRec()));
     delManyRecAct = makeAction(
         tr("Delete se&lected records..."), tr("Delete all selected records"), SLOT(delManyRec()));
-    restoreManyRecAct = makeAction(tr("Restore d&eleted records..."),
+    restoreManyRecAct = makeAction(tr("Res&tore deleted records..."),
         tr("Restore deleted multiple records"), SLOT(restoreManyRec()));
     sendRecordAct
         = makeAction(tr("&Send records"), tr("Send records for data transfer"), SLOT(sendRecord()));
@@ -269,7 +269,7 @@ void MainWindow::createActions()
         tr("Select a format for writing record number to clipboard"), SLOT(writeNumberFormat()));
     writeSelNumbersAct = makeAction(tr("Write selected record &numbers"),
         tr("Write numbers of selected records to clipboard"), SLOT(writeSelNumbers()));
-    reverseSelectAct = makeAction(tr("&Reverse selection"),
+    reverseSelectAct = makeAction(tr("Re&verse selection"),
         tr("Deselect the selected and vice versa"), SLOT(reverseSelect()));
     selectAllAct = makeAction(tr("Select &all..."), tr("Select all records"), SLOT(selectAll()));
     selectionMemoryAct = makeAction(tr("Switch to &other selection memory..."),

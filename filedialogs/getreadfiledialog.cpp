@@ -75,7 +75,7 @@ void Ui_GetReadFileDialog::retranslateUi(QDialog* dialog)
     treeWidget->setHeaderLabels(
         { QDialog::tr("File name"), QDialog::tr("Size"), QDialog::tr("Last modifed") });
     fileTypeLabel->setText(QDialog::tr("&Type of the file"));
-    codeLabel->setText(QDialog::tr("&Character code"));
+    codeLabel->setText(QDialog::tr("Character c&ode"));
     okButton->setText(QDialog::tr("OK"));
     goUpButton->setText(QDialog::tr("&Go up"));
     cancelButton->setText(QDialog::tr("Cancel"));

@@ -93,7 +93,7 @@ void Ui_GetWriteFileDialog::retranslateUi(QDialog* dialog)
         { QDialog::tr("File name"), QDialog::tr("Size"), QDialog::tr("Last modifed") });
     label_2->setText(QDialog::tr("&File name to write"));
     fileTypeLabel->setText(QDialog::tr("&Type of the file"));
-    codeLabel->setText(QDialog::tr("&Character code"));
+    codeLabel->setText(QDialog::tr("Character c&ode"));
     okButton->setText(QDialog::tr("OK"));
     goUpButton->setText(QDialog::tr("&Go up"));
     cancelButton->setText(QDialog::tr("Cancel"));

@@ -86,7 +86,7 @@ void Ui_NewFileDialog::retranslateUi(QDialog* dialog)
     verificationBox->setText(QDialog::tr("Keys to check &duplication"));
     groupBox_2->setTitle(QDialog::tr("Options"));
     autoSortBox->setText(QDialog::tr("Automatic &Sort on start-up"));
-    dateRenewalBox->setText(QDialog::tr("Renew &Date on record updating"));
+    dateRenewalBox->setText(QDialog::tr("Re&new Date on record updating"));
     useUIDBox->setText(QDialog::tr("Use &UID for duplication check"));
     okButton->setText(QDialog::tr("OK"));
     cancelButton->setText(QDialog::tr("Cancel"));

@@ -129,7 +129,7 @@ void Ui_ReceiveRecordDialog::retranslateUi(QDialog* dialog)
     autoExcludeBox->setText(QDialog::tr("Automatically &exclude  duplicated records"));
     okButton->setText(QDialog::tr("&Accept"));
     cancelButton->setText(QDialog::tr("&Reject"));
-    abortButton->setText(QDialog::tr("&Abort"));
+    abortButton->setText(QDialog::tr("A&bort"));
     helpButton->setText(QDialog::tr("&Help"));
 }
 

@@ -96,7 +96,7 @@ public:
         label->setText(tr("Selection memory"));
         label_3->setText(tr("Record number selected"));
         synchronizeBox->setText(
-            tr("&Synchornize the list window and record window (if displayed)"));
+            tr("S&ynchornize the list window and record window (if displayed)"));
         okButton->setText(tr("OK"));
         sortButton->setText(tr("&Sort"));
         cancelButton->setText(tr("Cancel"));

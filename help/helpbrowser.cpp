@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -124,9 +125,9 @@ HelpBrowser::HelpBrowser(const QString& folder, const QString& page, QWidget* pa
     backButton->setIcon(QIcon(QStringLiteral(":/images/backward.png")));
     forwardButton = new QPushButton(tr("Go &forward"));
     forwardButton->setIcon(QIcon(QStringLiteral(":/images/forward.png")));
-    fontButton = new QPushButton(tr("&Font"));
+    fontButton = new QPushButton(tr("F&ont"));
     fontButton->setMenu(fontMenu);
-    closeButton = new QPushButton(tr("Close"));
+    closeButton = new QPushButton(tr("&Close"));
 
     auto* buttonLayout = new QHBoxLayout;
     buttonLayout->addWidget(homeButton);
@@ -247,6 +248,16 @@ void HelpBrowser::moveEvent(QMoveEvent* event)
     position = pos();
     Settings settings;
     settings.write(helpGroup, QStringLiteral("pos"), position);
+}
+
+// A window of its own, not a dialog: Escape closes it as it closes every dialog.
+void HelpBrowser::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpBrowser::resizeEvent(QResizeEvent* event)

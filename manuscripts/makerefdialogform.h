@@ -151,7 +151,7 @@ public:
         programDataBox->setText(
             tr("Use the directory of &program data for import, copy and export"));
         groupBox->setTitle(tr("Sorting"));
-        sortingButton->setText(tr("&Perform sorting"));
+        sortingButton->setText(tr("Pe&rform sorting"));
         noSortingButton->setText(tr("&No sorting"));
         label_2->setText(tr("Detail(&S)"));
         sortDetailButton->setText(tr("..."));
@@ -164,7 +164,7 @@ public:
         citeDetailButton->setToolTip(tr("Detail for citation"));
         groupBox_3->setTitle(tr("Reference list"));
         withNumberingButton->setText(tr("&With numbering"));
-        withoutNumberingButton->setText(tr("&No numbering"));
+        withoutNumberingButton->setText(tr("No n&umbering"));
         label_5->setText(tr("Detail(&L)"));
         listDetailButton->setText(tr("..."));
         listDetailButton->setToolTip(tr("Detail for reference list"));

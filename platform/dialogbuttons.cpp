@@ -3,13 +3,17 @@
 #include "windowgeometry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -103,6 +107,76 @@ void startInTextField(QWidget* dialog)
         field = firstInTabOrder(dialog, [](QWidget* w) { return !readOnlyField(w); });
     if (field != nullptr)
         field->setFocus(Qt::OtherFocusReason);
+}
+
+namespace
+{
+
+QPushButton* shownDefaultButton(QWidget* dialog)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->window() == dialog && button->isVisibleTo(dialog)
+            && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+// An editable combo box keeps Enter for itself when its completer has filled in the text;
+// the dialog's default button then never hears it.
+class EnterPasser : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (busy || event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // The keys reach the box, which hands them to its line, or the line itself.
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (box == nullptr) {
+            auto* line = qobject_cast<QLineEdit*>(watched);
+            box = line != nullptr ? qobject_cast<QComboBox*>(line->parentWidget()) : nullptr;
+        }
+        if (box == nullptr || !box->isEditable() || box->lineEdit() == nullptr
+            || box->view()->isVisible())
+            return false;
+        QCompleter* completer = box->lineEdit()->completer();
+        if (completer != nullptr && completer->popup() != nullptr && completer->popup()->isVisible())
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(box->window());
+        QPushButton* button = dialog != nullptr ? shownDefaultButton(dialog) : nullptr;
+        if (button == nullptr)
+            return false;
+        // The box takes the text first, as it would without a dialog round it.
+        QPointer<QPushButton> pressed(button);
+        busy = true;
+        QApplication::sendEvent(watched, event);
+        busy = false;
+        if (!pressed.isNull() && pressed->isEnabled() && pressed->isVisible())
+            pressed->click();
+        return true;
+    }
+
+private:
+    bool busy = false;
+};
+
+} // namespace
+
+void letEnterReachDefaultButtons()
+{
+    static EnterPasser* passer = nullptr;
+    if (passer != nullptr || qApp == nullptr)
+        return;
+    passer = new EnterPasser(qApp);
+    qApp->installEventFilter(passer);
 }
 
 void startDialogsInTextFields()

@@ -22,4 +22,8 @@ void startInTextField(QWidget* dialog);
 // itself starts in its first field that takes text (startInTextField) when it is shown.
 void startDialogsInTextFields();
 
+// From now on Enter in an editable list (a font name box) of a dialog with a default button
+// completes the list's text and then presses that button, as Enter does in a line.
+void letEnterReachDefaultButtons();
+
 #endif

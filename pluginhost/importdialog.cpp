@@ -140,7 +140,7 @@ void Ui_ImportDialog::retranslateUi(QDialog* dialog)
     confirmExcludeButton->setText(QDialog::tr("Con&firm whether it is imported or excluded"));
     noExcludeButton->setText(QDialog::tr("Do &nothing (just import)"));
     okButton->setText(QDialog::tr("OK"));
-    optionButton->setText(QDialog::tr("&Option"));
+    optionButton->setText(QDialog::tr("Opt&ion"));
     cancelButton->setText(QDialog::tr("Cancel"));
     helpButton->setText(QDialog::tr("&Help"));
 }
@@ -172,6 +172,8 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
     QRadioButton* kinds[]
         = { downloadedFileButton, formatedTextButton, taggedTextButton, directDownloadButton };
     kinds[fileType]->setChecked(true);
+    // The form starts in its first group, the kind of file, not in the duration below.
+    kinds[fileType]->setFocus(Qt::OtherFocusReason);
     QRadioButton* methods[] = { testReadButton, oneByOneButton, continuousButton };
     methods[importMethod]->setChecked(true);
     formatedTextLinkButton->setEnabled(fileType == 1);

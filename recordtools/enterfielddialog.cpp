@@ -69,7 +69,7 @@ void Ui_EnterFieldDialog::retranslateUi(QDialog* dialog)
     label_2->setText(QDialog::tr("Target field to enter string"));
     label_3->setText(QDialog::tr("&String to enter"));
     groupBox_3->setTitle(QDialog::tr("Option"));
-    enterBeforeButton->setText(QDialog::tr("Enter at the &head"));
+    enterBeforeButton->setText(QDialog::tr("Enter at the h&ead"));
     enterAfterButton->setText(QDialog::tr("Enter at the &tail"));
     addCommaBox->setText(QDialog::tr("Connect string with &comma"));
     okButton->setText(QDialog::tr("OK"));

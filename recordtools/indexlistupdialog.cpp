@@ -78,7 +78,7 @@ void Ui_IndexListupDialog::retranslateUi(QDialog* dialog)
     totalNumberButton->setText(QDialog::tr("Keywords and &total number of records"));
     numberKeywordButton->setText(QDialog::tr("Total record number and &keywords"));
     toClipboardBox->setText(QDialog::tr("Output to &clipboard"));
-    codeLabel->setText(QDialog::tr("&Character code for listing"));
+    codeLabel->setText(QDialog::tr("Character c&ode for listing"));
     okButton->setText(QDialog::tr("OK"));
     cancelButton->setText(QDialog::tr("Cancel"));
     helpButton->setText(QDialog::tr("&Help"));

@@ -136,7 +136,7 @@ void Ui_LinkOptionDialog::retranslateUi(QDialog* dialog)
         "path is used only to show linked files and is not used for new registration."));
     fileGroupBox->setTitle(LinkOptionDialog::tr("Original file"));
     preserveButton->setText(LinkOptionDialog::tr("P&reserve"));
-    deleteButton->setText(LinkOptionDialog::tr("&Delete"));
+    deleteButton->setText(LinkOptionDialog::tr("Dele&te"));
     confirmButton->setText(LinkOptionDialog::tr("Confirm &every time"));
     okButton->setText(LinkOptionDialog::tr("OK"));
     defaultButton->setText(LinkOptionDialog::tr("Default &setting"));

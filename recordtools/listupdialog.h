@@ -104,7 +104,7 @@ public:
         label->setText(tr("Find number"));
         label_3->setText(tr("Record number found"));
         synchronizeBox->setText(
-            tr("&Synchornize the list window and record window (if displayed)"));
+            tr("S&ynchornize the list window and record window (if displayed)"));
         okButton->setText(tr("OK"));
         cancelButton->setText(tr("Cancel"));
         selectAllButton->setText(tr("&Select all"));

@@ -84,7 +84,7 @@ void Ui_MoveFieldDialog::retranslateUi(QDialog* dialog)
     groupBox_3->setTitle(QDialog::tr("Detail on move/exchnage"));
     moveBeforeButton->setText(QDialog::tr("&Move Field A before Field B"));
     moveAfterButton->setText(QDialog::tr("Move Field A to the &end of Field B"));
-    exchangeButton->setText(QDialog::tr("&Exchange Field A and Field B"));
+    exchangeButton->setText(QDialog::tr("E&xchange Field A and Field B"));
     groupBox_2->setTitle(QDialog::tr("Options"));
     deleteBox->setText(QDialog::tr("&Delete Field A after move/exchange"));
     addCommaBox->setText(QDialog::tr("Connect strings with &comma"));

@@ -211,12 +211,12 @@ void tst_MainWindow::fullFormMenus_data()
                                 "&Tool bar|check, &Header|check, Status &bar|check, -, "
                                 "Adjust &window position, Show &grid|check, "
                                 "&Draw lines with alternative colors|check, -, Display &font..., "
-                                "Font for rich &text..., &Number color..., &ID color..., "
+                                "F&ont for rich text..., N&umber color..., &ID color..., "
                                 "Color for Se&lection..., Color for &alternative line drawing..., "
                                 "-, &Restore display settings to default";
     QTest::newRow("record") << "&Record"
                             << "&New record...|icon, &Delete current record, &Restore record..., "
-                               "-, Delete se&lected records..., Restore d&eleted records..., -, "
+                               "-, Delete se&lected records..., Res&tore deleted records..., -, "
                                "&Send records, Re&ceive records..., -, &Move/exchange fields..., "
                                "&Enter data to fields..., &Jump...";
     QTest::newRow("find") << "F&ind"
@@ -228,7 +228,7 @@ void tst_MainWindow::fullFormMenus_data()
                             << "Se&lect|Ctrl+L|icon, Select &multiple records..., "
                                "&Restore selection in the last session, -, "
                                "&Write record number|icon, &Format for writing record number..., "
-                               "Write selected record &numbers, -, &Reverse selection, "
+                               "Write selected record &numbers, -, Re&verse selection, "
                                "Select &all..., -, Switch to &other selection memory..., "
                                "Com&bine selections..., &Show selected records|icon, -, "
                                "&Clear current selection...";
@@ -446,7 +446,7 @@ void tst_MainWindow::enabling_data()
                                                << QList<bool> { true, true, true, false };
 
     const QStringList record = { "&Send records", "&New record...", "&Delete current record",
-        "&Restore record...", "Delete se&lected records...", "Restore d&eleted records...",
+        "&Restore record...", "Delete se&lected records...", "Res&tore deleted records...",
         "Re&ceive records...", "&Move/exchange fields...", "&Enter data to fields..." };
     QTest::newRow("record, writable")
         << true << 0 << 0 << false << "setRecordMenu" << record
@@ -468,7 +468,7 @@ void tst_MainWindow::enabling_data()
     QTest::newRow("find, read-only") << false << 0 << 0 << false << "setFindMenu" << find
                                      << QList<bool> { false, false, false, false };
 
-    const QStringList select = { "Write selected record &numbers", "&Reverse selection",
+    const QStringList select = { "Write selected record &numbers", "Re&verse selection",
         "&Show selected records", "&Clear current selection..." };
     QTest::newRow("select, none") << true << 0 << 0 << false << "setSelectMenu" << select
                                   << QList<bool> { false, false, false, false };
@@ -536,7 +536,7 @@ void tst_MainWindow::restoreNeedsTwoDeletedRecords()
     QVERIFY(window.recordModel()->deleteRecords({ short(2) }, false, true) >= 0);
     window.setRecordMenu();
     QVERIFY(action(window, "&Restore record...")->isEnabled());
-    QVERIFY(!action(window, "Restore d&eleted records...")->isEnabled());
+    QVERIFY(!action(window, "Res&tore deleted records...")->isEnabled());
 }
 
 namespace
@@ -669,7 +669,7 @@ void tst_MainWindow::oneConnectionAfterSecondOpen()
     // Each menu runs its handler as it is about to open.
     const QList<QPair<QString, QString>> menus
         = { { "&File", "&Save as partial file..." }, { "&Record", "&Send records" },
-              { "F&ind", "&Show found records" }, { "Se&lect", "&Reverse selection" },
+              { "F&ind", "&Show found records" }, { "Se&lect", "Re&verse selection" },
               { "&Sort", "&Move selected records..." }, { "&Tools", "&Author plugin..." } };
     for (const auto& entry : menus) {
         QAction* command = action(window, entry.second);

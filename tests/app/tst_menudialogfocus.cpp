@@ -17,6 +17,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -81,6 +82,25 @@ bool startsInList(const QString& dialog, const QWidget* field)
     return dialog == QLatin1String("FileDifferenceDialog") && field->inherits("QAbstractItemView");
 }
 
+// A form laid out in groups starts in its first group, whatever kind of field stands there
+// (the kind of file to import, before the duration of a method not chosen).
+bool inFirstGroup(QWidget* dialog, const QWidget* field)
+{
+    for (QWidget* widget = dialog->nextInFocusChain(); widget != nullptr && widget != dialog;
+         widget = widget->nextInFocusChain()) {
+        if (widget->window() != dialog || !widget->isEnabled() || !widget->isVisibleTo(dialog)
+            || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        for (QWidget* up = widget->parentWidget(); up != nullptr && up != dialog;
+             up = up->parentWidget()) {
+            if (qobject_cast<QGroupBox*>(up) != nullptr)
+                return up->isAncestorOf(field);
+        }
+        return false;
+    }
+    return false;
+}
+
 // Notes, for every dialog shown, where the keyboard is once it is up, and closes it.
 class FocusNoter : public QObject
 {
@@ -127,7 +147,8 @@ private:
             const QWidget* field = holder(focused);
             if (showsOnly(field))
                 wrong << name + QStringLiteral(": starts in the read-only ") + nameOf(field);
-            else if (hasTextField && !takesText(field) && !startsInList(name, field))
+            else if (hasTextField && !takesText(field) && !startsInList(name, field)
+                && !inFirstGroup(shown.data(), field))
                 wrong << name + QStringLiteral(": starts in ") + nameOf(field);
         }
         shown->reject();

@@ -347,7 +347,7 @@ void TestHelpBrowser::firstWindowFitsSmallScreen()
                        .arg(window->frameGeometry().y())
                        .arg(window->frameGeometry().width())
                        .arg(window->frameGeometry().height())));
-    QPushButton* close = button("Close");
+    QPushButton* close = button("&Close");
     QVERIFY(close);
     // Where the buttons are wider than the screen the window scrolls: the button is reached
     // by scrolling.
@@ -360,7 +360,7 @@ void TestHelpBrowser::firstWindowFitsSmallScreen()
 void TestHelpBrowser::fontSizeKept()
 {
     HelpBrowser::showPage("first.htm");
-    QMenu* menu = button("&Font")->menu();
+    QMenu* menu = button("F&ont")->menu();
     QVERIFY(menu);
     QStringList texts;
     for (QAction* action : menu->actions())
@@ -375,7 +375,7 @@ void TestHelpBrowser::fontSizeKept()
     closeWindow();
     HelpBrowser::showPage("second.htm");
     QCOMPARE(HelpBrowser::window()->textBrowser()->font().pointSize(), 12);
-    menu = button("&Font")->menu();
+    menu = button("F&ont")->menu();
     menu->actions().at(4)->trigger();
     QCOMPARE(HelpBrowser::window()->textBrowser()->font().pointSize(), 9);
     menu->actions().at(0)->trigger();
@@ -393,7 +393,7 @@ void TestHelpBrowser::geometryKept()
         QCOMPARE(settings.read("help", "pos").toPoint(), QPoint(150, 160));
         QCOMPARE(settings.read("help", "size").toSize(), QSize(600, 300));
     }
-    button("Close")->click();
+    button("&Close")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(HelpBrowser::window(), nullptr);
     HelpBrowser::showPage("first.htm");

@@ -197,7 +197,7 @@ void tst_PrintFormatDialog::widgets_data()
     row("fontNameBox", "QFontComboBox", "");
     row("fontSizeBox", "QSpinBox", "");
     row("pageNumberStyleBox", "QComboBox", "");
-    row("printDataFileBox", "QCheckBox", "&Print data file name on the page");
+    row("printDataFileBox", "QCheckBox", "Pr&int data file name on the page");
     row("leftMarginSpinBox", "QSpinBox", "");
     row("readButton", "QPushButton", "&Copy");
     row("listTitleEdit", "QLineEdit", "");
