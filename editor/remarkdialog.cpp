@@ -58,6 +58,12 @@ RemarkDialog::RemarkDialog(QWidget* parent)
         remarkWidget->setCurrentRow(0);
         remarkWidget->item(0)->setSelected(true);
     }
+    // Enter answers OK, or adds the new remark while one is typed, as the buttons show.
+    okButton->setDefault(true);
+    connect(remarkEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        addButton->setDefault(!text.isEmpty());
+        okButton->setDefault(text.isEmpty());
+    });
     connect(addButton, &QPushButton::clicked, this, &RemarkDialog::addItem);
     connect(okButton, &QPushButton::clicked, this, &RemarkDialog::saveRemarks);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

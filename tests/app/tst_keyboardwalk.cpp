@@ -2,6 +2,7 @@
 #include "addinupdatedialog.h"
 #include "authorformatdialog.h"
 #include "checkduplicationdialog.h"
+#include "convertletterdialog.h"
 #include "combinationdialog.h"
 #include "confirmsavedialog.h"
 #include "constructdialog.h"
@@ -14,12 +15,14 @@
 #include "getwritefiledialog.h"
 #include "languagedialog.h"
 #include "listformatdialog.h"
+#include "makerefexecutedialog.h"
 #include "multifiledialog.h"
 #include "newfiledialog.h"
 #include "numberformatdialog.h"
 #include "openpartialfiledialog.h"
 #include "plugindialog.h"
 #include "receiverecorddialog.h"
+#include "remarkdialog.h"
 #include "restorerecorddialog.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
@@ -365,6 +368,7 @@ private slots:
     void otherDialogs_data();
     void otherDialogs();
     void editableListLetsEnterThrough();
+    void remarkEnterAddsThenAccepts();
 
 private:
     QTemporaryDir folder;
@@ -504,7 +508,7 @@ void tst_KeyboardWalk::otherDialogs_data()
         "NumberFormatDialog", "OpenPartialFileDialog", "PluginDialog", "ReceiveRecordDialog",
         "RestoreRecordDialog", "RestoreSelectDialog", "SavePartialFileDialog",
         "ShowDifferenceDialog", "TaggedTextDialog", "TransferFormatDialog", "VerifyDialog",
-        "CheckDuplicationDialog" };
+        "CheckDuplicationDialog", "RemarkDialog", "ConvertLetterDialog", "MakeRefExecuteDialog" };
     int row = 0;
     for (const char* name : names)
         QTest::newRow(name) << row++;
@@ -559,6 +563,13 @@ void tst_KeyboardWalk::otherDialogs()
     case 24: shown.reset(new TransferFormatDialog(&model, 0, false)); break;
     case 25: shown.reset(new VerifyDialog(1, QStringLiteral("Smith J, 2001"))); break;
     case 26: shown.reset(new CheckDuplicationDialog(&model)); break;
+    case 27: shown.reset(new RemarkDialog); break;
+    case 28: shown.reset(new ConvertLetterDialog); break;
+    case 29: {
+        QString manuscript = folder.filePath(QStringLiteral("paper.txt"));
+        shown.reset(new MakeRefExecuteDialog(&model, manuscript, 0, 0, true));
+        break;
+    }
     }
     QVERIFY(shown);
     DialogWalker walker;
@@ -592,6 +603,27 @@ void tst_KeyboardWalk::editableListLetsEnterThrough()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(box->currentText(), QStringLiteral("Sans"));
+}
+
+// In the remark dialog Enter adds the remark being typed (Add is then drawn as the default),
+// and answers OK once the field is empty again.
+void tst_KeyboardWalk::remarkEnterAddsThenAccepts()
+{
+    RemarkDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const int before = dialog.remarkWidget->count();
+    dialog.remarkEdit->setFocus();
+    QTest::keyClicks(dialog.remarkEdit, QStringLiteral("urgent"));
+    QVERIFY(dialog.addButton->isDefault());
+    QVERIFY(!dialog.okButton->isDefault());
+    QTest::keyClick(dialog.remarkEdit, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.remarkWidget->count(), before + 1);
+    QCOMPARE(dialog.remarkWidget->item(before)->text(), QStringLiteral("urgent"));
+    QVERIFY(dialog.okButton->isDefault());
+    QTest::keyClick(dialog.remarkEdit, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 VORN_TEST_MAIN(tst_KeyboardWalk)
