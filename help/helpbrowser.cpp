@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMoveEvent>

@@ -148,7 +148,8 @@ protected:
             || box->view()->isVisible())
             return false;
         QCompleter* completer = box->lineEdit()->completer();
-        if (completer != nullptr && completer->popup() != nullptr && completer->popup()->isVisible())
+        if (completer != nullptr && completer->popup() != nullptr
+            && completer->popup()->isVisible())
             return false;
         auto* dialog = qobject_cast<QDialog*>(box->window());
         QPushButton* button = dialog != nullptr ? shownDefaultButton(dialog) : nullptr;

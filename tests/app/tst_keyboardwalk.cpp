@@ -2,45 +2,41 @@
 #include "addinupdatedialog.h"
 #include "authorformatdialog.h"
 #include "checkduplicationdialog.h"
-#include "convertletterdialog.h"
 #include "combinationdialog.h"
 #include "confirmsavedialog.h"
 #include "constructdialog.h"
+#include "convertletterdialog.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
+#include "dialogbuttons.h"
 #include "editauthorformatdialog.h"
 #include "editsampleformatdialog.h"
 #include "enterlinkdialog.h"
 #include "getreadfiledialog.h"
 #include "getwritefiledialog.h"
+#include "helpbrowser.h"
 #include "languagedialog.h"
 #include "listformatdialog.h"
+#include "mainwindow.h"
 #include "makerefexecutedialog.h"
+#include "menuwalkfixture.h"
 #include "multifiledialog.h"
 #include "newfiledialog.h"
 #include "numberformatdialog.h"
 #include "openpartialfiledialog.h"
 #include "plugindialog.h"
 #include "receiverecorddialog.h"
+#include "recordview.h"
 #include "remarkdialog.h"
 #include "restorerecorddialog.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
+#include "settings.h"
 #include "showdifferencedialog.h"
 #include "taggedtextdialog.h"
+#include "testsupport.h"
 #include "transferformatdialog.h"
 #include "verifydialog.h"
-#include "desktop.h"
-#include "dialogbuttons.h"
-#include "filechooser.h"
-#include "helpbrowser.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "printchooser.h"
-#include "recordview.h"
-#include "settings.h"
-#include "testsupport.h"
-#include "textinput.h"
 #include "windowgeometry.h"
 
 #include <QAbstractButton>
@@ -278,10 +274,11 @@ private:
         QWidget* focused = shown->focusWidget();
         QGroupBox* group = firstGroup(shown.data());
         if (focused != nullptr && group != nullptr && !group->isAncestorOf(focused))
-            wrong << name + QStringLiteral(": starts outside its first group \"%1\" in %2 %3")
-                                .arg(plain(group->title()),
-                                    QString::fromLatin1(focused->metaObject()->className()),
-                                    focused->objectName());
+            wrong << name
+                    + QStringLiteral(": starts outside its first group \"%1\" in %2 %3")
+                          .arg(plain(group->title()),
+                              QString::fromLatin1(focused->metaObject()->className()),
+                              focused->objectName());
         QPushButton* answer = defaultButton(shown.data());
         if (focused != nullptr && answer != nullptr && !takesLines(focused)
             && qobject_cast<QPushButton*>(focused) == nullptr) {
@@ -298,9 +295,10 @@ private:
             if (!shown.isNull())
                 shown->removeEventFilter(&catcher);
             if (!catcher.reached && !pressed)
-                wrong << name + QStringLiteral(": Enter in %1 %2 does not reach the default button")
-                                    .arg(QString::fromLatin1(focused->metaObject()->className()),
-                                        focused->objectName());
+                wrong << name
+                        + QStringLiteral(": Enter in %1 %2 does not reach the default button")
+                              .arg(QString::fromLatin1(focused->metaObject()->className()),
+                                  focused->objectName());
             if (pressed) {
                 if (!shown.isNull() && shown->isVisible())
                     shown->reject();
@@ -317,25 +315,6 @@ private:
         }
     }
 };
-
-QList<QPointer<QAction>> dialogEntries(QMenuBar* bar)
-{
-    QList<QPointer<QAction>> entries;
-    for (QAction* top : bar->actions()) {
-        if (top->menu() == nullptr)
-            continue;
-        for (QAction* entry : top->menu()->actions()) {
-            // Leaving, switches, and the recent files that would open another data file are
-            // not dialogs.
-            if (entry->isSeparator() || entry->menu() != nullptr || !entry->isVisible()
-                || entry->isCheckable() || plain(entry->text()) == QLatin1String("Exit")
-                || !entry->data().toString().isEmpty())
-                continue;
-            entries << entry;
-        }
-    }
-    return entries;
-}
 
 void runEntries(const QList<QPointer<QAction>>& entries, QWidget* keep)
 {
@@ -371,34 +350,34 @@ private slots:
     void remarkEnterAddsThenAccepts();
 
 private:
+    // Opens a new data file of three records in the window, shown with its first record.
+    void openShownRecord(MainWindow& window, const QString& name);
+
     QTemporaryDir folder;
 };
+
+void tst_KeyboardWalk::openShownRecord(MainWindow& window, const QString& name)
+{
+    QString path = createListedDataFile(folder.filePath(name), 3);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.rowActivated(window.recordModel()->index(0, 1));
+}
 
 void tst_KeyboardWalk::initTestCase()
 {
     QVERIFY(folder.isValid());
     Settings::setInitialDir(folder.filePath(".vorn"), folder.path());
     QDir().mkpath(folder.filePath(".vorn"));
-    Messages::setHandler([](const Messages::Request& request) {
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
-    FileChooser::setHandler([](const FileChooser::Request&) { return QStringList(); });
-    TextInput::setHandler([](const TextInput::Request&) { return TextInput::Answer(); });
-    PrintChooser::setHandler([](QPrinter*) { return false; });
-    Desktop::setUrlHandler([](const QUrl&) { return true; });
-    Desktop::setProcessHandler([](const QString&, const QStringList&) { return true; });
+    installWalkSeams();
     startDialogsInTextFields();
     letEnterReachDefaultButtons();
 }
 
 void tst_KeyboardWalk::cleanupTestCase()
 {
-    Messages::setHandler(nullptr);
-    FileChooser::setHandler(nullptr);
-    TextInput::setHandler(nullptr);
-    PrintChooser::setHandler(nullptr);
-    Desktop::setUrlHandler(nullptr);
-    Desktop::setProcessHandler(nullptr);
+    removeWalkSeams();
 }
 
 // The walk's own reading of underlined letters.
@@ -436,13 +415,8 @@ void tst_KeyboardWalk::mainMenus()
 
 void tst_KeyboardWalk::menuDialogs()
 {
-    const QString file = createListedDataFile(folder.filePath(QStringLiteral("walk.ref")), 3);
     MainWindow window(0, false, true);
-    QString path = file;
-    QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.rowActivated(window.recordModel()->index(0, 1));
+    openShownRecord(window, QStringLiteral("walk.ref"));
     DialogWalker walker;
     runEntries(dialogEntries(window.menuBar()), &window);
     const QString seen = walker.seen.join(QLatin1Char(' '));
@@ -455,13 +429,8 @@ void tst_KeyboardWalk::menuDialogs()
 
 void tst_KeyboardWalk::editorMenusAndDialogs()
 {
-    const QString file = createListedDataFile(folder.filePath(QStringLiteral("editor.ref")), 3);
     MainWindow window(0, false, true);
-    QString path = file;
-    QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.rowActivated(window.recordModel()->index(0, 1));
+    openShownRecord(window, QStringLiteral("editor.ref"));
     RecordView* editor = window.recordEditor();
     QVERIFY(editor != nullptr);
     QMenuBar* bar = editor->findChild<QMenuBar*>();
@@ -518,8 +487,8 @@ void tst_KeyboardWalk::otherDialogs_data()
 void tst_KeyboardWalk::otherDialogs()
 {
     QFETCH(int, dialog);
-    const QString file = createListedDataFile(
-        folder.filePath(QStringLiteral("other%1.ref").arg(dialog)), 3);
+    const QString file
+        = createListedDataFile(folder.filePath(QStringLiteral("other%1.ref").arg(dialog)), 3);
     DataModel model;
     model.setDatabaseFileNames(file);
     QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
@@ -531,40 +500,96 @@ void tst_KeyboardWalk::otherDialogs()
     QStringList types { QStringLiteral("Text file (*.txt)") };
     std::unique_ptr<QDialog> shown;
     switch (dialog) {
-    case 0: shown.reset(new AddinImportDialog); break;
-    case 1: shown.reset(new AddinUpdateDialog); break;
-    case 2: shown.reset(new AuthorFormatDialog(&model)); break;
-    case 3: shown.reset(new CombinationDialog); break;
-    case 4: shown.reset(new ConfirmSaveDialog(true)); break;
-    case 5: shown.reset(new ConstructDialog); break;
-    case 6: shown.reset(new EditAuthorFormatDialog(&model)); break;
-    case 7: shown.reset(new EditSampleFormatDialog(&model)); break;
-    case 8: shown.reset(new EnterLinkDialog); break;
-    case 9: shown.reset(new GetReadFileDialog(start, caption, types, 0, 0)); break;
-    case 10: shown.reset(new GetWriteFileDialog(start, caption, types, 0, 0)); break;
-    case 11: shown.reset(new LanguageDialog(&model, settingsFolder)); break;
+    case 0:
+        shown.reset(new AddinImportDialog);
+        break;
+    case 1:
+        shown.reset(new AddinUpdateDialog);
+        break;
+    case 2:
+        shown.reset(new AuthorFormatDialog(&model));
+        break;
+    case 3:
+        shown.reset(new CombinationDialog);
+        break;
+    case 4:
+        shown.reset(new ConfirmSaveDialog(true));
+        break;
+    case 5:
+        shown.reset(new ConstructDialog);
+        break;
+    case 6:
+        shown.reset(new EditAuthorFormatDialog(&model));
+        break;
+    case 7:
+        shown.reset(new EditSampleFormatDialog(&model));
+        break;
+    case 8:
+        shown.reset(new EnterLinkDialog);
+        break;
+    case 9:
+        shown.reset(new GetReadFileDialog(start, caption, types, 0, 0));
+        break;
+    case 10:
+        shown.reset(new GetWriteFileDialog(start, caption, types, 0, 0));
+        break;
+    case 11:
+        shown.reset(new LanguageDialog(&model, settingsFolder));
+        break;
     case 12: {
         auto* d = new ListFormatDialog(&model);
         d->startListFormat(1, true);
         shown.reset(d);
         break;
     }
-    case 13: shown.reset(new MultifileDialog(&model, path)); break;
-    case 14: shown.reset(new NewFileDialog); break;
-    case 15: shown.reset(new NumberFormatDialog); break;
-    case 16: shown.reset(new OpenPartialFileDialog); break;
-    case 17: shown.reset(new PluginDialog(QStringLiteral("Import"), QStringLiteral("import"))); break;
-    case 18: shown.reset(new ReceiveRecordDialog(&model)); break;
-    case 19: shown.reset(new RestoreRecordDialog(&model, { 1, 2 })); break;
-    case 20: shown.reset(new RestoreSelectDialog(&model)); break;
-    case 21: shown.reset(new SavePartialFileDialog); break;
-    case 22: shown.reset(new ShowDifferenceDialog(path, { 1, 2, 3, 4 })); break;
-    case 23: shown.reset(new TaggedTextDialog); break;
-    case 24: shown.reset(new TransferFormatDialog(&model, 0, false)); break;
-    case 25: shown.reset(new VerifyDialog(1, QStringLiteral("Smith J, 2001"))); break;
-    case 26: shown.reset(new CheckDuplicationDialog(&model)); break;
-    case 27: shown.reset(new RemarkDialog); break;
-    case 28: shown.reset(new ConvertLetterDialog); break;
+    case 13:
+        shown.reset(new MultifileDialog(&model, path));
+        break;
+    case 14:
+        shown.reset(new NewFileDialog);
+        break;
+    case 15:
+        shown.reset(new NumberFormatDialog);
+        break;
+    case 16:
+        shown.reset(new OpenPartialFileDialog);
+        break;
+    case 17:
+        shown.reset(new PluginDialog(QStringLiteral("Import"), QStringLiteral("import")));
+        break;
+    case 18:
+        shown.reset(new ReceiveRecordDialog(&model));
+        break;
+    case 19:
+        shown.reset(new RestoreRecordDialog(&model, { 1, 2 }));
+        break;
+    case 20:
+        shown.reset(new RestoreSelectDialog(&model));
+        break;
+    case 21:
+        shown.reset(new SavePartialFileDialog);
+        break;
+    case 22:
+        shown.reset(new ShowDifferenceDialog(path, { 1, 2, 3, 4 }));
+        break;
+    case 23:
+        shown.reset(new TaggedTextDialog);
+        break;
+    case 24:
+        shown.reset(new TransferFormatDialog(&model, 0, false));
+        break;
+    case 25:
+        shown.reset(new VerifyDialog(1, QStringLiteral("Smith J, 2001")));
+        break;
+    case 26:
+        shown.reset(new CheckDuplicationDialog(&model));
+        break;
+    case 27:
+        shown.reset(new RemarkDialog);
+        break;
+    case 28:
+        shown.reset(new ConvertLetterDialog);
+        break;
     case 29: {
         QString manuscript = folder.filePath(QStringLiteral("paper.txt"));
         shown.reset(new MakeRefExecuteDialog(&model, manuscript, 0, 0, true));

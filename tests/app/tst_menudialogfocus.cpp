@@ -1,17 +1,13 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
-#include "desktop.h"
 #include "dialogbuttons.h"
-#include "filechooser.h"
 #include "indexdialog.h"
 #include "lineedit.h"
 #include "mainwindow.h"
-#include "messages.h"
+#include "menuwalkfixture.h"
 #include "moverecorddialog.h"
-#include "printchooser.h"
 #include "settings.h"
 #include "testsupport.h"
-#include "textinput.h"
 #include "windowgeometry.h"
 
 #include <QAbstractSpinBox>
@@ -181,25 +177,13 @@ void tst_MenuDialogFocus::initTestCase()
     QVERIFY(folder.isValid());
     Settings::setInitialDir(folder.filePath(".vorn"), folder.path());
     QDir().mkpath(folder.filePath(".vorn"));
-    Messages::setHandler([](const Messages::Request& request) {
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
-    FileChooser::setHandler([](const FileChooser::Request&) { return QStringList(); });
-    TextInput::setHandler([](const TextInput::Request&) { return TextInput::Answer(); });
-    PrintChooser::setHandler([](QPrinter*) { return false; });
-    Desktop::setUrlHandler([](const QUrl&) { return true; });
-    Desktop::setProcessHandler([](const QString&, const QStringList&) { return true; });
+    installWalkSeams();
     startDialogsInTextFields();
 }
 
 void tst_MenuDialogFocus::cleanupTestCase()
 {
-    Messages::setHandler(nullptr);
-    FileChooser::setHandler(nullptr);
-    TextInput::setHandler(nullptr);
-    PrintChooser::setHandler(nullptr);
-    Desktop::setUrlHandler(nullptr);
-    Desktop::setProcessHandler(nullptr);
+    removeWalkSeams();
 }
 
 void tst_MenuDialogFocus::typingReachesTheField_data()
@@ -245,17 +229,7 @@ void tst_MenuDialogFocus::everyMenuDialog()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.rowActivated(window.recordModel()->index(0, 1));
 
-    QList<QPointer<QAction>> entries;
-    for (QAction* top : window.menuBar()->actions()) {
-        if (top->menu() == nullptr)
-            continue;
-        for (QAction* entry : top->menu()->actions()) {
-            if (entry->isSeparator() || entry->menu() != nullptr || !entry->isVisible()
-                || entry->text() == QLatin1String("E&xit") || !entry->data().toString().isEmpty())
-                continue;
-            entries << entry;
-        }
-    }
+    const QList<QPointer<QAction>> entries = dialogEntries(window.menuBar());
     FocusNoter noter;
     for (const QPointer<QAction>& entry : std::as_const(entries)) {
         if (entry.isNull() || !entry->isEnabled())
