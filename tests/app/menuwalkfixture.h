@@ -8,10 +8,15 @@
 #include "textinput.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 // Answers for a walk through every menu entry: every question No, every chooser empty, no
 // printer, no desktop; nothing a walk opens waits for a person.
@@ -55,5 +60,52 @@ inline QList<QPointer<QAction>> dialogEntries(QMenuBar* bar)
     }
     return entries;
 }
+
+// Hands every dialog that is shown to check() once the event loop has turned the given
+// number of times after its showing (the toolkit places some dialogs in those turns), and
+// notes its class in seen.
+class DialogWatcher : public QObject
+{
+public:
+    explicit DialogWatcher(int turns)
+        : turns(turns)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DialogWatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList seen;
+    QStringList wrong;
+
+protected:
+    // Checks the shown dialog and closes it, so that the command that opened it returns.
+    virtual void check(QPointer<QDialog> shown) = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isWindow())
+            return false;
+        later(QPointer<QDialog>(dialog), turns);
+        return false;
+    }
+
+private:
+    void later(QPointer<QDialog> shown, int left)
+    {
+        QTimer::singleShot(0, this, [this, shown, left]() {
+            if (left > 1) {
+                later(shown, left - 1);
+                return;
+            }
+            if (shown.isNull() || !shown->isVisible())
+                return;
+            seen << QString::fromLatin1(shown->metaObject()->className());
+            check(shown);
+        });
+    }
+
+    int turns;
+};
 
 #endif

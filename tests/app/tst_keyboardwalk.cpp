@@ -235,34 +235,18 @@ protected:
 // Checks every dialog that is shown: one letter per control, a default button where there
 // is OK, Enter reaching that button from the field that has the keyboard, the keyboard in
 // the first group, and Escape closing it.
-class DialogWalker : public QObject
+class DialogWalker : public DialogWatcher
 {
 public:
-    DialogWalker() { qApp->installEventFilter(this); }
-    ~DialogWalker() override { qApp->removeEventFilter(this); }
-
-    QStringList seen;
-    QStringList wrong;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    DialogWalker()
+        : DialogWatcher(2)
     {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isWindow())
-            return false;
-        QPointer<QDialog> shown(dialog);
-        QTimer::singleShot(0, this,
-            [this, shown]() { QTimer::singleShot(0, this, [this, shown]() { check(shown); }); });
-        return false;
     }
 
-private:
-    void check(QPointer<QDialog> shown)
+protected:
+    void check(QPointer<QDialog> shown) override
     {
-        if (shown.isNull() || !shown->isVisible())
-            return;
         const QString name = QString::fromLatin1(shown->metaObject()->className());
-        seen << name;
         if (isToolkitDialog(shown.data())) {
             shown->reject();
             return;

@@ -98,33 +98,18 @@ bool inFirstGroup(QWidget* dialog, const QWidget* field)
 }
 
 // Notes, for every dialog shown, where the keyboard is once it is up, and closes it.
-class FocusNoter : public QObject
+class FocusNoter : public DialogWatcher
 {
 public:
-    FocusNoter() { qApp->installEventFilter(this); }
-    ~FocusNoter() override { qApp->removeEventFilter(this); }
-
-    QStringList seen;
-    QStringList wrong;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    FocusNoter()
+        : DialogWatcher(1)
     {
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || dialog == nullptr || !dialog->isWindow())
-            return false;
-        QPointer<QDialog> shown(dialog);
-        QTimer::singleShot(0, this, [this, shown]() { check(shown); });
-        return false;
     }
 
-private:
-    void check(QPointer<QDialog> shown)
+protected:
+    void check(QPointer<QDialog> shown) override
     {
-        if (shown.isNull() || !shown->isVisible())
-            return;
         const QString name = QString::fromLatin1(shown->metaObject()->className());
-        seen << name;
         // The toolkit's own dialogs (colours) choose their first field themselves.
         if (isToolkitDialog(shown.data())) {
             shown->reject();
