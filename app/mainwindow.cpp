@@ -751,6 +751,7 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     }
 
     dataFilePath = path;
+    noteLastSessionRead();
     setUp();
     updateStatusBar();
     tellOpenNotes(model->openNotes());

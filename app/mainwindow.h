@@ -381,6 +381,7 @@ private:
     bool storesAutoSortOrder() const;
     void storeAutoSortOrder();
     void restoreLastSelection();
+    QString lastSessionRefusal(const QString& path);
     // Partial files (mainwindowpartial.cpp).
     QString partialFolder() const;
     QString lastSessionPath() const;
@@ -389,6 +390,16 @@ private:
     QVector<short> openedOrder;
     void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
     bool rewritePartialFile(const QString& comment);
+    // True when the shown partial file still holds what this window last read or wrote
+    // there, or the user chose to replace another window's change.
+    bool partialFileStillOurs(const QString& path);
+    // Whether the list or comment shown differ from what the file held when read.
+    bool partialListChangedHere();
+    // What this window read from (or wrote to) the shown partial file and the last-session
+    // file: another window's later change is told, never overwritten unasked.
+    void notePartialFileRead(const QString& path);
+    void noteLastSessionRead();
+    QByteArray setIdOnDisk() const;
     void storeLastSelection();
     bool refusedThroughLink(const QString& path, const QString& title, bool tell = true);
     void offerPartialFileSave();
@@ -417,6 +428,11 @@ private:
     QString dataFilePath;
     QString partialFilePath;
     QString partialFileComment;
+    QByteArray partialFileRead;
+    // A change of the partial list that its file did not take (declined or failed).
+    bool partialListUnsaved = false;
+    QByteArray lastSessionRead;
+    bool lastSessionExisted = false;
     QFrame* placeholderFrame = nullptr;
     QDockWidget* recordDock = nullptr;
     ListView* listView = nullptr;

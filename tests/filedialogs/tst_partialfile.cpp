@@ -202,7 +202,7 @@ void tst_PartialFile::foreignFilesFailTheProbe()
 }
 
 // Numbers outside the records file, of deleted records or of no record are counted by the
-// probe but never reach a list; a number stored twice stays twice.
+// probe but never reach a list; a number stored twice is read once, where it first stands.
 void tst_PartialFile::positionsAreHeldAgainstTheDataFile()
 {
     const QString data = createDataFile(path("refs.ref"), 5, { 4 });
@@ -218,7 +218,7 @@ void tst_PartialFile::positionsAreHeldAgainstTheDataFile()
     model.initializeDatabase();
     QString comment;
     QCOMPARE(
-        OpenPartialFileDialog::readFile(&model, file, comment), QVector<short>({ 0, 3, 3, 5, 1 }));
+        OpenPartialFileDialog::readFile(&model, file, comment), QVector<short>({ 0, 3, 5, 1 }));
     QCOMPARE(comment, QStringLiteral("x"));
     QCOMPARE(OpenPartialFileDialog::inside(&model, 4), 0);
     QCOMPARE(OpenPartialFileDialog::inside(&model, 30001), 0);
