@@ -27,9 +27,11 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QToolBar;
 class QUrl;
+class ReceiveRecordDialog;
 class RecordView;
 class SetFollower;
 class QTimer;
@@ -408,7 +410,10 @@ private:
     // Receiving records and drops (mainwindowreceive.cpp).
     int applyReceivedOrder(const QVector<short>& order);
     bool moveDroppedRecord(const QString& text, int target);
-    int receiveDroppedRecord(QString& text, int target, bool onRow);
+    int receiveDroppedRecord(QString& text, const QMimeData* data, int target, bool onRow);
+    bool sentFromThisSet(const QMimeData* data, const QString& text);
+    int examineReceived(
+        ReceiveRecordDialog& dialog, QString& text, const QMimeData* data, bool single);
     // Why the read-only data file takes no received records, told to the user.
     void refuseReadOnlyReceive();
     int openDroppedFile(const QUrl& url);

@@ -7,7 +7,6 @@
 #include "messages.h"
 #include "partialfile.h"
 #include "settings.h"
-#include "setidentity.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -202,12 +201,7 @@ QVector<short> OpenPartialFileDialog::readFile(
 
 QByteArray OpenPartialFileDialog::setIdOf(DataModel* recordModel)
 {
-    SetIdentity identity;
-    if (recordModel == nullptr
-        || !SetIdentity::readFile(recordModel->databaseFileName(), &identity)
-        || !identity.isValid())
-        return QByteArray();
-    return identity.id;
+    return recordModel != nullptr ? recordModel->setIdOnDisk() : QByteArray();
 }
 
 QString OpenPartialFileDialog::refusal(const QString& path, const PartialFile::Contents& contents,

@@ -1,5 +1,6 @@
 #include "transfertext.h"
 
+#include <QMimeData>
 #include <QStringList>
 
 namespace
@@ -28,6 +29,26 @@ bool readNumber(const QString& field, int* value)
 }
 
 } // namespace
+
+QString TransferText::setIdFormat()
+{
+    return QStringLiteral("application/x-vorn-set-id");
+}
+
+void TransferText::attachSetId(QMimeData* data, const QByteArray& setId)
+{
+    if (data != nullptr && !setId.isEmpty())
+        data->setData(setIdFormat(), setId.toHex());
+}
+
+QByteArray TransferText::setIdOf(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasFormat(setIdFormat()))
+        return QByteArray();
+    const QByteArray hex = data->data(setIdFormat()).trimmed();
+    // At most a set id's length: the data comes from any program.
+    return hex.size() <= 64 ? QByteArray::fromHex(hex) : QByteArray();
+}
 
 QString TransferText::firstLine(int current, const QString& baseName, const QVector<int>& records)
 {
