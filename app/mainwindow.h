@@ -379,6 +379,7 @@ private:
     void connectFirstSetUp();
     void prepareModel();
     void restoreStoredSort();
+    bool restoreStoredChain();
     // A data file that sorts itself keeps its list order, whenever it is closed.
     bool storesAutoSortOrder() const;
     void storeAutoSortOrder();
