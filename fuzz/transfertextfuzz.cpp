@@ -4,6 +4,7 @@
 // and a text written back from what was read reads the same again.
 #include "transfertext.h"
 
+#include <QMimeData>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,20 @@ void run(const QString& text)
         fail("written records read differently");
 }
 
+// The same bytes as the sender's set id beside a transfer text.
+void runSetId(const QByteArray& bytes)
+{
+    QMimeData data;
+    data.setData(TransferText::setIdFormat(), bytes);
+    const QByteArray id = TransferText::setIdOf(&data);
+    if (id.size() > 32)
+        fail("a set id longer than any");
+    QMimeData again;
+    TransferText::attachSetId(&again, id);
+    if (TransferText::setIdOf(&again) != id)
+        fail("a set id does not travel whole");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -73,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     run(QString::fromUtf8(bytes));
     run(QString::fromLatin1(bytes));
+    runSetId(bytes);
     return 0;
 }
