@@ -105,6 +105,7 @@ private slots:
     void unsoundLastSessionIsNotApplied_data();
     void unsoundLastSessionIsNotApplied();
     void recordTwiceIsListedOnce();
+    void thirtyThousandPositions();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -899,6 +900,39 @@ void tst_PartialFileCommands::recordTwiceIsListedOnce()
     QCOMPARE(shownList(model), QVector<short>({ 5, 2, 7 }));
     window.closeDataFiles();
     QVERIFY(asked.isEmpty());
+}
+
+// 30,000 positions naming the 2,400 records of a set over and over: the chooser shows what
+// the file stores, the list holds each record once in the order first named, and closing
+// the unchanged list offers no cut list to write.
+void tst_PartialFileCommands::thirtyThousandPositions()
+{
+    QString file = createLargeDataFile(path("refs.ref"), 2400);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVector<short> positions;
+    for (int i = 0; i < 30000; ++i)
+        positions << short(2400 - i % 2400);
+    QVERIFY(writePartial(path("refs/many.prt"), "refs", positions, "many"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QString shownCount;
+    runner = [&shownCount](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        shownCount = open->treeWidget->topLevelItem(0)->text(1);
+        return openFirstPartialList(dialog);
+    };
+    window.openPrt();
+    QCOMPARE(shownCount, QStringLiteral("30000"));
+    QCOMPARE(window.currentFileState(), 2);
+    const QVector<short> shown = shownList(window.recordModel());
+    QCOMPARE(shown.size(), 2400);
+    QCOMPARE(shown.first(), short(2400));
+    QCOMPARE(shown.last(), short(1));
+    asked.clear();
+    window.closeDataFiles();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(storedPositions(path("refs/many.prt")).size(), 30000);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
