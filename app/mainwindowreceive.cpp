@@ -48,15 +48,20 @@ void MainWindow::refuseReadOnlyReceive()
         tr("Receiving data failed (file writing is prohibited).") + QStringLiteral("\n\n") + why);
 }
 
-// Whether records sent under this set's base name are this set's own. The sender's
-// identity decides where it travels with them; without it, every record must read as this
-// set's record of the same number. Another set of the same name sends other records.
+// Whether the records sent are this set's own. The sender's identity decides where it
+// travels with them: another id is another set (one of the same name, too); the same id at
+// the same count of changes is this set. A copy of the set shares its id, so with the same
+// id at another count (a copy that went on apart, or a change in between), and without an
+// identity, every record must read as this set's record of the same number.
 bool MainWindow::sentFromThisSet(const QMimeData* data, const QString& text)
 {
-    const QByteArray sent = TransferText::setIdOf(data);
+    const QByteArray sent = TransferText::setIdentityOf(data);
     if (!sent.isEmpty()) {
-        const QByteArray own = model->setIdOnDisk();
-        return !own.isEmpty() && sent == own;
+        const QByteArray own = model->setIdentity();
+        if (own.isEmpty() || TransferText::idOfIdentity(sent) != TransferText::idOfIdentity(own))
+            return false;
+        if (sent == own)
+            return true;
     }
     TransferHeader header;
     QList<tagDataItems> records;
@@ -78,17 +83,25 @@ bool MainWindow::sentFromThisSet(const QMimeData* data, const QString& text)
     return true;
 }
 
-// examineText's answer, with a text of another set of this set's name read as another
-// set's records: its numbers name other records here.
+// examineText's answer with the sender judged by its set, not by its base name: a text of
+// another set of this set's name is read as another set's records (its numbers name other
+// records here), and one of this set under another name (opened through a link, a copy
+// renamed) as this set's own.
 int MainWindow::examineReceived(
     ReceiveRecordDialog& dialog, QString& text, const QMimeData* data, bool single)
 {
     QString base = strippedNode(dataFilePath);
     const int answer = dialog.examineText(base, text, single);
-    if (answer != ReceiveRecordDialog::OwnFile || sentFromThisSet(data, text))
-        return answer;
-    QString none;
-    return dialog.examineText(none, text, single);
+    if (answer == ReceiveRecordDialog::OwnFile && !sentFromThisSet(data, text)) {
+        QString none;
+        return dialog.examineText(none, text, single);
+    }
+    if (answer == ReceiveRecordDialog::Accepted && !TransferText::setIdentityOf(data).isEmpty()
+        && sentFromThisSet(data, text)) {
+        QString sender = dialog.senderName();
+        return dialog.examineText(sender, text, single);
+    }
+    return answer;
 }
 
 // The list takes the order given, and the shown partial file follows it at once.
@@ -246,8 +259,7 @@ bool MainWindow::moveDroppedRecord(const QString& text, int target)
 }
 
 // One record dropped from another window; gives the row to show.
-int MainWindow::receiveDroppedRecord(
-    QString& text, const QMimeData* data, int target, bool onRow)
+int MainWindow::receiveDroppedRecord(QString& text, const QMimeData* data, int target, bool onRow)
 {
     if (!updateRecord())
         return target;

@@ -310,8 +310,8 @@ void FileInfoDialog::writePartialComment()
         Messages::warning(this, windowTitle(), LinkFolders::symbolicLinkRefusal(path, link));
         return;
     }
-    if (SavePartialFileDialog::writePartialFile(base, path, partialComment, positions, true,
-            OpenPartialFileDialog::setIdOf(model))
+    if (SavePartialFileDialog::writePartialFile(
+            base, path, partialComment, positions, true, OpenPartialFileDialog::setIdOf(model))
         == 0)
         return;
     QString message = tr("The partial file %1 could not be written.\n%2");

@@ -212,8 +212,8 @@ bool sameDataFile(const QString& one, const QString& other)
 {
     if (one == other)
         return true;
-    struct stat a {};
-    struct stat b {};
+    struct stat a = {};
+    struct stat b = {};
     return ::stat(QFile::encodeName(one).constData(), &a) == 0
         && ::stat(QFile::encodeName(other).constData(), &b) == 0 && a.st_dev == b.st_dev
         && a.st_ino == b.st_ino;

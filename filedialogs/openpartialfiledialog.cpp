@@ -269,8 +269,8 @@ void OpenPartialFileDialog::activated(QTreeWidgetItem* item, int)
     // Another set's numbers would open that many rows of other records here.
     const QString refused = refusal(path, PartialFile::read(path), baseName, model);
     if (!refused.isEmpty()) {
-        Messages::warning(this, tr("Open a partial file"), refused + QLatin1Char('\n')
-                + tr("It has not been opened."));
+        Messages::warning(this, tr("Open a partial file"),
+            refused + QLatin1Char('\n') + tr("It has not been opened."));
         reject();
         return;
     }

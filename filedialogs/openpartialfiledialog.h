@@ -70,9 +70,8 @@ public:
     static QByteArray setIdOf(DataModel* model);
     // Why the file read from path is not to be applied to the set open in model (named
     // baseName): damaged, not a partial file, or saved for another set; empty when it may.
-    static QString refusal(
-        const QString& path, const PartialFile::Contents& contents, const QString& baseName,
-        DataModel* model);
+    static QString refusal(const QString& path, const PartialFile::Contents& contents,
+        const QString& baseName, DataModel* model);
 
     static QString fileName();
     static QString comment();

@@ -72,13 +72,13 @@ void runSetId(const QByteArray& bytes)
 {
     QMimeData data;
     data.setData(TransferText::setIdFormat(), bytes);
-    const QByteArray id = TransferText::setIdOf(&data);
-    if (id.size() > 32)
-        fail("a set id longer than any");
+    const QByteArray identity = TransferText::setIdentityOf(&data);
+    if (identity.size() > 128 || TransferText::idOfIdentity(identity).size() > 64)
+        fail("a set identity longer than any");
     QMimeData again;
-    TransferText::attachSetId(&again, id);
-    if (TransferText::setIdOf(&again) != id)
-        fail("a set id does not travel whole");
+    TransferText::attachSetIdentity(&again, identity);
+    if (TransferText::setIdentityOf(&again) != identity)
+        fail("a set identity does not travel whole");
 }
 
 } // namespace

@@ -57,9 +57,18 @@ bool DataModel::sendRecord(QString& baseName, int row, LongCommand* command)
     }
     auto* data = new QMimeData;
     data->setText(text);
-    TransferText::attachSetId(data, setIdOnDisk());
+    TransferText::attachSetIdentity(data, setIdentity());
     QGuiApplication::clipboard()->setMimeData(data);
     return true;
+}
+
+QByteArray DataModel::setIdentity()
+{
+    SetIdentity identity;
+    if (!SetIdentity::readFile(databaseFileName(), &identity) || !identity.isValid())
+        return QByteArray();
+    return identity.id.toHex() + ' ' + QByteArray::number(identity.changes) + ' '
+        + QByteArray::number(identity.stamp);
 }
 
 QByteArray DataModel::setIdOnDisk()

@@ -100,7 +100,7 @@ void ListView::startDrag()
     auto* data = new QMimeData;
     data->setText(text);
     if (auto* records = qobject_cast<DataModel*>(model()))
-        TransferText::attachSetId(data, records->setIdOnDisk());
+        TransferText::attachSetIdentity(data, records->setIdentity());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);

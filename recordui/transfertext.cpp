@@ -35,19 +35,24 @@ QString TransferText::setIdFormat()
     return QStringLiteral("application/x-vorn-set-id");
 }
 
-void TransferText::attachSetId(QMimeData* data, const QByteArray& setId)
+void TransferText::attachSetIdentity(QMimeData* data, const QByteArray& identity)
 {
-    if (data != nullptr && !setId.isEmpty())
-        data->setData(setIdFormat(), setId.toHex());
+    if (data != nullptr && !identity.isEmpty())
+        data->setData(setIdFormat(), identity);
 }
 
-QByteArray TransferText::setIdOf(const QMimeData* data)
+QByteArray TransferText::setIdentityOf(const QMimeData* data)
 {
     if (data == nullptr || !data->hasFormat(setIdFormat()))
         return QByteArray();
-    const QByteArray hex = data->data(setIdFormat()).trimmed();
-    // At most a set id's length: the data comes from any program.
-    return hex.size() <= 64 ? QByteArray::fromHex(hex) : QByteArray();
+    const QByteArray identity = data->data(setIdFormat()).trimmed();
+    // No identity of ours is longer: the data may come from any program.
+    return identity.size() <= 128 ? identity : QByteArray();
+}
+
+QByteArray TransferText::idOfIdentity(const QByteArray& identity)
+{
+    return QByteArray::fromHex(identity.left(identity.indexOf(' ')));
 }
 
 QString TransferText::firstLine(int current, const QString& baseName, const QVector<int>& records)

@@ -36,11 +36,14 @@ class TransferText
 public:
     // The identity of the sending set travels beside the text, in a format of its own: the
     // text stays as every reader knows it, and the base name alone does not tell two sets
-    // of one name apart.
+    // of one name apart. It is "<id in hex> <changes> <stamp>" (DataModel::setIdentity):
+    // copies of a set share the id, but one that went on apart has other changes.
     static QString setIdFormat();
-    static void attachSetId(QMimeData* data, const QByteArray& setId);
-    // The id data carries, empty when it names none.
-    static QByteArray setIdOf(const QMimeData* data);
+    static void attachSetIdentity(QMimeData* data, const QByteArray& identity);
+    // The identity data carries, empty when it names none.
+    static QByteArray setIdentityOf(const QMimeData* data);
+    // The set id an identity names.
+    static QByteArray idOfIdentity(const QByteArray& identity);
 
     enum ReadResult {
         ReadOk = 0,

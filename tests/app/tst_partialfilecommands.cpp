@@ -6,9 +6,9 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "openpartialfiledialog.h"
+#include "partialfile.h"
 #include "restorerecorddialog.h"
 #include "restoreselectdialog.h"
-#include "partialfile.h"
 #include "savepartialfiledialog.h"
 #include "setidentity.h"
 #include "sortinformationdialog.h"
@@ -671,8 +671,8 @@ void tst_PartialFileCommands::twoWindowsOnOnePartialFile_data()
     QTest::addColumn<bool>("readerMoves"); // the reading window changes its list too
     QTest::addColumn<int>("reply"); // to the question about the other window's change
     QTest::addColumn<QVector<short>>("stored");
-    QTest::newRow("only the writer changes") << false << int(QMessageBox::Ok)
-                                             << QVector<short>({ 11, 13, 14 });
+    QTest::newRow("only the writer changes")
+        << false << int(QMessageBox::Ok) << QVector<short>({ 11, 13, 14 });
     QTest::newRow("both change, the reader keeps the other's")
         << true << int(QMessageBox::No) << QVector<short>({ 11, 13, 14 });
     QTest::newRow("both change, the reader replaces it")
@@ -851,8 +851,8 @@ void tst_PartialFileCommands::unsoundLastSessionIsNotApplied()
         QVERIFY(SetIdentity::readFile(other, &identity));
         otherId = identity.id;
     }
-    QByteArray bytes = PartialFile::encode("refs", kind == 1 ? "my reading list" : session,
-        { 5, 2, 9 }, otherId);
+    QByteArray bytes = PartialFile::encode(
+        "refs", kind == 1 ? "my reading list" : session, { 5, 2, 9 }, otherId);
     if (kind == 0)
         bytes.prepend("\xEF\xBB\xBF");
     else if (kind == 3)

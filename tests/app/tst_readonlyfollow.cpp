@@ -649,11 +649,11 @@ void tst_ReadOnlyFollow::storedOrderKeptWhileWriterAdds()
     asked.clear();
 
     QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Newest")));
-    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), order + QVector<short>({ 9 }),
-        5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        physicalOrder(reader->recordModel()), order + QVector<short>({ 9 }), 5000);
     QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Newer still")));
-    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()),
-        order + QVector<short>({ 9, 10 }), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        physicalOrder(reader->recordModel()), order + QVector<short>({ 9, 10 }), 5000);
     const int row = writer->recordModel()->logicalNumber(order.at(2));
     writer->deleteRecords({ short(row) }, false);
     QVector<short> left = order + QVector<short>({ 9, 10 });

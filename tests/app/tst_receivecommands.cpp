@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -69,7 +71,7 @@ QMimeData* fromSet(const QString& text, DataModel* model)
 {
     auto* data = new QMimeData;
     data->setText(text);
-    TransferText::attachSetId(data, model->setIdOnDisk());
+    TransferText::attachSetIdentity(data, model->setIdentity());
     return data;
 }
 
@@ -107,6 +109,8 @@ private slots:
     void sameNamedSetInAnotherFolder_data();
     void sameNamedSetInAnotherFolder();
     void twoWindowsOfOneSet();
+    void copiesAndSecondNames_data();
+    void copiesAndSecondNames();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -408,13 +412,13 @@ void tst_ReceiveCommands::sameNamedSetInAnotherFolder()
         a.recordModel()->multiSelect({ 0, 4, 5 });
         QVERIFY(a.recordModel()->sendRecord(base, 4));
         text = QApplication::clipboard()->text();
-        QCOMPARE(TransferText::setIdOf(QApplication::clipboard()->mimeData()),
-            a.recordModel()->setIdOnDisk());
+        QCOMPARE(TransferText::setIdentityOf(QApplication::clipboard()->mimeData()),
+            a.recordModel()->setIdentity());
     }
     std::unique_ptr<QMimeData> data(new QMimeData);
     data->setText(text);
     if (withId)
-        TransferText::attachSetId(data.get(), a.recordModel()->setIdOnDisk());
+        TransferText::attachSetIdentity(data.get(), a.recordModel()->setIdentity());
     runner = [](QDialog& dialog) {
         auto* receive = qobject_cast<ReceiveRecordDialog*>(&dialog);
         receive->okButton->click();
@@ -471,7 +475,7 @@ void tst_ReceiveCommands::twoWindowsOfOneSet()
     reader.recordList()->setCurrentIndex(reader.recordModel()->index(5, 1));
     std::unique_ptr<QMimeData> data(new QMimeData);
     data->setText(reader.recordList()->dragText());
-    TransferText::attachSetId(data.get(), reader.recordModel()->setIdOnDisk());
+    TransferText::attachSetIdentity(data.get(), reader.recordModel()->setIdentity());
     QVERIFY(drop(writer, data.get(), 0, nullptr));
     QCOMPARE(receiveShownList(model), QVector<short>({ 6, 5, 1, 3, 2 }));
     QCOMPARE(model->totalPhysicalRecordNumber(), 6);
@@ -479,6 +483,80 @@ void tst_ReceiveCommands::twoWindowsOfOneSet()
     QCOMPARE(OpenPartialFileDialog::readFile(model, prt, read).mid(1),
         QVector<short>({ 6, 5, 1, 3, 2 }));
     QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::copiesAndSecondNames_data()
+{
+    QTest::addColumn<bool>("copy"); // else the set itself under a second name
+    QTest::newRow("a copy of the set that went on apart") << true;
+    QTest::newRow("the set under a second name") << false;
+}
+
+// A copy shares its set's id: once it went on apart its records are another set's, stored
+// here as new ones. The set itself, sent from a window that opened it under another name
+// (hard links to its files), sends this set's own records: they join the partial list and
+// nothing is stored twice.
+void tst_ReceiveCommands::copiesAndSecondNames()
+{
+    QFETCH(bool, copy);
+    QVERIFY(QDir(folder->path()).mkpath("p1"));
+    QVERIFY(QDir(folder->path()).mkpath("p2/refs"));
+    QString one = createListedDataFile(path("p1/refs.ref"), 6);
+    QVERIFY(renameRecords(one, "Alpha"));
+    QString two = path("p2/refs.ref");
+    QString sending = one;
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString from = path(QString("p1/refs") + suffix);
+        if (copy)
+            QVERIFY(QFile::copy(from, path(QString("p2/refs") + suffix)));
+        else
+            QCOMPARE(::link(QFile::encodeName(from).constData(),
+                         QFile::encodeName(path(QString("p1/other") + suffix)).constData()),
+                0);
+    }
+    if (copy)
+        QVERIFY(renameRecords(two, "Beta"));
+    else
+        sending = path("p1/other.ref");
+    const QString receiving = copy ? two : one;
+    QVERIFY(QDir(folder->path()).mkpath(copy ? "p2/refs" : "p1/refs"));
+    QString base = QStringLiteral("refs");
+    QString prt = copy ? path("p2/refs/p.prt") : path("p1/refs/p.prt");
+    QString comment = QStringLiteral("c");
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 1, 2, 3 }, false), 0);
+
+    MainWindow b(0, false, false);
+    QString openB = receiving;
+    QCOMPARE(showAndOpen(b, openB), 0);
+    MainWindow a(0, false, false);
+    QCOMPARE(a.openDataFiles(sending, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        return open != nullptr
+            ? (open->activated(open->treeWidget->topLevelItem(0), 0), open->result())
+            : 0;
+    };
+    b.openPrt();
+    DataModel* model = b.recordModel();
+    QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3 }));
+    a.recordModel()->multiSelect({ 0, 4, 5 });
+    QString sender = QFileInfo(sending).completeBaseName();
+    QVERIFY(a.recordModel()->sendRecord(sender, 4));
+    runner = [](QDialog& dialog) {
+        auto* receive = qobject_cast<ReceiveRecordDialog*>(&dialog);
+        receive->okButton->click();
+        receive->okButton->click();
+        return receive->result();
+    };
+    b.receiveRecord();
+    if (copy) {
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 7, 8 }));
+        QCOMPARE(titleAt(model, 4), QStringLiteral("Alpha paper 4"));
+    } else {
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
+        QCOMPARE(model->totalPhysicalRecordNumber(), 6);
+        QCOMPARE(titleAt(model, 4), QStringLiteral("Alpha paper 4"));
+    }
 }
 
 VORN_TEST_MAIN(tst_ReceiveCommands)
