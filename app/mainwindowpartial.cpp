@@ -316,10 +316,14 @@ QString MainWindow::lastSessionRefusal(const QString& path)
 {
     const PartialFile::Contents contents = PartialFile::read(path);
     QString why = OpenPartialFileDialog::refusal(path, contents, strippedNode(dataFilePath), model);
+    // The program writes this file itself: a byte too many is damage, not another writer's.
+    if (why.isEmpty() && contents.oddByte)
+        why = tr("%1 is damaged: a byte follows its last record number.")
+                  .replace(QStringLiteral("%1"), path);
     if (why.isEmpty()
         && contents.comment != lastSessionComment().left(PartialFile::CommentUnits - 1)) {
-        why = tr("%1 is not the selection of an earlier session: its comment is \"%2\".");
-        why.replace(QStringLiteral("%2"), contents.comment).replace(QStringLiteral("%1"), path);
+        why = tr("%1 is not the selection of an earlier session: its comment is \"%2\".")
+                  .arg(path, contents.comment);
     }
     if (why.isEmpty())
         return why;

@@ -211,14 +211,15 @@ QString OpenPartialFileDialog::refusal(const QString& path, const PartialFile::C
     if (!contents.readable) {
         text = tr("%1 could not be read as a partial file (it is missing, unreadable or longer "
                   "than any list of a data file).");
-    } else if (!contents.header || !contents.signature || contents.oddByte) {
+    } else if (!contents.header || !contents.signature) {
         text = tr("%1 is damaged or is no partial file: its bytes are not laid out as a partial "
                   "file's.");
     } else if (contents.baseName.compare(baseName, Qt::CaseInsensitive) != 0
         || (!contents.setId.isEmpty() && contents.setId != setIdOf(recordModel))) {
-        text = tr("%1 was saved for another data file named %2: its record numbers do not name "
-                  "the records of the data file open here.");
-        text.replace(QStringLiteral("%2"), contents.baseName + QStringLiteral(".ref"));
+        // One pass: the name read from the file may hold "%1" itself.
+        return tr("%1 was saved for another data file named %2: its record numbers do not "
+                  "name the records of the data file open here.")
+            .arg(path, contents.baseName + QStringLiteral(".ref"));
     } else {
         return QString();
     }
