@@ -751,6 +751,7 @@ int MainWindow::openDataFiles(QString& path, bool writable, int closeFirst)
     }
 
     dataFilePath = path;
+    noteLastSessionRead();
     setUp();
     updateStatusBar();
     tellOpenNotes(model->openNotes());
@@ -948,11 +949,55 @@ void MainWindow::restoreStoredSort()
     if (!model->fileAutoSort() || !model->sortStored())
         return;
     tagSortOption options;
-    if (!SortInformationDialog::restoreSortLink(model, this, &options))
+    if (!model->databaseWritable()) {
+        // A window that only reads cannot store an order, so it is not told to sort again.
+        // The writer stores its chain when it closes the set: until then the records it
+        // added since are not on the chain, and follow the stored order at the list's end.
+        options = model->sortOptions();
+        if (!restoreStoredChain())
+            return;
+    } else if (!SortInformationDialog::restoreSortLink(model, this, &options)) {
         return;
+    }
     options.loaded = SortDialog::isKeyChoice(options);
     if (options.loaded)
         SortDialog::setRoutinFormat(options);
+}
+
+// The stored chain's records in its order, then the list's other records in their order.
+// False, with the list as it was, when the chain cannot be read or walks back on itself.
+bool MainWindow::restoreStoredChain()
+{
+    short words[3] = { 0, 0, 0 };
+    if (model->getSortLink(0, words) != 0)
+        return false;
+    const int count = model->recordNumber();
+    const int limit = model->totalPhysicalRecordNumber();
+    QVector<short> order;
+    order.reserve(count);
+    QVector<bool> taken(limit + 2, false);
+    for (int current = words[2], walked = 0; current > 0 && order.size() < count; ++walked) {
+        if (current > limit || walked > limit || taken.at(current))
+            return false;
+        short links[3] = { 0, 0, 0 };
+        if (model->getSortLink(current, links) != 0)
+            return false;
+        taken[current] = true;
+        if (links[0] == 0 && model->logicalNumber(current) > 0)
+            order << short(current);
+        current = links[2];
+    }
+    for (int row = 1; row <= count; ++row) {
+        const int p = model->physicalNumber(row);
+        if (p > 0 && p <= limit && !taken.at(p))
+            order << short(p);
+    }
+    if (order.size() != count)
+        return false;
+    for (int row = 1; row <= count; ++row)
+        model->setRecordLocation(row, order.at(row - 1));
+    model->setRecordAlignment();
+    return true;
 }
 
 // The set is closed (for another that may still fail to open or be made, or because it

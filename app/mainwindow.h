@@ -27,9 +27,11 @@ class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QToolBar;
 class QUrl;
+class ReceiveRecordDialog;
 class RecordView;
 class SetFollower;
 class QTimer;
@@ -377,10 +379,12 @@ private:
     void connectFirstSetUp();
     void prepareModel();
     void restoreStoredSort();
+    bool restoreStoredChain();
     // A data file that sorts itself keeps its list order, whenever it is closed.
     bool storesAutoSortOrder() const;
     void storeAutoSortOrder();
     void restoreLastSelection();
+    QString lastSessionRefusal(const QString& path);
     // Partial files (mainwindowpartial.cpp).
     QString partialFolder() const;
     QString lastSessionPath() const;
@@ -389,6 +393,16 @@ private:
     QVector<short> openedOrder;
     void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
     bool rewritePartialFile(const QString& comment);
+    // True when the shown partial file still holds what this window last read or wrote
+    // there, or the user chose to replace another window's change.
+    bool partialFileStillOurs(const QString& path);
+    // Whether the list or comment shown differ from what the file held when read.
+    bool partialListChangedHere();
+    // What this window read from (or wrote to) the shown partial file and the last-session
+    // file: another window's later change is told, never overwritten unasked.
+    void notePartialFileRead(const QString& path);
+    void noteLastSessionRead();
+    QByteArray setIdOnDisk() const;
     void storeLastSelection();
     bool refusedThroughLink(const QString& path, const QString& title, bool tell = true);
     void offerPartialFileSave();
@@ -397,7 +411,10 @@ private:
     // Receiving records and drops (mainwindowreceive.cpp).
     int applyReceivedOrder(const QVector<short>& order);
     bool moveDroppedRecord(const QString& text, int target);
-    int receiveDroppedRecord(QString& text, int target, bool onRow);
+    int receiveDroppedRecord(QString& text, const QMimeData* data, int target, bool onRow);
+    bool sentFromThisSet(const QMimeData* data, const QString& text);
+    int examineReceived(
+        ReceiveRecordDialog& dialog, QString& text, const QMimeData* data, bool single);
     // Why the read-only data file takes no received records, told to the user.
     void refuseReadOnlyReceive();
     int openDroppedFile(const QUrl& url);
@@ -417,6 +434,11 @@ private:
     QString dataFilePath;
     QString partialFilePath;
     QString partialFileComment;
+    QByteArray partialFileRead;
+    // A change of the partial list that its file did not take (declined or failed).
+    bool partialListUnsaved = false;
+    QByteArray lastSessionRead;
+    bool lastSessionExisted = false;
     QFrame* placeholderFrame = nullptr;
     QDockWidget* recordDock = nullptr;
     ListView* listView = nullptr;

@@ -1121,6 +1121,8 @@ void MainWindow::fileInfo()
     FileInfoDialog dialog(this);
     if (fileState == 2) {
         dialog.setFileInfo(model, dataFilePath, partialFilePath, partialFileComment);
+        dialog.setPartialWriter(
+            [this](const QString& comment) { return rewritePartialFile(comment); });
         if (dialog.exec() == QDialog::Accepted)
             partialFileComment = dialog.comment();
         return;

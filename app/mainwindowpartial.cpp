@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace
 {
@@ -90,11 +91,66 @@ void MainWindow::showPartialList(
     model->setDeletedPartialChain(QVector<short>());
     partialFilePath = path;
     partialFileComment = comment;
+    notePartialFileRead(path);
     setCurrentFile();
     emit fileStateChanged(false);
 }
 
-// Writes the shown list back to the shown partial file, which must still be there. A
+QByteArray MainWindow::setIdOnDisk() const
+{
+    return OpenPartialFileDialog::setIdOf(model);
+}
+
+void MainWindow::notePartialFileRead(const QString& path)
+{
+    partialFileRead = PartialFile::read(path).bytes;
+    partialListUnsaved = false;
+}
+
+void MainWindow::noteLastSessionRead()
+{
+    const QString path = lastSessionPath();
+    lastSessionExisted = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    lastSessionRead = PartialFile::read(path).bytes;
+}
+
+bool MainWindow::partialFileStillOurs(const QString& path)
+{
+    const QFileInfo info(path);
+    // A file removed meanwhile is not made again: the writer refuses and says so.
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (PartialFile::read(path).bytes == partialFileRead && !partialFileRead.isEmpty())
+        return true;
+    return Messages::question(this, tr("The current partial file has been changed."),
+               filled(tr("%1 has been changed by another window or program since this window "
+                         "read it.\nDo you want to replace it with the list shown in this "
+                         "window? No keeps the file as it is now."),
+                   path))
+        == QMessageBox::Ok;
+}
+
+bool MainWindow::partialListChangedHere()
+{
+    if (partialListUnsaved)
+        return true;
+    const PartialFile::Contents read = PartialFile::decode(partialFileRead);
+    if (read.comment != partialFileComment)
+        return true;
+    // As the file read then would list now: records deleted since, or named twice, drop out.
+    QVector<short> kept;
+    QSet<short> taken;
+    for (short p : read.positions) {
+        if (OpenPartialFileDialog::inside(model, p) > 0 && !taken.contains(p)) {
+            taken.insert(p);
+            kept << p;
+        }
+    }
+    return kept != listPositions();
+}
+
+// Writes the shown list back to the shown partial file, which must still be there and hold
+// what this window read, unless the user lets it replace another window's change. A
 // failure is reported: the user's change did not reach the file.
 bool MainWindow::rewritePartialFile(const QString& comment)
 {
@@ -102,9 +158,18 @@ bool MainWindow::rewritePartialFile(const QString& comment)
         return false;
     QString base = strippedNode(dataFilePath);
     QString path = partialFilePath;
+    if (!partialFileStillOurs(path)) {
+        partialListUnsaved = true;
+        return false;
+    }
     QString text = comment;
-    if (SavePartialFileDialog::writePartialFile(base, path, text, listPositions(), true) == 0)
+    if (SavePartialFileDialog::writePartialFile(
+            base, path, text, listPositions(), true, setIdOnDisk())
+        == 0) {
+        notePartialFileRead(path);
         return true;
+    }
+    partialListUnsaved = true;
     QString message = tr("The partial file %1 could not be written.\n%2");
     message.replace(QStringLiteral("%1"), path)
         .replace(QStringLiteral("%2"), SavePartialFileDialog::lastError());
@@ -112,21 +177,21 @@ bool MainWindow::rewritePartialFile(const QString& comment)
     return false;
 }
 
-// Before the shown partial file closes: when it no longer reads back as the list shows
-// it, offer to write the list.
+// Before the shown partial file closes: when this window changed its list or comment since
+// it read the file, offer to write them. What another window wrote meanwhile is not
+// replaced unasked, and a window that changed nothing writes nothing.
 void MainWindow::offerPartialFileSave()
 {
-    if (fileState != 2)
+    if (fileState != 2 || !partialListChangedHere())
         return;
-    QString path = partialFilePath;
-    QString comment;
-    const QVector<short> stored = OpenPartialFileDialog::readFile(model, path, comment);
-    const int count = model->recordNumber();
-    bool unchanged = stored.size() == count + 1 && comment == partialFileComment;
-    for (int i = 1; unchanged && i <= count; ++i)
-        unchanged = stored.at(i) == model->physicalNumber(i);
-    if (unchanged)
+    const QFileInfo info(partialFilePath);
+    const bool ours = (!info.exists() && !info.isSymLink())
+        || PartialFile::read(partialFilePath).bytes == partialFileRead;
+    if (!ours) {
+        // The question is the one of the changed file.
+        rewritePartialFile(partialFileComment);
         return;
+    }
     if (Messages::question(this, tr("The current partial file has been changed."),
             tr("Do you want to save the partial file?"))
         == QMessageBox::Ok)
@@ -224,9 +289,14 @@ void MainWindow::restoreSelect()
     QString comment;
     const QVector<short> stored
         = fileState != 0 ? OpenPartialFileDialog::readFile(model, path, comment) : QVector<short>();
-    if (stored.isEmpty()) {
+    if (stored.isEmpty() && !QFileInfo(path).isFile()) {
         Messages::information(this, tr("Restoration of previous selection."),
             tr("No selections in the last session."));
+        return;
+    }
+    const QString refused = lastSessionRefusal(path);
+    if (!refused.isEmpty()) {
+        Messages::warning(this, tr("Restoration of previous selection."), refused);
         return;
     }
     QVector<short> rows(1, 0);
@@ -240,6 +310,26 @@ void MainWindow::restoreSelect()
     renewDisplay(index);
 }
 
+// Why the last-session file is not to be selected from: damaged, another set's, or not
+// what a session wrote there. Empty when it may.
+QString MainWindow::lastSessionRefusal(const QString& path)
+{
+    const PartialFile::Contents contents = PartialFile::read(path);
+    QString why = OpenPartialFileDialog::refusal(path, contents, strippedNode(dataFilePath), model);
+    // The program writes this file itself: a byte too many is damage, not another writer's.
+    if (why.isEmpty() && contents.oddByte)
+        why = tr("%1 is damaged: a byte follows its last record number.")
+                  .replace(QStringLiteral("%1"), path);
+    if (why.isEmpty()
+        && contents.comment != lastSessionComment().left(PartialFile::CommentUnits - 1)) {
+        why = tr("%1 is not the selection of an earlier session: its comment is \"%2\".")
+                  .arg(path, contents.comment);
+    }
+    if (why.isEmpty())
+        return why;
+    return why + QLatin1Char('\n') + tr("No record has been selected from it.");
+}
+
 // Right after opening a data file whose option asks for it. A missing file selects
 // nothing, silently.
 void MainWindow::restoreLastSelection()
@@ -247,6 +337,14 @@ void MainWindow::restoreLastSelection()
     QString path = lastSessionPath();
     if (refusedThroughLink(path, QString(), false))
         return;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const QString refused = lastSessionRefusal(path);
+    if (!refused.isEmpty()) {
+        Messages::warning(this, tr("Restoration of previous selection."), refused);
+        return;
+    }
     QString comment;
     const QVector<short> stored = OpenPartialFileDialog::readFile(model, path, comment);
     if (stored.size() < 2)
@@ -263,7 +361,8 @@ void MainWindow::restoreLastSelection()
 // session's, or a symbolic link, is kept and told.
 void MainWindow::storeLastSelection()
 {
-    if (fileState == 0)
+    // The last session is the writer's: a window that only reads the set leaves it.
+    if (fileState == 0 || !model->databaseWritable())
         return;
     // A partial list's order is not stored at closing: the data file keeps the one it has.
     const bool keepOrder = fileState == 2;
@@ -277,7 +376,21 @@ void MainWindow::storeLastSelection()
     if (refusedThroughLink(path, title))
         return;
     const QFileInfo existing(path);
-    if ((existing.exists() || existing.isSymLink()) && !isLastSessionFile(path)) {
+    const bool exists = existing.exists() || existing.isSymLink();
+    const PartialFile::Contents now = PartialFile::read(path);
+    // Already this selection: nothing to write.
+    if (exists && now.readable && now.positions == selected && isLastSessionFile(path)
+        && OpenPartialFileDialog::refusal(path, now, strippedNode(dataFilePath), model).isEmpty())
+        return;
+    if ((exists != lastSessionExisted || now.bytes != lastSessionRead)
+        && Messages::question(this, title,
+               filled(tr("%1 has been changed by another window or program since this window "
+                         "opened the data file.\nDo you want to replace it with the records "
+                         "selected now? No keeps the file as it is now."),
+                   path))
+            != QMessageBox::Ok)
+        return;
+    if (exists && !isLastSessionFile(path)) {
         Messages::warning(this, title,
             filled(tr("%1 is not the selection of an earlier session and has been kept.\nThe "
                       "records selected now have not been stored for the next session."),
@@ -287,8 +400,11 @@ void MainWindow::storeLastSelection()
     QDir().mkpath(partialFolder());
     QString base = strippedNode(dataFilePath);
     QString comment = lastSessionComment();
-    if (SavePartialFileDialog::writePartialFile(base, path, comment, selected, false) == 0)
+    if (SavePartialFileDialog::writePartialFile(base, path, comment, selected, false, setIdOnDisk())
+        == 0) {
+        noteLastSessionRead();
         return;
+    }
     // The earlier selection must not come back in place of this one by itself; a set
     // only read here keeps its option, and the message says so.
     model->setFileAutoSelect(false, keepOrder);

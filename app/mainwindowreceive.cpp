@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "opennotes.h"
 #include "receiverecorddialog.h"
+#include "transfertext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,6 +48,62 @@ void MainWindow::refuseReadOnlyReceive()
         tr("Receiving data failed (file writing is prohibited).") + QStringLiteral("\n\n") + why);
 }
 
+// Whether the records sent are this set's own. The sender's identity decides where it
+// travels with them: another id is another set (one of the same name, too); the same id at
+// the same count of changes is this set. A copy of the set shares its id, so with the same
+// id at another count (a copy that went on apart, or a change in between), and without an
+// identity, every record must read as this set's record of the same number.
+bool MainWindow::sentFromThisSet(const QMimeData* data, const QString& text)
+{
+    const QByteArray sent = TransferText::setIdentityOf(data);
+    if (!sent.isEmpty()) {
+        const QByteArray own = model->setIdentity();
+        if (own.isEmpty() || TransferText::idOfIdentity(sent) != TransferText::idOfIdentity(own))
+            return false;
+        if (sent == own)
+            return true;
+    }
+    TransferHeader header;
+    QList<tagDataItems> records;
+    if (TransferText::read(text, &header, &records) != TransferText::ReadOk || records.isEmpty())
+        return false;
+    DataBase* store = model->database();
+    const int total = model->totalPhysicalRecordNumber();
+    for (const tagDataItems& received : records) {
+        const int p = received.physicalNumber;
+        tagDataItems own;
+        store->clearItems(&own, PlainAccess);
+        if (p < 1 || p > total || store->getRawData(p, &own) != 0)
+            return false;
+        for (int i = 0; i < StoredItemCount; ++i) {
+            if (TransferText::readItem(TransferText::writeItem(own.item[i])) != received.item[i])
+                return false;
+        }
+    }
+    return true;
+}
+
+// examineText's answer with the sender judged by its set, not by its base name: a text of
+// another set of this set's name is read as another set's records (its numbers name other
+// records here), and one of this set under another name (opened through a link, a copy
+// renamed) as this set's own.
+int MainWindow::examineReceived(
+    ReceiveRecordDialog& dialog, QString& text, const QMimeData* data, bool single)
+{
+    QString base = strippedNode(dataFilePath);
+    const int answer = dialog.examineText(base, text, single);
+    if (answer == ReceiveRecordDialog::OwnFile && !sentFromThisSet(data, text)) {
+        QString none;
+        return dialog.examineText(none, text, single);
+    }
+    if (answer == ReceiveRecordDialog::Accepted && !TransferText::setIdentityOf(data).isEmpty()
+        && sentFromThisSet(data, text)) {
+        QString sender = dialog.senderName();
+        return dialog.examineText(sender, text, single);
+    }
+    return answer;
+}
+
 // The list takes the order given, and the shown partial file follows it at once.
 int MainWindow::applyReceivedOrder(const QVector<short>& order)
 {
@@ -70,7 +127,6 @@ void MainWindow::receiveRecord()
     if (!updateRecord())
         return;
     const int oldCount = model->recordNumber();
-    QString base = strippedNode(dataFilePath);
     int added = 0;
     {
         // The dialog reads the text as it goes: it lives as long as the dialog.
@@ -81,7 +137,7 @@ void MainWindow::receiveRecord()
             // Many records on the clipboard take a while to read before the dialog shows.
             LongCommand reading(this, tr("Reading the received records..."), 1, false);
             text = QApplication::clipboard()->text();
-            answer = dialog.examineText(base, text, false);
+            answer = examineReceived(dialog, text, QApplication::clipboard()->mimeData(), false);
         }
         if (answer == ReceiveRecordDialog::OwnFile && fileState == 2) {
             added = applyReceivedOrder(dialog.recPos(oldCount + 1));
@@ -140,7 +196,7 @@ void MainWindow::receiveDrop(QDropEvent* event, QObject* source)
             if (!model->databaseWritable()) {
                 refuseReadOnlyReceive();
             } else {
-                target = receiveDroppedRecord(text, target, onRow);
+                target = receiveDroppedRecord(text, data, target, onRow);
             }
         }
         jump(target);
@@ -203,14 +259,13 @@ bool MainWindow::moveDroppedRecord(const QString& text, int target)
 }
 
 // One record dropped from another window; gives the row to show.
-int MainWindow::receiveDroppedRecord(QString& text, int target, bool onRow)
+int MainWindow::receiveDroppedRecord(QString& text, const QMimeData* data, int target, bool onRow)
 {
     if (!updateRecord())
         return target;
     const int oldCount = model->recordNumber();
-    QString base = strippedNode(dataFilePath);
     ReceiveRecordDialog dialog(model, this);
-    const int answer = dialog.examineText(base, text, true);
+    const int answer = examineReceived(dialog, text, data, true);
     if (answer == ReceiveRecordDialog::Accepted) {
         dialog.read();
         const int written = dialog.finalResult();

@@ -6,6 +6,7 @@
 #include "helpbrowser.h"
 #include "linkfolders.h"
 #include "messages.h"
+#include "openpartialfiledialog.h"
 #include "savepartialfiledialog.h"
 #include "textedit.h"
 
@@ -292,6 +293,10 @@ void FileInfoDialog::setComment()
 // is not made again.
 void FileInfoDialog::writePartialComment()
 {
+    if (partialWriter) {
+        partialWriter(partialComment);
+        return;
+    }
     QVector<short> positions;
     for (int i = 1; i <= model->recordNumber(); ++i)
         positions << short(model->physicalNumber(i));
@@ -305,7 +310,9 @@ void FileInfoDialog::writePartialComment()
         Messages::warning(this, windowTitle(), LinkFolders::symbolicLinkRefusal(path, link));
         return;
     }
-    if (SavePartialFileDialog::writePartialFile(base, path, partialComment, positions, true) == 0)
+    if (SavePartialFileDialog::writePartialFile(
+            base, path, partialComment, positions, true, OpenPartialFileDialog::setIdOf(model))
+        == 0)
         return;
     QString message = tr("The partial file %1 could not be written.\n%2");
     message.replace(QStringLiteral("%1"), path)

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class DataModel;
 class QCheckBox;
@@ -56,6 +57,12 @@ public:
     static QString indexCondition(int sectors, int records);
 
     QStandardItemModel* tableModel() const { return table; }
+    // Who writes the partial file's new comment: the window that shows the file knows
+    // what it read from it. Without one the dialog writes the file itself.
+    void setPartialWriter(std::function<bool(const QString& comment)> writer)
+    {
+        partialWriter = std::move(writer);
+    }
 
 public slots:
     void commentTextEdit();
@@ -73,6 +80,7 @@ private:
     QString dataFilePath;
     QString partialFilePath;
     QString partialComment;
+    std::function<bool(const QString&)> partialWriter;
 };
 
 #endif

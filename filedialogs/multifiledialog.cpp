@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCommandLinkButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace
 {
@@ -201,11 +203,28 @@ QString MultifileDialog::rowPath(int row) const
         folder != nullptr ? folder->text() : QString(), name != nullptr ? name->text() : QString());
 }
 
+namespace
+{
+// One file by device and inode, whatever names lead to it (a symbolic link, a second
+// mount): its letters do not tell, "S12.ref" and "s12.ref" are two files here. A name
+// that leads nowhere is only its own name.
+bool sameDataFile(const QString& one, const QString& other)
+{
+    if (one == other)
+        return true;
+    struct stat a = {};
+    struct stat b = {};
+    return ::stat(QFile::encodeName(one).constData(), &a) == 0
+        && ::stat(QFile::encodeName(other).constData(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+} // namespace
+
 bool MultifileDialog::isSelected(QString& folder, QString& name)
 {
     const QString path = joined(folder, name);
     for (int row = 0; row < tableWidget->rowCount(); ++row) {
-        if (rowPath(row).compare(path, Qt::CaseInsensitive) == 0)
+        if (sameDataFile(rowPath(row), path))
             return true;
     }
     return false;
@@ -294,7 +313,7 @@ void MultifileDialog::remove()
     if (row < 0 || row >= tableWidget->rowCount())
         return;
     const QString current = joined(strippedPath(currentPath), strippedName(currentPath));
-    if (rowPath(row).compare(current, Qt::CaseInsensitive) == 0)
+    if (sameDataFile(rowPath(row), current))
         return;
     tableWidget->removeRow(row);
     refill(directoryEdit->text(), false);

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -187,11 +188,42 @@ QVector<short> OpenPartialFileDialog::readFile(
     commentString = contents.comment;
     comment = contents.comment;
     QVector<short> result(1, 0);
+    // A record named twice would stand in two rows of a list that can show it in one.
+    QSet<short> taken;
     for (short p : contents.positions) {
-        if (inside(recordModel, p) > 0)
+        if (inside(recordModel, p) > 0 && !taken.contains(p)) {
+            taken.insert(p);
             result << p;
+        }
     }
     return result;
+}
+
+QByteArray OpenPartialFileDialog::setIdOf(DataModel* recordModel)
+{
+    return recordModel != nullptr ? recordModel->setIdOnDisk() : QByteArray();
+}
+
+QString OpenPartialFileDialog::refusal(const QString& path, const PartialFile::Contents& contents,
+    const QString& baseName, DataModel* recordModel)
+{
+    QString text;
+    if (!contents.readable) {
+        text = tr("%1 could not be read as a partial file (it is missing, unreadable or longer "
+                  "than any list of a data file).");
+    } else if (!contents.header || !contents.signature) {
+        text = tr("%1 is damaged or is no partial file: its bytes are not laid out as a partial "
+                  "file's.");
+    } else if (contents.baseName.compare(baseName, Qt::CaseInsensitive) != 0
+        || (!contents.setId.isEmpty() && contents.setId != setIdOf(recordModel))) {
+        // One pass: the name read from the file may hold "%1" itself.
+        return tr("%1 was saved for another data file named %2: its record numbers do not "
+                  "name the records of the data file open here.")
+            .arg(path, contents.baseName + QStringLiteral(".ref"));
+    } else {
+        return QString();
+    }
+    return text.replace(QStringLiteral("%1"), path);
 }
 
 int OpenPartialFileDialog::validate(QString& path, QString& base)
@@ -235,6 +267,14 @@ void OpenPartialFileDialog::activated(QTreeWidgetItem* item, int)
     QString path = FolderBrowsing::itemPath(folder, item);
     recNumber = 0;
     replaced = false;
+    // Another set's numbers would open that many rows of other records here.
+    const QString refused = refusal(path, PartialFile::read(path), baseName, model);
+    if (!refused.isEmpty()) {
+        Messages::warning(this, tr("Open a partial file"),
+            refused + QLatin1Char('\n') + tr("It has not been opened."));
+        reject();
+        return;
+    }
     QString text;
     const QVector<short> positions = readFile(model, path, text);
     if (positions.size() < 2) {

@@ -1,6 +1,8 @@
 #ifndef OPENPARTIALFILEDIALOG_H
 #define OPENPARTIALFILEDIALOG_H
 
+#include "partialfile.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVector>
@@ -57,12 +59,19 @@ public:
     int preparePartialFile(DataModel* model, QString& folder, QString& baseName);
     int setFiles(QTreeWidgetItem* parent, QString& folder);
 
-    // The positions of path that name live records of model's list, after a placeholder
-    // 0; empty when the file cannot be read. comment receives the file's comment.
+    // The positions of path that name live records of model's list, each once, after a
+    // placeholder 0; empty when the file cannot be read. comment receives the file's comment.
     static QVector<short> readFile(DataModel* model, QString& path, QString& comment);
     // The number of positions of a partial file of the data file named baseName, or -1.
     static int validate(QString& path, QString& baseName);
     static int inside(DataModel* model, int position);
+    // The identity of the set open in model as its records file holds it; empty when it
+    // holds none.
+    static QByteArray setIdOf(DataModel* model);
+    // Why the file read from path is not to be applied to the set open in model (named
+    // baseName): damaged, not a partial file, or saved for another set; empty when it may.
+    static QString refusal(const QString& path, const PartialFile::Contents& contents,
+        const QString& baseName, DataModel* model);
 
     static QString fileName();
     static QString comment();

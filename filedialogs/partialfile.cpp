@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstring>
 
 namespace PartialFile
 {
@@ -52,14 +53,45 @@ namespace
         return text;
     }
 
+    const char TagMagic[4] = { 'V', 'S', 'E', 'T' };
+    constexpr int TagBytes = TagUnits * 2;
+
+    QByteArray tag(const QByteArray& setId)
+    {
+        QByteArray bytes(TagMagic, 4);
+        bytes += setId;
+        const quint16 check = qChecksum(QByteArrayView(bytes));
+        bytes.append(char(check & 0xff));
+        bytes.append(char(check >> 8));
+        bytes.append(TagBytes - bytes.size(), '\0');
+        return bytes;
+    }
+
+    // The id a whole tag names, empty when the bytes hold none: the name must end before it.
+    QByteArray taggedId(const QByteArray& bytes)
+    {
+        if (bytes.size() < TagOffset + TagBytes)
+            return QByteArray();
+        bool ended = false;
+        for (int at = BaseNameOffset; at < TagOffset && !ended; at += 2)
+            ended = unitAt(bytes, at) == 0;
+        if (!ended || std::memcmp(bytes.constData() + TagOffset, TagMagic, 4) != 0)
+            return QByteArray();
+        const QByteArray id = bytes.mid(TagOffset + 4, IdBytes);
+        return bytes.mid(TagOffset, TagBytes) == tag(id) ? id : QByteArray();
+    }
+
 } // namespace
 
-QByteArray encode(const QString& baseName, const QString& comment, const QVector<short>& positions)
+QByteArray encode(const QString& baseName, const QString& comment, const QVector<short>& positions,
+    const QByteArray& setId)
 {
     QByteArray bytes;
     bytes.reserve(HeaderSize + positions.size() * 2);
     appendField(bytes, refDataFile(), SignatureUnits);
     appendField(bytes, baseName, BaseNameUnits);
+    if (setId.size() == IdBytes && baseName.size() < BaseNameUnits - TagUnits)
+        bytes.replace(TagOffset, TagBytes, tag(setId));
     appendField(bytes, comment, CommentUnits);
     for (short p : positions) {
         const ushort u = ushort(p);
@@ -78,6 +110,8 @@ Contents decode(const QByteArray& bytes)
         && bytes.size() >= SignatureUnits * 2 && unitAt(bytes, (SignatureUnits - 1) * 2) == 0;
     contents.baseName = fieldText(bytes, BaseNameOffset, BaseNameUnits);
     contents.comment = fieldText(bytes, CommentOffset, CommentUnits);
+    contents.setId = taggedId(bytes);
+    contents.oddByte = contents.header && (bytes.size() - HeaderSize) % 2 != 0;
     if (contents.header) {
         const int count = int((bytes.size() - HeaderSize) / 2);
         contents.positions.reserve(count);
@@ -100,7 +134,9 @@ Contents read(const QString& path)
     const QByteArray bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return Contents();
-    return decode(bytes);
+    Contents contents = decode(bytes);
+    contents.bytes = bytes;
+    return contents;
 }
 
 int probe(const QString& path, const QString& baseName, QString* comment)

@@ -9,6 +9,12 @@
 // 608-byte header (the signature "RefDataFile", the data file's base name in 256 units,
 // a comment in 36 units, all UTF-16LE and NUL-terminated) and then one little-endian
 // 16-bit physical record number per record. QtCore only, so that it is fuzzed alone.
+//
+// The set a file belongs to: its base name says which name, not which set, and a set made
+// again under the same name would take the numbers for its own records. So the writer
+// puts the set's identity into the last 12 units of the base-name field, behind the
+// name's NUL, where other readers see only the zeros of the field: a tag of "VSET", the
+// 16 id bytes and a CRC-16 over both. A name too long to leave that room gets no tag.
 namespace PartialFile
 {
 constexpr int HeaderSize = 608;
@@ -20,6 +26,9 @@ constexpr int CommentUnits = 36;
 // No list of a data file is longer than the data file; a longer file is damaged (or
 // hostile) and is not read.
 constexpr int MaxPositions = 30000;
+constexpr int TagUnits = 12;
+constexpr int TagOffset = BaseNameOffset + (BaseNameUnits - TagUnits) * 2;
+constexpr int IdBytes = 16;
 
 struct Contents {
     bool readable = false; // opened, read, and not longer than any list can be
@@ -28,10 +37,16 @@ struct Contents {
     QString baseName;
     QString comment; // within the file and the field, whatever the file's size
     QVector<short> positions; // every stored number, in file order
+    QByteArray setId; // the identity of the set the file was written for; empty: none named
+    bool oddByte = false; // a byte left over behind the last position: not as written
+    QByteArray bytes; // the file as read (by read() only), to tell a later change by
+                      // another window
 };
 
-// The file's bytes for these values; texts are cut to 255 and 35 units.
-QByteArray encode(const QString& baseName, const QString& comment, const QVector<short>& positions);
+// The file's bytes for these values; texts are cut to 255 and 35 units. setId (IdBytes
+// long) is tagged into the base-name field when the name leaves room.
+QByteArray encode(const QString& baseName, const QString& comment, const QVector<short>& positions,
+    const QByteArray& setId = QByteArray());
 
 // What bytes hold. Reads nothing outside them.
 Contents decode(const QByteArray& bytes);

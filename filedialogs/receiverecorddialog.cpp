@@ -173,7 +173,7 @@ int ReceiveRecordDialog::examineText(QString& ownBaseName, QString& text, bool s
 
     // Our own writer's line is read whole, so a base name with blanks stays one name; a
     // line it would not write is taken field by field.
-    QString sender = fields.at(3);
+    sender = fields.at(3);
     receivedPositions.clear();
     TransferHeader header;
     if (TransferText::readFirstLine(line, &header) == TransferText::ReadOk

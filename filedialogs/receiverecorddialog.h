@@ -68,6 +68,8 @@ public:
     int finalResult() const { return writtenCount; }
     int readResult() const { return readCount; }
     int announcedCount() const { return announced; }
+    // The sending data file's base name as examineText read it.
+    QString senderName() const { return sender; }
     // Why the run stopped early, empty when it did not.
     QString failure() const { return failureText; }
 
@@ -111,6 +113,7 @@ private:
     bool expanded = false;
     bool runOver = false;
     QString failureText;
+    QString sender;
     StoreTally tally;
 };
 

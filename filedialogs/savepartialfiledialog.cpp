@@ -4,6 +4,7 @@
 #include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "openpartialfiledialog.h"
 #include "partialfile.h"
 
 #include <QCheckBox>
@@ -114,7 +115,9 @@ void SavePartialFileDialog::save()
     if (positions.isEmpty()) {
         // Nothing selected any more: nothing is written, and no earlier list is shown.
         posSequence.clear();
-    } else if (writePartialFile(baseName, partialPath, commentString, positions, false) != 0) {
+    } else if (writePartialFile(baseName, partialPath, commentString, positions, false,
+                   OpenPartialFileDialog::setIdOf(model))
+        != 0) {
         QString text = tr("The partial file %1 could not be written.\n%2");
         text.replace(QStringLiteral("%1"), partialPath).replace(QStringLiteral("%2"), writeError);
         Messages::warning(this, tr("Saving selected records as a partial file"), text);
@@ -145,15 +148,15 @@ int SavePartialFileDialog::moveToPartialFile(DataModel* recordModel)
     return recordModel->recordNumber();
 }
 
-int SavePartialFileDialog::writePartialFile(
-    QString& baseName, QString& path, QString& comment, QVector<short> positions, bool mustExist)
+int SavePartialFileDialog::writePartialFile(QString& baseName, QString& path, QString& comment,
+    QVector<short> positions, bool mustExist, const QByteArray& setId)
 {
     if (positions.isEmpty()) {
         writeError = tr("There are no records to write.");
         return -1;
     }
     posSequence.clear();
-    const QByteArray bytes = PartialFile::encode(baseName, comment, positions);
+    const QByteArray bytes = PartialFile::encode(baseName, comment, positions, setId);
     if (PartialFile::write(path, bytes, mustExist, &writeError) != 0)
         return -1;
     writeError.clear();

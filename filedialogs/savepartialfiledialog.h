@@ -58,9 +58,10 @@ public:
     static QString comment();
     // Writes the partial file whole or not at all: 0 on success, -1 on failure (an empty
     // list, a missing file with mustExist, a write failure). The positions are kept for
-    // moveToPartialFile only when the write succeeded.
+    // moveToPartialFile only when the write succeeded. setId, the identity of the set the
+    // positions belong to, is named in the file where its format leaves room.
     static int writePartialFile(QString& baseName, QString& path, QString& comment,
-        QVector<short> positions, bool mustExist);
+        QVector<short> positions, bool mustExist, const QByteArray& setId = QByteArray());
     // Why the last write failed.
     static QString lastError();
     static QVector<short> writtenPositions();

@@ -74,7 +74,10 @@ void run(const QByteArray& bytes)
     }
     if (read.positions.isEmpty())
         return;
-    const QByteArray again = PartialFile::encode(read.baseName, read.comment, read.positions);
+    if (!read.setId.isEmpty() && read.setId.size() != PartialFile::IdBytes)
+        fail("a set id of the wrong size");
+    const QByteArray again
+        = PartialFile::encode(read.baseName, read.comment, read.positions, read.setId);
     // A symbolic link named like a partial file is never written through.
     const QString link = folder() + QStringLiteral("/link.prt");
     if (!QFile::exists(link) && !QFile::link(path, link))
@@ -89,6 +92,10 @@ void run(const QByteArray& bytes)
     if (!back.signature || back.baseName != read.baseName || back.comment != read.comment
         || back.positions != read.positions)
         fail("a written file does not read back");
+    // The set it names travels with it wherever the name leaves room.
+    const bool room = read.baseName.size() < PartialFile::BaseNameUnits - PartialFile::TagUnits;
+    if (back.setId != (room ? read.setId : QByteArray()))
+        fail("a written file names another set");
 }
 
 } // namespace

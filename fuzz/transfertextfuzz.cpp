@@ -4,6 +4,7 @@
 // and a text written back from what was read reads the same again.
 #include "transfertext.h"
 
+#include <QMimeData>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,20 @@ void run(const QString& text)
         fail("written records read differently");
 }
 
+// The same bytes as the sender's set id beside a transfer text.
+void runSetId(const QByteArray& bytes)
+{
+    QMimeData data;
+    data.setData(TransferText::setIdFormat(), bytes);
+    const QByteArray identity = TransferText::setIdentityOf(&data);
+    if (identity.size() > 128 || TransferText::idOfIdentity(identity).size() > 64)
+        fail("a set identity longer than any");
+    QMimeData again;
+    TransferText::attachSetIdentity(&again, identity);
+    if (TransferText::setIdentityOf(&again) != identity)
+        fail("a set identity does not travel whole");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -73,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     run(QString::fromUtf8(bytes));
     run(QString::fromLatin1(bytes));
+    runSetId(bytes);
     return 0;
 }

@@ -141,6 +141,11 @@ public:
     // The selected records onto the clipboard as transfer text; false when a record could
     // not be read or the command was cancelled (the clipboard is then left alone).
     bool sendRecord(QString& baseName, int row, LongCommand* command = nullptr);
+    // The set's id as its records file holds it; empty when it holds none.
+    QByteArray setIdOnDisk();
+    // The id with the set's changes and stamp, as sent beside a transfer text; empty when
+    // the records file holds no id.
+    QByteArray setIdentity();
     // Why records may not be copied out of this window now: it only reads the set, and a
     // change of another window or program is under way or was cut off and not put back, so
     // a record it touches may read as part old, part new. Empty when they may.

@@ -7,6 +7,7 @@
 #include "longcommand.h"
 #include "messages.h"
 #include "refheader.h"
+#include "setidentity.h"
 #include "setjournal.h"
 #include "transfertext.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 
 // ---------------------------------------------------------------- transfer text
 
@@ -53,8 +55,28 @@ bool DataModel::sendRecord(QString& baseName, int row, LongCommand* command)
             return false;
         text += TransferText::recordBlock(record);
     }
-    QGuiApplication::clipboard()->setText(text);
+    auto* data = new QMimeData;
+    data->setText(text);
+    TransferText::attachSetIdentity(data, setIdentity());
+    QGuiApplication::clipboard()->setMimeData(data);
     return true;
+}
+
+QByteArray DataModel::setIdentity()
+{
+    SetIdentity identity;
+    if (!SetIdentity::readFile(databaseFileName(), &identity) || !identity.isValid())
+        return QByteArray();
+    return identity.id.toHex() + ' ' + QByteArray::number(identity.changes) + ' '
+        + QByteArray::number(identity.stamp);
+}
+
+QByteArray DataModel::setIdOnDisk()
+{
+    SetIdentity identity;
+    if (!SetIdentity::readFile(databaseFileName(), &identity) || !identity.isValid())
+        return QByteArray();
+    return identity.id;
 }
 
 // ---------------------------------------------------------------- deletion and insertion

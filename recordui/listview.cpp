@@ -99,6 +99,8 @@ void ListView::startDrag()
         return;
     auto* data = new QMimeData;
     data->setText(text);
+    if (auto* records = qobject_cast<DataModel*>(model()))
+        TransferText::attachSetIdentity(data, records->setIdentity());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);

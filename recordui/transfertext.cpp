@@ -1,5 +1,6 @@
 #include "transfertext.h"
 
+#include <QMimeData>
 #include <QStringList>
 
 namespace
@@ -28,6 +29,31 @@ bool readNumber(const QString& field, int* value)
 }
 
 } // namespace
+
+QString TransferText::setIdFormat()
+{
+    return QStringLiteral("application/x-vorn-set-id");
+}
+
+void TransferText::attachSetIdentity(QMimeData* data, const QByteArray& identity)
+{
+    if (data != nullptr && !identity.isEmpty())
+        data->setData(setIdFormat(), identity);
+}
+
+QByteArray TransferText::setIdentityOf(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasFormat(setIdFormat()))
+        return QByteArray();
+    const QByteArray identity = data->data(setIdFormat()).trimmed();
+    // No identity of ours is longer: the data may come from any program.
+    return identity.size() <= 128 ? identity : QByteArray();
+}
+
+QByteArray TransferText::idOfIdentity(const QByteArray& identity)
+{
+    return QByteArray::fromHex(identity.left(identity.indexOf(' ')));
+}
 
 QString TransferText::firstLine(int current, const QString& baseName, const QVector<int>& records)
 {

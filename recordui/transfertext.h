@@ -3,6 +3,7 @@
 
 #include "dataitems.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -28,9 +29,22 @@ struct TransferHeader {
 // The base name is written unchanged, blanks included; the reader takes the count from
 // field 2 and the physical numbers from the end of the line, so blanks in the base name
 // never shift them.
+class QMimeData;
+
 class TransferText
 {
 public:
+    // The identity of the sending set travels beside the text, in a format of its own: the
+    // text stays as every reader knows it, and the base name alone does not tell two sets
+    // of one name apart. It is "<id in hex> <changes> <stamp>" (DataModel::setIdentity):
+    // copies of a set share the id, but one that went on apart has other changes.
+    static QString setIdFormat();
+    static void attachSetIdentity(QMimeData* data, const QByteArray& identity);
+    // The identity data carries, empty when it names none.
+    static QByteArray setIdentityOf(const QMimeData* data);
+    // The set id an identity names.
+    static QByteArray idOfIdentity(const QByteArray& identity);
+
     enum ReadResult {
         ReadOk = 0,
         NotTransferText = -1, // no "TransferFile" at the start

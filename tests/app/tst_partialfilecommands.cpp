@@ -6,9 +6,11 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "openpartialfiledialog.h"
+#include "partialfile.h"
 #include "restorerecorddialog.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
+#include "setidentity.h"
 #include "sortinformationdialog.h"
 #include "testsupport.h"
 
@@ -94,6 +96,16 @@ private slots:
     void setFolderThroughLinkRefused();
     void failedLastSessionWriteIsTold_data();
     void failedLastSessionWriteIsTold();
+    void twoWindowsOnOnePartialFile_data();
+    void twoWindowsOnOnePartialFile();
+    void lastSessionOfTwoWindows_data();
+    void lastSessionOfTwoWindows();
+    void lastSessionChangedMeanwhileIsAsked();
+    void partialFileOfAReplacedSet();
+    void unsoundLastSessionIsNotApplied_data();
+    void unsoundLastSessionIsNotApplied();
+    void recordTwiceIsListedOnce();
+    void thirtyThousandPositions();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -402,7 +414,8 @@ void tst_PartialFileCommands::restoreSelectionCommand()
     QCOMPARE(asked.at(0).text, QStringLiteral("No selections in the last session."));
 
     QVERIFY(QDir(folder->path()).mkpath("refs"));
-    QVERIFY(writePartial(path("refs/refs.prt"), "refs", { 8, 3, 8, 40 }));
+    QVERIFY(writePartial(
+        path("refs/refs.prt"), "refs", { 8, 3, 8, 40 }, "Selected records in the last session"));
     window.recordModel()->multiSelect({ 0, 3, 1 });
     window.restoreSelect();
     QVERIFY(ran);
@@ -596,8 +609,8 @@ void tst_PartialFileCommands::failedLastSessionWriteIsTold_data()
 }
 
 // A full disk at quitting: the selection is not stored, which is told with the path. The
-// earlier selection no longer comes back by itself in place of this one; where the option
-// cannot be switched off (the set is only read here), the message says it comes back.
+// earlier selection no longer comes back by itself in place of this one. A window that only
+// reads the set writes no last session at all: the file and the option stay the writer's.
 void tst_PartialFileCommands::failedLastSessionWriteIsTold()
 {
     QFETCH(bool, readOnly);
@@ -643,12 +656,283 @@ void tst_PartialFileCommands::failedLastSessionWriteIsTold()
         toldPath = true;
         toldComesBack = !request.text.contains(QStringLiteral("not restored"));
     }
-    QVERIFY(toldPath);
-    QCOMPARE(toldComesBack, readOnly);
+    // A window that only reads the set leaves its last session to the writer: it tries
+    // nothing, so there is nothing to tell.
+    QCOMPARE(toldPath, !readOnly);
+    QVERIFY(!toldComesBack);
     QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), before);
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     QCOMPARE(window.recordModel()->selectedNumber(), readOnly ? 1 : 0);
+}
+
+void tst_PartialFileCommands::twoWindowsOnOnePartialFile_data()
+{
+    QTest::addColumn<bool>("readerMoves"); // the reading window changes its list too
+    QTest::addColumn<int>("reply"); // to the question about the other window's change
+    QTest::addColumn<QVector<short>>("stored");
+    QTest::newRow("only the writer changes")
+        << false << int(QMessageBox::Ok) << QVector<short>({ 11, 13, 14 });
+    QTest::newRow("both change, the reader keeps the other's")
+        << true << int(QMessageBox::No) << QVector<short>({ 11, 13, 14 });
+    QTest::newRow("both change, the reader replaces it")
+        << true << int(QMessageBox::Ok) << QVector<short>({ 14, 11, 12, 13 });
+}
+
+// Window A writes the set, window B only reads it; both show one partial file. A takes a
+// row out (its file follows at once). B writes the file only when its user changed B's
+// list, and then only after being told that another window changed the file.
+void tst_PartialFileCommands::twoWindowsOnOnePartialFile()
+{
+    QFETCH(bool, readerMoves);
+    QFETCH(int, reply);
+    QFETCH(QVector<short>, stored);
+    QString file = createListedDataFile(path("refs.ref"), 14);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/two.prt"), "refs", { 11, 12, 13, 14 }, "c"));
+    runner = openFirstPartialList;
+    MainWindow a(0, false, false);
+    QCOMPARE(a.openDataFiles(file, true, 0), 0);
+    a.openPrt();
+    MainWindow b(0, false, false);
+    QCOMPARE(b.openDataFiles(file, true, 0), 0);
+    QVERIFY(!b.recordModel()->databaseWritable());
+    b.openPrt();
+    QCOMPARE(a.currentFileState(), 2);
+    QCOMPARE(b.currentFileState(), 2);
+    a.deleteRecords({ 2 }, false);
+    QCOMPARE(storedPositions(path("refs/two.prt")), QVector<short>({ 11, 13, 14 }));
+    if (readerMoves)
+        QVERIFY(b.recordModel()->moveRecord(4, 1));
+    asked.clear();
+    replies << QMessageBox::StandardButton(reply);
+    b.closeDataFiles();
+    QCOMPARE(asked.size(), readerMoves ? 1 : 0);
+    if (readerMoves)
+        QVERIFY(asked.at(0).text.contains("changed by another window"));
+    QCOMPARE(storedPositions(path("refs/two.prt")), stored);
+    // A changed nothing since it wrote: it writes nothing over what B's user chose.
+    asked.clear();
+    a.closeDataFiles();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(storedPositions(path("refs/two.prt")), stored);
+}
+
+void tst_PartialFileCommands::lastSessionOfTwoWindows_data()
+{
+    QTest::addColumn<bool>("readerQuitsLast");
+    QTest::newRow("the reader quits last") << true;
+    QTest::newRow("the writer quits last") << false;
+}
+
+// The writer's selection is the last session's, whoever quits last: the reader writes
+// nothing and is asked nothing.
+void tst_PartialFileCommands::lastSessionOfTwoWindows()
+{
+    QFETCH(bool, readerQuitsLast);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    {
+        MainWindow a(0, false, false);
+        QCOMPARE(a.openDataFiles(file, true, 0), 0);
+        a.recordModel()->setFileAutoSelect(true);
+        MainWindow b(0, false, false);
+        QCOMPARE(b.openDataFiles(file, true, 0), 0);
+        QVERIFY(!b.recordModel()->databaseWritable());
+        a.recordModel()->multiSelect({ 0, 1, 2 });
+        b.recordModel()->multiSelect({ 0, 7, 8 });
+        asked.clear();
+        if (readerQuitsLast) {
+            a.writeSettings(false);
+            b.writeSettings(false);
+        } else {
+            b.writeSettings(false);
+            a.writeSettings(false);
+        }
+        QVERIFY(asked.isEmpty());
+        b.closeDataFiles();
+        a.closeDataFiles();
+    }
+    QCOMPARE(storedPositions(path("refs/refs.prt")), QVector<short>({ 1, 2 }));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedIDs(), QVector<short>({ 1, 2 }));
+}
+
+// Another program wrote the last-session file after the window opened the set: the window
+// asks before replacing it; No keeps it. A selection the file already holds is not written.
+void tst_PartialFileCommands::lastSessionChangedMeanwhileIsAsked()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    const QString session = "Selected records in the last session";
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(writePartial(path("refs/refs.prt"), "refs", { 5 }, session));
+    const QByteArray other = TestSupport::readAll(path("refs/refs.prt"));
+    window.recordModel()->multiSelect({ 0, 3 });
+    asked.clear();
+    replies << QMessageBox::No;
+    window.writeSettings(false);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains("changed by another window or program"));
+    QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), other);
+
+    window.recordModel()->clearSelect();
+    window.recordModel()->multiSelect({ 0, 5 });
+    asked.clear();
+    window.writeSettings(false);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), other);
+    window.closeDataFiles();
+}
+
+// Set c saved x.prt; c's files are then replaced by a new set of the same name beside the
+// same folder: the new set's chooser tells that x.prt is another set's and opens nothing.
+void tst_PartialFileCommands::partialFileOfAReplacedSet()
+{
+    QString file = createListedDataFile(path("c.ref"), 9);
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        window.recordModel()->multiSelect({ 0, 7, 2, 5 });
+        chooserAnswers << path("c/x.prt");
+        runner = [](QDialog& dialog) {
+            auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+            save->okButton->click();
+            return save->result();
+        };
+        window.savePrt();
+        window.closeDataFiles();
+    }
+    QVERIFY(PartialFile::read(path("c/x.prt")).setId.size() == PartialFile::IdBytes);
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QFile::remove(path(QString("c") + suffix));
+    file = createListedDataFile(path("c.ref"), 9);
+    const QByteArray before = TestSupport::readAll(path("c/x.prt"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    asked.clear();
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 1);
+    QCOMPARE(window.recordModel()->recordNumber(), 9);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains("another data file named c.ref"));
+    window.closeDataFiles();
+    QCOMPARE(TestSupport::readAll(path("c/x.prt")), before);
+}
+
+void tst_PartialFileCommands::unsoundLastSessionIsNotApplied_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a BOM in front") << 0 << "damaged";
+    QTest::newRow("a user's comment") << 1 << "my reading list";
+    QTest::newRow("another set's file") << 2 << "another data file";
+    QTest::newRow("cut inside the header") << 3 << "damaged";
+    QTest::newRow("an odd byte at the end") << 4 << "damaged";
+}
+
+// The option restores the last session at opening, but only from a file that is the last
+// session of this set: anything else is told and selects nothing.
+void tst_PartialFileCommands::unsoundLastSessionIsNotApplied()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, told);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    const QString session = "Selected records in the last session";
+    const QString last = path("refs/refs.prt");
+    QByteArray otherId;
+    if (kind == 2) {
+        QVERIFY(QDir(folder->path()).mkpath("other"));
+        const QString other = createListedDataFile(path("other/refs.ref"), 9);
+        SetIdentity identity;
+        QVERIFY(SetIdentity::readFile(other, &identity));
+        otherId = identity.id;
+    }
+    QByteArray bytes = PartialFile::encode(
+        "refs", kind == 1 ? "my reading list" : session, { 5, 2, 9 }, otherId);
+    if (kind == 0)
+        bytes.prepend("\xEF\xBB\xBF");
+    else if (kind == 3)
+        bytes.truncate(300);
+    else if (kind == 4)
+        bytes.append('\x01');
+    QVERIFY(TestSupport::writeAll(last, bytes));
+    {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.closeDataFiles();
+    }
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedNumber(), 0);
+    bool said = false;
+    for (const Messages::Request& request : asked)
+        said = said || (request.text.contains(last) && request.text.contains(told));
+    QVERIFY(said);
+    window.closeDataFiles();
+    QCOMPARE(TestSupport::readAll(last), bytes);
+}
+
+// 5, 2, 5, 7: record 5 stands in one row; deleting that row takes it out of the list,
+// restoring brings it back, and closing an unchanged list asks nothing.
+void tst_PartialFileCommands::recordTwiceIsListedOnce()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/dup.prt"), "refs", { 5, 2, 5, 7 }, "d"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    window.openPrt();
+    DataModel* model = window.recordModel();
+    QCOMPARE(shownList(model), QVector<short>({ 5, 2, 7 }));
+    asked.clear();
+    window.deleteRecords({ 1 }, false);
+    QCOMPARE(shownList(model), QVector<short>({ 2, 7 }));
+    QCOMPARE(storedPositions(path("refs/dup.prt")), QVector<short>({ 2, 7 }));
+    window.recordList()->setCurrentIndex(model->index(0, 1));
+    window.restoreRec();
+    QCOMPARE(shownList(model), QVector<short>({ 5, 2, 7 }));
+    window.closeDataFiles();
+    QVERIFY(asked.isEmpty());
+}
+
+// 30,000 positions naming the 2,400 records of a set over and over: the chooser shows what
+// the file stores, the list holds each record once in the order first named, and closing
+// the unchanged list offers no cut list to write.
+void tst_PartialFileCommands::thirtyThousandPositions()
+{
+    QString file = createLargeDataFile(path("refs.ref"), 2400);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVector<short> positions;
+    for (int i = 0; i < 30000; ++i)
+        positions << short(2400 - i % 2400);
+    QVERIFY(writePartial(path("refs/many.prt"), "refs", positions, "many"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QString shownCount;
+    runner = [&shownCount](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        shownCount = open->treeWidget->topLevelItem(0)->text(1);
+        return openFirstPartialList(dialog);
+    };
+    window.openPrt();
+    QCOMPARE(shownCount, QStringLiteral("30000"));
+    QCOMPARE(window.currentFileState(), 2);
+    const QVector<short> shown = shownList(window.recordModel());
+    QCOMPARE(shown.size(), 2400);
+    QCOMPARE(shown.first(), short(2400));
+    QCOMPARE(shown.last(), short(1));
+    asked.clear();
+    window.closeDataFiles();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(storedPositions(path("refs/many.prt")).size(), 30000);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)

@@ -160,6 +160,7 @@ private slots:
     void editorFollowsTheCurrentRecord();
     void typingIsKept_data();
     void typingIsKept();
+    void storedOrderKeptWhileWriterAdds();
     void ownOrderKept();
     void storedOrderFollowed();
     void clearedOrderFollowed();
@@ -627,6 +628,38 @@ void tst_ReadOnlyFollow::clearedOrderFollowed()
     }
     QVERIFY(fresh != order);
     QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), fresh, 5000);
+    QVERIFY(reader->outOfDateNote().isEmpty());
+}
+
+// The writer's stored order lacks the records it adds until it quits: the reader keeps the
+// order it shows, the new records at its end, records deleted out, and says nothing.
+void tst_ReadOnlyFollow::storedOrderKeptWhileWriterAdds()
+{
+    QVERIFY(openPair(8));
+    QVERIFY(writer->recordModel()->moveRecord(1, 6));
+    QVERIFY(writer->recordModel()->moveRecord(8, 2));
+    const QVector<short> order = physicalOrder(writer->recordModel());
+    writer->closeDataFiles();
+    writer.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), order, 5000);
+    writer = std::make_unique<MainWindow>(0, false, false);
+    QString path = file;
+    QCOMPARE(writer->openDataFiles(path, true, 0), 0);
+    QVERIFY(writer->recordModel()->databaseWritable());
+    asked.clear();
+
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Newest")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        physicalOrder(reader->recordModel()), order + QVector<short>({ 9 }), 5000);
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Newer still")));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        physicalOrder(reader->recordModel()), order + QVector<short>({ 9, 10 }), 5000);
+    const int row = writer->recordModel()->logicalNumber(order.at(2));
+    writer->deleteRecords({ short(row) }, false);
+    QVector<short> left = order + QVector<short>({ 9, 10 });
+    left.removeAt(2);
+    QTRY_COMPARE_WITH_TIMEOUT(physicalOrder(reader->recordModel()), left, 5000);
+    QVERIFY(asked.isEmpty());
     QVERIFY(reader->outOfDateNote().isEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@
 #include <QUrl>
 #include <QtTest>
 #include <functional>
+#include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -31,6 +34,45 @@ QVector<short> receiveShownList(DataModel* model)
     for (int i = 1; i <= model->recordNumber(); ++i)
         list << short(model->physicalNumber(i));
     return list;
+}
+
+// The set's records renamed "<prefix>N A", "<prefix> paper N": another set of the name.
+bool renameRecords(const QString& file, const QString& prefix)
+{
+    DataModel model;
+    model.setDatabaseFileNames(file);
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        return false;
+    model.initializeDatabase();
+    for (int n = 1; n <= model.recordNumber(); ++n) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        if (model.getRecord(n, &record) != 0)
+            return false;
+        record.item[1] = QStringLiteral("%1%2 A").arg(prefix).arg(n);
+        record.item[2] = QStringLiteral("%1 paper %2").arg(prefix).arg(n);
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) < 0)
+            return false;
+    }
+    model.closeDatabase();
+    return true;
+}
+
+QString titleAt(DataModel* model, int row)
+{
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    return model->getRecord(row, &record) == 0 ? record.item[2] : QString();
+}
+
+// Transfer text as a window of the set open in model sends it: with the set's identity.
+QMimeData* fromSet(const QString& text, DataModel* model)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    TransferText::attachSetIdentity(data, model->setIdentity());
+    return data;
 }
 
 tagDataItems receiveForeignRecord(int i)
@@ -64,6 +106,11 @@ private slots:
     void clipboardReceiveAppends();
     void dataFileDroppedOnEmptyWindow();
     void otherFileDroppedOnEmptyWindow();
+    void sameNamedSetInAnotherFolder_data();
+    void sameNamedSetInAnotherFolder();
+    void twoWindowsOfOneSet();
+    void copiesAndSecondNames_data();
+    void copiesAndSecondNames();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -231,16 +278,17 @@ void tst_ReceiveCommands::ownRecordsJoinThePartialList()
     DataModel* model = window.recordModel();
     QCOMPARE(receiveShownList(model), QVector<short>({ 5, 1 }));
     // A drop of an own record at row 2 joins the list there.
-    QMimeData data;
-    data.setText(TransferText::firstLine(3, base, { 3 })
-        + TransferText::recordBlock(receiveForeignRecord(3)));
-    QVERIFY(drop(window, &data, 1, nullptr));
+    std::unique_ptr<QMimeData> data(fromSet(TransferText::firstLine(3, base, { 3 })
+            + TransferText::recordBlock(receiveForeignRecord(3)),
+        model));
+    QVERIFY(drop(window, data.get(), 1, nullptr));
     QCOMPARE(receiveShownList(model), QVector<short>({ 5, 3, 1 }));
     // From the clipboard, appended: 1 is listed already, 40 is no record.
-    QApplication::clipboard()->setText(TransferText::firstLine(2, base, { 2, 1, 40 })
-        + TransferText::recordBlock(receiveForeignRecord(2))
-        + TransferText::recordBlock(receiveForeignRecord(1))
-        + TransferText::recordBlock(receiveForeignRecord(9)));
+    QApplication::clipboard()->setMimeData(fromSet(TransferText::firstLine(2, base, { 2, 1, 40 })
+            + TransferText::recordBlock(receiveForeignRecord(2))
+            + TransferText::recordBlock(receiveForeignRecord(1))
+            + TransferText::recordBlock(receiveForeignRecord(9)),
+        model));
     window.receiveRecord();
     QCOMPARE(receiveShownList(model), QVector<short>({ 5, 3, 1, 2 }));
     QCOMPARE(model->totalPhysicalRecordNumber(), 6);
@@ -257,8 +305,10 @@ void tst_ReceiveCommands::clipboardReceiveAppends()
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     DataModel* model = window.recordModel();
     // From the same data file: refused with a message.
-    QApplication::clipboard()->setText(TransferText::firstLine(1, QStringLiteral("refs"), { 1 })
-        + TransferText::recordBlock(receiveForeignRecord(1)));
+    QApplication::clipboard()->setMimeData(
+        fromSet(TransferText::firstLine(1, QStringLiteral("refs"), { 1 })
+                + TransferText::recordBlock(receiveForeignRecord(1)),
+            model));
     window.receiveRecord();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().title, QStringLiteral("Data received are from the same data file"));
@@ -309,6 +359,204 @@ void tst_ReceiveCommands::otherFileDroppedOnEmptyWindow()
     QCOMPARE(window.currentViewState(), 0);
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked.first().text.contains(QStringLiteral("notes.ref")));
+}
+
+void tst_ReceiveCommands::sameNamedSetInAnotherFolder_data()
+{
+    QTest::addColumn<bool>("dropped"); // else from the clipboard
+    QTest::addColumn<bool>("withId"); // the sender's identity travels with the text
+    QTest::newRow("clipboard, identity") << false << true;
+    QTest::newRow("clipboard, text alone") << false << false;
+    QTest::newRow("drop, identity") << true << true;
+    QTest::newRow("drop, text alone") << true << false;
+}
+
+// p1/refs.ref and p2/refs.ref are two sets of one name. Window B shows a partial file of
+// p2; records 4 and 5 of p1 sent to it are p1's records, stored in p2 as new records,
+// never p2's records 4 and 5.
+void tst_ReceiveCommands::sameNamedSetInAnotherFolder()
+{
+    QFETCH(bool, dropped);
+    QFETCH(bool, withId);
+    QVERIFY(QDir(folder->path()).mkpath("p1"));
+    QVERIFY(QDir(folder->path()).mkpath("p2/refs"));
+    QString one = createListedDataFile(path("p1/refs.ref"), 6);
+    QString two = createListedDataFile(path("p2/refs.ref"), 6);
+    QVERIFY(renameRecords(one, "Alpha"));
+    QVERIFY(renameRecords(two, "Beta"));
+    QString base = QStringLiteral("refs");
+    QString prt = path("p2/refs/p.prt");
+    QString comment = QStringLiteral("c");
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 1, 2, 3 }, false), 0);
+
+    MainWindow a(0, false, false);
+    QCOMPARE(a.openDataFiles(one, true, 0), 0);
+    MainWindow b(0, false, false);
+    QCOMPARE(showAndOpen(b, two), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        return open != nullptr
+            ? (open->activated(open->treeWidget->topLevelItem(0), 0), open->result())
+            : 0;
+    };
+    b.openPrt();
+    DataModel* model = b.recordModel();
+    QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3 }));
+    const QByteArray before = TestSupport::readAll(prt);
+
+    QString text;
+    if (dropped) {
+        a.recordList()->setCurrentIndex(a.recordModel()->index(3, 1));
+        text = a.recordList()->dragText();
+    } else {
+        a.recordModel()->multiSelect({ 0, 4, 5 });
+        QVERIFY(a.recordModel()->sendRecord(base, 4));
+        text = QApplication::clipboard()->text();
+        QCOMPARE(TransferText::setIdentityOf(QApplication::clipboard()->mimeData()),
+            a.recordModel()->setIdentity());
+    }
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setText(text);
+    if (withId)
+        TransferText::attachSetIdentity(data.get(), a.recordModel()->setIdentity());
+    runner = [](QDialog& dialog) {
+        auto* receive = qobject_cast<ReceiveRecordDialog*>(&dialog);
+        receive->okButton->click();
+        receive->okButton->click();
+        return receive->result();
+    };
+    if (dropped) {
+        QVERIFY(drop(b, data.get(), 1, nullptr));
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 7, 2, 3 }));
+        QCOMPARE(titleAt(model, 2), QStringLiteral("Alpha paper 4"));
+    } else {
+        QApplication::clipboard()->setMimeData(data.release());
+        b.receiveRecord();
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 7, 8 }));
+        QCOMPARE(titleAt(model, 4), QStringLiteral("Alpha paper 4"));
+        QCOMPARE(titleAt(model, 5), QStringLiteral("Alpha paper 5"));
+    }
+    QCOMPARE(model->totalPhysicalRecordNumber(), dropped ? 7 : 8);
+    // p2's own records 4 and 5 are where they were, and did not join the list.
+    QCOMPARE(model->logicalNumber(4), 0);
+    QCOMPARE(model->logicalNumber(5), 0);
+    QCOMPARE(TestSupport::readAll(prt), before);
+}
+
+// A window that reads the set sends records to the set's writer showing a partial file:
+// they are its own records and join its list; nothing is stored twice.
+void tst_ReceiveCommands::twoWindowsOfOneSet()
+{
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    QString base = QStringLiteral("refs");
+    QString prt = path("refs/p.prt");
+    QString comment = QStringLiteral("c");
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 5, 1 }, false), 0);
+    MainWindow writer(0, false, false);
+    QCOMPARE(showAndOpen(writer, file), 0);
+    MainWindow reader(0, false, false);
+    QCOMPARE(reader.openDataFiles(file, true, 0), 0);
+    QVERIFY(!reader.recordModel()->databaseWritable());
+    asked.clear();
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        return open != nullptr
+            ? (open->activated(open->treeWidget->topLevelItem(0), 0), open->result())
+            : 0;
+    };
+    writer.openPrt();
+    DataModel* model = writer.recordModel();
+    runner = nullptr;
+    reader.recordModel()->multiSelect({ 0, 3, 2 });
+    QVERIFY(reader.recordModel()->sendRecord(base, 3));
+    writer.receiveRecord();
+    QCOMPARE(receiveShownList(model), QVector<short>({ 5, 1, 3, 2 }));
+    reader.recordList()->setCurrentIndex(reader.recordModel()->index(5, 1));
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setText(reader.recordList()->dragText());
+    TransferText::attachSetIdentity(data.get(), reader.recordModel()->setIdentity());
+    QVERIFY(drop(writer, data.get(), 0, nullptr));
+    QCOMPARE(receiveShownList(model), QVector<short>({ 6, 5, 1, 3, 2 }));
+    QCOMPARE(model->totalPhysicalRecordNumber(), 6);
+    QString read;
+    QCOMPARE(OpenPartialFileDialog::readFile(model, prt, read).mid(1),
+        QVector<short>({ 6, 5, 1, 3, 2 }));
+    QVERIFY(asked.isEmpty());
+}
+
+void tst_ReceiveCommands::copiesAndSecondNames_data()
+{
+    QTest::addColumn<bool>("copy"); // else the set itself under a second name
+    QTest::newRow("a copy of the set that went on apart") << true;
+    QTest::newRow("the set under a second name") << false;
+}
+
+// A copy shares its set's id: once it went on apart its records are another set's, stored
+// here as new ones. The set itself, sent from a window that opened it under another name
+// (hard links to its files), sends this set's own records: they join the partial list and
+// nothing is stored twice.
+void tst_ReceiveCommands::copiesAndSecondNames()
+{
+    QFETCH(bool, copy);
+    QVERIFY(QDir(folder->path()).mkpath("p1"));
+    QVERIFY(QDir(folder->path()).mkpath("p2/refs"));
+    QString one = createListedDataFile(path("p1/refs.ref"), 6);
+    QVERIFY(renameRecords(one, "Alpha"));
+    QString two = path("p2/refs.ref");
+    QString sending = one;
+    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+        const QString from = path(QString("p1/refs") + suffix);
+        if (copy)
+            QVERIFY(QFile::copy(from, path(QString("p2/refs") + suffix)));
+        else
+            QCOMPARE(::link(QFile::encodeName(from).constData(),
+                         QFile::encodeName(path(QString("p1/other") + suffix)).constData()),
+                0);
+    }
+    if (copy)
+        QVERIFY(renameRecords(two, "Beta"));
+    else
+        sending = path("p1/other.ref");
+    const QString receiving = copy ? two : one;
+    QVERIFY(QDir(folder->path()).mkpath(copy ? "p2/refs" : "p1/refs"));
+    QString base = QStringLiteral("refs");
+    QString prt = copy ? path("p2/refs/p.prt") : path("p1/refs/p.prt");
+    QString comment = QStringLiteral("c");
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 1, 2, 3 }, false), 0);
+
+    MainWindow b(0, false, false);
+    QString openB = receiving;
+    QCOMPARE(showAndOpen(b, openB), 0);
+    MainWindow a(0, false, false);
+    QCOMPARE(a.openDataFiles(sending, true, 0), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        return open != nullptr
+            ? (open->activated(open->treeWidget->topLevelItem(0), 0), open->result())
+            : 0;
+    };
+    b.openPrt();
+    DataModel* model = b.recordModel();
+    QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3 }));
+    a.recordModel()->multiSelect({ 0, 4, 5 });
+    QString sender = QFileInfo(sending).completeBaseName();
+    QVERIFY(a.recordModel()->sendRecord(sender, 4));
+    runner = [](QDialog& dialog) {
+        auto* receive = qobject_cast<ReceiveRecordDialog*>(&dialog);
+        receive->okButton->click();
+        receive->okButton->click();
+        return receive->result();
+    };
+    b.receiveRecord();
+    if (copy) {
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 7, 8 }));
+        QCOMPARE(titleAt(model, 4), QStringLiteral("Alpha paper 4"));
+    } else {
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
+        QCOMPARE(model->totalPhysicalRecordNumber(), 6);
+        QCOMPARE(titleAt(model, 4), QStringLiteral("Alpha paper 4"));
+    }
 }
 
 VORN_TEST_MAIN(tst_ReceiveCommands)

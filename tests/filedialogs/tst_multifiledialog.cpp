@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -67,6 +68,7 @@ private slots:
     void removeWithoutCurrentRowOrOnCurrentFile();
     void okGivesFourStringsPerFile();
     void cancelGivesNothing();
+    void filesToldApartByDeviceAndInode();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -110,10 +112,38 @@ void tst_MultifileDialog::opensWithTheCurrentFile()
     QCOMPARE(listed(dialog.treeWidget), QStringList({ "b.ref", "c.ref", "sub" }));
     QCOMPARE(dialog.treeWidget->topLevelItem(0)->text(1), QStringLiteral("12"));
     QCOMPARE(dialog.treeWidget->currentItem(), dialog.treeWidget->topLevelItem(0));
-    // A name differing only in letter case counts as chosen already.
+    // Files are told apart by what they are, not by their letters: a name in other
+    // letter case that names no file is not the current file.
     QString folderText = folder->path();
     QString upper = "MAIN.REF";
-    QVERIFY(dialog.isSelected(folderText, upper));
+    QVERIFY(!dialog.isSelected(folderText, upper));
+    QString same = "main.ref";
+    QVERIFY(dialog.isSelected(folderText, same));
+}
+
+// s12.ref is open; S12.ref is another set, link.ref a symbolic link to s12.ref: the list
+// offers S12.ref and not the open set under its second name, and neither row of the
+// open set can be removed.
+void tst_MultifileDialog::filesToldApartByDeviceAndInode()
+{
+    QVERIFY(QDir(folder->path()).mkpath("two"));
+    QVERIFY(makeDataFile(path("two/s12.ref"), 2, "lower"));
+    QVERIFY(makeDataFile(path("two/S12.ref"), 3, "upper"));
+    QVERIFY(QFile::link(path("two/s12.ref"), path("two/link.ref")));
+    DataModel open;
+    QString s12 = path("two/s12.ref");
+    open.setDatabaseFileNames(s12);
+    QCOMPARE(open.openDatabase(QIODevice::ReadOnly), 0);
+    open.initializeDatabase();
+    MultifileDialog dialog(&open, s12);
+    QCOMPARE(listed(dialog.treeWidget), QStringList({ "S12.ref" }));
+    QString two = path("two");
+    QString link = "link.ref";
+    QVERIFY(dialog.isSelected(two, link));
+    dialog.treeWidget->topLevelItem(0)->setSelected(true);
+    dialog.addButton->click();
+    QCOMPARE(tableColumn(dialog.tableWidget, 1), QStringList({ "S12.ref", "s12.ref" }));
+    QVERIFY(listed(dialog.treeWidget).isEmpty());
 }
 
 void tst_MultifileDialog::addAndRemoveRoundTrip()

@@ -91,6 +91,8 @@ private slots:
     void neverWrittenThroughALink();
     void overlongFileIsNotRead();
     void onlyRegularFilesAreRead();
+    void setIdentityInTheNameField_data();
+    void setIdentityInTheNameField();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -202,7 +204,7 @@ void tst_PartialFile::foreignFilesFailTheProbe()
 }
 
 // Numbers outside the records file, of deleted records or of no record are counted by the
-// probe but never reach a list; a number stored twice stays twice.
+// probe but never reach a list; a number stored twice is read once, where it first stands.
 void tst_PartialFile::positionsAreHeldAgainstTheDataFile()
 {
     const QString data = createDataFile(path("refs.ref"), 5, { 4 });
@@ -218,7 +220,7 @@ void tst_PartialFile::positionsAreHeldAgainstTheDataFile()
     model.initializeDatabase();
     QString comment;
     QCOMPARE(
-        OpenPartialFileDialog::readFile(&model, file, comment), QVector<short>({ 0, 3, 3, 5, 1 }));
+        OpenPartialFileDialog::readFile(&model, file, comment), QVector<short>({ 0, 3, 5, 1 }));
     QCOMPARE(comment, QStringLiteral("x"));
     QCOMPARE(OpenPartialFileDialog::inside(&model, 4), 0);
     QCOMPARE(OpenPartialFileDialog::inside(&model, 30001), 0);
@@ -322,6 +324,44 @@ void tst_PartialFile::onlyRegularFilesAreRead()
     QString dir = path("dir.prt");
     QVERIFY(QDir().mkpath(dir));
     QCOMPARE(OpenPartialFileDialog::validate(dir, base), -1);
+}
+
+void tst_PartialFile::setIdentityInTheNameField_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("damage"); // byte offset flipped, -1 none
+    QTest::addColumn<bool>("tagged");
+    QTest::newRow("a short name") << "refs" << -1 << true;
+    QTest::newRow("a name of 243 units") << QString(243, QLatin1Char('n')) << -1 << true;
+    QTest::newRow("a name of 244 units: no room") << QString(244, QLatin1Char('n')) << -1 << false;
+    QTest::newRow("an id byte flipped") << "refs" << 520 << false;
+    QTest::newRow("the check flipped") << "refs" << 532 << false;
+    QTest::newRow("a letter of the name changed") << "refs" << 30 << true;
+}
+
+// The set's identity lies behind the name's NUL, at the end of the name field: readers
+// that stop at the NUL see the name alone, and a damaged tag names no set.
+void tst_PartialFile::setIdentityInTheNameField()
+{
+    QFETCH(QString, base);
+    QFETCH(int, damage);
+    QFETCH(bool, tagged);
+    const QByteArray id = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
+    QByteArray bytes = PartialFile::encode(base, "c", { 1, 2 }, id);
+    QCOMPARE(bytes.size(), 608 + 4);
+    if (tagged && damage < 0 && base.size() < 10)
+        QCOMPARE(bytes.mid(512, 24).toHex(),
+            QByteArray("565345540102030405060708090a0b0c0d0e0f10fc0b0000"));
+    if (damage >= 0)
+        bytes[damage] = char(bytes.at(damage) ^ 1);
+    const PartialFile::Contents read = PartialFile::decode(bytes);
+    QCOMPARE(read.setId, tagged ? id : QByteArray());
+    if (damage < 0)
+        QCOMPARE(read.baseName, base);
+    QCOMPARE(read.comment, QStringLiteral("c"));
+    // Untagged, the field is as it always was.
+    QCOMPARE(PartialFile::encode(base, "c", { 1, 2 }).mid(0, 512),
+        PartialFile::encode(base, "c", { 1, 2 }, id).mid(0, 512));
 }
 
 VORN_TEST_MAIN(tst_PartialFile)
