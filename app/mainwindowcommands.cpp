@@ -1588,9 +1588,12 @@ void MainWindow::checkDuplication()
     int pairs = 0;
     int outsidePairs = 0;
     QVector<int> outside;
+    bool stoppedFirst = false;
     {
         CheckDuplicationDialog dialog(model, this);
-        if (dialog.prepareCheckDuplication()) {
+        const bool found = dialog.prepareCheckDuplication();
+        stoppedFirst = !found && dialog.stopped();
+        if (found) {
             dialog.start();
             // Stop keeps the choices made so far, like Continue to the end.
             DialogRunner::exec(dialog);
@@ -1601,6 +1604,11 @@ void MainWindow::checkDuplication()
         }
     }
     const QString title = tr("Duplication of records has been examined.");
+    if (stoppedFirst) {
+        Messages::information(this, title,
+            tr("The check was stopped before a pair was shown: no record has been changed."));
+        return;
+    }
     // Records without their keys are not in the index's walk.
     QString full;
     if (model->indexReady() && !model->database()->indexHasRoom())
