@@ -1257,8 +1257,12 @@ tagPlugin MainWindow::selectPlugin(QString kind, int mask)
 
     PluginDialog dialog(caption, kind, this);
     if (dialog.start(kind, kind == QLatin1String("edit") ? mask : 0) < 1) {
-        Messages::information(
-            this, tr("Selection of plugins"), tr("No appropriate plugins found."));
+        // The files refused are named: a plug-in copied in with the wrong mode or owner
+        // would otherwise be missing without a word.
+        QString text = tr("No appropriate plugins found.");
+        if (!dialog.passedOver().isEmpty())
+            text += QLatin1Char('\n') + PluginDialog::passedOverText(dialog.passedOver());
+        Messages::information(this, tr("Selection of plugins"), text);
         return tagPlugin();
     }
     return dialog.execute() == QDialog::Accepted ? dialog.result() : tagPlugin();
