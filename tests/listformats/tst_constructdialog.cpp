@@ -403,11 +403,14 @@ void tst_ConstructDialog::literalKeepsItsCharacters_data()
 {
     QTest::addColumn<QString>("literal");
     QTest::addColumn<QString>("path");
-    for (const QString& literal : { QStringLiteral("In:\tsee"), QStringLiteral("\tIn"),
-             QStringLiteral("a\u0001b"), QStringLiteral("x\u001f\ty") }) {
+    QStringList literals { QStringLiteral("In:\tsee"), QStringLiteral("\tIn"),
+        QStringLiteral("x\u001f\ty") };
+    // Every other control character a literal may hold.
+    for (ushort code = 1; code < 0x20; ++code)
+        literals << QStringLiteral("a") + QChar(code) + QStringLiteral("b");
+    for (const QString& literal : literals) {
         for (const char* path : { "Construct", "sequence edit, kept", "OK" })
-            QTest::addRow(
-                "%s, %s", qPrintable(QString(literal).replace(QLatin1Char('\t'), "<TAB>")), path)
+            QTest::addRow("%s, %s", literal.toUtf8().toPercentEncoding().constData(), path)
                 << literal << QString::fromLatin1(path);
     }
 }

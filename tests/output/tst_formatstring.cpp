@@ -92,6 +92,14 @@ void tst_FormatString::analyze_data()
         QTest::newRow(c.name) << c.command << -1 << c.elements
                               << QStringLiteral("The symbol %1 at position %2 is not usable here.")
                                      .arg(c.named, QString::number(c.position));
+    // Every control character outside a literal, named by its code with its position.
+    for (ushort code = 0; code < 0x20; ++code) {
+        QTest::addRow("U+%04X after an item", code)
+            << (QStringLiteral("A") + QChar(code) + QStringLiteral("T")) << -1
+            << QStringList { "0/13/A" }
+            << QStringLiteral("The symbol U+%1 at position 2 is not usable here.")
+                   .arg(QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper());
+    }
     QTest::newRow("tab inside a literal")
         << QStringLiteral("{In:\tsee}") << 0 << QStringList { "3/0/{In:\tsee}" } << "";
     QTest::newRow("doi") << "@" << 0 << QStringList { "0/22/@" } << "";
