@@ -4,6 +4,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
+#include "translationcheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +132,15 @@ void LanguageDialog::setLanguage(QTreeWidgetItem* fileItem)
         ? programLanguageFolder
         : settingsFolder;
     const QString path = folder + QLatin1Char('/') + fileItem->text(0);
+    // A file the next start could not use is not chosen: it is named with what is wrong.
+    QByteArray bytes;
+    const QString problem = readTranslation(path, &bytes);
+    if (!problem.isEmpty()) {
+        storedItem = nullptr;
+        Messages::warning(this, tr("Setting Language for this program."),
+            tr("The translation file %1 cannot be used: %2.").arg(path, problem));
+        return;
+    }
     {
         Settings settings;
         settings.write(QStringLiteral("files"), QStringLiteral("translationFile"), path);

@@ -1259,8 +1259,12 @@ tagPlugin MainWindow::selectPlugin(QString kind, int mask)
 
     PluginDialog dialog(caption, kind, this);
     if (dialog.start(kind, kind == QLatin1String("edit") ? mask : 0) < 1) {
-        Messages::information(
-            this, tr("Selection of plugins"), tr("No appropriate plugins found."));
+        // The files refused are named: a plug-in copied in with the wrong mode or owner
+        // would otherwise be missing without a word.
+        QString text = tr("No appropriate plugins found.");
+        if (!dialog.passedOver().isEmpty())
+            text += QLatin1Char('\n') + PluginDialog::passedOverText(dialog.passedOver());
+        Messages::information(this, tr("Selection of plugins"), text);
         return tagPlugin();
     }
     return dialog.execute() == QDialog::Accepted ? dialog.result() : tagPlugin();
@@ -1590,9 +1594,12 @@ void MainWindow::checkDuplication()
     int pairs = 0;
     int outsidePairs = 0;
     QVector<int> outside;
+    bool stoppedFirst = false;
     {
         CheckDuplicationDialog dialog(model, this);
-        if (dialog.prepareCheckDuplication()) {
+        const bool found = dialog.prepareCheckDuplication();
+        stoppedFirst = !found && dialog.stopped();
+        if (found) {
             dialog.start();
             // Stop keeps the choices made so far, like Continue to the end.
             DialogRunner::exec(dialog);
@@ -1603,6 +1610,11 @@ void MainWindow::checkDuplication()
         }
     }
     const QString title = tr("Duplication of records has been examined.");
+    if (stoppedFirst) {
+        Messages::information(this, title,
+            tr("The check was stopped before a pair was shown: no record has been changed."));
+        return;
+    }
     // Records without their keys are not in the index's walk.
     QString full;
     if (model->indexReady() && !model->database()->indexHasRoom())

@@ -5,9 +5,11 @@
 #include "programfolders.h"
 #include "settings.h"
 #include "startupoptions.h"
+#include "translationcheck.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QList>
 #include <QTranslator>
 
 MainWindow* buildMainWindow(int argc, char** argv, QTranslator* translator)
@@ -22,10 +24,31 @@ MainWindow* buildMainWindow(int argc, char** argv, QTranslator* translator)
             nullptr, QCoreApplication::translate("Settings", "Settings"), Settings::noteText(note));
     });
 
+    // The translator reads the bytes it was given as long as it lives: they are kept, and
+    // they are the bytes that were checked. A file that cannot be used is named, and the
+    // program starts with its own texts.
+    static QList<QByteArray> translationsKept;
     const QString translation = getTranslationFile();
     if (!translation.isEmpty() && QFileInfo(translation).isFile()) {
-        if (translator->load(translation))
+        QByteArray bytes;
+        const QString problem = readTranslation(translation, &bytes);
+        if (problem.isEmpty()
+            && translator->load(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
+                QFileInfo(translation).absolutePath())) {
+            translationsKept << bytes;
             QCoreApplication::installTranslator(translator);
+        } else {
+            const QString reason = problem.isEmpty()
+                ? QCoreApplication::translate("LanguageDialog", "the translator refuses it")
+                : problem;
+            Messages::warning(nullptr,
+                QCoreApplication::translate(
+                    "LanguageDialog", "Selecting Language for this program."),
+                QCoreApplication::translate("LanguageDialog",
+                    "The translation file %1 cannot be used: %2.\nThe program starts in English; "
+                    "choose another language file in the language dialog.")
+                    .arg(translation, reason));
+        }
     }
 
     const StartupOptions& options = startupOptions();

@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "indexentries.h"
+#include "longcommand.h"
 #include "messages.h"
 #include "settings.h"
 #include "verify.h"
@@ -16,6 +17,8 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
 namespace
 {
@@ -163,12 +166,13 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
     outsideRecords.clear();
     positions.clear();
     chosenSet.clear();
-    run.clear();
+    clearRun();
     entryPending = false;
     misfiled.clear();
     misfiledNext = 0;
     indexWalked = false;
-    compared.clear();
+    stoppedByUser = false;
+    entriesWalked = 0;
     keyLength = model->indexKeylen() - 1;
     keyByUid = model->isIndexed(12);
     currentKey = QStringLiteral("!");
@@ -182,73 +186,136 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
     const int first = model->nextKey();
     if (first <= 0)
         return false;
+    entriesWalked = 1;
     previousKey = currentKey;
     currentKey = model->foundKey();
     // The first key of the walk is taken whatever it begins with.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    takeEntry(first);
-    const bool found = walk();
-    QApplication::restoreOverrideCursor();
-    return found;
+    takeEntry(first, currentKey);
+    return walk(parentWindow);
 }
 
-void CheckDuplicationDialog::takeEntry(int p)
+void CheckDuplicationDialog::clearRun()
+{
+    run.clear();
+    runBuckets.clear();
+}
+
+namespace
+{
+// Texts that file a record of a run by what the duplicate test compares; each part is led by
+// its length so that two different lists of parts never give one text.
+QString bucket(char kind, std::initializer_list<const QString*> parts)
+{
+    QString text(1, QLatin1Char(kind));
+    for (const QString* part : parts)
+        text += QString::number(part->size()) + QLatin1Char(':') + *part;
+    return text;
+}
+} // namespace
+
+void CheckDuplicationDialog::takeEntry(int p, const QString& filedKey)
 {
     newPosition = p;
+    candidates.clear();
     candidate = 0;
+    model->clearItems(&newRecord, RawAccess);
     entryPending = !freeRecords.contains(p) && model->getRawRecord(p, &newRecord) == 0;
     if (!entryPending)
         return;
+    newTexts = similarityTexts(&newRecord);
+    newFiledKey = foldIndexKey(filedKey);
     // An index an earlier build wrote may file the record under another key than today's:
     // its twins under today's key are looked for once the walk is through.
     const QString today = cutIndexKey(makeVerify(&newRecord, keyLength, keyByUid), keyLength);
-    if (!today.isEmpty() && foldIndexKey(today) != foldIndexKey(currentKey))
-        misfiled.append({ p, newRecord, today });
+    if (!indexWalked && !today.isEmpty() && foldIndexKey(today) != newFiledKey)
+        misfiled.append({ p, newFiledKey, foldIndexKey(today), today });
+    findCandidates();
+}
+
+// Records are similar when their DOIs are equal, or when year, first author and title start
+// agree and no identifier tells them apart (similarTexts): these are the buckets to look in.
+void CheckDuplicationDialog::findCandidates()
+{
+    const SimilarityTexts& t = newTexts;
+    const auto add = [this](const QString& key) {
+        const auto found = runBuckets.constFind(key);
+        if (found != runBuckets.constEnd())
+            candidates += found.value();
+    };
+    const QString none;
+    if (!t.doi.isEmpty()) {
+        add(bucket('D', { &t.doi }));
+        add(bucket('N', { &t.match }));
+    } else {
+        add(bucket('W', { &t.match }));
+        if (t.identifier.isEmpty() && t.uid.isEmpty()) {
+            add(bucket('N', { &t.match }));
+        } else if (t.identifier.isEmpty()) {
+            add(bucket('U', { &t.match, &t.uid }));
+            add(bucket('U', { &t.match, &none }));
+        } else if (t.uid.isEmpty()) {
+            add(bucket('I', { &t.match, &t.identifier }));
+            add(bucket('I', { &t.match, &none }));
+        } else {
+            for (const QString* id : { &t.identifier, &none })
+                for (const QString* uid : { &t.uid, &none })
+                    add(bucket('B', { &t.match, id, uid }));
+        }
+    }
+    // Met in run order, as the run was walked.
+    std::sort(candidates.begin(), candidates.end());
+}
+
+void CheckDuplicationDialog::addToRun()
+{
+    const int at = int(run.size());
+    run.append({ newPosition, newFiledKey });
+    const SimilarityTexts& t = newTexts;
+    if (!t.doi.isEmpty()) {
+        runBuckets[bucket('D', { &t.doi })] << at;
+        runBuckets[bucket('W', { &t.match })] << at;
+        return;
+    }
+    runBuckets[bucket('N', { &t.match })] << at;
+    runBuckets[bucket('U', { &t.match, &t.uid })] << at;
+    runBuckets[bucket('I', { &t.match, &t.identifier })] << at;
+    runBuckets[bucket('B', { &t.match, &t.identifier, &t.uid })] << at;
 }
 
 bool CheckDuplicationDialog::takeMisfiled()
 {
     while (misfiledNext < misfiled.size()) {
-        const MisfiledRecord& m = misfiled.at(misfiledNext++);
-        if (chosen(m.position))
-            continue;
-        const QString folded = foldIndexKey(m.key);
-        run.clear();
-        QSet<int> taken { m.position };
-        tagDataItems stored;
-        for (int q = model->findKey(m.key); q > 0 && foldIndexKey(model->foundKey()) == folded;
-             q = model->nextKey()) {
-            if (taken.contains(q) || freeRecords.contains(q))
-                continue;
-            taken.insert(q);
-            model->clearItems(&stored, RawAccess);
-            if (model->getRawRecord(q, &stored) == 0)
-                run.append({ q, stored });
-        }
-        // The records filed under earlier keys that share today's key meet each other too.
-        for (int k = 0; k + 1 < misfiledNext; ++k) {
-            const MisfiledRecord& earlier = misfiled.at(k);
-            if (!taken.contains(earlier.position) && foldIndexKey(earlier.key) == folded) {
-                taken.insert(earlier.position);
-                run.append({ earlier.position, earlier.record });
+        const int i = misfiledNext++;
+        const MisfiledRecord m = misfiled.at(i);
+        if (i == 0 || misfiled.at(i - 1).key != m.key) {
+            // The run of the records the index files under today's key; the records filed
+            // under earlier keys that share it join it in turn and meet each other too.
+            clearRun();
+            underKey.clear();
+            tagDataItems stored;
+            for (int q = model->findKey(m.todayKey);
+                 q > 0 && foldIndexKey(model->foundKey()) == m.key; q = model->nextKey()) {
+                if (underKey.contains(q) || freeRecords.contains(q) || chosen(q))
+                    continue;
+                underKey.insert(q);
+                model->clearItems(&stored, RawAccess);
+                if (model->getRawRecord(q, &stored) != 0)
+                    continue;
+                newPosition = q;
+                newFiledKey = m.key;
+                newTexts = similarityTexts(&stored);
+                addToRun();
             }
         }
-        newPosition = m.position;
-        newRecord = m.record;
-        candidate = 0;
-        entryPending = true;
-        return true;
+        // A record the index files under both keys met this run in the walk.
+        if (chosen(m.position) || underKey.contains(m.position))
+            continue;
+        takeEntry(m.position, m.filedKey);
+        newFiledKey = m.filedKey;
+        if (entryPending)
+            return true;
     }
     return false;
-}
-
-bool CheckDuplicationDialog::firstTest(int earlier, int later)
-{
-    const QPair<int, int> pair(qMin(earlier, later), qMax(earlier, later));
-    if (earlier == later || compared.contains(pair))
-        return false;
-    compared.insert(pair);
-    return true;
 }
 
 bool CheckDuplicationDialog::chosen(int p) const
@@ -256,41 +323,58 @@ bool CheckDuplicationDialog::chosen(int p) const
     return chosenSet.contains(p);
 }
 
-bool CheckDuplicationDialog::walk()
+bool CheckDuplicationDialog::walk(QWidget* progressParent)
+{
+    LongCommand command(progressParent, tr("Looking for duplicated records..."),
+        qMax(1, model->totalPhysicalRecordNumber()), true);
+    const bool found = walkSteps(command);
+    stoppedByUser = stoppedByUser || command.cancelled();
+    return found && !stoppedByUser;
+}
+
+bool CheckDuplicationDialog::walkSteps(LongCommand& command)
 {
     // Each record of a run of equal keys is tested against every earlier record of the run
-    // that is not chosen for deletion, so that every twin is shown, whichever record of the
-    // run it is the twin of. Each record is read once.
+    // that is not chosen for deletion and that it may be similar to, so that every twin is
+    // shown, whichever record of the run it is the twin of. Two records filed under one
+    // earlier key met in the walk and are not tested again.
     for (;;) {
-        while (entryPending && !chosen(newPosition) && candidate < run.size()) {
-            const RunRecord& earlier = run.at(candidate++);
-            if (!chosen(earlier.position) && firstTest(earlier.position, newPosition)
-                && similarRecords(&earlier.record, &newRecord)) {
+        while (entryPending && !chosen(newPosition) && candidate < candidates.size()) {
+            const RunRecord& earlier = run.at(candidates.at(candidate++));
+            if (chosen(earlier.position) || (indexWalked && earlier.filedKey == newFiledKey))
+                continue;
+            model->clearItems(&oldRecord, RawAccess);
+            if (model->getRawRecord(earlier.position, &oldRecord) == 0
+                && similarRecords(&oldRecord, &newRecord)) {
                 oldPosition = earlier.position;
-                oldRecord = earlier.record;
                 return true;
             }
         }
         if (entryPending && !chosen(newPosition))
-            run.append({ newPosition, newRecord });
+            addToRun();
         entryPending = false;
+        if (!command.step(entriesWalked))
+            return false;
         if (indexWalked) {
             if (!takeMisfiled())
                 return false;
             continue;
         }
         const int p = model->nextKey();
+        ++entriesWalked;
         previousKey = currentKey;
         currentKey = p > 0 ? model->foundKey() : QString();
         // The index compares keys without regard to case: so does a run.
         if (p <= 0 || foldIndexKey(currentKey) != foldIndexKey(previousKey)) {
-            run.clear();
+            clearRun();
             if (p <= 0 || !currentKey.startsWith(QLatin1Char('!'))) {
                 indexWalked = true;
+                std::stable_sort(misfiled.begin(), misfiled.end(),
+                    [](const MisfiledRecord& a, const MisfiledRecord& b) { return a.key < b.key; });
                 continue;
             }
         }
-        takeEntry(p);
+        takeEntry(p, currentKey);
     }
 }
 
@@ -339,11 +423,11 @@ void CheckDuplicationDialog::showDuplication()
 
 void CheckDuplicationDialog::checkDuplication()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool found = walk();
-    QApplication::restoreOverrideCursor();
+    const bool found = walk(this);
     if (found)
         showDuplication();
+    else if (stoppedByUser)
+        reject(); // as the dialog's Stop: the choices made so far count
     else
         accept();
 }

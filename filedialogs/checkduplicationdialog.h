@@ -2,13 +2,16 @@
 #define CHECKDUPLICATIONDIALOG_H
 
 #include "dataitems.h"
+#include "verify.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
 
 class DataModel;
+class LongCommand;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -71,6 +74,10 @@ public:
     // The record short text of the panes: authors, title, then "source,year".
     static QString shortText(const tagDataItems& record);
 
+    // True when the user stopped the walk in its progress window; before the first pair
+    // nothing is chosen, and after it Stop keeps the choices as the dialog's Stop does.
+    bool stopped() const { return stoppedByUser; }
+
 public slots:
     void deleteOld();
     void deleteNew();
@@ -79,15 +86,21 @@ public slots:
 
 private:
     // Steps on through the index to the next confirmed pair; false at the end of the
-    // duplicate-check keys or on a read error.
-    bool walk();
-    // Reads the index entry of record p as the newer record of the next pairs.
-    void takeEntry(int p);
+    // duplicate-check keys, on a read error or when the user stopped it. Handles the
+    // window's events between records, with a progress window over progressParent.
+    bool walk(QWidget* progressParent);
+    bool walkSteps(LongCommand& command);
+    // Reads the index entry of record p as the newer record of the next pairs, filed under
+    // filedKey.
+    void takeEntry(int p, const QString& filedKey);
     // Once the index is walked: the next record filed under a key other than today's as the
     // newer record, with the records under today's key as its run; false when none is left.
     bool takeMisfiled();
-    // Whether the two records are still to be tested against each other; notes them tested.
-    bool firstTest(int earlier, int later);
+    // Files the newer record in the run, so that later records meet it.
+    void addToRun();
+    // The records of the run the newer record may be similar to, in run order.
+    void findCandidates();
+    void clearRun();
     bool chosen(int p) const;
     void showDuplication();
 
@@ -106,27 +119,42 @@ private:
     QVector<int> outsideRecords;
     // The deleted records when the walk began.
     QSet<int> freeRecords;
-    // The readable records of the current run of equal keys before the newer record, in
-    // index order, and the next of them to test it against.
+
+    // The current run of equal keys: its records before the newer one, in index order, filed
+    // by the texts the duplicate test compares, so that a record meets only the records it
+    // may be similar to. Only numbers and texts are kept; a record is read again when it is
+    // shown.
     struct RunRecord {
         int position;
-        tagDataItems record;
+        QString filedKey; // the key the index files it under, folded
     };
     QVector<RunRecord> run;
+    // Positions in run by DOI, and by the texts of year, author and title with or without
+    // a DOI, and with the identifier, the UID or both.
+    QHash<QString, QVector<int>> runBuckets;
+    // The records the index files under today's key of the misfiled records taken now.
+    QSet<int> underKey;
+    // The newer record: its texts, the key it is filed under, and its candidates.
+    SimilarityTexts newTexts;
+    QString newFiledKey;
+    QVector<int> candidates;
     int candidate = 0;
     // The newer record was read and is still to be tested against the run.
     bool entryPending = false;
     // Records the index files under another key than the one made for them today (an
-    // earlier build made it), with today's key; the next of them to take.
+    // earlier build made it), with both keys folded; sorted by today's key once the index is
+    // walked, then taken in turn.
     struct MisfiledRecord {
         int position;
-        tagDataItems record;
+        QString filedKey;
         QString key;
+        QString todayKey; // as made, to look it up
     };
     QVector<MisfiledRecord> misfiled;
     int misfiledNext = 0;
     bool indexWalked = false;
-    QSet<QPair<int, int>> compared;
+    bool stoppedByUser = false;
+    int entriesWalked = 0;
     int keyLength = 0;
     bool keyByUid = false;
 };

@@ -257,44 +257,16 @@ void ReceiveRecordDialog::showImport(QTextEdit* pane, tagDataItems* record)
 
 int ReceiveRecordDialog::verifyData()
 {
-    const int length = model->indexKeylen() - 1;
-    const bool useUID = model->isIndexed(12);
-    // An index an earlier build wrote may file the twin under the key that build made.
-    for (const QString& key : { makeVerify(&receivedRecord, length, useUID),
-             earlierVerifyKey(&receivedRecord, length, useUID) }) {
-        const int row = key.isEmpty() ? 0 : similarUnderKey(key);
-        if (row > 0)
-            return row;
-    }
-    return 0;
-}
-
-int ReceiveRecordDialog::similarUnderKey(const QString& key)
-{
-    int p = model->findKey(key);
+    // The store looks as its index files keys (without case), under today's key and the
+    // keys an earlier build filed. A record the shown list does not hold has no row.
+    const int p = model->verifyData(&receivedRecord, 0);
     if (p <= 0)
         return 0;
-    const QString found = model->foundKey();
-    bool first = true;
-    // Equal keys stand next to one another; the walk ends where the key changes. A
-    // record the shown list does not hold has no row and is passed over, like one
-    // that cannot be read.
-    for (;;) {
-        model->clearItems(&similarRecord, RawAccess);
-        if (model->getRawRecord(p, &similarRecord) == 0) {
-            if (similarRecords(&receivedRecord, &similarRecord)) {
-                const int row = model->logicalNumber(p);
-                if (row > 0 && row <= model->recordNumber())
-                    return row;
-            }
-        } else if (first) {
-            return 0;
-        }
-        first = false;
-        p = model->nextKey();
-        if (p <= 0 || model->foundKey() != found)
-            return 0;
-    }
+    model->clearItems(&similarRecord, RawAccess);
+    if (model->getRawRecord(p, &similarRecord) != 0)
+        return 0;
+    const int row = model->logicalNumber(p);
+    return row > 0 && row <= model->recordNumber() ? row : 0;
 }
 
 bool ReceiveRecordDialog::saveData()

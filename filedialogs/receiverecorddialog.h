@@ -89,8 +89,6 @@ private:
     int readText();
     int setString(QString& line, int item);
     int verifyData();
-    // The row of the first record of the list under key similar to the received one; 0 none.
-    int similarUnderKey(const QString& key);
     void showImport(QTextEdit* pane, tagDataItems* record);
     void expand(int logicalNumber);
     void shrink();

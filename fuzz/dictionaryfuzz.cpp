@@ -48,15 +48,24 @@ void writePart(const QString& name, const QList<QByteArray>& parts, int i)
         fail("cannot write the dictionary");
 }
 
-void lookUp(Dictionary& dictionary, const QString& name)
+// Each answer comes from an entry that bears the name asked (two entries may: a full name
+// that is another's abbreviation answers both ways from different entries).
+void lookUp(Dictionary& dictionary, const QList<QStringList>& entries, const QString& name)
 {
-    const QString full = dictionary.findDic(name, true);
-    const QString abbreviation = dictionary.findDic(name, false);
-    if (full.isEmpty() && abbreviation.isEmpty())
-        return;
-    if (full.compare(name, Qt::CaseInsensitive) != 0
-        && abbreviation.compare(name, Qt::CaseInsensitive) != 0)
-        fail("a lookup answered for an entry that does not bear the name asked");
+    for (bool full : { true, false }) {
+        const QString answer = dictionary.findDic(name, full);
+        if (answer.isEmpty())
+            continue;
+        bool borne = false;
+        for (const QStringList& entry : entries) {
+            borne = borne
+                || (entry.at(full ? 0 : 1) == answer
+                    && (entry.at(0).compare(name, Qt::CaseInsensitive) == 0
+                        || entry.at(1).compare(name, Qt::CaseInsensitive) == 0));
+        }
+        if (!borne)
+            fail("a lookup answered for an entry that does not bear the name asked");
+    }
 }
 
 } // namespace
@@ -82,15 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (int i = 2; i < parts.size(); ++i)
         names << QString::fromUtf8(parts.at(i));
     // Every entry's own names, and names that share their keys but not their ends.
-    for (int n = 1; n <= 64; ++n) {
+    QList<QStringList> entries;
+    for (int n = 1; n <= 4096; ++n) {
         const QStringList entry = dictionary.getDic(n);
         if (entry.size() != 2)
+            continue;
+        entries << entry;
+        if (n > 64)
             continue;
         for (const QString& name : entry)
             names << name << name.left(25) << name.left(25) + QStringLiteral(" Letters");
     }
     for (const QString& name : std::as_const(names)) {
-        lookUp(dictionary, name);
+        lookUp(dictionary, entries, name);
         const int listed = dictionary.setupKeywords(name.left(12), 200, true, false);
         if (listed >= 0
             && (dictionary.keywords().size() != listed || dictionary.outputs().size() != listed))

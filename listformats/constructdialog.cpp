@@ -149,8 +149,10 @@ QVector<tagFormatSequence> ConstructDialog::setSequence() const
     elements.reserve(sequenceWidget->count());
     for (int i = 0; i < sequenceWidget->count(); ++i) {
         const QListWidgetItem* row = sequenceWidget->item(i);
-        const QString text = token(row->text());
         const int mark = row->data(Qt::UserRole).toInt();
+        // A literal row is its text whole, tabs and all; the other rows carry a description
+        // after a tab.
+        const QString text = mark == LiteralMark ? row->text() : token(row->text());
         tagFormatSequence e;
         e.text = text;
         const QChar first = text.isEmpty() ? QChar() : text.at(0);
@@ -236,9 +238,7 @@ void ConstructDialog::addItem()
         if (literal.isEmpty())
             return;
         // A "}" would end the braces early: the rest would be read as items and symbols.
-        // A tab ends the row's token, so the text after it would be lost from the command
-        // and the command could not be opened here again.
-        if (literal.contains(QLatin1Char('}')) || literal.contains(QLatin1Char('\t'))) {
+        if (literal.contains(QLatin1Char('}'))) {
             Messages::warning(this, tr("Constructing format string"),
                 tr("Symbols <, >, {, }, , @, #, and % are not usable in format command."));
             return;

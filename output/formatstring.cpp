@@ -11,6 +11,22 @@ namespace {
 const QStringList formatTagNames { QStringLiteral("br"), QStringLiteral("b"), QStringLiteral("i"),
     QStringLiteral("u"), QStringLiteral("sup"), QStringLiteral("sub") };
 
+// A character as a message names it: its code, after the character itself where it can be
+// seen (a control character, a line end or a blank would show nothing or break the line).
+QString characterName(const QString& text, int at)
+{
+    char32_t code = text.at(at).unicode();
+    if (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        code = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    const QString number = QStringLiteral("U+%1")
+                               .arg(uint(code), code > 0xffff ? 5 : 4, 16, QLatin1Char('0'))
+                               .toUpper();
+    const QString shown = QString::fromUcs4(&code, 1);
+    const bool visible = QChar::isPrint(code) && !QChar::isSpace(code);
+    return visible ? QLatin1Char('"') + shown + QStringLiteral("\" (") + number + QLatin1Char(')')
+                   : number;
+}
+
 } // namespace
 
 FormatString::FormatString(DataModel* model)
@@ -90,7 +106,8 @@ QVector<tagFormatSequence> FormatString::analyze(QString& command, int* status)
         } else if (const int symbol = isFormatSymbol(c); symbol >= 0) {
             result.append({ 1, symbol, QString(c) });
         } else {
-            warning(tr("The symbol %1 is not usable here.").arg(c));
+            warning(tr("The symbol %1 at position %2 is not usable here.")
+                        .arg(characterName(command, p), QString::number(p + 1)));
             return result;
         }
     }

@@ -2,9 +2,11 @@
 
 #include "messages.h"
 #include "pluginaccess.h"
+#include "plugindialog.h"
 #include "plugininterfaces.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QWidget>
 
 namespace
@@ -58,7 +60,11 @@ bool Addin::appropriatePlugin(int value, QString& function, QStringList words)
 int Addin::setAddin(QStringList words, QWidget* parent)
 {
     int answer = 0;
-    const int visited = PluginAccess::scan(QStringLiteral("addin"),
+    QStringList refused;
+    // The files registered for each function, in the order met (by name).
+    QMap<QString, QStringList> serving;
+    const int visited = PluginAccess::scan(
+        QStringLiteral("addin"),
         [&](const QString& path, PluginInterface* plugin, int value, const QString& name,
             const QString& description) {
             QString function = description;
@@ -77,10 +83,28 @@ int Addin::setAddin(QStringList words, QWidget* parent)
             QString noFolder;
             const QString setting = plugin->pluginSetting(none, noFolder);
             *slot = { function, file.absoluteFilePath(), setting, icon };
+            serving[function] << file.fileName();
             answer |= function == QLatin1String("import") ? 1
                 : function == QLatin1String("update")     ? 2
                                                           : 4;
-        });
+        },
+        &refused);
+    // None is passed over without a word: files refused, and add-ins that another for the
+    // same function replaced (the last by name serves, whatever order the folder lists).
+    QStringList notes;
+    for (auto it = serving.cbegin(); it != serving.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        QStringList others = it.value();
+        const QString used = others.takeLast();
+        notes << tr("Add-ins for \"%1\": %2 serves; passed over: %3.")
+                     .arg(it.key(), used, others.join(QStringLiteral(", ")));
+    }
+    if (!refused.isEmpty())
+        notes << PluginDialog::passedOverText(refused);
+    if (!notes.isEmpty())
+        Messages::information(
+            parent, tr("Setting up plugins for addin function"), notes.join(QLatin1Char('\n')));
     return visited < 0 ? -1 : answer;
 }
 

@@ -138,38 +138,14 @@ int ImportRun::findSimilar(tagDataItems* similar)
     // The DOI needs no index; the other comparisons need its duplicate-check keys.
     if (noDuplicateKeys)
         return 0;
-    const int length = model->indexKeylen() - 1;
-    const bool useUID = model->isIndexed(12);
-    // An index an earlier build wrote may file the twin under the key that build made.
-    for (const QString& key :
-        { makeVerify(&record, length, useUID), earlierVerifyKey(&record, length, useUID) }) {
-        // A record without a key has nothing to be similar to.
-        const int row = key.isEmpty() ? 0 : similarUnderKey(key, similar);
-        if (row > 0)
-            return row;
-    }
-    return 0;
-}
-
-// The row of the first record of the list filed under key that is similar to the record
-// read; 0 for none.
-int ImportRun::similarUnderKey(const QString& key, tagDataItems* similar)
-{
-    int number = model->findKey(key);
-    if (number <= 0)
+    // The store looks as its index files keys (without case), under today's key and the
+    // keys an earlier build filed.
+    const int p = model->verifyData(&record, 0);
+    if (p <= 0)
         return 0;
-    const QString found = model->foundKey();
-    for (;;) {
-        model->clearItems(similar, 0);
-        if (model->getRawRecord(number, similar) == 0 && similarRecords(&record, similar)) {
-            const int row = model->logicalNumber(number);
-            if (row > 0)
-                return row;
-        }
-        number = model->nextKey();
-        if (number <= 0 || model->foundKey() != found)
-            return 0;
-    }
+    model->clearItems(similar, 0);
+    const int row = model->logicalNumber(p);
+    return model->getRawRecord(p, similar) == 0 && row > 0 ? row : 0;
 }
 
 void ImportRun::loadDois()

@@ -126,7 +126,6 @@ private:
     void loadDois();
     void addDoi(const QString& doi, int physical);
     int findDoi(const QString& doi, tagDataItems* similar);
-    int similarUnderKey(const QString& key, tagDataItems* similar);
     int take(int answer);
     // Writes the batch; with later, its sync goes on while the next batch is read.
     bool commitWrites(bool later = false);

@@ -2,6 +2,7 @@
 #define PLUGINACCESS_H
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class PluginInterface;
@@ -29,6 +30,10 @@ public:
     static QString pluginsFolder();
     // True when path may be loaded as a plug-in of the kind folder (checks that load no code).
     static bool acceptableFile(const QString& kind, const QString& path);
+    // Why path may not be loaded as a plug-in of the kind folder; empty when it may.
+    static QString fileProblem(const QString& kind, const QString& path);
+    // Whether a file is named as a plug-in library ("lib<name>.so").
+    static bool looksLikePlugin(const QString& path);
     // The path of the import plug-in that a setting such as "import/libpubmed" names,
     // with the suffix of the plug-in that gave the setting; empty when the setting
     // would lead outside PlugIns/import.
@@ -36,17 +41,21 @@ public:
 
     // Loads path into loader and checks it as a plug-in of kind. On success the library
     // stays loaded and the answer, name and description are filled; on failure the
-    // loader is unloaded and null returned.
+    // loader is unloaded, null returned and problem says why.
     static PluginInterface* open(QPluginLoader& loader, const QString& kind, const QString& path,
-        int* answer = nullptr, QString* name = nullptr, QString* description = nullptr);
+        int* answer = nullptr, QString* name = nullptr, QString* description = nullptr,
+        QString* problem = nullptr);
     // The root object's part for its kind's interface, or null.
     static void* kindInterface(QObject* root, const QString& kind);
 
-    // Loads each acceptable plug-in of the kind folder in the file system's order, hands
-    // it to visit and unloads it. -1 when the folder is missing, else the count visited.
+    // Loads each acceptable plug-in of the kind folder in the order of their names, hands it
+    // to visit and unloads it; every plug-in file refused is named in passedOver with why.
+    // -1 when the folder is missing, else the count visited.
     using Visitor = std::function<void(const QString& path, PluginInterface* plugin, int answer,
         const QString& name, const QString& description)>;
-    static int scan(const QString& kind, const Visitor& visit);
+    static int scan(const QString& kind, const Visitor& visit, QStringList* passedOver = nullptr);
+    // "libname.so: why" as the passed-over lists show it.
+    static QString passedOverLine(const QString& fileName, const QString& problem);
 };
 
 #endif

@@ -42,6 +42,14 @@ void Ui_PluginDialog::setupUi(QDialog* dialog)
     grid->addWidget(optionBox, 0, 1);
     vboxLayout->addLayout(grid);
 
+    passedOverLabel = new QLabel(dialog);
+    passedOverLabel->setObjectName(QStringLiteral("passedOverLabel"));
+    passedOverLabel->setWordWrap(true);
+    passedOverLabel->setTextFormat(Qt::PlainText);
+    passedOverLabel->setMaximumWidth(520);
+    passedOverLabel->hide();
+    vboxLayout->addWidget(passedOverLabel);
+
     auto* buttons = new QHBoxLayout();
     okButton = new QPushButton(dialog);
     okButton->setObjectName(QStringLiteral("okButton"));
@@ -106,6 +114,18 @@ QCheckBox* PluginDialog::optionCheckBox() const
     return ui->optionBox;
 }
 
+QLabel* PluginDialog::passedOverLabel() const
+{
+    return ui->passedOverLabel;
+}
+
+QString PluginDialog::passedOverText(const QStringList& refused)
+{
+    if (refused.isEmpty())
+        return QString();
+    return tr("Passed over:") + QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+}
+
 void PluginDialog::setupTable()
 {
     QTableWidget* table = ui->pluginWidget;
@@ -134,6 +154,8 @@ int PluginDialog::start(const QString& kind, int mask)
     const int count = loadPlugins(kind, mask);
     if (row >= count)
         row = 0;
+    ui->passedOverLabel->setText(passedOverText(refused));
+    ui->passedOverLabel->setVisible(!refused.isEmpty());
     if (count > 0)
         setPluginWidget(count);
     return count;
@@ -142,12 +164,14 @@ int PluginDialog::start(const QString& kind, int mask)
 int PluginDialog::loadPlugins(const QString& kind, int mask)
 {
     rows.clear();
+    refused.clear();
     const QString kindPath = PluginAccess::kindFolder(kind);
     if (kindPath.isEmpty())
         return -1;
     folder = QDir(kindPath);
     this->mask = mask;
-    PluginAccess::scan(kind,
+    PluginAccess::scan(
+        kind,
         [&](const QString& path, PluginInterface* plugin, int answer, const QString&,
             const QString& description) {
             QString empty;
@@ -160,7 +184,8 @@ int PluginDialog::loadPlugins(const QString& kind, int mask)
             entry.description = description;
             entry.setting = pluginSettingText;
             rows.append(entry);
-        });
+        },
+        &refused);
     return rows.size();
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -27,6 +28,8 @@ public:
     QLabel* titleLabel = nullptr;
     QTableWidget* pluginWidget = nullptr;
     QCheckBox* optionBox = nullptr;
+    // Names the plug-in files passed over and why; hidden when there are none.
+    QLabel* passedOverLabel = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* helpButton = nullptr;
@@ -67,6 +70,11 @@ public:
 
     QTableWidget* table() const;
     QCheckBox* optionCheckBox() const;
+    QLabel* passedOverLabel() const;
+    // The plug-in files of the kind folder that were refused, each "file: why".
+    QStringList passedOver() const { return refused; }
+    // The sentence that names them, for the dialog and for the message when none is left.
+    static QString passedOverText(const QStringList& refused);
 
 public slots:
     void select();
@@ -85,6 +93,7 @@ private:
     int row = 0;
     QDir folder;
     QVector<tagPluginFunction> rows;
+    QStringList refused;
     QString path;
     QString setting;
     int value = 0;

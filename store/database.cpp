@@ -371,6 +371,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         return OpenNotDataFile;
     endWriting();
     notes = 0;
+    forgetEarlierFiled(false);
     beside = BesideFile();
     markError.clear();
     holdingMark.clear();
@@ -2171,7 +2172,51 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
         if (found != -1)
             return found;
     }
+    // Such an index files a record by its own source, which a twin without the identifier
+    // does not make: the records it may have filed so are looked at by today's key too.
+    const QString today = cutIndexKey(makeVerify(buffer, length - 1, uid), length - 1);
+    if (today.isEmpty())
+        return -1;
+    if (!earlierFiledKnown)
+        collectEarlierFiled(length - 1, uid);
+    const auto range = earlierFiled.equal_range(foldIndexKey(today));
+    tagDataItems stored;
+    for (auto it = range.first; it != range.second; ++it) {
+        const int p = it.value();
+        if (p != skip && validPhysical(p) && xloc.at(p) > 0
+            && readImage(p, &scratchSlot, &stored) == 0 && similarRecords(buffer, &stored))
+            return p;
+    }
     return -1;
+}
+
+// The records whose key an earlier build made differently (earlierVerifyKey), by today's
+// key: an index that build wrote files them where today's look-up does not go. Records
+// stored since are filed under today's key, so the table stays sound while the set is open;
+// each candidate is read and compared when it is used.
+void DataBase::collectEarlierFiled(int length, bool uid)
+{
+    earlierFiled.clear();
+    earlierFiledKnown = true;
+    // What makeVerify reads: authors, source, year, group and UID.
+    constexpr quint32 keyItems = (1u << 1) | (1u << 3) | (1u << 4) | (1u << 8) | (1u << 12);
+    tagDataItems stored;
+    for (int p = 1; p <= physicalCount && p <= vectorLimit(); ++p) {
+        if (xloc.at(p) <= 0 || readImage(p, &scratchSlot, &stored, keyItems) != 0)
+            continue;
+        if (earlierVerifyKey(&stored, length, uid).isEmpty())
+            continue;
+        const QString today = cutIndexKey(makeVerify(&stored, length, uid), length);
+        if (!today.isEmpty())
+            earlierFiled.insert(foldIndexKey(today), p);
+    }
+}
+
+void DataBase::forgetEarlierFiled(bool rebuilt)
+{
+    earlierFiled.clear();
+    // A rebuilt index files every record under today's key.
+    earlierFiledKnown = rebuilt;
 }
 
 // The first record filed under key, other than skip, that is similar to buffer; -1 for

@@ -12,6 +12,7 @@
 #include <QChar>
 #include <QIODevice>
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -364,6 +365,8 @@ private:
     void fullRead(tagAccessData* slot);
     int storedKeys(int p, QStringList* keys);
     int verifyUnderKey(tagDataItems* buffer, const QString& key, int skip);
+    void collectEarlierFiled(int length, bool uid);
+    void forgetEarlierFiled(bool rebuilt);
     // What the key updates answer when the index had no room for a key; -1 for a failure.
     static constexpr int KeyIndexFull = -2;
     // BuildWhatFits: an index that fills is kept with the keys that fitted (RebuildIndexFull
@@ -437,6 +440,10 @@ private:
     tagAccessData commonSlot;
     // Reads made inside the store (duplicate candidates, old keys) bind no caller's slot.
     tagAccessData scratchSlot;
+    // Records an index of an earlier build may file under another key than today's, by
+    // today's key folded; gathered at the first look-up after opening.
+    QMultiHash<QString, int> earlierFiled;
+    bool earlierFiledKnown = false;
     // The order as at the last commit of a batch.
     bool inBatch = false;
     int batchLogical = 0;

@@ -74,11 +74,48 @@ bool Dictionary::prepareIndex()
         return false;
     }
     if (dixFile->header().keyLength != IndexKeyLength
-        || dixFile->header().recordLength != IdxRecordLength) {
+        || dixFile->header().recordLength != IdxRecordLength || !onePair()) {
         close();
         return false;
     }
     return true;
+}
+
+// The two files are read as one pair only when they are: both bear the stamp of one list,
+// or, made before stamps, every key of the index leads to an entry that bears its name.
+bool Dictionary::onePair()
+{
+    const QString dicStamp = RefHeader::fieldText(dicFile->header().comment, 36);
+    const QString dixStamp = RefHeader::fieldText(dixFile->header().comment, 36);
+    if (!dicStamp.isEmpty() || !dixStamp.isEmpty())
+        return dicStamp == dixStamp;
+    QVector<QChar> key(IndexKeyLength, QChar(0));
+    dixFile->clearkey();
+    bool agree = true;
+    int n = dixFile->nextkey(key.data(), 0);
+    for (int steps = 0; n != 0 && steps < MaxWalk; ++steps) {
+        if (n < 0 || !bearsKey(getDic(n), key.constData())) {
+            agree = false;
+            break;
+        }
+        n = dixFile->nextkey(key.data(), 0);
+    }
+    dixFile->clearkey();
+    return agree;
+}
+
+// Whether one of the names is the one key was made of (cut to a key, compared as keys are).
+bool Dictionary::bearsKey(const QStringList& names, const QChar* key) const
+{
+    for (const QString& name : names) {
+        QVector<QChar> units(name.begin(), name.end());
+        units.append(QChar(0));
+        QChar made[IndexKeyLength];
+        IndexFile::cutKey(made, units.constData());
+        if (IndexFile::compareKeys(made, key) == 0)
+            return true;
+    }
+    return false;
 }
 
 int Dictionary::keylen() const
@@ -127,24 +164,43 @@ QString Dictionary::findDic(const QString& text, bool full)
     const QVector<QChar> asked = keyOf(text);
     QVector<QChar> key = asked;
     int n = dixFile->findkey(key.data());
-    // Names longer than a key share one ("International Journal of ..."): only the entry
+    // Names longer than a key share one ("International Journal of ..."): only an entry
     // that bears the whole text answers, so a journal the dictionary lacks never gets
-    // another's name.
+    // another's name. Of several, the name as written comes before a case twin, and the
+    // form being turned (the full name when the abbreviation is asked) before the other;
+    // two entries that tie with different answers leave the name as it is.
+    const int from = full ? 1 : 0;
+    const int to = full ? 0 : 1;
+    int bestRank = 5;
     QString found;
+    bool tied = false;
     for (int steps = 0; n > 0 && steps < MaxWalk; ++steps) {
         const QStringList names = getDic(n);
-        if (names.size() == 2
-            && (names.at(0).compare(text, Qt::CaseInsensitive) == 0
-                || names.at(1).compare(text, Qt::CaseInsensitive) == 0)) {
-            found = full ? names.at(0) : names.at(1);
-            break;
+        if (names.size() == 2) {
+            int rank = 5;
+            if (names.at(from) == text)
+                rank = 1;
+            else if (names.at(to) == text)
+                rank = 2;
+            else if (names.at(from).compare(text, Qt::CaseInsensitive) == 0)
+                rank = 3;
+            else if (names.at(to).compare(text, Qt::CaseInsensitive) == 0)
+                rank = 4;
+            const QString answer = full ? names.at(0) : names.at(1);
+            if (rank < bestRank) {
+                bestRank = rank;
+                found = answer;
+                tied = false;
+            } else if (rank == bestRank && rank < 5 && answer != found) {
+                tied = true;
+            }
         }
         n = dixFile->nextkey(key.data(), 0);
         if (n <= 0 || IndexFile::compareKeys(key.constData(), asked.constData()) != 0)
             break;
     }
     dixFile->clearkey();
-    return found;
+    return tied ? QString() : found;
 }
 
 int Dictionary::setupKeywords(const QString& text, int limit, bool fullAsKeyword, bool fullAsOutput)
@@ -171,20 +227,29 @@ int Dictionary::setupKeywords(const QString& text, int limit, bool fullAsKeyword
         return -1;
     if (n == 0 || ljfindi(pattern.constData(), key.constData()) != 1)
         return 0;
-    if (setDicWord(n, fullAsKeyword, fullAsOutput) < 0)
-        return -1;
-    int count = 1;
+    // An entry is listed only when it bears the key that led to it: every name listed then
+    // begins with the typed text.
+    const auto list = [&](int entry) {
+        if (listed.contains(entry))
+            return 0;
+        if (!bearsKey(getDic(entry), key.constData()))
+            return 0;
+        return setDicWord(entry, fullAsKeyword, fullAsOutput);
+    };
+    int count = 0;
     for (int steps = 0; count < limit && steps < MaxWalk; ++steps) {
+        const int added = list(n);
+        if (added < 0)
+            return -1;
+        if (added > 0)
+            ++count;
+        if (count >= limit)
+            break;
         n = dixFile->nextkey(key.data(), 0);
         if (n < 0)
             return -1;
         if (n == 0 || ljfindi(pattern.constData(), key.constData()) != 1)
             break;
-        const int added = setDicWord(n, fullAsKeyword, fullAsOutput);
-        if (added < 0)
-            return -1;
-        if (added > 0)
-            ++count;
     }
     return count;
 }

@@ -45,6 +45,8 @@ public:
 
 private:
     void close();
+    bool onePair();
+    bool bearsKey(const QStringList& names, const QChar* key) const;
     // text upper-cased character by character and cut to a key, NUL-terminated.
     QVector<QChar> keyOf(const QString& text) const;
 

@@ -5,6 +5,7 @@
 #include "indexfile.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 #include <QVector>
@@ -52,7 +53,10 @@ int writeFiles(const QString& dicName, const QString& dixName,
     IndexFile dix;
     dic.setFileName(dicName);
     dix.setFileName(dixName);
+    // Both files bear the stamp of the entries they were made from, so that a file copied
+    // alone is not read with the other of another list.
     RefHeader header;
+    RefHeader::setFieldText(header.comment, 36, dictionaryStamp(entries));
     if (dic.createFile(header, DictionaryRecordLength) != 0
         || dix.createFile(header, IdxRecordLength) != 0)
         return fail(error, QStringLiteral("cannot create ") + dicName + QStringLiteral(" and ") + dixName);
@@ -106,8 +110,22 @@ bool parseDictionaryList(const QString& text, QList<DictionaryEntry>* entries, Q
     return true;
 }
 
+QString dictionaryStamp(const QList<DictionaryEntry>& entries)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const DictionaryEntry& entry : entries)
+        hash.addData(
+            (entry.fullName + QLatin1Char('\t') + entry.abbreviation + QLatin1Char('\n')).toUtf8());
+    return QStringLiteral("dictionary ") + QString::fromLatin1(hash.result().toHex().left(20));
+}
+
 int writeDictionary(const QString& folder, const QList<DictionaryEntry>& entries, QString* error)
 {
+    // The entry file is a data file: it holds at most RefMaxRecords records.
+    if (entries.size() > RefMaxRecords)
+        return fail(error,
+            QStringLiteral("the list holds %1 entries; a dictionary holds at most %2")
+                .arg(QString::number(entries.size()), QString::number(RefMaxRecords)));
     const QString dicName = folder + QStringLiteral("/vorn.dic");
     const QString dixName = folder + QStringLiteral("/vorn.dix");
     // The new pair is written under other names and renamed over the old one only when

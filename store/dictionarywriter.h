@@ -20,6 +20,9 @@ bool parseDictionaryList(const QString& text, QList<DictionaryEntry>* entries, Q
 // every entry are keys. 0, or -1 with the reason in error.
 int writeDictionary(const QString& folder, const QList<DictionaryEntry>& entries, QString* error);
 
+// The stamp both files of a dictionary made of entries bear in their headers' comment.
+QString dictionaryStamp(const QList<DictionaryEntry>& entries);
+
 // Record length of "vorn.dic": room for a 149-character full name and a 104-character
 // abbreviation.
 enum { DictionaryRecordLength = 512 };

@@ -656,8 +656,10 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
     endBatch();
     if (!databaseWritable() || !refusedIndexLink().isEmpty())
         return -1;
-    if (!trialOnly)
+    if (!trialOnly) {
         markWriting();
+        forgetEarlierFiled(false);
+    }
     const QString name = index->fileName().isEmpty()
         ? makeFileName(refFile.fileName(), QStringLiteral(".idx"))
         : index->fileName();
@@ -843,6 +845,7 @@ int DataBase::buildIndex(QVector<bool> settings, const std::function<void(int, i
     }
     if (progress)
         progress(total, total);
+    forgetEarlierFiled(!trialOnly);
     return filled ? RebuildIndexFull : 0;
 }
 

@@ -216,3 +216,32 @@ bool similarRecords(const tagDataItems* a, const tagDataItems* b)
     }
     return verifyRecord(a, b);
 }
+
+SimilarityTexts similarityTexts(const tagDataItems* record)
+{
+    SimilarityTexts texts;
+    if (!record)
+        return texts;
+    texts.doi = recordDoi(record);
+    // Each part led by its length, so that no two different triples give one text.
+    const QString parts[] = { record->item[YearItem].left(4),
+        removeCommaPeriod(firstAuthor(record)), record->item[TitleItem].left(10) };
+    for (const QString& part : parts)
+        texts.match += QString::number(part.size()) + QLatin1Char(':') + part;
+    texts.identifier = bareIdentifier(getIdentifier(record->item[SourceItem]));
+    texts.uid = record->item[UidField].trimmed();
+    return texts;
+}
+
+bool similarTexts(const SimilarityTexts& a, const SimilarityTexts& b)
+{
+    if (!a.doi.isEmpty() && !b.doi.isEmpty())
+        return a.doi == b.doi;
+    if (a.match != b.match)
+        return false;
+    if (!a.doi.isEmpty() || !b.doi.isEmpty())
+        return true;
+    const auto differ
+        = [](const QString& x, const QString& y) { return !x.isEmpty() && !y.isEmpty() && x != y; };
+    return !differ(a.identifier, b.identifier) && !differ(a.uid, b.uid);
+}

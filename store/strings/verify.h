@@ -42,4 +42,15 @@ bool differentIdentifiers(const tagDataItems* a, const tagDataItems* b);
 // else year, first author and title start (verifyRecord).
 bool similarRecords(const tagDataItems* a, const tagDataItems* b);
 
+// What similarRecords reads of a record, as texts that a walk over many records can file
+// them by: two records are similar exactly when similarTexts says so of their texts.
+struct SimilarityTexts {
+    QString doi; // recordDoi
+    QString match; // year start, first author and title start as verifyRecord compares them
+    QString identifier; // the other bracketed identifier, as compared
+    QString uid; // the UID, trimmed
+};
+SimilarityTexts similarityTexts(const tagDataItems* record);
+bool similarTexts(const SimilarityTexts& a, const SimilarityTexts& b);
+
 #endif

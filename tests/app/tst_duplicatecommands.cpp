@@ -6,6 +6,7 @@
 #include "filedifferencedialog.h"
 #include "fullindexset.h"
 #include "listview.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "recordview.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -51,6 +53,8 @@ private slots:
     void identifierInSourceKeysAlike_data();
     void identifierInSourceKeysAlike();
     void stopDeletesChosen();
+    void stopWhileWalking_data();
+    void stopWhileWalking();
     void reports_data();
     void reports();
     void deletingForgetsFindResultsOfDeletedRecords();
@@ -256,6 +260,72 @@ void tst_DuplicateCommands::identifierInSourceKeysAlike()
     window->fileDifference();
     QVERIFY(asked.isEmpty());
     QCOMPARE(counts, QStringLiteral("1 1 1"));
+}
+
+void tst_DuplicateCommands::stopWhileWalking_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("before the first pair")
+        << 1 << "The check was stopped before a pair was shown: no record has been changed." << 0;
+    // Then Stop counts as the dialog's Stop: the choice made stands.
+    QTest::newRow("after a choice") << 2 << "1 records have been deleted." << 1;
+}
+
+// The walk over a long run of one key shows its progress and stops when asked: before the
+// first pair nothing is chosen and the set and the list stay as they were.
+void tst_DuplicateCommands::stopWhileWalking()
+{
+    QFETCH(int, stopAt);
+    QVector<Rec> records;
+    const QString meeting = QStringLiteral("Abstracts of the Annual Meeting of the Society");
+    records << twin(meeting) << twin(meeting);
+    for (int n = 0; n < 300; ++n)
+        records << Rec { QStringLiteral("Speaker%1 A").arg(n), QStringLiteral("Abstract %1").arg(n),
+            meeting };
+    records << twin(meeting);
+    auto window = openWindow(records);
+    QVERIFY(window);
+    const auto files = [this]() {
+        QByteArray all;
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QFile file(folder->filePath(QStringLiteral("records") + suffix));
+            all += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-");
+        }
+        return all;
+    };
+    const QByteArray before = files();
+    LongCommand::setShowDelay(0);
+    LongCommand::setEventPeriod(0);
+    int shown = 0;
+    LongCommand::setShownHandler([&](QProgressDialog* progress) {
+        if (++shown == stopAt)
+            progress->cancel();
+    });
+    int pairs = 0;
+    DialogRunner::setRunner([&](QDialog& d) {
+        auto& dialog = static_cast<CheckDuplicationDialog&>(d);
+        for (int runs = 0; dialog.QDialog::result() == 0 && !dialog.stopped() && runs < 10;
+             ++runs) {
+            ++pairs;
+            dialog.deleteNewButton->click();
+        }
+        return dialog.QDialog::result();
+    });
+    window->checkDuplication();
+    LongCommand::setShownHandler(nullptr);
+    LongCommand::setShowDelay(100);
+    LongCommand::setEventPeriod(20);
+    // The deletion that follows may show a progress window of its own.
+    QVERIFY(shown >= stopAt);
+    QCOMPARE(pairs, stopAt - 1);
+    QCOMPARE(asked.size(), 1);
+    QTEST(asked.at(0).text, "told");
+    QTEST(window->recordModel()->deletedNumber(), "deleted");
+    QCOMPARE(window->recordModel()->recordNumber(), records.size() - stopAt + 1);
+    if (stopAt == 1)
+        QCOMPARE(files(), before);
 }
 
 void tst_DuplicateCommands::stopDeletesChosen()

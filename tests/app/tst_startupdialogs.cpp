@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "startupfiledialog.h"
+#include "translationfixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,9 +118,11 @@ void tst_StartupDialogs::languageDialogStoresChoice()
     QTemporaryDir settingsFolder;
     const QString shipped = bundle->filePath(QStringLiteral("Resources/language/vorn_de.qm"));
     const QString own = settingsFolder.filePath(QStringLiteral("vorn_ja.qm"));
+    // Whole translation files: a damaged one is not taken.
     for (const QString& path : { shipped, own }) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(TranslationFixture::french()) > 0);
     }
     QString folder = settingsFolder.path();
     {

@@ -2,8 +2,12 @@
 #include "database.h"
 #include "datamodel.h"
 #include "filedifferencedialog.h"
+#include "indexentries.h"
 #include "messages.h"
+#include "receiverecorddialog.h"
 #include "testsupport.h"
+#include "transfertext.h"
+#include "verify.h"
 #include "verifydialog.h"
 
 #include <QFile>
@@ -40,6 +44,10 @@ bool createFile(DataModel& model, const QString& path, const QVector<Rec>& recor
     if (model.createDatabase(options, QStringLiteral("dup")) != 0)
         return false;
     model.initializeDatabase();
+    // Many records are stored as an import stores them: one sync for all.
+    const bool batch = records.size() > 100;
+    if (batch)
+        model.database()->beginBatch();
     for (const Rec& r : records) {
         tagDataItems record;
         model.clearItems(&record, 0);
@@ -56,6 +64,8 @@ bool createFile(DataModel& model, const QString& path, const QVector<Rec>& recor
         if (model.putRecord(n, &record) != 1)
             return false;
     }
+    if (batch && model.database()->commitBatch() != 0)
+        return false;
     model.setRecordAlignment();
     return true;
 }
@@ -72,6 +82,32 @@ Rec twin(const QString& title = QStringLiteral("Same title of a paper"),
 {
     return { author + QStringLiteral(", Other B"), title, QStringLiteral("J Twin 3:10-20"),
         QStringLiteral("2005"), QString() };
+}
+
+tagDataItems itemsOf(const Rec& r)
+{
+    tagDataItems record;
+    record.item[1] = r.authors;
+    record.item[2] = r.title;
+    record.item[3] = r.source;
+    record.item[4] = r.year;
+    record.item[8] = QStringLiteral("EJ");
+    record.item[12] = r.uid;
+    return record;
+}
+
+// Files record p of model under the key the build before made for it in place of today's,
+// as an index that build wrote holds it.
+bool fileUnderEarlierKey(DataModel& model, int p)
+{
+    tagDataItems record;
+    model.clearItems(&record, RawAccess);
+    if (model.getRawRecord(p, &record) != 0)
+        return false;
+    const int length = model.indexKeylen() - 1;
+    const QString earlier = cutIndexKey(earlierVerifyKey(&record, length, false), length);
+    const QString today = cutIndexKey(makeVerify(&record, length, false), length);
+    return !earlier.isEmpty() && model.database()->putKeywords({ earlier }, { today }, p) == 0;
 }
 
 QByteArray bytesOf(const QString& path)
@@ -116,11 +152,19 @@ private slots:
     void mixedChoicesInOneRun();
     void earlierKeysInOpenSet_data();
     void earlierKeysInOpenSet();
+    void twinWhateverItsNeighbour_data();
+    void twinWhateverItsNeighbour();
+    void earlierKeyFindsTwin_data();
+    void earlierKeyFindsTwin();
+    void manyUnderOneKey();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
     std::unique_ptr<DataModel> open(const QString& name, const QVector<Rec>& records,
         QVector<bool> options = { true, true, true, false, false, false });
+    // The arriving record looked for on each path: the editor's look-up, Receive with
+    // automatic exclusion, and Check duplication once it is stored all the same.
+    void findTwinEveryWay(DataModel& model, const Rec& arriving, int twinPhysical);
 
     QTemporaryDir* folder = nullptr;
     QList<Messages::Request> asked;
@@ -707,6 +751,169 @@ void tst_DuplicateDialogs::earlierKeysInOpenSet()
     QCOMPARE(dialog.duplication(), int(shown.size()));
     if (deleteEach)
         QCOMPARE(int(chosen.size()), int(records.count(QLatin1Char('-')) ? 0 : records.size() - 1));
+}
+
+void tst_DuplicateDialogs::findTwinEveryWay(DataModel& model, const Rec& arriving, int twinPhysical)
+{
+    const int records = model.recordNumber();
+    tagDataItems typed = itemsOf(arriving);
+    QCOMPARE(model.verifyData(&typed, 0), twinPhysical);
+
+    QVector<int> numbers({ 100 });
+    QString text = TransferText::firstLine(100, QStringLiteral("other"), numbers)
+        + TransferText::recordBlock(itemsOf(arriving));
+    QString own = QStringLiteral("a");
+    ReceiveRecordDialog::autoExclude = true;
+    {
+        ReceiveRecordDialog receive(&model);
+        QCOMPARE(receive.examineText(own, text, false), 0);
+        for (int step = 0; step < 5 && receive.QDialog::result() == 0; ++step)
+            receive.okButton->click();
+        QCOMPARE(receive.finalResult(), 0);
+    }
+    QCOMPARE(model.recordNumber(), records);
+
+    // Stored all the same, the pair is shown.
+    tagDataItems record;
+    model.clearItems(&record, 0);
+    QCOMPARE(model.getRecord(records + 1, &record), 0);
+    const tagDataItems items = itemsOf(arriving);
+    for (int k : { 1, 2, 3, 4, 8, 12 })
+        record.item[k] = items.item[k];
+    record.modifiedItems = StoredItemMask;
+    QCOMPARE(model.putRecord(records + 1, &record), 1);
+    const int stored = model.physicalNumber(records + 1);
+    CheckDuplicationDialog dialog(&model, nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    QSet<int> shown { model.physicalNumber(dialog.numberOldEdit->text().toInt()),
+        model.physicalNumber(dialog.numberNewEdit->text().toInt()) };
+    QCOMPARE(shown, QSet<int>({ twinPhysical, stored }));
+    dialog.okButton->click();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.duplication(), 1);
+}
+
+void tst_DuplicateDialogs::twinWhateverItsNeighbour_data()
+{
+    QTest::addColumn<QString>("neighbourSource");
+    QTest::addColumn<QString>("neighbourAuthors");
+    QTest::addColumn<bool>("neighbourFirst");
+    const QString source = QStringLiteral("Abstracts of the Annual Meeting of the Society");
+    const struct {
+        const char* name;
+        QString source;
+        QString authors;
+    } shapes[] = {
+        { "source in capitals", source.toUpper(), QStringLiteral("Tanaka H; Ito K") },
+        { "source in small letters", source.toLower(), QStringLiteral("Tanaka H; Ito K") },
+        { "source alike", source, QStringLiteral("Tanaka H; Ito K") },
+        { "source in full width", QString::fromUtf8("Ａｂｓｔｒａｃｔｓ ｏｆ ｔｈｅ Ａｎｎｕａｌ"),
+            QStringLiteral("Tanaka H; Ito K") },
+        // A short source is padded with the authors: they differ in case only.
+        { "authors in capitals", QStringLiteral("Proc"), QStringLiteral("SMITH J; DOE K") },
+    };
+    for (const auto& shape : shapes) {
+        for (bool first : { true, false })
+            QTest::addRow("%s, neighbour %s", shape.name, first ? "first" : "after")
+                << shape.source << shape.authors << first;
+    }
+}
+
+// An unrelated record whose key differs from the twin's in case only shares its run of the
+// index (which compares keys without case), before or after it: the twin is found all the
+// same on every path.
+void tst_DuplicateDialogs::twinWhateverItsNeighbour()
+{
+    QFETCH(QString, neighbourSource);
+    QFETCH(QString, neighbourAuthors);
+    QFETCH(bool, neighbourFirst);
+    const bool shortSource = neighbourSource == QLatin1String("Proc");
+    const Rec paper { QStringLiteral("Smith J; Doe K"),
+        QStringLiteral("Cell growth in the meeting"),
+        shortSource ? QStringLiteral("Proc")
+                    : QStringLiteral("Abstracts of the Annual Meeting of the Society"),
+        QStringLiteral("2018"), QString() };
+    const Rec neighbour { neighbourAuthors, QStringLiteral("Another study of the meeting"),
+        neighbourSource, QStringLiteral("2018"), QString() };
+    QVector<Rec> records { single(1) };
+    records << (neighbourFirst ? neighbour : paper) << (neighbourFirst ? paper : neighbour)
+            << single(2);
+    auto model = open("a.ref", records);
+    QVERIFY(model);
+    findTwinEveryWay(*model, paper, neighbourFirst ? 3 : 2);
+}
+
+void tst_DuplicateDialogs::earlierKeyFindsTwin_data()
+{
+    QTest::addColumn<QString>("arrivingSource");
+    QTest::addColumn<bool>("neighbourInCapitals");
+    for (bool capitals : { false, true }) {
+        const char* n = capitals ? ", a neighbour in capitals" : "";
+        QTest::addRow("arriving with the DOI%s", n)
+            << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)" << capitals;
+        QTest::addRow("arriving without the DOI%s", n)
+            << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << capitals;
+        QTest::addRow("arriving in other case without the DOI%s", n)
+            << "Plos Neglected Tropical Diseases 12(1)" << capitals;
+    }
+}
+
+// A set the build before indexed files the paper with its DOI before the volume under the
+// key that build made: the paper arriving with or without its DOI is found on every path.
+void tst_DuplicateDialogs::earlierKeyFindsTwin()
+{
+    QFETCH(QString, arrivingSource);
+    QFETCH(bool, neighbourInCapitals);
+    const Rec stored { QStringLiteral("Wu F; Li G"), QStringLiteral("Dengue in children of Asia"),
+        QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)"),
+        QStringLiteral("2018"), QString() };
+    const Rec neighbour { QStringLiteral("Abe K"), QStringLiteral("Malaria in adults"),
+        neighbourInCapitals ? QStringLiteral("PLOS NEGLECTED TROPICAL DISEASES 12(1)")
+                            : QStringLiteral("Plos Neglected Tropical Diseases 12(1)"),
+        QStringLiteral("2018"), QString() };
+    auto model = open("a.ref", { single(1), neighbour, stored, single(2) });
+    QVERIFY(model);
+    QVERIFY(fileUnderEarlierKey(*model, 3));
+    // The set as the build before left it: opened again.
+    model->closeDatabase();
+    model = std::make_unique<DataModel>();
+    model->setDatabaseFileNames(path("a.ref"));
+    QCOMPARE(model->openDatabase(QIODevice::ReadWrite), 0);
+    model->initializeDatabase();
+    model->setRecordAlignment();
+    Rec arriving = stored;
+    arriving.source = arrivingSource;
+    findTwinEveryWay(*model, arriving, 3);
+}
+
+// Thousands of records of one meeting under one key, a few twins among them: every pair is
+// shown, and only pairs.
+void tst_DuplicateDialogs::manyUnderOneKey()
+{
+    QVector<Rec> records;
+    const QString source = QStringLiteral("Abstracts of the Annual Meeting of the Society");
+    for (int n = 0; n < 1500; ++n) {
+        records << Rec { QStringLiteral("Author%1 A").arg(n % 40),
+            QStringLiteral("%1 abstract of the meeting").arg(n, 5, 10, QLatin1Char('0')),
+            n % 2 ? source.toUpper() : source, QStringLiteral("2018"), QString() };
+    }
+    // Twins far apart in the run, one of them three times.
+    for (int n : { 7, 700, 1499, 7 })
+        records << records.at(n);
+    auto model = open("a.ref", records);
+    QVERIFY(model);
+    CheckDuplicationDialog dialog(model.get(), nullptr);
+    QVERIFY(dialog.prepareCheckDuplication());
+    dialog.start();
+    QStringList shown;
+    for (int step = 0; dialog.QDialog::result() == 0 && step < 20; ++step) {
+        QCOMPARE(dialog.oldEdit->toPlainText(), dialog.newEdit->toPlainText());
+        shown << dialog.oldEdit->toPlainText().section(QLatin1Char('\n'), 1, 1).left(5);
+        dialog.okButton->click();
+    }
+    shown.sort();
+    QCOMPARE(shown, QStringList({ "00007", "00007", "00007", "00700", "01499" }));
 }
 
 VORN_TEST_MAIN(tst_DuplicateDialogs)

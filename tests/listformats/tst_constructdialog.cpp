@@ -51,6 +51,8 @@ private slots:
     void hugeCommand();
     void literalWithClosingBrace_data();
     void literalWithClosingBrace();
+    void literalKeepsItsCharacters_data();
+    void literalKeepsItsCharacters();
 
 private:
     QTemporaryDir folder;
@@ -125,6 +127,10 @@ void tst_ConstructDialog::startingCommands_data()
                              << QStringList { "A\tAuthor(s)", "\\t", "T\tTitle",
                                     "<br>\tline break" }
                              << "A\\tT<br>";
+    QTest::newRow("literal with a tab") << "A: {In:\tsee} T"
+                                        << QStringList { "A\tAuthor(s)", ":\tcolon", " \tspace",
+                                               "{In:\tsee}", " \tspace", "T\tTitle" }
+                                        << "A: {In:\tsee} T";
     QTest::newRow("empty") << "" << QStringList() << "";
 }
 
@@ -153,8 +159,9 @@ void tst_ConstructDialog::refusedCommands_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown symbol") << "A$T"
-                                    << "The symbol $ is not usable here.";
+    QTest::newRow("unknown symbol")
+        << "A$T"
+        << "The symbol \"$\" (U+0024) at position 2 is not usable here.";
     QTest::newRow("open brace")
         << "A{In"
         << "String does not have appropriate form (String shoule be given in {.....}).";
@@ -360,9 +367,9 @@ void tst_ConstructDialog::literalWithClosingBrace_data()
     QTest::newRow("brace at the end") << QStringLiteral("x}") << false;
     QTest::newRow("opening brace") << QStringLiteral("a{b") << true;
     QTest::newRow("plain") << QStringLiteral("(eds)") << true;
-    // A tab ends a row's token: the text after it would be lost from the command.
-    QTest::newRow("tab") << QStringLiteral("(ed\ts)") << false;
-    QTest::newRow("tab at the end") << QStringLiteral("x\t") << false;
+    // A literal keeps every character it may hold, a tab too.
+    QTest::newRow("tab") << QStringLiteral("(ed\ts)") << true;
+    QTest::newRow("tab at the end") << QStringLiteral("x\t") << true;
 }
 
 void tst_ConstructDialog::literalWithClosingBrace()
@@ -390,6 +397,55 @@ void tst_ConstructDialog::literalWithClosingBrace()
         // The text stays in the field for the user to mend.
         QCOMPARE(dialog.stringEdit->toPlainText(), literal);
     }
+}
+
+void tst_ConstructDialog::literalKeepsItsCharacters_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QString>("path");
+    QStringList literals { QStringLiteral("In:\tsee"), QStringLiteral("\tIn"),
+        QStringLiteral("x\u001f\ty") };
+    // Every other control character a literal may hold.
+    for (ushort code = 1; code < 0x20; ++code)
+        literals << QStringLiteral("a") + QChar(code) + QStringLiteral("b");
+    for (const QString& literal : literals) {
+        for (const char* path : { "Construct", "sequence edit, kept", "OK" })
+            QTest::addRow("%s, %s", literal.toUtf8().toPercentEncoding().constData(), path)
+                << literal << QString::fromLatin1(path);
+    }
+}
+
+// A literal holding a tab or another control character comes out of every path of the
+// dialog as it went in: Construct, a sequence edit kept at OK, and OK untouched; the command
+// made opens in the dialog again.
+void tst_ConstructDialog::literalKeepsItsCharacters()
+{
+    QFETCH(QString, literal);
+    QFETCH(QString, path);
+    const QString start = QStringLiteral("A: {") + literal + QStringLiteral("} T. S,Y.<br>");
+    QString command = start;
+    QWidget caller;
+    ConstructDialog dialog(&caller);
+    QCOMPARE(dialog.startConstruct(model, command), 0);
+    QCOMPARE(rows(dialog.sequenceWidget).at(3), QLatin1Char('{') + literal + QLatin1Char('}'));
+    QString expected = start;
+    if (path == QLatin1String("Construct")) {
+        dialog.constructButton->click();
+        QCOMPARE(dialog.commandEdit->text(), start);
+    } else if (path == QLatin1String("sequence edit, kept")) {
+        dialog.sequenceWidget->setCurrentRow(dialog.sequenceWidget->count() - 1);
+        dialog.removeItem();
+        messages.answers << QMessageBox::No;
+        expected.chop(4); // the line break removed
+    }
+    dialog.okButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.command(), expected);
+    QString made = dialog.command();
+    ConstructDialog again;
+    QCOMPARE(again.startConstruct(model, made), 0);
+    again.constructButton->click();
+    QCOMPARE(again.commandEdit->text(), expected);
 }
 
 VORN_TEST_MAIN(tst_ConstructDialog)

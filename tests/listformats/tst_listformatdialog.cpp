@@ -618,7 +618,9 @@ void tst_ListFormatDialog::constructSlots()
     dialog.formatWidget->setCurrentCell(4, 1);
     dialog.formatWidget->item(4, 1)->setText(QStringLiteral("A $ T"));
     dialog.construct3();
-    QCOMPARE(messages.texts(), QStringList { QStringLiteral("The symbol $ is not usable here.") });
+    QCOMPARE(messages.texts(),
+        QStringList {
+            QStringLiteral("The symbol \"$\" (U+0024) at position 3 is not usable here.") });
     QCOMPARE(dialog.formatWidget->item(4, 1)->text(), QStringLiteral("A $ T"));
 
     dialog.formatWidget->setCurrentCell(5, 1);

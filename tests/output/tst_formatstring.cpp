@@ -62,8 +62,46 @@ void tst_FormatString::analyze_data()
     QTest::newRow("lower case") << "a: t. s,y<BR>" << 0
                                 << (QStringList(ten.mid(0, 9)) << "2/0/<BR>") << "";
     for (const char* c : { "h", "x", "7", "$", "|" })
-        QTest::newRow(c) << QString::fromLatin1(c) << -1 << QStringList()
-                         << QStringLiteral("The symbol %1 is not usable here.").replace("%1", c);
+        QTest::newRow(c)
+            << QString::fromLatin1(c) << -1 << QStringList()
+            << QStringLiteral("The symbol \"%1\" (U+%2) at position 1 is not usable here.")
+                   .arg(QLatin1String(c),
+                       QStringLiteral("%1").arg(uint(c[0]), 4, 16, QLatin1Char('0')).toUpper());
+    // Characters that show nothing are named by their code alone, each with its position,
+    // also after a literal that may hold them.
+    const struct {
+        const char* name;
+        QString command;
+        QStringList elements;
+        QString named;
+        int position;
+    } unseen[] = {
+        { "U+0001", QStringLiteral("A\u0001T"), { "0/13/A" }, QStringLiteral("U+0001"), 2 },
+        { "tab after a literal that holds one", QStringLiteral("A{In:\tsee}\tS"),
+            { "0/13/A", "3/0/{In:\tsee}" }, QStringLiteral("U+0009"), 11 },
+        { "line feed", QStringLiteral("A\nT"), { "0/13/A" }, QStringLiteral("U+000A"), 2 },
+        { "no-break space", QStringLiteral("A\u00a0T"), { "0/13/A" }, QStringLiteral("U+00A0"), 2 },
+        { "U+007F", QStringLiteral("{x}\u007f"), { "3/0/{x}" }, QStringLiteral("U+007F"), 4 },
+        { "outside the basic plane", QStringLiteral("A") + QString::fromUcs4(U"\U0001F600", 1),
+            { "0/13/A" },
+            QStringLiteral("\"") + QString::fromUcs4(U"\U0001F600", 1)
+                + QStringLiteral("\" (U+1F600)"),
+            2 },
+    };
+    for (const auto& c : unseen)
+        QTest::newRow(c.name) << c.command << -1 << c.elements
+                              << QStringLiteral("The symbol %1 at position %2 is not usable here.")
+                                     .arg(c.named, QString::number(c.position));
+    // Every control character outside a literal, named by its code with its position.
+    for (ushort code = 0; code < 0x20; ++code) {
+        QTest::addRow("U+%04X after an item", code)
+            << (QStringLiteral("A") + QChar(code) + QStringLiteral("T")) << -1
+            << QStringList { "0/13/A" }
+            << QStringLiteral("The symbol U+%1 at position 2 is not usable here.")
+                   .arg(QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')).toUpper());
+    }
+    QTest::newRow("tab inside a literal")
+        << QStringLiteral("{In:\tsee}") << 0 << QStringList { "3/0/{In:\tsee}" } << "";
     QTest::newRow("doi") << "@" << 0 << QStringList { "0/22/@" } << "";
     QTest::newRow("numbers") << "#%" << 0 << QStringList { "0/-1/#", "0/-1/%" } << "";
     QTest::newRow("literal") << "{p. }" << 0 << QStringList { "3/0/{p. }" } << "";

@@ -65,6 +65,7 @@ private slots:
     void cleanup();
     void registersOnceAllThree();
     void missingIconRegistersNothing();
+    void laterUpdateWinsOthersIgnored_data();
     void laterUpdateWinsOthersIgnored();
     void noFolderScansAgain();
     void proxyEmptySettings();
@@ -191,10 +192,25 @@ void TestAddinRegistry::missingIconRegistersNothing()
     QVERIFY(Addin::getAddin(word).at(1).isEmpty());
 }
 
+void TestAddinRegistry::laterUpdateWinsOthersIgnored_data()
+{
+    QTest::addColumn<bool>("laterFirst"); // the order in which the files were put there
+    QTest::newRow("put in name order") << false;
+    QTest::newRow("put in the other order") << true;
+}
+
+// Two add-ins for "update": the last by name serves whatever order the folder lists them
+// in, and the user is told which serves and which was passed over; plug-ins of other kinds
+// and a misnamed copy are named with why.
 void TestAddinRegistry::laterUpdateWinsOthersIgnored()
 {
+    QFETCH(bool, laterFirst);
+    QString later;
+    if (laterFirst)
+        later = addAddin(QStringLiteral("fixtureaddinlater"), true);
     addAddin(QStringLiteral("fixtureaddin"), true);
-    addAddin(QStringLiteral("fixtureaddinlater"), true);
+    if (!laterFirst)
+        later = addAddin(QStringLiteral("fixtureaddinlater"), true);
     // Not add-ins: an edit plug-in, an import plug-in and a misnamed copy.
     addAddin(QStringLiteral("fixtureauthor"), true);
     addAddin(QStringLiteral("fixtureimport"), true);
@@ -203,17 +219,18 @@ void TestAddinRegistry::laterUpdateWinsOthersIgnored()
     TestSupport::writeAll(bundle->filePath(QStringLiteral("PlugIns/addin/images/other.png")), "x");
     QStringList words = { "import", "update", "show" };
     QCOMPARE(Addin::setAddin(words, nullptr), 2);
-    // The folder's own order decides.
-    QString last;
-    for (const QFileInfo& file : QDir(bundle->filePath(QStringLiteral("PlugIns/addin")))
-                                     .entryInfoList(QDir::Files, QDir::Unsorted))
-        if (file.fileName().startsWith(QLatin1String("libfixtureaddin")))
-            last = file.canonicalFilePath();
     QString word = QStringLiteral("update");
-    QCOMPARE(Addin::getAddin(word).at(1), last);
+    QCOMPARE(Addin::getAddin(word).at(1), later);
     word = QStringLiteral("show");
     QVERIFY(Addin::getAddin(word).at(1).isEmpty());
-    QVERIFY(asked.isEmpty());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Setting up plugins for addin function"));
+    QCOMPARE(asked.at(0).text,
+        QStringLiteral("Add-ins for \"update\": libfixtureaddinlater.so serves; passed over: "
+                       "libfixtureaddin.so.\nPassed over:\n"
+                       "libfixtureauthor.so: it is a plug-in of the kind \"edit\"\n"
+                       "libfixtureimport.so: it is a plug-in of the kind \"import\"\n"
+                       "libother.so: it was made under another name (libfixtureaddinshow)"));
 }
 
 void TestAddinRegistry::noFolderScansAgain()

@@ -7,9 +7,11 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPluginLoader>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace
 {
@@ -93,6 +95,8 @@ private slots:
     void chooseImport();
     void doubleClick();
     void helpPageMissing();
+    void passedOverNamed_data();
+    void passedOverNamed();
 };
 
 void TestPluginDialog::cleanup()
@@ -293,6 +297,59 @@ void TestPluginDialog::helpPageMissing()
     QCOMPARE(shown.at(0).text,
         QStringLiteral("Help file [%1] is not available\n  for plugin [libfixtureimport.so].")
             .arg(page));
+}
+
+void TestPluginDialog::passedOverNamed_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("writable by the group")
+        << "g+w"
+        << "libfixturesource.so: it is writable by others than its owner (mode 720)";
+    QTest::newRow("another user's") << "owner"
+                                    << "libfixturesource.so: it belongs to another user";
+    QTest::newRow("damaged") << "damaged"
+                             << "libfixturesource.so: it is damaged or no plug-in (it carries no "
+                                "plug-in description)";
+    QTest::newRow("another kind") << "kind"
+                                  << "libfixturesource.so: it is a plug-in of the kind "
+                                     "\"import\"";
+}
+
+// The chooser lists what it may use and names, below the list, every plug-in file it passed
+// over and why.
+void TestPluginDialog::passedOverNamed()
+{
+    QFETCH(QString, refused);
+    Bundle bundle;
+    bundle.add(QStringLiteral("edit"), QStringLiteral("fixtureauthor"));
+    const QString path
+        = bundle.kindFolder(QStringLiteral("edit")) + QStringLiteral("/libfixturesource.so");
+    if (refused == QLatin1String("damaged"))
+        QVERIFY(TestSupport::writeAll(path, QByteArray(600, '\x01')));
+    else if (refused == QLatin1String("kind"))
+        QVERIFY(QFile::copy(Bundle::fixturePath(QStringLiteral("fixtureimport")), path));
+    else
+        QVERIFY(QFile::copy(Bundle::fixturePath(QStringLiteral("fixturesource")), path));
+    QVERIFY(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    if (refused == QLatin1String("g+w"))
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteGroup));
+    if (refused == QLatin1String("owner")) {
+        if (::getuid() != 0)
+            QSKIP("Only root can hand a file to another user");
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    }
+    PluginDialog dialog(QStringLiteral("caption"), QStringLiteral("edit"));
+    // The authors' chooser: the source plug-in would not be listed anyway, but a refused
+    // file is named whatever it would have served.
+    QCOMPARE(dialog.start(QStringLiteral("edit"), 2), 1);
+    QCOMPARE(listedFiles(dialog), QStringList { "libfixtureauthor.so" });
+    QCOMPARE(dialog.passedOver().size(), 1);
+    QTEST(dialog.passedOver().value(0), "reason");
+    QVERIFY(!dialog.passedOverLabel()->isHidden());
+    QCOMPARE(dialog.passedOverLabel()->text(),
+        QStringLiteral("Passed over:\n") + dialog.passedOver().value(0));
 }
 
 VORN_TEST_MAIN(TestPluginDialog)

@@ -75,16 +75,49 @@ void TestPluginTrust::refused_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason"); // as the scan names it
     // Each fixture is used once, so that no row finds it loaded by an earlier one.
-    QTest::newRow("file writable by others") << "import" << "fixtureimport" << "file o+w";
-    QTest::newRow("file writable by the group") << "export" << "fixtureexport" << "file g+w";
-    QTest::newRow("kind folder writable by others") << "edit" << "fixtureauthor" << "folder o+w";
+    QTest::newRow("file writable by others")
+        << "import"
+        << "fixtureimport"
+        << "file o+w"
+        << "it is writable by others than its owner (mode 757)";
+    QTest::newRow("file writable by the group")
+        << "export"
+        << "fixtureexport"
+        << "file g+w"
+        << "it is writable by others than its owner (mode 775)";
+    QTest::newRow("kind folder writable by others")
+        << "edit"
+        << "fixtureauthor"
+        << "folder o+w"
+        << "its folder is writable by others than its owner (mode 757)";
     QTest::newRow("kind folder writable by the group")
-        << "addin" << "fixtureaddin" << "folder g+w";
-    QTest::newRow("file of another user") << "download" << "fixturedownload" << "file owner";
-    QTest::newRow("kind folder of another user") << "edit" << "fixturetitle" << "folder owner";
-    QTest::newRow("metadata of another kind") << "import" << "fixtureexport" << "";
-    QTest::newRow("metadata of the edit kind in addin") << "addin" << "fixturememo" << "";
+        << "addin"
+        << "fixtureaddin"
+        << "folder g+w"
+        << "its folder is writable by others than its owner (mode 775)";
+    QTest::newRow("file of another user") << "download"
+                                          << "fixturedownload"
+                                          << "file owner"
+                                          << "it belongs to another user";
+    QTest::newRow("kind folder of another user") << "edit"
+                                                 << "fixturetitle"
+                                                 << "folder owner"
+                                                 << "its folder belongs to another user";
+    QTest::newRow("metadata of another kind") << "import"
+                                              << "fixtureexport"
+                                              << ""
+                                              << "it is a plug-in of the kind \"export\"";
+    QTest::newRow("metadata of the edit kind in addin") << "addin"
+                                                        << "fixturememo"
+                                                        << ""
+                                                        << "it is a plug-in of the kind \"edit\"";
+    QTest::newRow("damaged file") << "import"
+                                  << ""
+                                  << "damaged"
+                                  << "it is damaged or no plug-in (it carries no plug-in "
+                                     "description)";
 }
 
 void TestPluginTrust::refused()
@@ -92,9 +125,27 @@ void TestPluginTrust::refused()
     QFETCH(QString, kind);
     QFETCH(QString, fixture);
     QFETCH(QString, change);
-    const QString path = add(kind, fixture);
+    QFETCH(QString, reason);
+    QString path = kindFolder(kind) + QStringLiteral("/libdamaged.so");
+    if (change == QLatin1String("damaged")) {
+        // The first bytes of a library, then nothing of what a plug-in carries.
+        QVERIFY(TestSupport::writeAll(path,
+            QByteArray("\x7f"
+                       "ELF\x02\x01\x01")
+                + QByteArray(400, '\x5a')));
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    } else {
+        path = add(kind, fixture);
+    }
     QVERIFY(QFileInfo::exists(path));
     const QString target = change.startsWith(QLatin1String("file")) ? path : kindFolder(kind);
+    // A copy's mode follows the umask; the rows set the mode they name.
+    if (change.startsWith(QLatin1String("file")) || change.startsWith(QLatin1String("folder")))
+        QVERIFY(QFile::setPermissions(target,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::ExeOther));
     const QFileDevice::Permissions permissions = QFile::permissions(target);
     if (change.endsWith(QLatin1String("o+w")))
         QVERIFY(QFile::setPermissions(target, permissions | QFileDevice::WriteOther));
@@ -107,12 +158,20 @@ void TestPluginTrust::refused()
     }
 
     QVERIFY(!PluginAccess::acceptableFile(kind, path));
+    QCOMPARE(PluginAccess::fileProblem(kind, path), reason);
     QPluginLoader loader;
-    QVERIFY(!PluginAccess::open(loader, kind, path));
+    QString problem;
+    QVERIFY(!PluginAccess::open(loader, kind, path, nullptr, nullptr, nullptr, &problem));
+    QCOMPARE(problem, reason);
     int visited = 0;
-    PluginAccess::scan(kind, [&](const QString&, PluginInterface*, int, const QString&,
-                                 const QString&) { ++visited; });
+    QStringList passedOver;
+    PluginAccess::scan(
+        kind,
+        [&](const QString&, PluginInterface*, int, const QString&, const QString&) { ++visited; },
+        &passedOver);
     QCOMPARE(visited, 0);
+    QCOMPARE(
+        passedOver, QStringList { QFileInfo(path).fileName() + QStringLiteral(": ") + reason });
     QVERIFY2(!loaded(marker), "the refused library's constructor ran");
 }
 

@@ -5,6 +5,7 @@
 #include "datamodel.h"
 #include "importfixture.h"
 #include "importrun.h"
+#include "indexentries.h"
 #include "indexfile.h"
 #include "messages.h"
 #include "pluginaccess.h"
@@ -12,6 +13,7 @@
 #include "testsupport.h"
 #include "textimportdialog.h"
 #include "today.h"
+#include "verify.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +123,10 @@ private slots:
     void confirmOffersTwinByDoi();
     void identifierBeforeVolumeKeysAlike_data();
     void identifierBeforeVolumeKeysAlike();
+    void twinWhateverItsNeighbour_data();
+    void twinWhateverItsNeighbour();
+    void earlierKeyLeavesTwinOut_data();
+    void earlierKeyLeavesTwinOut();
     void codeShown_data();
     void codeShown();
     void unreadableAndEmptyInputs();
@@ -701,6 +707,128 @@ void TestTextImport::identifierBeforeVolumeKeysAlike()
     QCOMPARE(outcome.result, int(QDialog::Accepted));
     QCOMPARE(outcome.written, 0);
     QCOMPARE(model.recordNumber(), 1);
+}
+
+namespace
+{
+// A RIS record without volume or pages: its duplicate-check key is made of its journal.
+QByteArray risMeeting(const QByteArray& authors, const QByteArray& title, const QByteArray& journal,
+    const QByteArray& doi = QByteArray())
+{
+    QByteArray text = "TY  - JOUR\r\n";
+    for (const QByteArray& author : authors.split(';'))
+        text += "AU  - " + author.trimmed() + "\r\n";
+    text += "TI  - " + title + "\r\nPY  - 2018\r\nJO  - " + journal + "\r\n";
+    if (!doi.isEmpty())
+        text += "DO  - " + doi + "\r\n";
+    return text + "ER  - \r\n\r\n";
+}
+} // namespace
+
+void TestTextImport::twinWhateverItsNeighbour_data()
+{
+    QTest::addColumn<QByteArray>("neighbourJournal");
+    QTest::addColumn<bool>("neighbourFirst");
+    const QByteArray journal = "Abstracts of the Annual Meeting of the Society";
+    const struct {
+        const char* name;
+        QByteArray journal;
+    } shapes[] = { { "in capitals", journal.toUpper() }, { "in small letters", journal.toLower() },
+        { "alike", journal },
+        { "in full width", "\xef\xbc\xa1\xef\xbd\x82\xef\xbd\x93 of the Annual" } };
+    for (const auto& shape : shapes) {
+        for (bool first : { true, false })
+            QTest::addRow("journal %s, neighbour %s", shape.name, first ? "first" : "after")
+                << shape.journal << first;
+    }
+}
+
+// An unrelated paper whose key differs from the twin's in case only shares its run of the
+// index, stored before or after it: automatic exclusion leaves the twin out all the same.
+void TestTextImport::twinWhateverItsNeighbour()
+{
+    QFETCH(QByteArray, neighbourJournal);
+    QFETCH(bool, neighbourFirst);
+    const QByteArray paper = risMeeting("Smith, J; Doe, K", "Cell growth in the meeting",
+        "Abstracts of the Annual Meeting of the Society");
+    const QByteArray neighbour
+        = risMeeting("Tanaka, H; Ito, K", "Another study of the meeting", neighbourJournal);
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    const QString both = folder->filePath(QStringLiteral("both.ris"));
+    const QString again = folder->filePath(QStringLiteral("again.ris"));
+    TestSupport::writeAll(both, neighbourFirst ? neighbour + paper : paper + neighbour);
+    TestSupport::writeAll(again, paper);
+    QCOMPARE(runContinuous(model, both, importPlugin("libris.so"), ImportRun::Continuous, 0, path,
+                 settingsFolder)
+                 .written,
+        2);
+    const Outcome outcome = runContinuous(
+        model, again, importPlugin("libris.so"), ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Accepted));
+    QCOMPARE(outcome.written, 0);
+    QCOMPARE(model.recordNumber(), 2);
+}
+
+void TestTextImport::earlierKeyLeavesTwinOut_data()
+{
+    QTest::addColumn<QByteArray>("arrivingDoi");
+    QTest::addColumn<QByteArray>("arrivingJournal");
+    QTest::newRow("with the DOI") << QByteArray("10.1371/journal.pntd.0006111")
+                                  << QByteArray("PLOS NEGLECTED TROPICAL DISEASES");
+    QTest::newRow("without the DOI")
+        << QByteArray() << QByteArray("PLOS NEGLECTED TROPICAL DISEASES");
+    QTest::newRow("without the DOI, other case")
+        << QByteArray() << QByteArray("Plos Neglected Tropical Diseases");
+}
+
+// A set whose index the build before wrote files the paper with its DOI before the volume
+// under the key that build made: the paper arriving again, with or without the DOI, is left
+// out.
+void TestTextImport::earlierKeyLeavesTwinOut()
+{
+    QFETCH(QByteArray, arrivingDoi);
+    QFETCH(QByteArray, arrivingJournal);
+    const auto paper = [](const QByteArray& journal, const QByteArray& doi) {
+        return "TY  - JOUR\r\nAU  - Wu, F\r\nAU  - Li, G\r\nTI  - Dengue in children of "
+               "Asia\r\nPY  - 2018\r\nJO  - "
+            + journal + "\r\nVL  - 12\r\nIS  - 1\r\n"
+            + (doi.isEmpty() ? QByteArray() : "DO  - " + doi + "\r\n") + "ER  - \r\n\r\n";
+    };
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("refs.ref"));
+    QVERIFY(createDataFile(model, path));
+    const QString first = folder->filePath(QStringLiteral("first.ris"));
+    TestSupport::writeAll(first,
+        paper("PLOS NEGLECTED TROPICAL DISEASES", "10.1371/journal.pntd.0006111")
+            + risMeeting("Abe, K", "Malaria in adults", "Plos Neglected Tropical Diseases"));
+    QCOMPARE(runContinuous(model, first, importPlugin("libris.so"), ImportRun::Continuous, 0, path,
+                 settingsFolder)
+                 .written,
+        2);
+    // Filed as the build before filed it.
+    tagDataItems stored;
+    model.clearItems(&stored, 0);
+    QCOMPARE(model.getRawRecord(1, &stored), 0);
+    const int length = model.indexKeylen() - 1;
+    const QString earlier = cutIndexKey(earlierVerifyKey(&stored, length, false), length);
+    QVERIFY(!earlier.isEmpty());
+    QCOMPARE(model.database()->putKeywords(
+                 { earlier }, { cutIndexKey(makeVerify(&stored, length, false), length) }, 1),
+        0);
+    model.closeDatabase();
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+
+    const QString again = folder->filePath(QStringLiteral("again.ris"));
+    TestSupport::writeAll(again, paper(arrivingJournal, arrivingDoi));
+    const Outcome outcome = runContinuous(
+        model, again, importPlugin("libris.so"), ImportRun::Continuous, 1, path, settingsFolder);
+    QCOMPARE(outcome.result, int(QDialog::Accepted));
+    QCOMPARE(outcome.written, 0);
+    QCOMPARE(model.recordNumber(), 2);
 }
 
 // "Confirm" offers the stored twin of the same DOI, though its UID and key differ.

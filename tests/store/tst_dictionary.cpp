@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 class TestDictionary : public QObject
 {
@@ -29,6 +30,12 @@ private slots:
     void listParsing();
     void shippedDictionary();
     void failedWriteKeepsOldDictionary();
+    void pairOfTwoBuilds_data();
+    void pairOfTwoBuilds();
+    void twinsAnswerByWholeName_data();
+    void twinsAnswerByWholeName();
+    void makerNamesItsLimit_data();
+    void makerNamesItsLimit();
 
 private:
     QString resources() const { return dir->path() + QStringLiteral("/Resources"); }
@@ -286,6 +293,144 @@ void TestDictionary::failedWriteKeepsOldDictionary()
     QCOMPARE(fresh.findDic(QStringLiteral("Annals of Topic 299"), false), QStringLiteral("Ann Top 299"));
     QCOMPARE(fresh.findDic(QStringLiteral("Nature"), false), QString());
     QCOMPARE(QDir(resources()).entryList(QDir::Files), QStringList({ "vorn.dic", "vorn.dix" }));
+}
+
+void TestDictionary::pairOfTwoBuilds_data()
+{
+    QTest::addColumn<QString>("copied"); // the file of the other list put beside this one
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("one list") << "" << true << true;
+    QTest::newRow("entry file of another list") << "vorn.dic" << true << false;
+    QTest::newRow("index of another list") << "vorn.dix" << true << false;
+    // Files an earlier build made bear no stamp: their keys are compared with the entries.
+    QTest::newRow("one list, unstamped") << "" << false << true;
+    QTest::newRow("entry file of another list, unstamped") << "vorn.dic" << false << false;
+    QTest::newRow("index of another list, unstamped") << "vorn.dix" << false << false;
+}
+
+// A dictionary whose two files come from two lists (one file copied alone) is refused, so
+// that no look-up answers with another journal's name.
+void TestDictionary::pairOfTwoBuilds()
+{
+    QFETCH(QString, copied);
+    QFETCH(bool, stamped);
+    QFETCH(bool, usable);
+    QList<DictionaryEntry> other;
+    for (const char* name :
+        { "Acta Biochimica et Biophysica Sinica", "Aging Cell", "AIDS", "Cancer Cell",
+            "Journal of Virology", "Journal of Immunology", "Nature Medicine", "Zoology" })
+        other.append({ QString::fromLatin1(name), QString::fromLatin1(name).left(8) });
+    QTemporaryDir otherFolder;
+    QString error;
+    QCOMPARE(writeDictionary(otherFolder.path(), other, &error), 0);
+    const auto unstamp = [](const QString& path) {
+        QByteArray bytes = TestSupport::readAll(path);
+        bytes.replace(50, 72, QByteArray(72, '\0'));
+        return TestSupport::writeAll(path, bytes);
+    };
+    if (!stamped) {
+        for (const QString& folder : { resources(), otherFolder.path() })
+            for (const char* name : { "/vorn.dic", "/vorn.dix" })
+                QVERIFY(unstamp(folder + QLatin1String(name)));
+    }
+    if (!copied.isEmpty()) {
+        QVERIFY(QFile::remove(resources() + QLatin1Char('/') + copied));
+        QVERIFY(QFile::copy(otherFolder.filePath(copied), resources() + QLatin1Char('/') + copied));
+    }
+    Dictionary pair;
+    QCOMPARE(pair.prepareIndex(), usable);
+    if (!usable) {
+        QCOMPARE(pair.findDic(QStringLiteral("Journal of Cell Science"), false), QString());
+        QCOMPARE(pair.setupKeywords(QStringLiteral("Journal of"), 200, true, true), -1);
+        return;
+    }
+    QCOMPARE(pair.findDic(QStringLiteral("Journal of Cell Science"), false),
+        QStringLiteral("J Cell Sci"));
+    QVERIFY(pair.setupKeywords(QStringLiteral("Journal of"), 200, true, true) > 0);
+    for (const QString& name : pair.keywords())
+        QVERIFY2(
+            name.startsWith(QStringLiteral("Journal of"), Qt::CaseInsensitive), qPrintable(name));
+}
+
+void TestDictionary::twinsAnswerByWholeName_data()
+{
+    QTest::addColumn<bool>("reversed"); // the entries in the other order in the file
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("result");
+    const struct {
+        const char* name;
+        const char* text;
+        bool full;
+        const char* result;
+    } rows[] = {
+        { "name as written", "Journal of Cell Science", false, "J Cell Sci" },
+        { "case twin as written", "JOURNAL OF CELL SCIENCE", false, "J CELL SCI UPPER" },
+        // Neither as written, two answers: the name stays as it is.
+        { "neither twin as written", "journal of cell science", false, "" },
+        { "abbreviation to full", "J CELL SCI UPPER", true, "JOURNAL OF CELL SCIENCE" },
+        // A full name that is another journal's abbreviation: turned as the full name.
+        { "full name, another's abbreviation", "Cancer Res", false, "Cancer Res Jpn" },
+        { "abbreviation, another's full name", "Cancer Res", true, "Cancer Research" },
+    };
+    for (bool reversed : { false, true }) {
+        for (const auto& row : rows)
+            QTest::addRow("%s%s", row.name, reversed ? ", other order" : "")
+                << reversed << QString::fromUtf8(row.text) << row.full
+                << QString::fromUtf8(row.result);
+    }
+}
+
+// Entries that share a name (case twins, a full name that is another's abbreviation): the
+// entry that bears the name as asked answers, whatever their order in the file.
+void TestDictionary::twinsAnswerByWholeName()
+{
+    QFETCH(bool, reversed);
+    QFETCH(QString, text);
+    QFETCH(bool, full);
+    QList<DictionaryEntry> entries {
+        { "Journal of Cell Science", "J Cell Sci" },
+        { "JOURNAL OF CELL SCIENCE", "J CELL SCI UPPER" },
+        { "Cancer Research", "Cancer Res" },
+        { "Cancer Res", "Cancer Res Jpn" },
+    };
+    if (reversed)
+        std::reverse(entries.begin(), entries.end());
+    QString error;
+    QCOMPARE(writeDictionary(resources(), entries, &error), 0);
+    Dictionary twins;
+    QVERIFY(twins.prepareIndex());
+    QTEST(twins.findDic(text, full), "result");
+}
+
+void TestDictionary::makerNamesItsLimit_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("30,000 entries") << 30000;
+    QTest::newRow("30,001 entries") << 30001;
+}
+
+// The entry file holds at most 30,000 records: the maker says so, not that it cannot write.
+void TestDictionary::makerNamesItsLimit()
+{
+    QFETCH(int, count);
+    QList<DictionaryEntry> many;
+    for (int i = 0; i < count; ++i)
+        many.append({ QStringLiteral("Annals %1").arg(i), QStringLiteral("Ann %1").arg(i) });
+    QString error;
+    const QByteArray before = TestSupport::readAll(resources() + QStringLiteral("/vorn.dic"));
+    if (count <= RefMaxRecords) {
+        QCOMPARE(writeDictionary(resources(), many, &error), 0);
+        Dictionary made;
+        QVERIFY(made.prepareIndex());
+        QCOMPARE(made.findDic(QStringLiteral("Annals 29999"), false), QStringLiteral("Ann 29999"));
+        return;
+    }
+    QCOMPARE(writeDictionary(resources(), many, &error), -1);
+    QCOMPARE(
+        error, QStringLiteral("the list holds 30001 entries; a dictionary holds at most 30000"));
+    QCOMPARE(TestSupport::readAll(resources() + QStringLiteral("/vorn.dic")), before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestDictionary)

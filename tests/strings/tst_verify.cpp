@@ -25,6 +25,7 @@ private slots:
     void firstDoi();
     void similarRecords_data();
     void similarRecords();
+    void similarTextsAgree();
 };
 
 void TestVerify::initTestCase()
@@ -551,6 +552,50 @@ void TestVerify::similarRecords()
     b.item[12] = uidB;
     QCOMPARE(::similarRecords(&a, &b), similar);
     QCOMPARE(::similarRecords(&b, &a), similar);
+    QCOMPARE(similarTexts(similarityTexts(&a), similarityTexts(&b)), similar);
+    QCOMPARE(similarTexts(similarityTexts(&b), similarityTexts(&a)), similar);
+}
+
+// The texts a walk files records by say of every two records what similarRecords says.
+void TestVerify::similarTextsAgree()
+{
+    const QStringList years = { "2020", "2020b", "202", "" };
+    const QStringList authors = { "Tolvan A, Berg CJ", "Tolvan, A.; Roe P", "tolvan A", "" };
+    const QStringList titles
+        = { "Falls prevention among", "Falls prevXYZ", "falls prevention", "" };
+    const QStringList sources = { "PLoS Med [10.1371/journal.pmed.1003002] 17(1)",
+        "PLOS MED [doi:10.1371/JOURNAL.PMED.1003002] 17", "PLoS Med [10.1371/x.9] 17(1)",
+        "PLoS Med [PMC123] 17(1)", "PLoS Med [pmc123] 17(1)", "PLoS Med [PMC999] 17(1)",
+        "PLoS Med 17(1)", "" };
+    const QStringList uids = { "", "1", "2", " 1 " };
+    QVector<tagDataItems> pool;
+    // A pool that meets every part with another of each kind, without the whole product.
+    for (int i = 0; i < 160; ++i) {
+        tagDataItems r;
+        r.item[4] = years.at(i % years.size());
+        r.item[1] = authors.at((i / 2) % authors.size());
+        r.item[2] = titles.at((i / 3) % titles.size());
+        r.item[3] = sources.at((i / 5) % sources.size());
+        r.item[12] = uids.at((i / 7) % uids.size());
+        r.item[8] = QStringLiteral("EJ");
+        pool << r;
+    }
+    int similar = 0;
+    for (const tagDataItems& a : pool) {
+        const SimilarityTexts ta = similarityTexts(&a);
+        for (const tagDataItems& b : pool) {
+            const bool expected = ::similarRecords(&a, &b);
+            similar += expected;
+            if (similarTexts(ta, similarityTexts(&b)) != expected)
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 | %2 | %3 | %4 | %5 against %6 | %7 | %8 | %9 | %10")
+                        .arg(a.item[4], a.item[1], a.item[2], a.item[3], a.item[12], b.item[4],
+                            b.item[1], b.item[2], b.item[3])
+                        .arg(b.item[12])));
+        }
+    }
+    // Both answers occur.
+    QVERIFY(similar > int(pool.size()) && similar < int(pool.size() * pool.size()));
 }
 
 VORN_TEST_GUILESS_MAIN(TestVerify)

@@ -175,6 +175,7 @@ private slots:
     void linkUpdateOnFullDiskTellsWhatWasNotPlaced();
     void missingLibraryReported();
     void commandsListByItem();
+    void noneLeftNamesThePassedOver();
     void pendingEditsSavedFirst();
     void authorNamesRewritten_data();
     void authorNamesRewritten();
@@ -386,6 +387,37 @@ void TestPluginEdit::missingLibraryReported()
         QVERIFY(shown(Messages::Warning).contains(QStringLiteral("could not be loaded")));
     }
     QCOMPARE(fileBytes(path), before);
+}
+
+// A plug-in copied in under the common umask 002 is refused for its mode: the message that
+// none is left names it and why.
+void TestPluginEdit::noneLeftNamesThePassedOver()
+{
+    QTemporaryDir bundle;
+    QDir().mkpath(bundle.filePath(QStringLiteral("PlugIns/edit")));
+    QDir().mkpath(bundle.filePath(QStringLiteral("bin")));
+    BundlePaths::setExecutableFolder(bundle.filePath(QStringLiteral("bin")));
+    const QString copied = bundle.filePath(QStringLiteral("PlugIns/edit/libfixtureauthor.so"));
+    QVERIFY(QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureauthor.so"), copied));
+    QVERIFY(QFile::setPermissions(copied,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    window.recordModel()->select(1);
+    int runs = 0;
+    PluginDialog::setRunHandler([&runs](PluginDialog&) {
+        ++runs;
+        return int(QDialog::Rejected);
+    });
+    window.authorPlugin();
+    QCOMPARE(runs, 0);
+    QCOMPARE(shown(Messages::Information),
+        QStringLiteral("No appropriate plugins found.\nPassed over:\nlibfixtureauthor.so: it is "
+                       "writable by others than its owner (mode 775)"));
+    PluginDialog::setRunHandler(nullptr);
 }
 
 // The author command lists plug-ins that rewrite item 1 only; the command for other items
