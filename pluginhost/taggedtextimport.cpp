@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "dataitems.h"
+#include "texttags.h"
 #include "datamodel.h"
 #include "dictionary.h"
 #include "identifiers.h"
@@ -51,7 +52,7 @@ int skipBlanks(const QString& text, int from)
 int capacityOf(int item)
 {
     static const QList<int> lengths = maxItemLengths();
-    return item >= 0 && item < lengths.size() ? lengths.at(item) : SourcePartLength;
+    return item >= 0 && item < lengths.size() ? lengths.at(item) + ItemTagSlack : SourcePartLength;
 }
 
 void appendCapped(QString& target, const QString& text, int capacity)

@@ -17,7 +17,7 @@ namespace
 // A MEDLINE record of the service's with the given further lines.
 QByteArray keptFieldsMedline(const QByteArray& lines)
 {
-    return "PMID- 34913775\nTI  - New title\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
+    return "PMID- 12345678\nTI  - New title\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
            "DP  - 2009 Jan\n"
         + lines;
 }
@@ -132,15 +132,16 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << QStringList { "8=EB", "1=Smith J" } << QString();
     QTest::newRow("UID, Remark and List, first-run reader options")
         << 0 << keptFieldsMedline("AU  - Smith J\n")
-        << QStringList { "12=34913775", "9=my remark", "7=mylist" }
-        << QStringList { "12=34913775", "9=my remark", "7=mylist", "2=New title" } << QString();
+        << QStringList { "12=12345678", "9=my remark", "7=mylist" }
+        << QStringList { "12=12345678", "9=my remark", "7=mylist", "2=New title" } << QString();
     QTest::newRow("a List repeating the old names follows the new ones")
         << 0 << keptFieldsMedline("AU  - Smith J\nAU  - Doe K\n")
         << QStringList { "1=Old A, Older B", "7=Old A, Older B" }
         << QStringList { "1=Smith J, Doe K", "7=Smith J, Doe K" } << QString();
+    // An answer for another UID is taken only at the user's word (given here).
     QTest::newRow("UID from the answer replaces the typed one")
-        << 0x10 << keptFieldsMedline("AU  - Smith J\n") << QStringList { "12=3491377" }
-        << QStringList { "12=34913775" } << QString();
+        << 0x10 << keptFieldsMedline("AU  - Smith J\n") << QStringList { "12=1234567" }
+        << QStringList { "12=12345678" } << "asked for UID 1234567, the answer is UID 12345678";
 }
 
 void TestPubMedKeptFields::updateKeepsUserFields()
