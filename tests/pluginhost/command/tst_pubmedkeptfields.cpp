@@ -71,8 +71,8 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
     QTest::addColumn<int>("readerBits"); // the MEDLINE reader's stored options
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QStringList>("typed"); // "item=text" put in the editor first
-    // "item=text" exact, "item^text" its beginning, "item$text" its end; "2=Old title": the
-    // update changed nothing.
+    // "item=text" exact, "item^text" its beginning, "item$text" its end, "item>n" more than n
+    // units; "2=Old title": the update changed nothing.
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("message"); // a part of the one message; empty: none
     const QByteArray affiliation
@@ -87,6 +87,14 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << 0 << keptFieldsMedline(keptFieldsLines("AB  - ", "Results were measured.", 4553))
         << QStringList { "6=" + keptFieldsNotes }
         << QStringList { "6$<br>" + keptFieldsNotes, "2=New title" } << "[Comment]";
+    // A "<" of the text is no tag: the received text is cut where the room ends, not at it.
+    QTest::newRow("kept comment after a long abstract holding a less-than sign")
+        << 0 << keptFieldsMedline("AB  - Results (P < 0.001) were measured.\n"
+                                  + keptFieldsLines("AB  - ", "Results were measured.", 4553))
+        << QStringList { "6=" + keptFieldsNotes }
+        << QStringList { "6$<br>" + keptFieldsNotes, "6^Results (P < 0.001) were measured. Res",
+               "6>4960", "2=New title" }
+        << "[Comment]";
     QTest::newRow("a kept memo too long alone")
         << 0x8 << keptFieldsMedline("AD  - " + affiliation + '\n')
         << QStringList { "10=" + QString(2100, QLatin1Char('m')) } << QStringList { "2=Old title" }
@@ -208,12 +216,14 @@ void TestPubMedKeptFields::updateKeepsUserFields()
     model.clearItems(&record, 0);
     QCOMPARE(model.getRecord(1, &record), 0);
     for (const QString& entry : std::as_const(stored)) {
-        const qsizetype at = entry.indexOf(QRegularExpression(QStringLiteral("[=^$]")));
+        const qsizetype at = entry.indexOf(QRegularExpression(QStringLiteral("[=^$>]")));
         const int item = entry.left(at).toInt();
         const QString text = entry.mid(at + 1);
         const QString& value = record.item[item];
         if (entry.at(at) == QLatin1Char('='))
             QCOMPARE(value, text);
+        else if (entry.at(at) == QLatin1Char('>'))
+            QVERIFY2(value.size() > text.toInt(), qPrintable(QString::number(value.size())));
         else if (entry.at(at) == QLatin1Char('^'))
             QVERIFY2(value.startsWith(text), qPrintable(value.left(80)));
         else
