@@ -42,6 +42,8 @@ void Ui_SavePartialFileDialog::setupUi(QDialog* dialog)
     label_6 = new QLabel(dialog);
     label_4 = new QLabel(dialog);
     commentEdit = new QLineEdit(dialog);
+    // The box takes no more than the file's comment field keeps.
+    commentEdit->setMaxLength(PartialFile::CommentUnits - 1);
     toPartialFileBox = new QCheckBox(dialog);
     okButton = new QPushButton(dialog);
     okButton->setDefault(true);
