@@ -2,6 +2,7 @@
 // show its page there.
 #include "addin.h"
 #include "datamodel.h"
+#include "identifiers.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "plugin.h"
@@ -10,8 +11,8 @@
 #include "plugininterfaces.h"
 #include "recordview.h"
 #include "settings.h"
-#include "identifiers.h"
 #include "sourceparser.h"
+#include "texttags.h"
 
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -192,7 +193,7 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
                 ? ids.dois.join(QStringLiteral(", "))
                 : ids.pmid;
             const QString paper = record.item[2].isEmpty() ? QString() : QStringLiteral("\n\n")
-                    + record.item[2].left(300);
+                    + cutItemText(record.item[2], 300);
             if (Messages::question(this, title,
                     tr("The database answered with another record than the one asked for:\n"
                        "asked for UID %1, the answer is %2.%3\n\nTake the other record's data "

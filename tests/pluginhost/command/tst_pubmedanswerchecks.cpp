@@ -38,6 +38,8 @@ private slots:
     void cleanup();
     void answersCheckedAgainstQuestion_data();
     void answersCheckedAgainstQuestion();
+    void doiAskedForIsChecked_data();
+    void doiAskedForIsChecked();
     void updateTwiceIsUpdateOnce_data();
     void updateTwiceIsUpdateOnce();
 
@@ -110,6 +112,42 @@ void TestPubMedAnswerChecks::answersCheckedAgainstQuestion()
     QFETCH(int, requests);
     answerQuestions(yes ? QMessageBox::Ok : QMessageBox::No);
     checkUpdate(QByteArray(), search, fetchType, QByteArray(), fetch, title, message, requests, 30);
+}
+
+void TestPubMedAnswerChecks::doiAskedForIsChecked_data()
+{
+    QTest::addColumn<QByteArray>("doiLine");
+    QTest::addColumn<QString>("message"); // a part of the one message; empty: none
+    QTest::newRow("the DOI asked for")
+        << QByteArray("LID - 10.1/a.1 [doi]\n") << QString();
+    QTest::newRow("another DOI") << QByteArray("AID - 10.1/other [doi]\n")
+                                 << "asked for UID doi:10.1/A.1, the answer is UID 10.1/other";
+    QTest::newRow("no DOI") << QByteArray() << "asked for UID doi:10.1/A.1, the answer is UID 555";
+}
+
+// A UID that is a DOI is compared with the answer's DOIs, as DOIs compare.
+void TestPubMedAnswerChecks::doiAskedForIsChecked()
+{
+    QFETCH(QByteArray, doiLine);
+    QFETCH(QString, message);
+    answerQuestions(QMessageBox::No);
+    Server server;
+    server.answers << foundOne() << otherPaper("555") + doiLine;
+    writeConfig(server.base(), 30);
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = window->recordEditor();
+    editor->uidEdit->setItemText(QStringLiteral("doi:10.1/A.1"));
+    QTimer::singleShot(0, pressStart);
+    const QStringList said = updateSaying(*window);
+    if (message.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('|'))));
+        QVERIFY(editor->titleEdit->toSimpleHtml().startsWith(QStringLiteral("Another paper")));
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.at(0).contains(message), qPrintable(said.at(0)));
+        QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
+    }
 }
 
 void TestPubMedAnswerChecks::updateTwiceIsUpdateOnce_data()
