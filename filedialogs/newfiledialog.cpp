@@ -123,7 +123,10 @@ void NewFileDialog::setHeader()
     autoSort = autoSortBox->isChecked();
     autoDate = dateRenewalBox->isChecked();
     useUID = useUIDBox->isChecked();
+    // The box's limit may have kept the first half of a pair alone.
     commentText = commentEdit->text();
+    if (!commentText.isEmpty() && commentText.back().isHighSurrogate())
+        commentText.chop(1);
     accept();
 }
 

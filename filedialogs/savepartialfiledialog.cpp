@@ -110,7 +110,10 @@ void SavePartialFileDialog::preparePartialFile(
 
 void SavePartialFileDialog::save()
 {
+    // The box's limit may have kept the first half of a pair alone.
     commentString = commentEdit->text();
+    if (!commentString.isEmpty() && commentString.back().isHighSurrogate())
+        commentString.chop(1);
     toPartialFile = toPartialFileBox->isChecked();
     const QVector<short> positions = model != nullptr ? model->selectedIDs() : QVector<short>();
     if (positions.isEmpty()) {

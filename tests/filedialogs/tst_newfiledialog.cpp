@@ -94,6 +94,11 @@ void tst_NewFileDialog::longCommentHeldToTheHeader()
     QCOMPARE(dialog.commentEdit->text(), comment);
     dialog.okButton->click();
     QCOMPARE(dialog.comment(), comment);
+    // A pair the limit would cut in two is left out whole.
+    NewFileDialog paired;
+    paired.commentEdit->setText(QString(34, QLatin1Char('x')) + QString::fromUcs4(U"\U0001D49C"));
+    paired.okButton->click();
+    QCOMPARE(paired.comment(), QString(34, QLatin1Char('x')));
 }
 
 void tst_NewFileDialog::helpPages()
