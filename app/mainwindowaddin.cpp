@@ -192,8 +192,9 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
             const QString answered = !comparableDoi(asked).isEmpty() && !ids.dois.isEmpty()
                 ? ids.dois.join(QStringLiteral(", "))
                 : ids.pmid;
-            const QString paper = record.item[2].isEmpty() ? QString() : QStringLiteral("\n\n")
-                    + cutItemText(record.item[2], 300);
+            const QString paper = record.item[2].isEmpty()
+                ? QString()
+                : QStringLiteral("\n\n") + cutItemText(record.item[2], 300);
             if (Messages::question(this, title,
                     tr("The database answered with another record than the one asked for:\n"
                        "asked for UID %1, the answer is %2.%3\n\nTake the other record's data "

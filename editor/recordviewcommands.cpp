@@ -72,7 +72,8 @@ QString withoutEarlierAnswer(const QString& own, const QString& got, int capacit
         return own;
     const QString head = own.left(at);
     const QString rest = own.mid(at + joiner.size());
-    const QString cut = DataModel::cutToLength(got, capacity - int(rest.size()) - int(joiner.size()));
+    const QString cut
+        = DataModel::cutToLength(got, capacity - int(rest.size()) - int(joiner.size()));
     return cut.trimmed() == head ? rest : own;
 }
 

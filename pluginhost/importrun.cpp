@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
 #include <sys/stat.h>
 
 namespace

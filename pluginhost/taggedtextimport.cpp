@@ -2,7 +2,6 @@
 
 #include "characters.h"
 #include "dataitems.h"
-#include "texttags.h"
 #include "datamodel.h"
 #include "dictionary.h"
 #include "identifiers.h"
@@ -10,6 +9,7 @@
 #include "names.h"
 #include "sourceparser.h"
 #include "taggedtextdialog.h"
+#include "texttags.h"
 #include "today.h"
 
 #include <QClipboard>

@@ -952,8 +952,8 @@ void TestBibTeXExport::breaksAndHalfPairsBlanked()
 void TestBibTeXExport::noncharactersBlanked_data()
 {
     QTest::addColumn<uint>("code");
-    for (const uint code : { 0xFDD0u, 0xFDE5u, 0xFDEFu, 0xFFFEu, 0xFFFFu, 0x1FFFEu, 0x1FFFFu,
-             0x8FFFEu, 0x10FFFFu })
+    for (const uint code :
+        { 0xFDD0u, 0xFDE5u, 0xFDEFu, 0xFFFEu, 0xFFFFu, 0x1FFFEu, 0x1FFFFu, 0x8FFFEu, 0x10FFFFu })
         QTest::addRow("U+%04X", code) << code;
 }
 

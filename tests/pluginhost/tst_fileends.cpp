@@ -12,8 +12,8 @@
 #include "transfertext.h"
 
 #include <QTemporaryDir>
-#include <cstdio>
 #include <QTimer>
+#include <cstdio>
 
 namespace
 {
@@ -254,8 +254,8 @@ void TestFileEnds::fileChangedWhileRead_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("change");
     for (const FileEndsFormat& f : fileEndsFormats()) {
-        for (const char* change : { "written again in place", "cut inside a record", "grown",
-                 "replaced under its name" })
+        for (const char* change :
+            { "written again in place", "cut inside a record", "grown", "replaced under its name" })
             QTest::addRow("%s, %s", f.name, change)
                 << QString::fromLatin1(f.name) << f.records << QString::fromLatin1(change);
     }
@@ -289,15 +289,16 @@ void TestFileEnds::fileChangedWhileRead()
     } else {
         const QString fresh = run.input + QStringLiteral(".new");
         QVERIFY(TestSupport::writeAll(fresh, other));
-        QVERIFY(::rename(QFile::encodeName(fresh).constData(),
-                    QFile::encodeName(run.input).constData())
+        QVERIFY(
+            ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(run.input).constData())
             == 0);
     }
     ImportFixture::runToEnd(*run.dialog);
     TextImportDialog& dialog = *run.dialog;
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(dialog.run().ending(), ImportRun::InputChanged);
-    QVERIFY(dialog.run().changedInputReport().contains(QStringLiteral("changed while it was read")));
+    QVERIFY(
+        dialog.run().changedInputReport().contains(QStringLiteral("changed while it was read")));
     QCOMPARE(dialog.finalResult(), 1);
     QCOMPARE(run.model.recordNumber(), 1);
     tagDataItems record;

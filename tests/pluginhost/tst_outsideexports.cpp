@@ -278,8 +278,8 @@ void fillControlRecord(int k, tagDataItems& r)
     } else if (k == 5) {
         // Noncharacters, which biber refuses the whole file for.
         r.item[1] = QStringLiteral("White W");
-        r.item[2] = QStringLiteral("Odd") + QChar(0xFFFF) + QStringLiteral("title")
-            + QChar(0xFDD0) + QStringLiteral("with") + QChar(0xFFFE) + QString::fromUcs4(U"\U0010FFFF")
+        r.item[2] = QStringLiteral("Odd") + QChar(0xFFFF) + QStringLiteral("title") + QChar(0xFDD0)
+            + QStringLiteral("with") + QChar(0xFFFE) + QString::fromUcs4(U"\U0010FFFF")
             + QStringLiteral("end");
         r.item[3] = QStringLiteral("Ann Phys 8:9-10");
         r.item[6] = QString::fromUcs4(U"\U0001FFFE");

@@ -689,10 +689,14 @@ void TestPubMedReader::tagsAtTheCapacity_data()
     QTest::addColumn<QString>("tags");
     QTest::addColumn<QString>("kept"); // what follows the letters in the title
     const int keep = maxItemLengths().at(2) - 1;
-    QTest::newRow("italic closed inside") << keep - 9 << "<i>bcdef</i> more" << "<i>bc</i>";
-    QTest::newRow("italic opened at the end") << keep - 2 << "<i>bc</i>" << "";
-    QTest::newRow("break across the end") << keep - 2 << "<br>bc" << "";
-    QTest::newRow("sub closed at the end") << keep - 12 << "<sub>2</sub>O water" << "<sub>2</sub>";
+    QTest::newRow("italic closed inside") << keep - 9 << "<i>bcdef</i> more"
+                                          << "<i>bc</i>";
+    QTest::newRow("italic opened at the end") << keep - 2 << "<i>bc</i>"
+                                              << "";
+    QTest::newRow("break across the end") << keep - 2 << "<br>bc"
+                                          << "";
+    QTest::newRow("sub closed at the end") << keep - 12 << "<sub>2</sub>O water"
+                                           << "<sub>2</sub>";
 }
 
 void TestPubMedReader::tagsAtTheCapacity()

@@ -1,8 +1,8 @@
 #include "bundlepaths.h"
 #include "charactermapdialog.h"
 #include "convertletterdialog.h"
-#include "dataitems.h"
 #include "dataedit.h"
+#include "dataitems.h"
 #include "dialogrunner.h"
 #include "dictionarydialog.h"
 #include "dictionarywriter.h"
@@ -404,8 +404,11 @@ void tst_ConvertLetterDialog::lengtheningConversionIsTold()
     const int capacity = maxItemLengths().at(2) - 1;
     const QString title = QString(capacity - 11, QLatin1Char('a'));
     QVERIFY(set.create(1, [&](int, tagDataItems& r) {
-        r.item[2] = title + QString::fromUtf8("Stra\xC3\x9F" "e-1234");
-        r.item[9] = QString::fromUtf8("Stra\xC3\x9F" "e-1234");
+        r.item[2] = title
+            + QString::fromUtf8("Stra\xC3\x9F"
+                                "e-1234");
+        r.item[9] = QString::fromUtf8("Stra\xC3\x9F"
+                                      "e-1234");
     }));
     QScopedPointer<RecordView> view(openEditor(set));
     QVERIFY(QTest::qWaitForWindowActive(view.data()));

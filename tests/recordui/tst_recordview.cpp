@@ -588,24 +588,31 @@ void tst_RecordView::itemTextCut_data()
     QTest::addColumn<QString>("tail"); // what the stored title holds after the "a"
     const QString emoji = QString::fromUtf8("\U0001F600");
     for (const char* way : { "typed", "record" }) {
-        QTest::addRow("%s: italic just past the capacity", way)
-            << way << 7 << "{bcd}efghij" << "";
-        QTest::addRow("%s: italic opened at the capacity", way) << way << 3 << "{b}" << "";
-        QTest::addRow("%s: italic letters and closer fit", way)
-            << way << 9 << "{bcd}efghij" << "<i>bc</i>";
-        QTest::addRow("%s: one italic letter and its closer fit", way)
-            << way << 8 << "{bcd}efghij" << "<i>b</i>";
-        QTest::addRow("%s: italic whole, cut after it", way)
-            << way << 12 << "{bcd}efghij" << "<i>bcd</i>ef";
-        QTest::addRow("%s: line break across the capacity", way) << way << 1 << "|b" << "";
-        QTest::addRow("%s: line break at the capacity", way) << way << 4 << "|b" << "<br>";
+        QTest::addRow("%s: italic just past the capacity", way) << way << 7 << "{bcd}efghij"
+                                                                << "";
+        QTest::addRow("%s: italic opened at the capacity", way) << way << 3 << "{b}"
+                                                                << "";
+        QTest::addRow("%s: italic letters and closer fit", way) << way << 9 << "{bcd}efghij"
+                                                                << "<i>bc</i>";
+        QTest::addRow("%s: one italic letter and its closer fit", way) << way << 8 << "{bcd}efghij"
+                                                                       << "<i>b</i>";
+        QTest::addRow("%s: italic whole, cut after it", way) << way << 12 << "{bcd}efghij"
+                                                             << "<i>bcd</i>ef";
+        QTest::addRow("%s: line break across the capacity", way) << way << 1 << "|b"
+                                                                 << "";
+        QTest::addRow("%s: line break at the capacity", way) << way << 4 << "|b"
+                                                             << "<br>";
     }
-    QTest::newRow("pasted: less-than across the capacity")
-        << "pasted" << 8 << " (P < 0.001) more" << " (P < 0.";
-    QTest::newRow("pasted: less-than at the capacity") << "pasted" << 4 << " P<0.05" << " P<0";
-    QTest::newRow("record: less-than at the capacity") << "record" << 4 << " P<0.05" << " P<0";
-    QTest::newRow("pasted: pair across the capacity") << "pasted" << 1 << emoji + "z" << "";
-    QTest::newRow("record: pair across the capacity") << "record" << 1 << emoji + "z" << "";
+    QTest::newRow("pasted: less-than across the capacity") << "pasted" << 8 << " (P < 0.001) more"
+                                                           << " (P < 0.";
+    QTest::newRow("pasted: less-than at the capacity") << "pasted" << 4 << " P<0.05"
+                                                       << " P<0";
+    QTest::newRow("record: less-than at the capacity") << "record" << 4 << " P<0.05"
+                                                       << " P<0";
+    QTest::newRow("pasted: pair across the capacity") << "pasted" << 1 << emoji + "z"
+                                                      << "";
+    QTest::newRow("record: pair across the capacity") << "record" << 1 << emoji + "z"
+                                                      << "";
     QTest::newRow("record: pair at the capacity") << "record" << 2 << emoji + "z" << emoji;
 }
 

@@ -175,8 +175,8 @@ void TestTextTags::cutItemText_data()
     QTest::newRow("line break: whole") << "aaaa<br>b" << 8 << "aaaa<br>";
     QTest::newRow("upper-case tag is a tag") << "aa<I>bc</I>" << 4 << "aa";
     QTest::newRow("upper-case break") << "aa<BR>bc" << 4 << "aa";
-    QTest::newRow("nested effects closed in order") << "<b><i>xy</i></b>z" << 15
-                                                    << "<b><i>x</i></b>";
+    QTest::newRow("nested effects closed in order")
+        << "<b><i>xy</i></b>z" << 15 << "<b><i>x</i></b>";
     QTest::newRow("nested effects that cannot close") << "<b><i>xy</i></b>z" << 14 << "";
     QTest::newRow("closer without opener") << "ab</i>cd" << 5 << "ab";
     QTest::newRow("closer without opener, whole") << "ab</i>cd" << 7 << "ab</i>c";
@@ -187,11 +187,10 @@ void TestTextTags::cutItemText_data()
     QTest::newRow("unknown tag is text") << "x<bold>y" << 4 << "x<bo";
     QTest::newRow("less-than inside an effect") << "<i>a<b</i>cd" << 10 << "<i>a<b</i>";
     QTest::newRow("surrogate pair not split") << QString::fromUtf8("ab\U0001F600cd") << 3 << "ab";
-    QTest::newRow("surrogate pair whole") << QString::fromUtf8("ab\U0001F600cd") << 4
-                                          << QString::fromUtf8("ab\U0001F600");
-    QTest::newRow("surrogate pair in an effect")
-        << QString::fromUtf8("<i>\U0001F600\U0001F600</i>") << 10
-        << QString::fromUtf8("<i>\U0001F600</i>");
+    QTest::newRow("surrogate pair whole")
+        << QString::fromUtf8("ab\U0001F600cd") << 4 << QString::fromUtf8("ab\U0001F600");
+    QTest::newRow("surrogate pair in an effect") << QString::fromUtf8("<i>\U0001F600\U0001F600</i>")
+                                                 << 10 << QString::fromUtf8("<i>\U0001F600</i>");
 }
 
 void TestTextTags::cutItemText()
@@ -209,9 +208,8 @@ void TestTextTags::cutItemText()
 void TestTextTags::cutKeepsWholePieces()
 {
     // No piece but a whole tag holds ">", so no tag is made of several pieces.
-    const QStringList pieces { "<i>", "</i>", "<b>", "</b>", "<u>", "</u>", " ", "<sup>",
-        "</sup>", "<sub>", "</sub>", "<br>", "<BR>", "<", "a", "b",
-        QString::fromUtf8("\U0001F600") };
+    const QStringList pieces { "<i>", "</i>", "<b>", "</b>", "<u>", "</u>", " ", "<sup>", "</sup>",
+        "<sub>", "</sub>", "<br>", "<BR>", "<", "a", "b", QString::fromUtf8("\U0001F600") };
     static const QRegularExpression closers(QStringLiteral("^(</i>|</b>|</u>|</sup>|</sub>)*$"));
     QRandomGenerator random(145);
     for (int round = 0; round < 400; ++round) {

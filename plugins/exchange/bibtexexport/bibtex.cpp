@@ -1241,8 +1241,8 @@ int BibTeX::blankControls(QString& text, int* unpaired, int* noncharacters)
 {
     int changed = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t code = text.at(i).isHighSurrogate() && i + 1 < text.size()
-                && text.at(i + 1).isLowSurrogate()
+        const char32_t code
+            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
             ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
             : text.at(i).unicode();
         if (QChar::isNonCharacter(code)) {

@@ -89,14 +89,15 @@ void TestPubMedAnswerChecks::answersCheckedAgainstQuestion_data()
     QTest::newRow("another PMID, taken at the user's word")
         << foundOne() << plain << otherPaper("90000004") << true << other
         << "asked for UID 12345678, the answer is UID 90000004" << 2;
-    QTest::newRow("two hits")
-        << QByteArray("<eSearchResult><Count>2</Count><QueryKey>7</QueryKey>"
-                      "<WebEnv>env1</WebEnv></eSearchResult>")
-        << plain << QByteArray() << false << "Old title" << "holds 2 records" << 1;
+    QTest::newRow("two hits") << QByteArray("<eSearchResult><Count>2</Count><QueryKey>7</QueryKey>"
+                                            "<WebEnv>env1</WebEnv></eSearchResult>")
+                              << plain << QByteArray() << false << "Old title"
+                              << "holds 2 records" << 1;
     QTest::newRow("an HTML page with status 200")
         << foundOne() << QByteArray("text/html")
         << QByteArray("<html><body><h1>Service unavailable</h1></body></html>") << false
-        << "Old title" << "holds no record" << 2;
+        << "Old title"
+        << "holds no record" << 2;
     QTest::newRow("an empty answer") << foundOne() << plain << QByteArray() << false << "Old title"
                                      << "holds no record" << 2;
 }
@@ -118,8 +119,7 @@ void TestPubMedAnswerChecks::doiAskedForIsChecked_data()
 {
     QTest::addColumn<QByteArray>("doiLine");
     QTest::addColumn<QString>("message"); // a part of the one message; empty: none
-    QTest::newRow("the DOI asked for")
-        << QByteArray("LID - 10.1/a.1 [doi]\n") << QString();
+    QTest::newRow("the DOI asked for") << QByteArray("LID - 10.1/a.1 [doi]\n") << QString();
     QTest::newRow("another DOI") << QByteArray("AID - 10.1/other [doi]\n")
                                  << "asked for UID doi:10.1/A.1, the answer is UID 10.1/other";
     QTest::newRow("no DOI") << QByteArray() << "asked for UID doi:10.1/A.1, the answer is UID 555";

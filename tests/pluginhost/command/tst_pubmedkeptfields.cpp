@@ -89,8 +89,9 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << QStringList { "6$<br>" + keptFieldsNotes, "2=New title" } << "[Comment]";
     // A "<" of the text is no tag: the received text is cut where the room ends, not at it.
     QTest::newRow("kept comment after a long abstract holding a less-than sign")
-        << 0 << keptFieldsMedline("AB  - Results (P < 0.001) were measured.\n"
-                                  + keptFieldsLines("AB  - ", "Results were measured.", 4553))
+        << 0
+        << keptFieldsMedline("AB  - Results (P < 0.001) were measured.\n"
+               + keptFieldsLines("AB  - ", "Results were measured.", 4553))
         << QStringList { "6=" + keptFieldsNotes }
         << QStringList { "6$<br>" + keptFieldsNotes, "6^Results (P < 0.001) were measured. Res",
                "6>4960", "2=New title" }
