@@ -111,7 +111,9 @@ public:
     // The update add-in's reply for the query record, or an empty text; the reply read into
     // the record editor (app/mainwindowaddin.cpp).
     QString addinReadUpdate(tagDataItems* record, bool useUID);
-    void addinSetUpdate(QString& text, QVector<bool> options);
+    // asked: the UID (a PMID, or a DOI) the search asked for; an answer for another paper
+    // is taken only at the user's word. Empty when the search went by journal and page.
+    void addinSetUpdate(QString& text, QVector<bool> options, const QString& asked = QString());
     QVector<int> indexListupSetting();
     QVector<bool> setMakeRef();
     // The manuscript of a reference-list run with its kind and character code

@@ -2,6 +2,7 @@
 // show its page there.
 #include "addin.h"
 #include "datamodel.h"
+#include "identifiers.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "plugin.h"
@@ -11,6 +12,7 @@
 #include "recordview.h"
 #include "settings.h"
 #include "sourceparser.h"
+#include "texttags.h"
 
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -45,6 +47,47 @@ AddinInterface* loadAddin(QPluginLoader& loader, const QString& function)
     return static_cast<AddinInterface*>(
         PluginAccess::kindInterface(loader.instance(), QStringLiteral("addin")));
 }
+
+// The identifiers of the first record of a MEDLINE answer: its PMID, and the DOIs its
+// "LID" and "AID" lines name.
+struct AnswerIds {
+    QString pmid;
+    QStringList dois;
+};
+
+AnswerIds answerIds(const QString& text)
+{
+    AnswerIds ids;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    bool seen = false;
+    for (QString line : lines) {
+        line.remove(QLatin1Char('\r'));
+        const QString tag = line.left(4).trimmed();
+        const QString value = line.mid(6).trimmed();
+        if (tag == QLatin1String("PMID") && line.mid(4, 1) == QLatin1String("-")) {
+            if (seen)
+                break;
+            seen = true;
+            ids.pmid = value;
+        } else if ((tag == QLatin1String("LID") || tag == QLatin1String("AID"))
+            && value.endsWith(QLatin1String("[doi]"))) {
+            const QString doi = comparableDoi(value.chopped(5).trimmed());
+            if (!doi.isEmpty())
+                ids.dois << doi;
+        }
+    }
+    return ids;
+}
+
+// Whether the answer is for the paper asked for: a DOI asked for is among the answer's
+// DOIs, any other UID is the answer's PMID.
+bool answersAsked(const AnswerIds& ids, const QString& asked)
+{
+    const QString doi = comparableDoi(asked);
+    if (!doi.isEmpty())
+        return ids.dois.contains(doi);
+    return ids.pmid == asked;
+}
 } // namespace
 
 void MainWindow::addinUpdate()
@@ -56,8 +99,9 @@ void MainWindow::addinUpdate()
     if (options.isEmpty())
         return;
     QString text = addinReadUpdate(&query, options.value(0));
+    const QString asked = options.value(0) ? query.item[12].trimmed() : QString();
     if (!text.isEmpty())
-        addinSetUpdate(text, options);
+        addinSetUpdate(text, options, asked);
 }
 
 QString MainWindow::addinReadUpdate(tagDataItems* record, bool useUID)
@@ -89,10 +133,19 @@ QString MainWindow::addinReadUpdate(tagDataItems* record, bool useUID)
             tr("No corresponding record found in the database."));
         return QString();
     }
+    if (found > 1) {
+        // Taking one of them would be a guess.
+        Messages::information(this, tr("Updating current record by retrieving database."),
+            tr("The database holds %1 records that match this record's journal, volume and "
+               "page (or UID); it was not updated. Nothing was changed.\nEnter the record's "
+               "UID (PMID) and update by UID to choose the one that is meant.")
+                .arg(found));
+        return QString();
+    }
     return found == 1 ? addin->reply(nullptr) : QString();
 }
 
-void MainWindow::addinSetUpdate(QString& text, QVector<bool> options)
+void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QString& asked)
 {
     const tagAddin addin = Addin::addinRecord(QStringLiteral("update"));
     tagPlugin plugin;
@@ -120,7 +173,41 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options)
         Messages::information(this, title, tr("Updating falure"));
         return;
     }
-    if ((answer & 1) && recordView)
+    if (!(answer & 1)) {
+        Messages::information(this, title,
+            tr("The database's answer holds no record that could be read (an error page or "
+               "an empty answer). Nothing was changed."));
+        return;
+    }
+    AnswerIds ids = answerIds(text);
+    if (ids.pmid.isEmpty())
+        ids.pmid = record.item[12].trimmed();
+    if (!comparableDoi(record.item[12]).isEmpty())
+        ids.dois << comparableDoi(record.item[12]);
+    // An answer that names no identifier at all cannot be told apart; one that names
+    // another is for another paper.
+    const bool named = !ids.pmid.isEmpty() || !ids.dois.isEmpty();
+    if (!asked.isEmpty() && named) {
+        if (!answersAsked(ids, asked)) {
+            const QString answered = !comparableDoi(asked).isEmpty() && !ids.dois.isEmpty()
+                ? ids.dois.join(QStringLiteral(", "))
+                : ids.pmid;
+            const QString paper = record.item[2].isEmpty()
+                ? QString()
+                : QStringLiteral("\n\n") + cutItemText(record.item[2], 300);
+            if (Messages::question(this, title,
+                    tr("The database answered with another record than the one asked for:\n"
+                       "asked for UID %1, the answer is %2.%3\n\nTake the other record's data "
+                       "into the editor?")
+                        .arg(asked,
+                            answered.isEmpty() ? tr("a record without a PMID")
+                                               : tr("UID %1").arg(answered),
+                            paper))
+                != QMessageBox::Ok)
+                return;
+        }
+    }
+    if (recordView)
         recordView->setAddinUpdate(&record, options, model->fileAutoDate());
 }
 

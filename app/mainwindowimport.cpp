@@ -252,6 +252,12 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
             this, importTitle, withNotes(tr("No effective record data found."), report));
         return -1;
     }
+    if (prepared != 1 && dialog.run().ending() == ImportRun::InputChanged) {
+        Messages::information(this, importTitle,
+            dialog.run().changedInputReport() + QLatin1Char('\n')
+                + tr("Records written before it stopped: %1").arg(0));
+        return -1;
+    }
     if (prepared != 1) {
         const int failure = dialog.sourceFailure();
         // A cancelled options dialog ends quietly, like every other cancel.
@@ -310,6 +316,8 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
         const QString overflowFull = run.overflowFullReport();
         QString text = overflowFull.isEmpty() ? stopReason(lastImport().ending)
                                               : tr("The import stopped.\n") + overflowFull;
+        if (lastImport().ending == ImportRun::InputChanged)
+            text = run.changedInputReport();
         // The disk's own words: no space, a quota, an I/O error.
         const QString why = run.writeFailureReason();
         if (!why.isEmpty())

@@ -8,6 +8,7 @@
 #include "recorddelegate.h"
 #include "recordview.h"
 #include "today.h"
+#include "transfertext.h"
 #include "verifydialog.h"
 
 #include <QApplication>
@@ -47,14 +48,33 @@ AddinFit fitAddinItem(const QString& got, const QString& own, int capacity, QStr
         *result = got + joiner + own;
         return AddinFit::Whole;
     }
-    QString head = DataModel::cutToLength(got, capacity - own.size() - int(joiner.size()));
-    // A tag cut in two would swallow the kept text behind it.
-    const qsizetype open = head.lastIndexOf(QLatin1Char('<'));
-    if (open >= 0 && head.indexOf(QLatin1Char('>'), open) < 0)
-        head.truncate(open);
-    head = head.trimmed();
+    QString head
+        = DataModel::cutToLength(got, capacity - own.size() - int(joiner.size())).trimmed();
     *result = head.isEmpty() ? own : head + joiner + own;
     return AddinFit::ReceivedCut;
+}
+
+// The kept text less an earlier answer of the service that an update put in front of it:
+// the received text whole, or cut as the update cuts it to make room, followed by the
+// joiner. So a second update keeps what the user had, not the first answer with it.
+QString withoutEarlierAnswer(const QString& own, const QString& got, int capacity)
+{
+    const QLatin1String joiner("<br>");
+    if (got.isEmpty() || own.isEmpty())
+        return own;
+    if (own == got)
+        return QString();
+    if (own.startsWith(got + joiner))
+        return own.mid(got.size() + joiner.size());
+    // An answer cut to make room filled the field: its head is a cut of this answer.
+    const qsizetype at = own.indexOf(joiner);
+    if (at <= 0 || own.size() + 64 < capacity)
+        return own;
+    const QString head = own.left(at);
+    const QString rest = own.mid(at + joiner.size());
+    const QString cut
+        = DataModel::cutToLength(got, capacity - int(rest.size()) - int(joiner.size()));
+    return cut.trimmed() == head ? rest : own;
 }
 
 // The List as typed names make it: their first line, for names in the Latin alphabet.
@@ -185,11 +205,10 @@ void RecordView::setFieldData(tagDataItems* record)
     }
     const QList<QPair<DataEdit*, int>> editors { { authorEdit, 1 }, { titleEdit, 2 },
         { sourceEdit, 3 }, { yearEdit, 4 }, { keywordsEdit, 5 }, { commentEdit, 6 },
-        { memoEdit, 10 }, { noteEdit, 11 }, { uidEdit, 12 } };
+        { listEdit, 7 }, { memoEdit, 10 }, { noteEdit, 11 }, { uidEdit, 12 } };
+    // The List shows its line breaks as the record editor's mapper shows them.
     for (const auto& e : editors)
         RecordDelegate::showItem(e.first, record->item[e.second]);
-    listEdit->setPlainText(record->item[7]);
-    listEdit->document()->setModified(false);
     remarkBox->lineEdit()->setText(record->item[9]);
 }
 
@@ -202,8 +221,8 @@ void RecordView::copyItems(tagDataItems* record)
     record->item[4] = yearEdit->toSimpleHtml();
     record->item[5] = keywordsEdit->toSimpleHtml();
     record->item[6] = commentEdit->toSimpleHtml();
-    record->item[7] = listEdit->toPlainText();
-    record->item[9] = remarkBox->lineEdit()->text();
+    record->item[7] = DataModel::plainItemText(listEdit->toPlainText());
+    record->item[9] = DataModel::plainItemText(remarkBox->lineEdit()->text());
     record->item[10] = memoEdit->toSimpleHtml();
     record->item[11] = noteEdit->toSimpleHtml();
     record->item[12] = uidEdit->toSimpleHtml();
@@ -215,10 +234,11 @@ void RecordView::copyRecord()
     tagDataItems record;
     model->clearItems(&record, 0);
     copyItems(&record);
+    // Items are written as Send writes them, so that a line break inside one cannot shift
+    // the items after it.
     QString text = QStringLiteral("TransferFile 1\n");
     for (int i = 0; i < StoredItemCount; ++i)
-        text += (record.item[i].isEmpty() ? QStringLiteral(" ") : record.item[i])
-            + QLatin1Char('\n');
+        text += TransferText::writeItem(record.item[i]) + QLatin1Char('\n');
     text += QLatin1Char('\n');
     QApplication::clipboard()->setText(text);
 }
@@ -250,7 +270,7 @@ void RecordView::pasteRecord()
             line.chop(1);
         if (line.isEmpty())
             continue;
-        record.item[n] = line == QLatin1String(" ") ? QString() : line;
+        record.item[n] = TransferText::readItem(line);
         if (DataModel::cutToCapacity(record.item[n], n))
             cut << n;
         record.modifiedItems |= 1 << n;
@@ -344,6 +364,8 @@ void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool
         if (i == 8)
             continue;
         QString own = kept[i] ? current.item[i] : QString();
+        if (i == 5 || i == 6 || i == 10 || i == 11)
+            own = withoutEarlierAnswer(own, received->item[i], model->itemCapacity(i));
         // The user's fields are replaced by what the answer brings; the appended ones keep
         // the old text behind the new.
         if ((i == 7 || i == 9 || i == 12) && !received->item[i].isEmpty())

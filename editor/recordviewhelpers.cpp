@@ -183,9 +183,14 @@ void RecordView::convertLetter()
         ConvertLetterDialog dialog(this);
         if (DialogRunner::exec(dialog) != QDialog::Accepted)
             return;
-        // Typed as keys are: held to the box's capacity and taken by the record.
+        // Typed as keys are: held to the box's capacity and taken by the record. A conversion
+        // that lengthens the text ("ß" to "SS") past the capacity is told, never cut silently.
         QString selected = remark->selectedText();
-        remark->insert(convertString(selected, dialog.result()));
+        const QString converted = convertString(selected, dialog.result());
+        const int room = remark->maxLength() - int(remark->text().size() - selected.size());
+        remark->insert(converted);
+        if (converted.size() > room)
+            tellFieldOverflow(9);
         return;
     }
     if (editor == nullptr || !editor->textCursor().hasSelection()) {

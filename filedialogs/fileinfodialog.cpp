@@ -7,6 +7,7 @@
 #include "linkfolders.h"
 #include "messages.h"
 #include "openpartialfiledialog.h"
+#include "partialfile.h"
 #include "savepartialfiledialog.h"
 #include "textedit.h"
 
@@ -266,6 +267,18 @@ void FileInfoDialog::setComment()
     QStringList failed;
     if (commentEdit->isEnabled()) {
         const QString text = commentEdit->toPlainText();
+        // The data file's header and the partial file keep the same comment field: a longer
+        // comment is given back to shorten, never cut where nobody sees it.
+        const int capacity = PartialFile::CommentUnits - 1;
+        if (text.size() > capacity) {
+            QString message = tr("The comment has %1 characters; the file keeps at most %2. "
+                                 "Please shorten it.");
+            message.replace(QStringLiteral("%1"), QString::number(text.size()))
+                .replace(QStringLiteral("%2"), QString::number(capacity));
+            Messages::information(this, windowTitle(), message);
+            commentEdit->setFocus();
+            return;
+        }
         if (partialFile) {
             if (text != partialComment) {
                 partialComment = text;

@@ -30,6 +30,8 @@ void Ui_NewFileDialog::setupUi(QDialog* dialog)
     fileNameEdit = new QLineEdit(dialog);
     fileNameEdit->setReadOnly(true);
     commentEdit = new LineEdit(dialog);
+    // The box takes no more than the data file's header keeps of the comment.
+    commentEdit->setMaxLength(NewFileDialog::CommentCapacity);
     label->setBuddy(locationEdit);
     label_2->setBuddy(fileNameEdit);
     label_3->setBuddy(commentEdit);
@@ -121,7 +123,10 @@ void NewFileDialog::setHeader()
     autoSort = autoSortBox->isChecked();
     autoDate = dateRenewalBox->isChecked();
     useUID = useUIDBox->isChecked();
+    // The box's limit may have kept the first half of a pair alone.
     commentText = commentEdit->text();
+    if (!commentText.isEmpty() && commentText.back().isHighSurrogate())
+        commentText.chop(1);
     accept();
 }
 

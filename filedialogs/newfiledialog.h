@@ -52,6 +52,9 @@ class NewFileDialog : public QDialog, public Ui::NewFileDialog
     Q_OBJECT
 
 public:
+    // Characters of the comment the data file's header keeps.
+    enum { CommentCapacity = 35 };
+
     explicit NewFileDialog(QWidget* parent = nullptr);
 
     // Author names, keywords, duplicate-check keys indexed; automatic sort, automatic

@@ -43,6 +43,8 @@ void Ui_SavePartialFileDialog::setupUi(QDialog* dialog)
     label_6 = new QLabel(dialog);
     label_4 = new QLabel(dialog);
     commentEdit = new QLineEdit(dialog);
+    // The box takes no more than the file's comment field keeps.
+    commentEdit->setMaxLength(PartialFile::CommentUnits - 1);
     toPartialFileBox = new QCheckBox(dialog);
     okButton = new QPushButton(dialog);
     okButton->setDefault(true);
@@ -109,7 +111,10 @@ void SavePartialFileDialog::preparePartialFile(
 
 void SavePartialFileDialog::save()
 {
+    // The box's limit may have kept the first half of a pair alone.
     commentString = commentEdit->text();
+    if (!commentString.isEmpty() && commentString.back().isHighSurrogate())
+        commentString.chop(1);
     toPartialFile = toPartialFileBox->isChecked();
     const QVector<short> positions = model != nullptr ? model->selectedIDs() : QVector<short>();
     if (positions.isEmpty()) {

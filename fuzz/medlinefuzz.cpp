@@ -6,6 +6,7 @@
 #include "dataitems.h"
 #include "linereader.h"
 #include "pubmedreader.h"
+#include "texttags.h"
 
 #include <QBuffer>
 #include <cstdio>
@@ -19,11 +20,13 @@ void fail(const char* what)
     std::abort();
 }
 
+// While a record is collected an item holds a few units more than the store keeps, so
+// that the final cut sees whole tags; never more.
 void check(const tagDataItems& record)
 {
     static const QList<int> capacities = maxItemLengths();
     for (int i = 0; i < StoredItemCount; ++i) {
-        if (record.item[i].size() > capacities.at(i))
+        if (record.item[i].size() > capacities.at(i) + ItemTagSlack)
             fail("an item grew past its capacity");
     }
 }

@@ -10,6 +10,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "linereader.h"
+#include "texttags.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,11 +28,13 @@ inline void fail(const char* name, const char* what)
     std::abort();
 }
 
-inline void check(const char* name, const tagDataItems& record)
+// While a record is collected an item holds a few units more than the store keeps, so
+// that the final cut sees whole tags; a complete record holds no more than the store keeps.
+inline void check(const char* name, const tagDataItems& record, bool complete)
 {
     static const QList<int> capacities = maxItemLengths();
     for (int i = 0; i < StoredItemCount; ++i) {
-        if (record.item[i].size() > capacities.at(i))
+        if (record.item[i].size() > capacities.at(i) + (complete ? -1 : int(ItemTagSlack)))
             fail(name, "an item grew past its capacity");
     }
 }
@@ -57,7 +60,7 @@ void feed(const char* name, Reader& reader, const QByteArray& bytes, int code)
         }
         if (answer < 0 || answer > 1)
             fail(name, "an answer outside 0, 1");
-        check(name, record);
+        check(name, record, answer == 1);
         if (answer == 1) {
             if (record.modifiedItems != -1)
                 fail(name, "a record not marked complete");

@@ -7,8 +7,12 @@
 #include "verify.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <sys/stat.h>
 
 namespace
 {
@@ -74,6 +78,13 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     if (!source)
         return -1;
     source->prepare(dataFile, settingsFolder);
+    // The file as it is before the source checks it: every record read later is taken only
+    // while the file is still that one.
+    watchedFile.clear();
+    if (!input.isEmpty() && QFileInfo(input).isFile()) {
+        watchedFile = input;
+        watchedState = fileState(input);
+    }
     const int answer = take(source->startImport(input, &record, codecIndex));
     if (answer >= 0 && (answer & ImportRecord) && method == Continuous && model) {
         model->beginBatch();
@@ -87,11 +98,38 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     return answer == ImportEnd ? 2 : -1;
 }
 
+ImportRun::FileState ImportRun::fileState(const QString& path)
+{
+    FileState state;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return state;
+    state.exists = true;
+    state.device = quint64(st.st_dev);
+    state.inode = quint64(st.st_ino);
+    state.size = qint64(st.st_size);
+    state.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    state.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return state;
+}
+
+bool ImportRun::inputChanged() const
+{
+    return !watchedFile.isEmpty() && !(fileState(watchedFile) == watchedState);
+}
+
 int ImportRun::take(int answer)
 {
     if (answer < 0) {
         end = InputFailed;
         return answer;
+    }
+    // A record read from a file that changed meanwhile may hold pieces of two files: it is
+    // left out, and the run stops with the records before it.
+    if (inputChanged()) {
+        clearPending();
+        end = InputChanged;
+        return -1;
     }
     // A file that ends inside a character was cut short. Where the cut line holds record
     // text, the record it ends in is cut too, whether the source left it out itself or
@@ -314,6 +352,18 @@ void ImportRun::keepWriteFailure()
 {
     if (writeFailure.isEmpty() && model && model->database())
         writeFailure = model->database()->lastWriteFailure();
+}
+
+QString ImportRun::changedInputReport() const
+{
+    if (end != InputChanged)
+        return QString();
+    return QCoreApplication::translate("ImportRun",
+        "The import stopped: the file was changed while it was read (its size, time or "
+        "identity is no longer what was checked at the start), so the record being read "
+        "may hold parts of two files and was left out.\n%1\nRecords read from it before "
+        "the change: %2. Import the file again once it is complete.")
+        .arg(QDir::toNativeSeparators(watchedFile), QString::number(reads));
 }
 
 QString ImportRun::leftOutReport() const

@@ -25,7 +25,8 @@ public:
         InputFailed, // the source answered a failure (a format error, a read failure)
         DataFileFull,
         WriteFailed,
-        Aborted
+        Aborted,
+        InputChanged // the input file changed while it was read
     };
     // What became of the pending record at a check.
     enum Check { Written, Excluded, Similar, Failed };
@@ -112,6 +113,10 @@ public:
     QString writeFailureReason() const { return writeFailure; }
     // The input file ended inside a character (cut short).
     bool inputCut() const;
+    // The input file the run stopped at because it changed under it (size, time or
+    // identity no longer what they were when it was checked), in the user's words with the
+    // records read from it; empty when it did not.
+    QString changedInputReport() const;
 
     // Time spent in the store (duplicate search and writing), for the timing program.
     qint64 storeNanoseconds() const { return storeTime; }
@@ -130,8 +135,28 @@ private:
     // Writes the batch; with later, its sync goes on while the next batch is read.
     bool commitWrites(bool later = false);
 
+    // What names a file's content as the run checked it: device, inode, size and the times
+    // of its last change.
+    struct FileState {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        bool operator==(const FileState& o) const
+        {
+            return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+                && modified == o.modified && changed == o.changed;
+        }
+    };
+    static FileState fileState(const QString& path);
+    bool inputChanged() const;
+
     DataModel* model;
     ImportSource* source;
+    QString watchedFile; // the input file, empty for the clipboard and downloads
+    FileState watchedState;
     tagDataItems record;
     int readMethod = TestRead;
     int duplicates = JustImport;

@@ -9,6 +9,7 @@
 #include "names.h"
 #include "sourceparser.h"
 #include "taggedtextdialog.h"
+#include "texttags.h"
 #include "today.h"
 
 #include <QClipboard>
@@ -51,7 +52,7 @@ int skipBlanks(const QString& text, int from)
 int capacityOf(int item)
 {
     static const QList<int> lengths = maxItemLengths();
-    return item >= 0 && item < lengths.size() ? lengths.at(item) : SourcePartLength;
+    return item >= 0 && item < lengths.size() ? lengths.at(item) + ItemTagSlack : SourcePartLength;
 }
 
 void appendCapped(QString& target, const QString& text, int capacity)

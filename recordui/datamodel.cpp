@@ -7,6 +7,7 @@
 #include "opensets.h"
 #include "sortkeys.h"
 #include "storetally.h"
+#include "texttags.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,16 +36,10 @@ QString itemTextOf(QTextEdit* editor)
     return text;
 }
 
-// Cuts a text to at most length units without splitting a surrogate pair.
+// Cuts a text to at most length units as every item text is cut.
 QString cutText(const QString& text, int length)
 {
-    if (length < 0)
-        length = 0;
-    if (text.length() <= length)
-        return text;
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
+    return cutItemText(text, length);
 }
 
 QString refusalText(int code)
@@ -384,9 +379,9 @@ void DataModel::takeRemark(QWidget* editor)
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr)
         return;
-    QString text = line->text();
+    QString text = plainItemText(line->text());
     const bool cut = cutToCapacity(text, 9);
-    if (cut)
+    if (cut || text != line->text())
         line->setText(text);
     if (text != editBuffer->item[9]) {
         editBuffer->item[9] = text;
@@ -407,7 +402,7 @@ void DataModel::takeText(QWidget* editor, int c)
         editBuffer->modifiedItems |= StoredItemMask;
     } else {
         // The List is plain text; it is held to its capacity like every other item.
-        text = c == 7 ? edit->toPlainText() : itemTextOf(edit);
+        text = c == 7 ? plainItemText(edit->toPlainText()) : itemTextOf(edit);
         if (cutToCapacity(text, c))
             emit fieldOverflow(editor->property("editorID").toInt());
         if (c == 1)
@@ -504,6 +499,15 @@ int DataModel::itemCapacity(int item) const
 QString DataModel::cutToLength(const QString& text, int length)
 {
     return cutText(text, length);
+}
+
+QString DataModel::plainItemText(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    for (const QChar c : { QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029) })
+        result.replace(c, QLatin1String("<br>"));
+    return result;
 }
 
 int DataModel::itemModified()

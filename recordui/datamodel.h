@@ -62,8 +62,8 @@ public:
 
     // The edit buffer of the record editor.
     void setEachItemData(QWidget* editor, const QModelIndex& index);
-    // Cuts text to what stored item 0-12 holds (its capacity less the terminator), never
-    // within a surrogate pair; true when something was cut.
+    // Cuts text to what stored item 0-12 holds (its capacity less the terminator) as item
+    // text is cut (cutItemText); true when something was cut.
     static bool cutToCapacity(QString& text, int item);
     int saveData() const;
     int itemModified();
@@ -73,8 +73,11 @@ public:
     // How many units of an item's text the store keeps: the limit typed text is cut to,
     // and that a command filling the editor must keep to.
     int itemCapacity(int item) const;
-    // text cut to at most length units, never inside a surrogate pair.
+    // text cut to at most length units as item text is cut (cutItemText).
     static QString cutToLength(const QString& text, int length);
+    // The text of a plain box (the List, the remark) as the store keeps it: every line
+    // break as "<br>", the form the transfer text carries and the editor shows.
+    static QString plainItemText(const QString& text);
 
     // Replaces the store by a fresh, closed one; the model then serves the next data file.
     void restoreDatabase();

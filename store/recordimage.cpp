@@ -1,6 +1,7 @@
 #include "recordimage.h"
 
 #include "datafile.h"
+#include "texttags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,13 +28,14 @@ int capacityOf(int item)
     return item >= 0 && item < StoredItemCount ? capacities[item] : 0;
 }
 
-// Copies text at unit, cut to capacity - 1 units without splitting a surrogate pair, and a
-// NUL; returns the units written, the NUL included.
+// Copies text at unit, cut to capacity - 1 units as item text is cut, and a NUL; returns
+// the units written, the NUL included.
 int putText(tagRefData* image, int unit, const QString& text, int capacity)
 {
-    int n = qMin(int(text.size()), capacity - 1);
-    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
-        --n;
+    // Callers cut to the capacity themselves; this is the last guard.
+    if (capacity > 0 && text.size() > capacity - 1)
+        return putText(image, unit, cutItemText(text, capacity - 1), capacity);
+    const int n = qMax(0, qMin(int(text.size()), capacity - 1));
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     std::memcpy(image->bytes + 2 * unit, text.constData(), size_t(n) * 2);
 #else

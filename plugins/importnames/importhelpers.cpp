@@ -3,6 +3,7 @@
 #include "dataitems.h"
 #include "identifiers.h"
 #include "importnames.h"
+#include "texttags.h"
 #include "today.h"
 
 namespace ImportHelpers
@@ -11,7 +12,8 @@ namespace ImportHelpers
 int capacity(int position)
 {
     static const QList<int> lengths = maxItemLengths();
-    return position >= 0 && position < lengths.size() ? lengths.at(position) : HolderCapacity;
+    return position >= 0 && position < lengths.size() ? lengths.at(position) + ItemTagSlack
+                                                      : HolderCapacity;
 }
 
 bool iskstring(const QString& text)

@@ -1,6 +1,7 @@
 #include "identifiers.h"
 
 #include "dataitems.h"
+#include "texttags.h"
 
 #include <QUrl>
 
@@ -82,16 +83,13 @@ QString comparableDoi(const QString& text)
 namespace
 {
 
-// Cuts an item to what the store keeps of it, never inside a pair; true when it was cut.
+// Cuts an item to what the store keeps of it, as every item text is cut; true when it was cut.
 bool cutItem(QString& item, int capacity)
 {
     const int keep = capacity - 1;
     if (keep < 0 || item.size() <= keep)
         return false;
-    int n = keep;
-    if (n > 0 && item.at(n - 1).isHighSurrogate())
-        --n;
-    item.truncate(n);
+    item = cutItemText(item, keep);
     return true;
 }
 

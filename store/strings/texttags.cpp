@@ -123,3 +123,88 @@ QString texLetterOf(const QString& character)
     }
     return QString();
 }
+
+namespace
+{
+struct ItemTag {
+    const char16_t* text;
+    int effect; // 0 for a line break, 1-5 for an effect
+    bool closes;
+};
+
+const ItemTag itemTags[] = { { u"<br>", 0, false }, { u"<i>", 1, false }, { u"<b>", 2, false },
+    { u"<u>", 3, false }, { u"<sup>", 4, false }, { u"<sub>", 5, false }, { u"</i>", 1, true },
+    { u"</b>", 2, true }, { u"</u>", 3, true }, { u"</sup>", 4, true }, { u"</sub>", 5, true } };
+
+const char16_t* const closers[] = { u"", u"</i>", u"</b>", u"</u>", u"</sup>", u"</sub>" };
+
+const ItemTag* tagAt(QStringView text, qsizetype at)
+{
+    if (text.at(at) != u'<')
+        return nullptr;
+    for (const ItemTag& tag : itemTags) {
+        if (text.mid(at).startsWith(QStringView(tag.text), Qt::CaseInsensitive))
+            return &tag;
+    }
+    return nullptr;
+}
+
+int closerLength(int effect)
+{
+    return int(QStringView(closers[effect]).size());
+}
+} // namespace
+
+QString cutItemText(const QString& text, int capacity)
+{
+    if (capacity < 0)
+        capacity = 0;
+    if (text.size() <= capacity)
+        return text;
+    const QStringView view(text);
+    // Effects open before the current place, innermost last, and the length of their closers.
+    QList<int> open;
+    int closing = 0;
+    qsizetype best = 0;
+    QList<int> bestOpen;
+    // Right behind an opening tag is no place to end: the effect would be empty.
+    bool afterOpening = false;
+    qsizetype at = 0;
+    for (;;) {
+        // Every place between two whole pieces may end the kept text when the closers of
+        // the effects open there fit behind it.
+        if (!afterOpening && at + closing <= capacity) {
+            best = at;
+            bestOpen = open;
+        }
+        if (at >= view.size() || at > capacity)
+            break;
+        afterOpening = false;
+        const ItemTag* tag = tagAt(view, at);
+        if (tag == nullptr) {
+            const bool pair = view.at(at).isHighSurrogate() && at + 1 < view.size()
+                && view.at(at + 1).isLowSurrogate();
+            at += pair ? 2 : 1;
+            continue;
+        }
+        at += QStringView(tag->text).size();
+        if (tag->effect == 0)
+            continue;
+        if (!tag->closes) {
+            open.append(tag->effect);
+            closing += closerLength(tag->effect);
+            afterOpening = true;
+            continue;
+        }
+        // A closer without its opener is kept as it stands.
+        const qsizetype i = open.lastIndexOf(tag->effect);
+        if (i >= 0) {
+            open.remove(i);
+            closing -= closerLength(tag->effect);
+        }
+    }
+    QString result = text.left(best);
+    for (qsizetype i = bestOpen.size() - 1; i >= 0; --i)
+        result += QStringView(closers[bestOpen.at(i)]);
+    return result;
+}

@@ -41,4 +41,16 @@ QString texTextSymbol(QChar c);
 // letter with one such mark takes the same form. Empty when TeX has no such letter.
 QString texLetterOf(const QString& character);
 
+// Item text cut to at most capacity units, as every place that holds item text to a
+// capacity cuts it: never inside an item text tag (matched without regard to letter case),
+// never between the two halves of a surrogate pair, and with every effect still open at the
+// cut closed again within the capacity. Only the tags above are tags; any other "<" is text.
+// An effect opened right at the cut is dropped rather than left empty. A text that fits is
+// returned unchanged.
+QString cutItemText(const QString& text, int capacity);
+// What a reader holds beyond an item's capacity while it collects the item's text, so that
+// the final cut sees every tag that begins inside the capacity whole (the longest tag is
+// six units).
+enum { ItemTagSlack = 8 };
+
 #endif

@@ -212,6 +212,11 @@ void tst_FileInfoDialog::partialFileRows()
     // The partial file's comment comes back only after an edit confirmed with OK.
     dialog.commentTextEdit();
     QCOMPARE(dialog.commentEdit->toPlainText(), QStringLiteral("part comment"));
+    // The window keeps no more of the comment than the partial file does.
+    dialog.commentEdit->setPlainText(QString(36, QLatin1Char('p')));
+    dialog.okButton->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(dialog.comment(), QStringLiteral("part comment"));
     dialog.commentEdit->setPlainText("new words");
     dialog.okButton->click();
     QCOMPARE(dialog.comment(), QStringLiteral("new words"));
@@ -254,8 +259,19 @@ void tst_FileInfoDialog::editedCommentAndDateOption()
         edit.commentEditButton->click();
         QVERIFY(edit.commentEdit->isEnabled());
         QCOMPARE(edit.commentEdit->toPlainText(), QStringLiteral("old"));
+        // A comment longer than the header keeps is given back to shorten, not cut.
+        edit.show();
         edit.commentEdit->setPlainText(QString(40, QLatin1Char('n')));
         edit.okButton->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.at(0).text.contains(QStringLiteral("40 characters")),
+            qPrintable(asked.at(0).text));
+        QVERIFY(edit.isVisible());
+        QCOMPARE(edit.commentEdit->toPlainText(), QString(40, QLatin1Char('n')));
+        QCOMPARE(model.databaseComment(), QStringLiteral("old"));
+        edit.commentEdit->setPlainText(QString(35, QLatin1Char('n')));
+        edit.okButton->click();
+        QCOMPARE(edit.result(), int(QDialog::Accepted));
         model.closeDatabase();
     }
     DataModel reopened;
@@ -263,7 +279,7 @@ void tst_FileInfoDialog::editedCommentAndDateOption()
     QCOMPARE(reopened.openDatabase(QIODevice::ReadOnly), 0);
     QCOMPARE(reopened.databaseComment(), QString(35, QLatin1Char('n')));
     QVERIFY(reopened.fileAutoDate());
-    QVERIFY(asked.isEmpty());
+    QCOMPARE(asked.size(), 1);
 }
 
 void tst_FileInfoDialog::readOnlyFileOffersNoEdit()

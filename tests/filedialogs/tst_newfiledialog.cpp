@@ -31,7 +31,7 @@ private slots:
     void firstDialogOfProcess();
     void okKeepsChoices();
     void cancelKeepsChoices();
-    void longCommentReturnedWhole();
+    void longCommentHeldToTheHeader();
     void helpPages();
     void confirmSave_data();
     void confirmSave();
@@ -85,13 +85,20 @@ void tst_NewFileDialog::cancelKeepsChoices()
     QCOMPARE(boxes(next), before);
 }
 
-void tst_NewFileDialog::longCommentReturnedWhole()
+void tst_NewFileDialog::longCommentHeldToTheHeader()
 {
-    const QString comment = QString(50, QLatin1Char('x')) + QString::fromUtf8("é");
+    // The box takes no more than the header keeps: what the dialog shows is what is stored.
+    const QString comment = QString(34, QLatin1Char('x')) + QString::fromUtf8("é");
     NewFileDialog dialog;
-    dialog.commentEdit->setText(comment);
+    dialog.commentEdit->setText(comment + QStringLiteral("more"));
+    QCOMPARE(dialog.commentEdit->text(), comment);
     dialog.okButton->click();
     QCOMPARE(dialog.comment(), comment);
+    // A pair the limit would cut in two is left out whole.
+    NewFileDialog paired;
+    paired.commentEdit->setText(QString(34, QLatin1Char('x')) + QString::fromUcs4(U"\U0001D49C"));
+    paired.okButton->click();
+    QCOMPARE(paired.comment(), QString(34, QLatin1Char('x')));
 }
 
 void tst_NewFileDialog::helpPages()

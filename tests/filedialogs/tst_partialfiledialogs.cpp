@@ -312,11 +312,13 @@ void tst_PartialFileDialogs::saveWithMoveShowsTheSavedRecords()
     QCOMPARE(dialog.fileNameEdit->text(), QStringLiteral("a.b"));
     QCOMPARE(dialog.recordNumberEdit->text(), QStringLiteral("3"));
     QCOMPARE(dialog.directoryEdit->text(), partialFolder);
+    // The box takes no more than the file keeps: the window and the file agree.
     dialog.commentEdit->setText(QString(50, QLatin1Char('w')));
+    QCOMPARE(dialog.commentEdit->text(), QString(35, QLatin1Char('w')));
     dialog.toPartialFileBox->setChecked(true);
     dialog.okButton->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(SavePartialFileDialog::comment(), QString(50, QLatin1Char('w')));
+    QCOMPARE(SavePartialFileDialog::comment(), QString(35, QLatin1Char('w')));
     QString probe = file;
     QCOMPARE(OpenPartialFileDialog::validate(probe, base), 3);
     QCOMPARE(OpenPartialFileDialog::comment(), QString(35, QLatin1Char('w')));

@@ -124,6 +124,8 @@ private slots:
     void namesApartAsStored();
     void controlCharactersBlanked();
     void breaksAndHalfPairsBlanked();
+    void noncharactersBlanked_data();
+    void noncharactersBlanked();
 
 private:
     QString entry(const tagDataItems& record, int bits);
@@ -945,6 +947,51 @@ void TestBibTeXExport::breaksAndHalfPairsBlanked()
         qPrintable(title));
     QVERIFY2(title.contains(QStringLiteral("aa bb cc")) && title.contains(QString::fromUtf8("𝔄")),
         qPrintable(title));
+}
+
+void TestBibTeXExport::noncharactersBlanked_data()
+{
+    QTest::addColumn<uint>("code");
+    for (const uint code :
+        { 0xFDD0u, 0xFDE5u, 0xFDEFu, 0xFFFEu, 0xFFFFu, 0x1FFFEu, 0x1FFFFu, 0x8FFFEu, 0x10FFFFu })
+        QTest::addRow("U+%04X", code) << code;
+}
+
+// Noncharacters are no text: biber refuses a file that holds one, and every record with
+// it. They go out as one blank each, and the records that held them are named.
+void TestBibTeXExport::noncharactersBlanked()
+{
+    QFETCH(uint, code);
+    const char32_t character = char32_t(code);
+    const QString odd = QString::fromUcs4(&character, 1);
+    DataModel model;
+    const QString name = QStringLiteral("odd%1").arg(code, 0, 16);
+    QVERIFY(!ModelFixture::createFile(model, folder.filePath(name + QStringLiteral(".ref")),
+        QVector<bool>(8, false), 2, [&odd](int k, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Doe A");
+            r.item[2] = k == 1 ? QStringLiteral("Odd") + odd + QStringLiteral("title")
+                               : QStringLiteral("Plain title");
+            r.item[3] = QStringLiteral("J Clean 1:2-3");
+            r.item[4] = QStringLiteral("2020");
+            r.item[6] = k == 1 ? odd + odd : QString();
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    tagPlugin chosen;
+    chosen.path = bibtexPath();
+    QString path = folder.filePath(name + QStringLiteral(".bib"));
+    ExchangeOutput output(&model, nullptr);
+    QCOMPARE(output.output(path, chosen, { 1, 2 }, CodeUtf8), 2);
+    const QString written = QString::fromUtf8(TestSupport::readAll(path));
+    QVERIFY(written.isValidUtf16());
+    QVERIFY2(!written.contains(odd), qPrintable(written));
+    const QStringList entries = written.split(QStringLiteral("}\n\n"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(field(entries.at(0), QStringLiteral("title")), QStringLiteral("Odd title"));
+    const auto changed = output.changedRecords();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().second, (QVector<short> { 1 }));
+    QVERIFY2(changed.first().first.contains(QStringLiteral("noncharacters")),
+        qPrintable(changed.first().first));
 }
 
 VORN_TEST_MAIN(TestBibTeXExport)

@@ -13,6 +13,7 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
 
 namespace
 {
@@ -106,10 +107,13 @@ private slots:
     void everyReaderAtEveryEnd_data();
     void everyReaderAtEveryEnd();
     void paddedEndIsToldToo();
+    void fileChangedWhileRead_data();
+    void fileChangedWhileRead();
 
 private:
-    void runImport(
-        FileEndsImport& run, const QString& name, const QByteArray& bytes, const QString& reader);
+    // With startOnly, the import shows its first record and waits.
+    void runImport(FileEndsImport& run, const QString& name, const QByteArray& bytes,
+        const QString& reader, bool startOnly = false);
 
     std::unique_ptr<QTemporaryDir> folder;
     QString settingsFolder;
@@ -135,8 +139,8 @@ void TestFileEnds::cleanup()
 
 // Writes bytes to name.txt and imports them, continuously to the end, into a new data file
 // name.ref by the reader: an import plug-in's file name, "tagged" or "transfer".
-void TestFileEnds::runImport(
-    FileEndsImport& run, const QString& name, const QByteArray& bytes, const QString& reader)
+void TestFileEnds::runImport(FileEndsImport& run, const QString& name, const QByteArray& bytes,
+    const QString& reader, bool startOnly)
 {
     const QString path = folder->filePath(name + QStringLiteral(".ref"));
     run.model.setDatabaseFileNames(path);
@@ -157,7 +161,8 @@ void TestFileEnds::runImport(
     QCOMPARE(run.dialog->prepareTextImport(
                  dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
         1);
-    ImportFixture::runToEnd(*run.dialog);
+    if (!startOnly)
+        ImportFixture::runToEnd(*run.dialog);
 }
 
 void TestFileEnds::everyReaderAtEveryEnd_data()
@@ -241,6 +246,66 @@ void TestFileEnds::paddedEndIsToldToo()
     QCOMPARE(dialog.run().tailReport(),
         QStringLiteral("The file ends with 4096 bytes that are no record: zero bytes after its "
                        "text."));
+}
+
+void TestFileEnds::fileChangedWhileRead_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("change");
+    for (const FileEndsFormat& f : fileEndsFormats()) {
+        for (const char* change :
+            { "written again in place", "cut inside a record", "grown", "replaced under its name" })
+            QTest::addRow("%s, %s", f.name, change)
+                << QString::fromLatin1(f.name) << f.records << QString::fromLatin1(change);
+    }
+}
+
+// A file that changes while the import shows its first record (a download or a sync client
+// writing it again) stops the run: the record read before the change is kept, nothing read
+// after it is, and the run is no success.
+void TestFileEnds::fileChangedWhileRead()
+{
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, change);
+    FileEndsImport run;
+    runImport(run, QStringLiteral("changed"), bytes, reader, true);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray other = bytes;
+    other.replace("Two", "Six");
+    if (change == QLatin1String("written again in place")) {
+        QFile file(run.input);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(other), other.size());
+        file.close();
+    } else if (change == QLatin1String("cut inside a record")) {
+        QVERIFY(QFile::resize(run.input, bytes.size() * 6 / 10));
+    } else if (change == QLatin1String("grown")) {
+        QFile file(run.input);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("\n") == 1);
+    } else {
+        const QString fresh = run.input + QStringLiteral(".new");
+        QVERIFY(TestSupport::writeAll(fresh, other));
+        QVERIFY(
+            ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(run.input).constData())
+            == 0);
+    }
+    ImportFixture::runToEnd(*run.dialog);
+    TextImportDialog& dialog = *run.dialog;
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.run().ending(), ImportRun::InputChanged);
+    QVERIFY(
+        dialog.run().changedInputReport().contains(QStringLiteral("changed while it was read")));
+    QCOMPARE(dialog.finalResult(), 1);
+    QCOMPARE(run.model.recordNumber(), 1);
+    tagDataItems record;
+    run.model.clearItems(&record, 0);
+    QCOMPARE(run.model.getRecord(1, &record), 0);
+    QVERIFY2(record.item[2].startsWith(QString::fromUtf8("Caf\xC3\xA9 one")),
+        qPrintable(record.item[2]));
 }
 
 VORN_TEST_MAIN(TestFileEnds)

@@ -275,6 +275,15 @@ void fillControlRecord(int k, tagDataItems& r)
         r.item[3] = QStringLiteral("Press\x0C Tokyo");
         r.item[6] = QStringLiteral("note\x1F with\x0E shifts");
         r.item[8] = QStringLiteral("EB");
+    } else if (k == 5) {
+        // Noncharacters, which biber refuses the whole file for.
+        r.item[1] = QStringLiteral("White W");
+        r.item[2] = QStringLiteral("Odd") + QChar(0xFFFF) + QStringLiteral("title") + QChar(0xFDD0)
+            + QStringLiteral("with") + QChar(0xFFFE) + QString::fromUcs4(U"\U0010FFFF")
+            + QStringLiteral("end");
+        r.item[3] = QStringLiteral("Ann Phys 8:9-10");
+        r.item[6] = QString::fromUcs4(U"\U0001FFFE");
+        r.item[8] = QStringLiteral("EJ");
     } else if (k == 4) {
         // Line and paragraph separators, which the printout breaks at, and a lone surrogate.
         r.item[1] = QStringLiteral("Green L");
@@ -296,7 +305,7 @@ void fillControlRecord(int k, tagDataItems& r)
     }
 }
 
-const int controlRecords = 4;
+const int controlRecords = 5;
 
 // Names of local-language (Japanese) and Latin records, with the number of persons in each.
 struct PersonsName {

@@ -121,6 +121,8 @@ private slots:
     void bookshelfRecords();
     void editorsAfterLongAuthors_data();
     void editorsAfterLongAuthors();
+    void tagsAtTheCapacity_data();
+    void tagsAtTheCapacity();
     void bookshelfEditorsUnderOwnSeparator_data();
     void bookshelfEditorsUnderOwnSeparator();
     void cutItemsEndWithoutBlank_data();
@@ -677,6 +679,38 @@ void TestPubMedReader::editorsAfterLongAuthors()
     const Run run = runReader(text, 0);
     QCOMPARE(run.records.size(), 1);
     QCOMPARE(run.records.at(0).value(1), authors + editors);
+}
+
+// A title whose tags stand at the store's capacity, over continuation lines: the reader
+// hands over no piece of a tag and closes the effect it cuts inside.
+void TestPubMedReader::tagsAtTheCapacity_data()
+{
+    QTest::addColumn<int>("lead"); // letters before the tags
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("kept"); // what follows the letters in the title
+    const int keep = maxItemLengths().at(2) - 1;
+    QTest::newRow("italic closed inside") << keep - 9 << "<i>bcdef</i> more"
+                                          << "<i>bc</i>";
+    QTest::newRow("italic opened at the end") << keep - 2 << "<i>bc</i>"
+                                              << "";
+    QTest::newRow("break across the end") << keep - 2 << "<br>bc"
+                                          << "";
+    QTest::newRow("sub closed at the end") << keep - 12 << "<sub>2</sub>O water"
+                                           << "<sub>2</sub>";
+}
+
+void TestPubMedReader::tagsAtTheCapacity()
+{
+    QFETCH(int, lead);
+    QFETCH(QString, tags);
+    QFETCH(QString, kept);
+    // The tags come on a continuation line, which joins the title with a blank.
+    const QString letters(lead - 1, u'a');
+    const QByteArray text = "PMID- 1\nTI  - " + letters.toLatin1() + "\n      " + tags.toLatin1()
+        + "\nDP  - 2001\n\n";
+    const Run run = runReader(text, 0);
+    QCOMPARE(run.records.size(), 1);
+    QCOMPARE(run.records.at(0).value(2), letters + (kept.isEmpty() ? QString() : " " + kept));
 }
 
 // A record names its DOI on LID and AID lines: the first DOI counts, and a line that

@@ -2,6 +2,7 @@
 #include "charactermapdialog.h"
 #include "convertletterdialog.h"
 #include "dataedit.h"
+#include "dataitems.h"
 #include "dialogrunner.h"
 #include "dictionarydialog.h"
 #include "dictionarywriter.h"
@@ -47,6 +48,8 @@ private slots:
     void commandsWithTheCursorInTheRemark();
     void remarkTakesWholeCharacters_data();
     void remarkTakesWholeCharacters();
+    void lengtheningConversionIsTold_data();
+    void lengtheningConversionIsTold();
 
 private:
     static RecordView* openEditor(FieldFixture::DataSet& set);
@@ -381,6 +384,69 @@ void tst_ConvertLetterDialog::commandsWithTheCursorInTheRemark()
     QCOMPARE(box->text(), remark);
     if (command != QLatin1String("undo"))
         QVERIFY(set.model.itemModified() & (1 << 9));
+}
+
+// Upper case that lengthens a full field ("ß" becomes "SS") is told with the overflow
+// message, never cut in silence.
+void tst_ConvertLetterDialog::lengtheningConversionIsTold_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("remark") << 9 << "STRASSE-123";
+    QTest::newRow("title") << 2 << QString();
+}
+
+void tst_ConvertLetterDialog::lengtheningConversionIsTold()
+{
+    QFETCH(int, item);
+    QFETCH(QString, expected);
+    FieldFixture::DataSet set;
+    const int capacity = maxItemLengths().at(2) - 1;
+    const QString title = QString(capacity - 11, QLatin1Char('a'));
+    QVERIFY(set.create(1, [&](int, tagDataItems& r) {
+        r.item[2] = title
+            + QString::fromUtf8("Stra\xC3\x9F"
+                                "e-1234");
+        r.item[9] = QString::fromUtf8("Stra\xC3\x9F"
+                                      "e-1234");
+    }));
+    QScopedPointer<RecordView> view(openEditor(set));
+    QVERIFY(QTest::qWaitForWindowActive(view.data()));
+    QStringList told;
+    Messages::setHandler([&told](const Messages::Request& r) {
+        told << r.title;
+        return QMessageBox::Ok;
+    });
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* convert = qobject_cast<ConvertLetterDialog*>(&dialog);
+        if (convert == nullptr)
+            return int(QDialog::Rejected);
+        convert->allToUpperButton->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    if (item == 9) {
+        QLineEdit* box = view->remarkBox->lineEdit();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        view->convertLetterAct->setEnabled(true);
+        view->convertLetterAct->trigger();
+        QCOMPARE(box->text(), expected);
+    } else {
+        view->titleEdit->setFocus();
+        QTRY_VERIFY(view->recordDelegate()->currentEditor() == view->titleEdit);
+        QTextCursor cursor = view->titleEdit->textCursor();
+        cursor.setPosition(int(title.size()));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        view->titleEdit->setTextCursor(cursor);
+        view->convertLetterAct->trigger();
+        set.model.setEachItemData(view->titleEdit, set.model.index(0, 2));
+        expected = title + QStringLiteral("STRASSE-123");
+    }
+    QCOMPARE(told, QStringList { QStringLiteral("Data field overflow") });
+    QCOMPARE(set.model.saveData(), 1);
+    set.model.data(set.model.index(0, 3), Qt::EditRole);
+    QCOMPARE(set.model.data(set.model.index(0, item), Qt::EditRole).toString(), expected);
 }
 
 // The remark box at its limit takes a character whole or not at all: a surrogate pair is

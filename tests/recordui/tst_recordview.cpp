@@ -115,6 +115,9 @@ private slots:
     void remarkCapacity();
     void pastedRecordHeldToCapacities();
     void pastedDateHeldToCapacity();
+    void itemTextCut_data();
+    void itemTextCut();
+    void copyPasteCarriesLineBreaks();
     void userDefinedGroups();
     void groupsDialogKeepsShownGroup_data();
     void groupsDialogKeepsShownGroup();
@@ -572,6 +575,149 @@ void tst_RecordView::pastedDateHeldToCapacity()
     }
     QCOMPARE(warned, QStringList { f.model.fieldName(0) });
     QCOMPARE(view->dateEdit->toPlainText(), QStringLiteral("2024/05/"));
+}
+
+// Typed, pasted and Paste-a-record titles past the capacity: the cut never leaves a piece
+// of a tag, never takes a "<" of the text for one, never splits a pair, and closes an
+// effect it cuts inside.
+void tst_RecordView::itemTextCut_data()
+{
+    QTest::addColumn<QString>("way"); // "typed", "pasted" or "record"
+    QTest::addColumn<int>("room"); // the capacity less the first run of "a"
+    QTest::addColumn<QString>("input"); // after the "a": "{" starts italic, "}" ends it, "|" breaks
+    QTest::addColumn<QString>("tail"); // what the stored title holds after the "a"
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    for (const char* way : { "typed", "record" }) {
+        QTest::addRow("%s: italic just past the capacity", way) << way << 7 << "{bcd}efghij"
+                                                                << "";
+        QTest::addRow("%s: italic opened at the capacity", way) << way << 3 << "{b}"
+                                                                << "";
+        QTest::addRow("%s: italic letters and closer fit", way) << way << 9 << "{bcd}efghij"
+                                                                << "<i>bc</i>";
+        QTest::addRow("%s: one italic letter and its closer fit", way) << way << 8 << "{bcd}efghij"
+                                                                       << "<i>b</i>";
+        QTest::addRow("%s: italic whole, cut after it", way) << way << 12 << "{bcd}efghij"
+                                                             << "<i>bcd</i>ef";
+        QTest::addRow("%s: line break across the capacity", way) << way << 1 << "|b"
+                                                                 << "";
+        QTest::addRow("%s: line break at the capacity", way) << way << 4 << "|b"
+                                                             << "<br>";
+    }
+    QTest::newRow("pasted: less-than across the capacity") << "pasted" << 8 << " (P < 0.001) more"
+                                                           << " (P < 0.";
+    QTest::newRow("pasted: less-than at the capacity") << "pasted" << 4 << " P<0.05"
+                                                       << " P<0";
+    QTest::newRow("record: less-than at the capacity") << "record" << 4 << " P<0.05"
+                                                       << " P<0";
+    QTest::newRow("pasted: pair across the capacity") << "pasted" << 1 << emoji + "z"
+                                                      << "";
+    QTest::newRow("record: pair across the capacity") << "record" << 1 << emoji + "z"
+                                                      << "";
+    QTest::newRow("record: pair at the capacity") << "record" << 2 << emoji + "z" << emoji;
+}
+
+void tst_RecordView::itemTextCut()
+{
+    QFETCH(QString, way);
+    QFETCH(int, room);
+    QFETCH(QString, input);
+    QFETCH(QString, tail);
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> view(f.view());
+    view->show();
+    connect(view.data(), &RecordView::recordModified, &f.model,
+        [&f](DATAITEMS* record) { f.model.dataModified(record); });
+    const int capacity = f.model.itemCapacity(2);
+    const QString a(capacity - room, QLatin1Char('a'));
+    DataEdit* title = view->titleEdit;
+    if (way == QLatin1String("record")) {
+        QString item = input;
+        item.replace(QLatin1Char('{'), QLatin1String("<i>"));
+        item.replace(QLatin1Char('}'), QLatin1String("</i>"));
+        item.replace(QLatin1Char('|'), QLatin1String("<br>"));
+        QApplication::clipboard()->setText(
+            QStringLiteral("TransferFile 1\n24/05/10\nBrown K\n") + a + item + "\n\n");
+        view->pasteRecord();
+    } else {
+        title->clear();
+        title->setFocus();
+        if (way == QLatin1String("pasted")) {
+            QApplication::clipboard()->setText(a + input);
+            title->paste();
+        } else {
+            title->setItemText(a);
+            title->moveCursor(QTextCursor::End);
+            for (const QChar c : input) {
+                if (c == QLatin1Char('{') || c == QLatin1Char('}'))
+                    QTest::keyClick(title, Qt::Key_I, Qt::ControlModifier);
+                else if (c == QLatin1Char('|'))
+                    QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
+                else
+                    QTest::keyClicks(title, QString(c));
+            }
+        }
+        title->document()->setModified(true);
+        f.model.setEachItemData(title, f.model.index(0, 2));
+    }
+    QStringList warned;
+    for (const Messages::Request& r : std::as_const(told)) {
+        if (r.title == QStringLiteral("Data field overflow"))
+            warned << r.text.section(QLatin1Char(']'), 0, 0).section(QLatin1Char('['), 1);
+    }
+    QCOMPARE(warned, QStringList { f.model.fieldName(2) });
+    QCOMPARE(f.model.saveData(), 1);
+    f.model.data(f.model.index(1, 2), Qt::EditRole);
+    const QString stored = f.model.data(f.model.index(0, 2), Qt::EditRole).toString();
+    QCOMPARE(stored, a + tail);
+    QVERIFY(stored.size() <= capacity);
+}
+
+// A record copied with a line break in every kind of item is pasted into another record
+// whole: no item moves into the next, and the List and the remark hold their breaks as
+// "<br>", the form the store keeps and Send writes.
+void tst_RecordView::copyPasteCarriesLineBreaks()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> from(f.view(0));
+    from->show();
+    const QList<DataEdit*> rich { from->authorEdit, from->titleEdit, from->sourceEdit,
+        from->yearEdit, from->keywordsEdit, from->commentEdit, from->memoEdit, from->noteEdit,
+        from->uidEdit };
+    for (int i = 0; i < rich.size(); ++i)
+        rich.at(i)->setItemText(QStringLiteral("%1<br>x <i>%1</i>").arg(i));
+    from->listEdit->setPlainText(QStringLiteral("List one\nList two"));
+    from->remarkBox->lineEdit()->setText(QStringLiteral("a\rb\r\nc"));
+    tagDataItems copied;
+    f.model.clearItems(&copied, 0);
+    from->copyItems(&copied);
+    QCOMPARE(copied.item[7], QStringLiteral("List one<br>List two"));
+    QCOMPARE(copied.item[9], QStringLiteral("a<br>b<br>c"));
+    from->copyRecord();
+    const QString clip = QApplication::clipboard()->text();
+    QCOMPARE(clip.count(QLatin1Char('\n')), 1 + StoredItemCount + 1);
+    from.reset();
+
+    QScopedPointer<RecordView> to(f.view(1));
+    to->show();
+    connect(to.data(), &RecordView::recordModified, &f.model,
+        [&f](DATAITEMS* record) { f.model.dataModified(record); });
+    to->pasteRecord();
+    QVERIFY(!told.isEmpty());
+    for (const Messages::Request& r : std::as_const(told))
+        QVERIFY2(r.kind == Messages::Question, qPrintable(r.text));
+    tagDataItems pasted;
+    f.model.clearItems(&pasted, 0);
+    to->copyItems(&pasted);
+    for (int i = 0; i < StoredItemCount; ++i)
+        QCOMPARE(pasted.item[i], copied.item[i]);
+    QVERIFY(f.model.saveData() > 0);
+    f.model.data(f.model.index(0, 2), Qt::EditRole);
+    for (int i = 1; i < StoredItemCount; ++i) {
+        if (i != 8)
+            QCOMPARE(f.model.data(f.model.index(1, i), Qt::EditRole).toString(), copied.item[i]);
+    }
 }
 
 void tst_RecordView::userDefinedGroups()

@@ -48,6 +48,16 @@ void TestStoredItems::handedOverItems_data()
     QTest::newRow("note, a pair at the cut") << 11 << note << QString(capacities.at(11) - 2, u'n');
     QTest::newRow("short item, blanks around") << 2 << " A title. "
                                                << "A title.";
+    // Tags at the cut: no piece of one is kept, an effect cut inside is closed, a "<" of
+    // the text is text.
+    const QString t = QString(capacities.at(2) - 6, u't');
+    QTest::newRow("title, italic cut inside") << 2 << t + QStringLiteral("<i>abcdef</i>") << t;
+    QTest::newRow("title, a break cut inside") << 2 << t + QStringLiteral("ab<br>cd") << t + "ab";
+    QTest::newRow("title, a less-than sign at the cut")
+        << 2 << t + QStringLiteral("a P<0.05") << t + QStringLiteral("a P<0");
+    const QString u = QString(capacities.at(2) - 12, u'u');
+    QTest::newRow("title, italic closed within the capacity")
+        << 2 << u + QStringLiteral("<i>abcdefgh</i>") << u + QStringLiteral("<i>abcd</i>");
     QTest::newRow("only blanks") << 5 << QString(capacities.at(5) + 5, u' ') << QString();
 }
 

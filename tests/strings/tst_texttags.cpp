@@ -27,6 +27,9 @@ private slots:
     void translateItemText();
     void removeTags_data();
     void removeTags();
+    void cutItemText_data();
+    void cutItemText();
+    void cutKeepsWholePieces();
 };
 
 void TestTextTags::tagColumns_data()
@@ -129,6 +132,105 @@ void TestTextTags::removeTags()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(::removeTags(text), expected);
+}
+
+void TestTextTags::cutItemText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("expected");
+    const QString a4 = QStringLiteral("aaaa");
+    QTest::newRow("fits") << "abc" << 5 << "abc";
+    QTest::newRow("fits exactly, effect left open") << "ab<i>c" << 6 << "ab<i>c";
+    QTest::newRow("plain text") << "abcdef" << 3 << "abc";
+    QTest::newRow("nothing kept") << "abc" << 0 << "";
+    // An effect pair: the cut before it, on its opener, inside it, on its closer, after it.
+    const QString italic = a4 + QStringLiteral("<i>bcd</i>efg");
+    QTest::newRow("before opener") << italic << 4 << a4;
+    QTest::newRow("inside opener") << italic << 6 << a4;
+    QTest::newRow("just after opener") << italic << 7 << a4;
+    QTest::newRow("one letter, closer does not fit") << italic << 11 << a4;
+    QTest::newRow("one letter, closer fits") << italic << 12 << "aaaa<i>b</i>";
+    QTest::newRow("two letters") << italic << 13 << "aaaa<i>bc</i>";
+    QTest::newRow("inside closer") << italic << 12 << "aaaa<i>b</i>";
+    QTest::newRow("on the closer's end") << italic << 14 << "aaaa<i>bcd</i>";
+    QTest::newRow("after the pair") << italic << 16 << "aaaa<i>bcd</i>ef";
+    for (const char* tag : { "b", "u", "sup", "sub" }) {
+        const QString open = QStringLiteral("<%1>").arg(QLatin1String(tag));
+        const QString close = QStringLiteral("</%1>").arg(QLatin1String(tag));
+        const QString text = a4 + open + QStringLiteral("xyz") + close + QStringLiteral("w");
+        for (int c = 4; c < text.size(); ++c) {
+            QString expected = a4;
+            const int letters = c - 4 - int(open.size()) - int(close.size());
+            if (letters >= 3)
+                expected = a4 + open + QStringLiteral("xyz") + close
+                    + text.mid(a4.size() + open.size() + 3 + close.size(),
+                        c - (a4.size() + open.size() + 3 + close.size()));
+            else if (letters > 0)
+                expected = a4 + open + QStringLiteral("xyz").left(letters) + close;
+            QTest::addRow("%s cut at %d", tag, c) << text << c << expected;
+        }
+    }
+    QTest::newRow("line break: inside") << "aaaa<br>b" << 6 << a4;
+    QTest::newRow("line break: whole") << "aaaa<br>b" << 8 << "aaaa<br>";
+    QTest::newRow("upper-case tag is a tag") << "aa<I>bc</I>" << 4 << "aa";
+    QTest::newRow("upper-case break") << "aa<BR>bc" << 4 << "aa";
+    QTest::newRow("nested effects closed in order")
+        << "<b><i>xy</i></b>z" << 15 << "<b><i>x</i></b>";
+    QTest::newRow("nested effects that cannot close") << "<b><i>xy</i></b>z" << 14 << "";
+    QTest::newRow("closer without opener") << "ab</i>cd" << 5 << "ab";
+    QTest::newRow("closer without opener, whole") << "ab</i>cd" << 7 << "ab</i>c";
+    QTest::newRow("underline with its blank") << "<u>abc</u> def" << 12 << "<u>abc</u> d";
+    QTest::newRow("opener at the end") << "abc<i>" << 5 << "abc";
+    QTest::newRow("less-than as text") << "(P < 0.001) more" << 12 << "(P < 0.001) ";
+    QTest::newRow("less-than at the cut") << "xy P<0.05" << 5 << "xy P<";
+    QTest::newRow("unknown tag is text") << "x<bold>y" << 4 << "x<bo";
+    QTest::newRow("less-than inside an effect") << "<i>a<b</i>cd" << 10 << "<i>a<b</i>";
+    QTest::newRow("surrogate pair not split") << QString::fromUtf8("ab\U0001F600cd") << 3 << "ab";
+    QTest::newRow("surrogate pair whole")
+        << QString::fromUtf8("ab\U0001F600cd") << 4 << QString::fromUtf8("ab\U0001F600");
+    QTest::newRow("surrogate pair in an effect") << QString::fromUtf8("<i>\U0001F600\U0001F600</i>")
+                                                 << 10 << QString::fromUtf8("<i>\U0001F600</i>");
+}
+
+void TestTextTags::cutItemText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, capacity);
+    QFETCH(QString, expected);
+    const QString cut = ::cutItemText(text, capacity);
+    QCOMPARE(cut, expected);
+    QVERIFY(cut.size() <= capacity || text.size() <= capacity);
+}
+
+// Every cut of many mixed texts: within the capacity, the text up to a place between two
+// whole pieces, followed by closers only.
+void TestTextTags::cutKeepsWholePieces()
+{
+    // No piece but a whole tag holds ">", so no tag is made of several pieces.
+    const QStringList pieces { "<i>", "</i>", "<b>", "</b>", "<u>", "</u>", " ", "<sup>", "</sup>",
+        "<sub>", "</sub>", "<br>", "<BR>", "<", "a", "b", QString::fromUtf8("\U0001F600") };
+    static const QRegularExpression closers(QStringLiteral("^(</i>|</b>|</u>|</sup>|</sub>)*$"));
+    QRandomGenerator random(145);
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        QList<int> ends { 0 };
+        const int count = int(random.bounded(1, 14));
+        for (int i = 0; i < count; ++i) {
+            text += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+            ends << int(text.size());
+        }
+        for (int capacity = 0; capacity < text.size(); ++capacity) {
+            const QString cut = ::cutItemText(text, capacity);
+            QVERIFY2(cut.size() <= capacity, qPrintable(text));
+            bool whole = false;
+            for (int e : ends)
+                whole = whole
+                    || (e <= cut.size() && cut.startsWith(text.left(e))
+                        && closers.match(cut.mid(e)).hasMatch());
+            QVERIFY2(whole, qPrintable(text + QStringLiteral(" | ") + cut));
+        }
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestTextTags)

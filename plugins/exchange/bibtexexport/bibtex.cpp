@@ -1237,10 +1237,20 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     return protectWords(name, FamilyWords);
 }
 
-int BibTeX::blankControls(QString& text, int* unpaired)
+int BibTeX::blankControls(QString& text, int* unpaired, int* noncharacters)
 {
     int changed = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t code
+            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
+        if (QChar::isNonCharacter(code)) {
+            text.replace(i, code > 0xFFFF ? 2 : 1, QLatin1Char(' '));
+            if (noncharacters)
+                ++*noncharacters;
+            continue;
+        }
         QChar& c = text[i];
         const ushort u = c.unicode();
         // Line ends and tabs are white space to bibtex and TeX; the other C0 and C1
@@ -1271,14 +1281,19 @@ QString BibTeX::exportText(tagDataItems* stored)
     tagDataItems* record = &copy;
     int controls = 0;
     int unpaired = 0;
+    int noncharacters = 0;
     for (QString& text : copy.item)
-        controls += blankControls(text, &unpaired);
+        controls += blankControls(text, &unpaired, &noncharacters);
     for (QString* text : { &copy.authorList, &copy.editorList, &copy.keySeparator })
-        controls += blankControls(*text, &unpaired);
-    setProperty(ExportChangedProperty,
-        unpaired > 0 ? tr("control characters or halves of surrogate pairs were written as blanks")
-            : controls > 0 ? tr("control characters were written as blanks")
-                           : QString());
+        controls += blankControls(*text, &unpaired, &noncharacters);
+    QString changed = unpaired > 0
+        ? tr("control characters or halves of surrogate pairs were written as blanks")
+        : controls > 0 ? tr("control characters were written as blanks")
+                       : QString();
+    if (noncharacters > 0)
+        changed += (changed.isEmpty() ? QString() : QStringLiteral("; "))
+            + tr("noncharacters (such as U+FFFF), which are no text, were written as blanks");
+    setProperty(ExportChangedProperty, changed);
     groupLetters = QStringLiteral("JRCBAPL123");
     const QString& group = record->item[8];
     const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));

@@ -3,6 +3,7 @@
 #include "dataitems.h"
 #include "identifiers.h"
 #include "importhelpers.h"
+#include "texttags.h"
 #include "today.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ PubMedReader::PubMedReader()
     // Longest text kept for a source piece or a name; the items keep their store capacity.
     const QList<int> lengths = maxItemLengths();
     for (int i = 0; i < TagCount; ++i)
-        capacities[i] = i < lengths.size() ? lengths.at(i) : PieceCapacity;
+        capacities[i] = i < lengths.size() ? lengths.at(i) + ItemTagSlack : PieceCapacity;
     capacities[BookTitleTag] = capacities[TitleTag];
     capacities[PublisherTag] = capacities[SourceTag];
     capacities[EditorTag] = capacities[FullEditorTag] = capacities[AuthorTag];
@@ -450,7 +451,8 @@ int PubMedReader::save(tagDataItems* record)
     const QString editorNames = editorText();
     // After the authors, as the other readers place editors; a list of authors that leaves
     // no room for the mark and a name gets no part of the mark.
-    if (!editorNames.isEmpty() && record->item[1].size() + editorMark.size() < capacity(1)) {
+    if (!editorNames.isEmpty()
+        && record->item[1].size() + editorMark.size() < capacity(1) - ItemTagSlack) {
         ImportNames::appendCapped(
             record->item[1], QStringView(editorMark), QStringView(editorNames), capacity(1));
         record->modifiedItems |= 1 << 1;

@@ -458,7 +458,7 @@ void TestAddinCommands::updateProxyArguments()
     QFETCH(QString, user);
     QFETCH(QString, expected);
     makeBundle(QStringLiteral("import/libfixtureimport"));
-    qputenv("VORN_FIXTURE_ADDIN_START", "2");
+    qputenv("VORN_FIXTURE_ADDIN_START", "-1");
     {
         Settings settings;
         settings.write("network", "proxy", host);
@@ -471,7 +471,7 @@ void TestAddinCommands::updateProxyArguments()
     tagDataItems query;
     window->recordModel()->clearItems(&query, 0);
     QVERIFY(window->addinReadUpdate(&query, false).isEmpty());
-    // An answer other than 0 or 1 ends quietly.
+    // A failed search ends quietly here: the add-in has said why.
     QVERIFY(asked.isEmpty());
     const QStringList calls = logLines();
     QCOMPARE(calls.size(), expected.isEmpty() ? 1 : 2);

@@ -17,7 +17,7 @@ namespace
 // A MEDLINE record of the service's with the given further lines.
 QByteArray keptFieldsMedline(const QByteArray& lines)
 {
-    return "PMID- 34913775\nTI  - New title\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
+    return "PMID- 12345678\nTI  - New title\nTA  - J Biol Chem\nVI  - 284\nPG  - 1234-40\n"
            "DP  - 2009 Jan\n"
         + lines;
 }
@@ -71,8 +71,8 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
     QTest::addColumn<int>("readerBits"); // the MEDLINE reader's stored options
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QStringList>("typed"); // "item=text" put in the editor first
-    // "item=text" exact, "item^text" its beginning, "item$text" its end; "2=Old title": the
-    // update changed nothing.
+    // "item=text" exact, "item^text" its beginning, "item$text" its end, "item>n" more than n
+    // units; "2=Old title": the update changed nothing.
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("message"); // a part of the one message; empty: none
     const QByteArray affiliation
@@ -87,6 +87,15 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << 0 << keptFieldsMedline(keptFieldsLines("AB  - ", "Results were measured.", 4553))
         << QStringList { "6=" + keptFieldsNotes }
         << QStringList { "6$<br>" + keptFieldsNotes, "2=New title" } << "[Comment]";
+    // A "<" of the text is no tag: the received text is cut where the room ends, not at it.
+    QTest::newRow("kept comment after a long abstract holding a less-than sign")
+        << 0
+        << keptFieldsMedline("AB  - Results (P < 0.001) were measured.\n"
+               + keptFieldsLines("AB  - ", "Results were measured.", 4553))
+        << QStringList { "6=" + keptFieldsNotes }
+        << QStringList { "6$<br>" + keptFieldsNotes, "6^Results (P < 0.001) were measured. Res",
+               "6>4960", "2=New title" }
+        << "[Comment]";
     QTest::newRow("a kept memo too long alone")
         << 0x8 << keptFieldsMedline("AD  - " + affiliation + '\n')
         << QStringList { "10=" + QString(2100, QLatin1Char('m')) } << QStringList { "2=Old title" }
@@ -132,15 +141,16 @@ void TestPubMedKeptFields::updateKeepsUserFields_data()
         << QStringList { "8=EB", "1=Smith J" } << QString();
     QTest::newRow("UID, Remark and List, first-run reader options")
         << 0 << keptFieldsMedline("AU  - Smith J\n")
-        << QStringList { "12=34913775", "9=my remark", "7=mylist" }
-        << QStringList { "12=34913775", "9=my remark", "7=mylist", "2=New title" } << QString();
+        << QStringList { "12=12345678", "9=my remark", "7=mylist" }
+        << QStringList { "12=12345678", "9=my remark", "7=mylist", "2=New title" } << QString();
     QTest::newRow("a List repeating the old names follows the new ones")
         << 0 << keptFieldsMedline("AU  - Smith J\nAU  - Doe K\n")
         << QStringList { "1=Old A, Older B", "7=Old A, Older B" }
         << QStringList { "1=Smith J, Doe K", "7=Smith J, Doe K" } << QString();
+    // An answer for another UID is taken only at the user's word (given here).
     QTest::newRow("UID from the answer replaces the typed one")
-        << 0x10 << keptFieldsMedline("AU  - Smith J\n") << QStringList { "12=3491377" }
-        << QStringList { "12=34913775" } << QString();
+        << 0x10 << keptFieldsMedline("AU  - Smith J\n") << QStringList { "12=1234567" }
+        << QStringList { "12=12345678" } << "asked for UID 1234567, the answer is UID 12345678";
 }
 
 void TestPubMedKeptFields::updateKeepsUserFields()
@@ -207,12 +217,14 @@ void TestPubMedKeptFields::updateKeepsUserFields()
     model.clearItems(&record, 0);
     QCOMPARE(model.getRecord(1, &record), 0);
     for (const QString& entry : std::as_const(stored)) {
-        const qsizetype at = entry.indexOf(QRegularExpression(QStringLiteral("[=^$]")));
+        const qsizetype at = entry.indexOf(QRegularExpression(QStringLiteral("[=^$>]")));
         const int item = entry.left(at).toInt();
         const QString text = entry.mid(at + 1);
         const QString& value = record.item[item];
         if (entry.at(at) == QLatin1Char('='))
             QCOMPARE(value, text);
+        else if (entry.at(at) == QLatin1Char('>'))
+            QVERIFY2(value.size() > text.toInt(), qPrintable(QString::number(value.size())));
         else if (entry.at(at) == QLatin1Char('^'))
             QVERIFY2(value.startsWith(text), qPrintable(value.left(80)));
         else
