@@ -349,9 +349,16 @@ int MakeRefRun::outputList(QIODevice& file)
     for (int n = 0; n < rows; ++n) {
         setProgress(100 * n / (rows + 1));
         const tagRecordTable& row = recordTable.at(n);
-        if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1)))
-            put(setExceptionVariant(row.model, format, 0, 0, width,
-                QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n))));
+        if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1))) {
+            const QString heading
+                = QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n));
+            // A \bibitem is numbered by LaTeX: a heading is an item with an empty label, which
+            // LaTeX does not count.
+            if (manuscriptKind == TeX && theBibliographyOutput)
+                put(textConvert(QStringLiteral("\\item[] ") + heading + QLatin1Char('\n')));
+            else
+                put(setExceptionVariant(row.model, format, 0, 0, width, heading));
+        }
         const qint64 repeated = row.repeatOf >= 1 ? repeatNumber(row.repeatOf, rowGroups) : 0;
         if (row.record >= 1 && row.model)
             put(setListVariant(

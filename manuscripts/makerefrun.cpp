@@ -102,6 +102,37 @@ QString leftMarkText(const QString& markText, const QString& place)
         .arg(markText, placeName(place));
 }
 
+// Why the RTF reader stopped, and where.
+QString richTextRefusal(int result, int offset, int paragraph)
+{
+    QString reason;
+    switch (result) {
+    case RichTextParse::UnmatchedClose:
+        reason = tr("a \"}\" closes a group that was never opened");
+        break;
+    case RichTextParse::BadHex:
+        reason = tr("a \"\\'\" is not followed by two hexadecimal digits");
+        break;
+    case RichTextParse::EndInControlWord:
+        reason = tr("the file ends inside a control word");
+        break;
+    case RichTextParse::UnclosedGroup:
+        reason = tr("a group opened with \"{\" is never closed");
+        break;
+    case RichTextParse::TooDeep:
+        reason = tr("groups are nested deeper than %1")
+                     .arg(QString::number(RichTextParse::MaxGroupDepth));
+        break;
+    default:
+        reason = tr("its structure cannot be read");
+        break;
+    }
+    return tr("The manuscript cannot be read as RTF: %1 (byte %2, paragraph %3). No citation "
+              "was numbered and nothing was written. Save it again from its word processor and "
+              "make the references again.")
+        .arg(reason, QString::number(qint64(offset) + 1), QString::number(paragraph));
+}
+
 QString heldNoteText(int paragraph, bool endnote)
 {
     const QString text = endnote
@@ -415,10 +446,16 @@ int MakeRefRun::executeMakeRef()
         const int shown = 20;
         QStringList texts = notCited.mid(0, shown);
         if (notCited.size() > shown) {
-            const QString more = leftMarks.isEmpty()
+            // The sentence names what the notes not shown are: notes on the list come
+            // first, then marks without their "]", then other marks left as written.
+            const int notes = int(listNotes.size());
+            const int unclosedEnd = int(notCited.size() - leftMarks.size());
+            const QString more = shown >= notes && unclosedEnd == int(notCited.size())
                 ? tr("%1 more citation marks have no closing ']' and were left as written; "
                      "the log names their lines.")
-                : tr("%1 more citation marks were left as written; the log names them.");
+                : shown >= unclosedEnd
+                ? tr("%1 more citation marks were left as written; the log names them.")
+                : tr("%1 more notes on this run are in the log.");
             texts << QString(more).replace(
                 QLatin1String("%1"), QString::number(notCited.size() - shown));
         }
@@ -552,6 +589,12 @@ int MakeRefRun::execute2()
         for (const QString& command : qAsConst(unresolvedCommands))
             writeLog(command);
         writeLog(QString());
+    }
+    if (!readRefusal.isEmpty()) {
+        writeLog(readRefusal);
+        Messages::information(
+            parentWidget, tr("Reading and locating citations in the manuscript"), readRefusal);
+        return -1;
     }
     if (marks.isEmpty()) {
         Messages::information(parentWidget, tr("Reading and locating citations in the manuscript"),
@@ -688,11 +731,15 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     unclosedLines.clear();
     unclosedNotes.clear();
     leftMarks.clear();
+    readRefusal.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         scanner.setRawUtf8(richTextUtf8);
-        if (scanner.parse() != 0)
+        const int read = scanner.parse();
+        if (read != 0) {
+            readRefusal = richTextRefusal(read, scanner.stopOffset(), scanner.stopParagraph());
             return {};
+        }
         dataFileNames = scanner.dataFileList();
         unclosedLines = scanner.unclosedLines();
         unclosedNotes = scanner.unclosedNotes();
@@ -741,6 +788,14 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             if (leftMarks.isEmpty() || leftMarks.last() != text)
                 leftMarks << text;
         }
+        LineCounter switchLines(manuscriptText);
+        for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches())
+            listNotes << tr("The value of %1 at line %2 cannot be known from the manuscript (it "
+                            "may be set in a file brought in, at the document's start, in a "
+                            "command's argument or by TeX itself): the citations in its parts "
+                            "were all numbered and listed, whichever part TeX prints. Check the "
+                            "list against the typeset text.")
+                             .arg(part.word, QString::number(switchLines.lineAt(part.start)));
         LineCounter fileLines(manuscriptText);
         for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
             listNotes << tr("%1, which %2 at line %3 brings in, is not read: citations in it are "
