@@ -132,6 +132,8 @@ public:
     QVariant setExceptionVariant(
         DataModel* model, tagListFormat* format, int row, int serial, int width, QString text);
     int outputList(QIODevice& file);
+    // A thebibliography entry as an item with no label, which LaTeX does not number.
+    static QVariant unnumberedItem(const QVariant& entry);
     // Whether list entries come as text, for heldConvert: HTML and TeX in an 8-bit code.
     bool textEntries() const;
     // A list entry in the manuscript's code; the characters it lost are named.
