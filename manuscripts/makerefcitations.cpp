@@ -330,10 +330,12 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
         else if (!literal && QStringView(u"AFZWafzw").contains(c))
             authorsUsed = true;
     }
-    if (authorsUsed && record.item[13].trimmed().isEmpty()
+    // Stored items: 1 the authors, 2 the title; a full read derives 13 (authors), 23 and 24
+    // (first and last author) from them.
+    if (authorsUsed && record.item[1].trimmed().isEmpty() && record.item[13].trimmed().isEmpty()
         && record.item[23].trimmed().isEmpty()) {
         QStringList words
-            = record.item[6].simplified().remove(QLatin1Char('"')).split(QLatin1Char(' '));
+            = record.item[2].simplified().remove(QLatin1Char('"')).split(QLatin1Char(' '));
         words.removeAll(QString());
         const bool titled = !words.isEmpty();
         QString standIn = titled ? QStringList(words.mid(0, 4)).join(QLatin1Char(' '))

@@ -4,6 +4,7 @@
 #include "authorformatdialog.h"
 #include "characters.h"
 #include "datamodel.h"
+#include "editauthorformatdialog.h"
 #include "listformat.h"
 #include "listformatdialog.h"
 #include "makerefexecutedialog.h"
@@ -12,9 +13,12 @@
 #include "numberformat.h"
 #include "numberformatdialog.h"
 #include "richtextfontdialog.h"
+#include "settings.h"
 #include "sortdialog.h"
 #include "testsupport.h"
 #include "textoutput.h"
+#include "textparse.h"
+#include "writenumberformatdialog.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -64,6 +68,11 @@ private slots:
     void keptLetters();
     void htmlKeepsLettersBeyondTheFirstPlane_data();
     void htmlKeepsLettersBeyondTheFirstPlane();
+    void citationRows_data();
+    void citationRows();
+    void writtenMarksReadBack_data();
+    void writtenMarksReadBack();
+    void backReferencesBeyond16Bits();
 
 private:
     void recordMessages();
@@ -151,6 +160,22 @@ void tst_MakeRef::initTestCase()
             r.item[1] = QStringLiteral("Zimmer Q");
             r.item[2] = QStringLiteral("Other %1").arg(k);
             r.item[4] = QStringLiteral("1999");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    // Records the citation rows cite: without authors, with a bracket in the first author,
+    // two alike by first author and year, one of its own.
+    DataModel alike;
+    QVERIFY(!ModelFixture::createFile(alike, folder.filePath(QStringLiteral("data/alike.ref")),
+        QVector<bool>(8, false), 6, [](int k, tagDataItems& r) {
+            static const char* const authors[]
+                = { "", "", "Smith [Jr] J", "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M",
+                      "Adams L" };
+            static const char* const titles[] = { "Editorial on the state of the field", "",
+                "Brackets", "First of two", "Second of two", "Alone" };
+            static const char* const years[] = { "1999", "", "2012", "2001", "2001", "2005" };
+            r.item[1] = QString::fromUtf8(authors[k - 1]);
+            r.item[2] = QString::fromUtf8(titles[k - 1]);
+            r.item[4] = QString::fromUtf8(years[k - 1]);
             r.item[8] = QStringLiteral("EJ");
         }).isEmpty());
     // Record 12 is deleted.
@@ -374,6 +399,160 @@ void tst_MakeRef::authorCitations()
     QCOMPARE(cites.first().marksText, QStringLiteral("#1#2"));
     run.releaseModels();
     QCOMPARE(run.dataModels.size(), 1);
+}
+
+void tst_MakeRef::citationRows_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVector<int>>("records"); // of alike, one mark each
+    QTest::addColumn<QString>("cites"); // "|" joined
+    QTest::addColumn<QStringList>("notes"); // what the notes hold, in order
+    const QString editorial = QStringLiteral(
+        "Record 1 of alike has no author: it is cited by the first words of its title, "
+        "\"Editorial on the state\u2026\".");
+    const QString nothing = QStringLiteral(
+        "Record 2 of alike has neither author nor title: it is cited by its number, #2.");
+    // Every stock format and one that writes full authors: a record without authors keeps
+    // a citation a reader sees.
+    QTest::newRow("(A, Y)") << QStringLiteral("(A, Y)") << QVector<int> { 1, 2 }
+                            << QStringLiteral("(Editorial on the state\u2026, 1999)|(#2, )")
+                            << QStringList { editorial, nothing };
+    QTest::newRow("(A)") << QStringLiteral("(A)") << QVector<int> { 1, 2 }
+                         << QStringLiteral("(Editorial on the state\u2026)|(#2)")
+                         << QStringList { editorial, nothing };
+    QTest::newRow("[A, Y]") << QStringLiteral("[A, Y]") << QVector<int> { 1 }
+                            << QStringLiteral("[Editorial on the state\u2026, 1999]")
+                            << QStringList { editorial };
+    QTest::newRow("[A]") << QStringLiteral("[A]") << QVector<int> { 1 }
+                         << QStringLiteral("[Editorial on the state\u2026]")
+                         << QStringList { editorial };
+    QTest::newRow("(A, [Y])") << QStringLiteral("(A, [Y])") << QVector<int> { 1 }
+                              << QStringLiteral("(Editorial on the state\u2026, [1999])")
+                              << QStringList { editorial };
+    // W writes every author, never cut by et al.
+    QTest::newRow("(W, Y)") << QStringLiteral("(W, Y)") << QVector<int> { 4, 1 }
+                            << QStringLiteral("(Smith J, Brown A and Green B, 2001)|(Editorial on "
+                                              "the state\u2026, 1999)")
+                            << QStringList { editorial };
+    // A citation that would show nothing at all (a hand-edited format file, which no check
+    // saw) is the mark.
+    QTest::newRow("nothing to show") << QStringLiteral("(Y)") << QVector<int> { 2, 6 }
+                                     << QStringLiteral("(#2)|(2005)")
+                                     << QStringList { QStringLiteral(
+                                            "The citation of record 2 of alike would show nothing "
+                                            "under this citation format: the mark #2 was written "
+                                            "in its place.") };
+    QTest::newRow("a bracket in the first author")
+        << QStringLiteral("(A, Y)") << QVector<int> { 3 } << QStringLiteral("(Smith Jr J, 2012)")
+        << QStringList();
+    // Two records read alike: named, once, whichever is cited how often.
+    const QString alike = QStringLiteral(
+        "Record 4 of alike and record 5 of alike are both cited as \"Smith J et al, 2001\"");
+    QTest::newRow("two records alike")
+        << QStringLiteral("(A, Y)") << QVector<int> { 4, 6, 5, 4 }
+        << QStringLiteral("(Smith J et al, 2001)|(Adams L, 2005)|(Smith J et al, 2001)|(Smith J et "
+                          "al, 2001)")
+        << QStringList { alike };
+    QTest::newRow("one record twice") << QStringLiteral("(A, Y)") << QVector<int> { 6, 6 }
+                                      << QStringLiteral("(Adams L, 2005)|(Adams L, 2005)")
+                                      << QStringList();
+}
+
+void tst_MakeRef::citationRows()
+{
+    QFETCH(QString, format);
+    QFETCH(QVector<int>, records);
+    QFETCH(QString, cites);
+    QFETCH(QStringList, notes);
+    QCOMPARE(EditAuthorFormatDialog::checkFormatCommands(format),
+        QTest::currentDataTag() == QLatin1String("nothing to show") ? 4 : 0);
+    tagAuthorFormat* author = AuthorFormatDialog::format(QString());
+    author->maxAuthor = 2;
+    author->leadingNumber = 1;
+    const QStringList parts = AuthorFormatDialog::splitFormat(format);
+    author->citeCommand = parts.at(0);
+    author->citeEnclosure = parts.at(1);
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    run.citationByNumber = false;
+    run.dataFileNames << QStringLiteral("alike");
+    run.dataModels = run.setDataModels();
+    QCOMPARE(run.dataModels.size(), 2);
+    QVector<int> groups;
+    for (int k = 0; k < records.size(); ++k)
+        groups << 0;
+    run.recordPositions = makeRefMarks(records, groups, QVector<int>(records.size(), 1));
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(numbersOf(run.alignCitations()), cites);
+    QCOMPARE(run.listNotes.size(), notes.size());
+    for (int k = 0; k < notes.size(); ++k)
+        QVERIFY2(run.listNotes.at(k).startsWith(notes.at(k)), qPrintable(run.listNotes.at(k)));
+    run.releaseModels();
+}
+
+void tst_MakeRef::writtenMarksReadBack_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("curly");
+    QTest::addColumn<QString>("author");
+    for (const int style : { 1, 2 }) {
+        for (const bool curly : { false, true }) {
+            for (const char* author : { "Smith [Jr] J", "Smith {Jr} J", "Lee]", "[Lee" }) {
+                QTest::addRow("style %d%s, %s", style, curly ? " curly" : "", author)
+                    << style << curly << QString::fromUtf8(author);
+            }
+        }
+    }
+}
+
+void tst_MakeRef::writtenMarksReadBack()
+{
+    // What the mark writer puts on the clipboard, the maker reads back as the record's mark,
+    // whatever brackets the first author holds.
+    QFETCH(int, style);
+    QFETCH(bool, curly);
+    QFETCH(QString, author);
+    {
+        Settings s;
+        s.write(QStringLiteral("select"), QStringLiteral("formatNumber"), style);
+        s.write(QStringLiteral("select"), QStringLiteral("parenthesis"), curly);
+    }
+    WriteNumberFormatDialog::readParameters();
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    record.item[1] = author;
+    record.item[4] = QStringLiteral("2012");
+    QString name = QStringLiteral("papers");
+    const QString mark = WriteNumberFormatDialog::setNumber(model, name, &record, 3);
+    TextParse scanner(QStringLiteral("papers"), QStringLiteral("See ") + mark + QStringLiteral(" x"));
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(scanner.recordPositions().size(), 1);
+    QCOMPARE(scanner.recordPositions().first().recordNumber, 3);
+    // The maker reads square brackets; a curly mark is read by its number.
+    if (!curly)
+        QCOMPARE(scanner.recordPositions().first().markText, mark);
+    QVERIFY(scanner.leftMarks().isEmpty());
+    QVERIFY(scanner.unclosedLines().isEmpty());
+}
+
+void tst_MakeRef::backReferencesBeyond16Bits()
+{
+    // Repeated citation: a record cited again after more than 32,767 entries is a
+    // back-reference to its first entry, not an entry of its own.
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    setNumberingOptions(run, 4, 1);
+    QVector<int> records;
+    const int count = 33000;
+    for (int k = 0; k < count; ++k)
+        records << 1 + (k < 2 ? k : 2 + k % 8);
+    records << 1;
+    QVector<int> groups;
+    for (int k = 0; k < records.size(); ++k)
+        groups << 0;
+    run.recordPositions = makeRefMarks(records, groups);
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(run.recordTable.size(), records.size());
+    QCOMPARE(run.recordTable.last().repeatOf, 1);
+    QCOMPARE(run.repeatNumber(run.recordTable.last().repeatOf, {}), qint64(1));
 }
 
 void tst_MakeRef::emptySortOrder()
