@@ -797,12 +797,27 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
                             "list against the typeset text.")
                              .arg(part.word, QString::number(switchLines.lineAt(part.start)));
         LineCounter fileLines(manuscriptText);
-        for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
+        // A file brought in again and again is named once, with the count.
+        QHash<QString, QPair<int, int>> noted; // name: its note, times brought in
+        for (const TeXTextParse::BroughtIn& file : scanner.broughtIn()) {
+            auto found = noted.find(file.name);
+            if (found != noted.end()) {
+                ++found->second;
+                continue;
+            }
+            noted.insert(file.name, { int(listNotes.size()), 1 });
             listNotes << tr("%1, which %2 at line %3 brings in, is not read: citations in it are "
                             "not numbered. Make its references in a run of its own, or cite them "
                             "in this manuscript.")
                              .arg(file.name, file.command,
                                  QString::number(fileLines.lineAt(file.position)));
+        }
+        for (const QPair<int, int>& note : qAsConst(noted)) {
+            if (note.second > 1)
+                listNotes[note.first] += QLatin1Char(' ')
+                    + tr("It is brought in %1 times; the first is named.")
+                          .arg(QString::number(note.second));
+        }
         deletePositions.clear();
         return scanner.recordPositions();
     }

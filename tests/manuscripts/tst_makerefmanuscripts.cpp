@@ -693,7 +693,8 @@ void tst_MakeRefManuscripts::manyNotesCounted()
     QByteArray text = "\\documentclass{report}\n\\begin{document}\nSee~\\cite{Papers: 3}.\n";
     for (int k = 1; k <= 22; ++k)
         text += "\\input{chapter" + QByteArray::number(k) + "}\n";
-    text += "\\end{document}\n";
+    // One file brought in again is one note, with its count.
+    text += "\\input{chapter1}\n\\input{chapter1}\n\\end{document}\n";
     QVERIFY(TestSupport::writeAll(path, text));
     QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
                  { false, true, true, false, false }),
@@ -704,6 +705,11 @@ void tst_MakeRefManuscripts::manyNotesCounted()
     QVERIFY2(lines.at(19).startsWith(QStringLiteral("chapter20, which \\input at line 23")),
         qPrintable(lines.at(19)));
     QCOMPARE(lines.at(20), QStringLiteral("2 more notes on this run are in the log."));
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Making up references./chapter1, which \\input "
+                                                   "at line 4")),
+        qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(" It is brought in 3 times; the first is named.")),
+        qPrintable(lines.at(0)));
     const QString log
         = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("chapters2.log"))));
     QVERIFY(log.contains(QStringLiteral("chapter22, which \\input at line 25")));
