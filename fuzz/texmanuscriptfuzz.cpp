@@ -141,6 +141,19 @@ void check(const QString& text)
         }
         previousCite = cite.position;
     }
+    // A switch named as unknown stands in the text, in order, and holds a cited key.
+    int previousSwitch = -1;
+    for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches()) {
+        if (part.start <= previousSwitch || part.start >= part.end || part.end > text.size()
+            || !part.word.startsWith(QLatin1Char('\\')))
+            fail("an unknown switch named out of order or outside the text");
+        bool holds = false;
+        for (const tagRecordPosition& mark : scanner.recordPositions())
+            holds = holds || (mark.startOffset >= part.start && mark.startOffset < part.end);
+        if (!holds)
+            fail("an unknown switch named that holds no citation");
+        previousSwitch = part.start;
+    }
     // One entry per data file, whatever the letter case of its name.
     QSet<QString> names;
     for (const QString& file : files)
