@@ -543,16 +543,17 @@ void tst_MakeRef::backReferencesBeyond16Bits()
     QVector<int> records;
     const int count = 33000;
     for (int k = 0; k < count; ++k)
-        records << 1 + (k < 2 ? k : 2 + k % 8);
-    records << 1;
+        records << 1 + k % 8;
+    // Record 11's first row comes after 33,000 rows; its repeat names that row.
+    records << 11 << 11;
     QVector<int> groups;
     for (int k = 0; k < records.size(); ++k)
         groups << 0;
     run.recordPositions = makeRefMarks(records, groups);
     run.recordTable = run.sortRecordPosition();
     QCOMPARE(run.recordTable.size(), records.size());
-    QCOMPARE(run.recordTable.last().repeatOf, 1);
-    QCOMPARE(run.repeatNumber(run.recordTable.last().repeatOf, {}), qint64(1));
+    QCOMPARE(run.recordTable.last().repeatOf, count + 1);
+    QCOMPARE(run.repeatNumber(run.recordTable.last().repeatOf, {}), qint64(count + 1));
 }
 
 void tst_MakeRef::emptySortOrder()
