@@ -83,6 +83,19 @@ const Shape shapes[] = {
         } },
     { "tex-input-setter-rounds", MakeRefRun::TeX, switchRounds },
     { "tex-open-iftrue-setters", MakeRefRun::TeX, openConditionals },
+    // Conditionals of unknown value, each holding a citation: each is named.
+    { "tex-unknown-conditionals", MakeRefRun::TeX,
+        [] {
+            return texHead + repeatedTo("\\ifx\\a\\b ~\\cite{bench: 3} ") + "\\end{document}\n";
+        } },
+    { "tex-nested-toggles", MakeRefRun::TeX,
+        [] {
+            const QByteArray open = "\\iftoggle{a}{x~\\cite{bench: 3}";
+            const int n = qMax(1, Size / int(open.size() + 16));
+            return "\\documentclass{report}\n\\newtoggle{a}\\toggletrue{a}\n\\begin{document}\n"
+                + open.repeated(n) + QByteArray("}{y~\\cite{bench: 4}}").repeated(n)
+                + "\\end{document}\n";
+        } },
     { "tex-far-brace-after-end", MakeRefRun::TeX,
         [] { return texHead + "\\end{document}\n" + repeatedTo("~\\cite{bench: 20\n") + "}\n"; } },
     { "tex-far-brace-comment", MakeRefRun::TeX,

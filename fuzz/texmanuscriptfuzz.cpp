@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,10 +148,10 @@ void check(const QString& text)
         if (part.start <= previousSwitch || part.start >= part.end || part.end > text.size()
             || !part.word.startsWith(QLatin1Char('\\')))
             fail("an unknown switch named out of order or outside the text");
-        bool holds = false;
-        for (const tagRecordPosition& mark : scanner.recordPositions())
-            holds = holds || (mark.startOffset >= part.start && mark.startOffset < part.end);
-        if (!holds)
+        const QVector<tagRecordPosition>& marks = scanner.recordPositions();
+        const auto first = std::lower_bound(marks.cbegin(), marks.cend(), part.start,
+            [](const tagRecordPosition& mark, int at) { return mark.startOffset < at; });
+        if (first == marks.cend() || first->startOffset >= part.end)
             fail("an unknown switch named that holds no citation");
         previousSwitch = part.start;
     }

@@ -789,13 +789,28 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
                 leftMarks << text;
         }
         LineCounter switchLines(manuscriptText);
-        for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches())
+        // One note for each switch, at its first place, with the count of the others.
+        QHash<QString, QPair<int, int>> switchNotes; // word: its note, places
+        for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches()) {
+            auto found = switchNotes.find(part.word);
+            if (found != switchNotes.end()) {
+                ++found->second;
+                continue;
+            }
+            switchNotes.insert(part.word, { int(listNotes.size()), 1 });
             listNotes << tr("The value of %1 at line %2 cannot be known from the manuscript (it "
                             "may be set in a file brought in, at the document's start, in a "
                             "command's argument or by TeX itself): the citations in its parts "
                             "were all numbered and listed, whichever part TeX prints. Check the "
                             "list against the typeset text.")
                              .arg(part.word, QString::number(switchLines.lineAt(part.start)));
+        }
+        for (const QPair<int, int>& note : qAsConst(switchNotes)) {
+            if (note.second > 1)
+                listNotes[note.first] += QLatin1Char(' ')
+                    + tr("It holds citations at %1 places; the first is named.")
+                          .arg(QString::number(note.second));
+        }
         LineCounter fileLines(manuscriptText);
         // A file brought in again and again is named once, with the count.
         QHash<QString, QPair<int, int>> noted; // name: its note, times brought in

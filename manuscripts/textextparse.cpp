@@ -39,6 +39,8 @@ int recordNumberOf(const QString& text)
 constexpr int MaxOptionsLength = 1024;
 // An environment's or a language's name is never longer.
 constexpr int MaxNameLength = 256;
+// A conditional's test is named in messages up to this length.
+constexpr int MaxShownTest = 60;
 // Groups nested deeper than this keep no values of their own.
 constexpr int MaxGroupDepth = 4096;
 
@@ -560,6 +562,9 @@ private:
                 key = booleanKey(QStringLiteral("bool"), rest.mid(1, rest.size() - 2).trimmed());
         } else {
             key = booleanKey(name, test);
+            // No name: the word is read on as any other command.
+            if (key.isEmpty())
+                return after;
         }
         const int first = skipSpace(testEnd);
         if (first >= length || text.at(first) != QLatin1Char('{'))
@@ -578,8 +583,11 @@ private:
             : valueOf(key);
         if (name.startsWith(QLatin1String("not")) && value != Unknown)
             value = value == True ? False : True;
+        // The test is passed over: its comments stay comments.
+        commentsIn(open, testEnd);
         const QString shown = QLatin1Char('\\') + name + QLatin1Char('{')
-            + (test.size() <= MaxNameLength ? test : test.left(MaxNameLength) + QChar(0x2026))
+            + (test.size() <= MaxShownTest ? test.simplified()
+                                           : test.left(MaxShownTest).simplified() + QChar(0x2026))
             + QLatin1Char('}');
         const QString place = QStringLiteral("conditional:") + shown;
         if (value == True) {
