@@ -482,12 +482,18 @@ QStringList MakeRefRun::leftAsWritten() const
 int MakeRefRun::execute1()
 {
     QFile file(manuscriptPath);
-    if (file.size() == 0)
+    const QString path = QDir::toNativeSeparators(manuscriptPath);
+    // Every refusal says why.
+    if (file.size() == 0) {
+        undecodable(tr("%1 is empty: it holds no citation to number.").arg(path));
         return -1;
+    }
     {
         WaitCursor wait;
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            undecodable(tr("%1 cannot be read: %2.").arg(path, file.errorString()));
             return -2;
+        }
         const QByteArray bytes = file.readAll();
         file.close();
         if (manuscriptKind == RichText) {
@@ -503,8 +509,13 @@ int MakeRefRun::execute1()
     if (manuscriptKind == RichText) {
         fontInsertOffset = setRichTextFonts();
         listInsertOffset = setListInsertOffset();
-        if (listInsertOffset == 0)
+        if (listInsertOffset == 0) {
+            undecodable(tr("%1 cannot be read as RTF: it has no closing \"}\" before which the "
+                           "reference list could stand. Save it again from its word processor "
+                           "and make the references again.")
+                            .arg(path));
             return -3;
+        }
     } else if (manuscriptKind == TeX) {
         listInsertOffset = setListInsertOffset();
     }

@@ -861,12 +861,25 @@ void tst_MakeRef::wholeRun()
     QCOMPARE(readMakeRefFile(work + QStringLiteral("/paper2.log")), earlierLog);
     QVERIFY(!QFile::exists(work + QStringLiteral("/paper2.tex")));
 
-    // An empty manuscript closes silently; marks of deleted records still succeed.
+    // An empty manuscript is refused with its reason; marks of deleted records still succeed.
     const QString empty = work + QStringLiteral("/empty.txt");
     writeMakeRefFile(empty, QByteArray());
     QCOMPARE(runDialog(empty, MakeRefRun::PlainText, 2, { true, true, true, false, false }),
         int(QDialog::Rejected));
-    QVERIFY(messages.isEmpty());
+    QCOMPARE(messages,
+        QStringList { QStringLiteral("Making up references./")
+            + QDir::toNativeSeparators(empty)
+            + QStringLiteral(" is empty: it holds no citation to number.") });
+    messages.clear();
+    // An RTF manuscript with no "}" to put the list before says so too.
+    const QString open = work + QStringLiteral("/open.rtf");
+    writeMakeRefFile(open, "{\\rtf1 See #1.\\par");
+    QCOMPARE(runDialog(open, MakeRefRun::RichText, 2, { true, true, true, false, false }),
+        int(QDialog::Rejected));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("has no closing \"}\"")),
+        qPrintable(messages.first()));
+    messages.clear();
     const QString gone = work + QStringLiteral("/gone.txt");
     writeMakeRefFile(gone, "A #12 and #12.");
     QCOMPARE(runDialog(gone, MakeRefRun::PlainText, 2, { true, false, true, false, false }),
