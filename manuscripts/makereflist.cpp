@@ -380,8 +380,7 @@ int MakeRefRun::outputList(QIODevice& file)
         QVariant entry = row.record >= 1 && row.model
             ? setListVariant(
                 row.model, format, row.model->logicalNumber(row.record), n, width, repeated)
-            : setExceptionVariant(
-                row.model, format, 0, n, width, setExceptionMessage(row.record));
+            : setExceptionVariant(row.model, format, 0, n, width, setExceptionMessage(row.record));
         // Group citations cite the groups' numbers: LaTeX must not number the entries.
         if (groupCitation && manuscriptKind == TeX && theBibliographyOutput)
             entry = unnumberedItem(entry);

@@ -494,7 +494,7 @@ private:
                 return QString();
         }
         return command.contains(QLatin1String("toggle")) ? QStringLiteral("toggle ") + name
-                                                          : QStringLiteral("if") + name;
+                                                         : QStringLiteral("if") + name;
     }
 
     // Past "\newtoggle{name}", "\toggletrue{name}", "\settoggle{name}{true}" and the like,
@@ -555,8 +555,8 @@ private:
         QString key;
         if (name == QLatin1String("ifthenelse")) {
             static const QString boolean = QStringLiteral("\\boolean");
-            const QString rest = test.startsWith(boolean) ? test.mid(boolean.size()).trimmed()
-                                                          : QString();
+            const QString rest
+                = test.startsWith(boolean) ? test.mid(boolean.size()).trimmed() : QString();
             if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}'))
                 && rest.count(QLatin1Char('{')) == 1 && rest.count(QLatin1Char('}')) == 1)
                 key = booleanKey(QStringLiteral("bool"), rest.mid(1, rest.size() - 2).trimmed());
@@ -729,7 +729,8 @@ private:
             int next = 0;
             const QString command = controlWord(at, &next);
             QString word = setterSwitch(command);
-            if (word.isEmpty() && booleanCommand(command) && !command.startsWith(QLatin1String("new"))
+            if (word.isEmpty() && booleanCommand(command)
+                && !command.startsWith(QLatin1String("new"))
                 && !command.startsWith(QLatin1String("provide"))) {
                 int close = 0;
                 word = booleanKey(command, braced(next, &close).trimmed());
@@ -800,7 +801,9 @@ private:
             // Both parts are read as typeset; where they hold citations, the run says so.
             if (value == Unknown && !open.doubt) {
                 open.undecidedIndex = int(undecided.size());
-                undecided.append({ i, length, QLatin1Char('\\') + (negated ? QStringLiteral("unless\\") : QString()) + name });
+                undecided.append({ i, length,
+                    QLatin1Char('\\') + (negated ? QStringLiteral("unless\\") : QString())
+                        + name });
             }
             pushCondition(open);
             i = after;

@@ -490,8 +490,7 @@ struct TeXSwitchRow {
 inline QVector<TeXSwitchRow> texSwitchRows()
 {
     return {
-        { "toggle false",
-            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\togglefalse{draft}",
+        { "toggle false", "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\togglefalse{draft}",
             "\\iftoggle{draft}{Hidden draft~\\cite{Papers: 7}.}{Shown final~\\cite{Papers: 6}.}\n"
             "Shown later~\\cite{Papers: 8}.",
             {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}", "" },
@@ -512,8 +511,8 @@ inline QVector<TeXSwitchRow> texSwitchRows()
         { "ifthen boolean", "\\usepackage{ifthen}\n\\newboolean{final}\n\\setboolean{final}{true}",
             "\\ifthenelse{\\boolean{final}}{Shown final~\\cite{Papers: 6}.}{Hidden draft~\\cite{"
             "Papers: 7}.}\nShown later~\\cite{Papers: 8}.",
-            {}, { 6, 8 }, { 6, 8 },
-            "~\\cite{Papers: 7}@conditional:\\ifthenelse{\\boolean{final}}", "" },
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\ifthenelse{\\boolean{final}}",
+            "" },
         { "set at the document's start", "\\newif\\ifdraft\n\\AtBeginDocument{\\drafttrue}",
             "Shown first~\\cite{Papers: 10}.\n\\ifdraft Shown draft~\\cite{Papers: 6}.\\else "
             "Other final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
@@ -541,8 +540,7 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\makeatletter\n\\if@final Shown final~\\cite{Papers: 6}.\\else Hidden "
             "draft~\\cite{Papers: 7}.\\fi\n\\makeatother\n\\if aa Shown plain~\\cite{Papers: "
             "8}.\\fi",
-            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\if@final",
-            "\\if" },
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\if@final", "\\if" },
     };
 }
 

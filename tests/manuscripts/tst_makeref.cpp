@@ -167,9 +167,8 @@ void tst_MakeRef::initTestCase()
     DataModel alike;
     QVERIFY(!ModelFixture::createFile(alike, folder.filePath(QStringLiteral("data/alike.ref")),
         QVector<bool>(8, false), 6, [](int k, tagDataItems& r) {
-            static const char* const authors[]
-                = { "", "", "Smith [Jr] J", "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M",
-                      "Adams L" };
+            static const char* const authors[] = { "", "", "Smith [Jr] J",
+                "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M", "Adams L" };
             static const char* const titles[] = { "Editorial on the state of the field", "",
                 "Brackets", "First of two", "Second of two", "Alone" };
             static const char* const years[] = { "1999", "", "2012", "2001", "2001", "2005" };
@@ -436,12 +435,11 @@ void tst_MakeRef::citationRows_data()
                             << QStringList { editorial };
     // A citation that would show nothing at all (a hand-edited format file, which no check
     // saw) is the mark.
-    QTest::newRow("nothing to show") << QStringLiteral("(Y)") << QVector<int> { 2, 6 }
-                                     << QStringLiteral("(#2)|(2005)")
-                                     << QStringList { QStringLiteral(
-                                            "The citation of record 2 of alike would show nothing "
-                                            "under this citation format: the mark #2 was written "
-                                            "in its place.") };
+    QTest::newRow("nothing to show")
+        << QStringLiteral("(Y)") << QVector<int> { 2, 6 } << QStringLiteral("(#2)|(2005)")
+        << QStringList { QStringLiteral("The citation of record 2 of alike would show nothing "
+                                        "under this citation format: the mark #2 was written "
+                                        "in its place.") };
     QTest::newRow("a bracket in the first author")
         << QStringLiteral("(A, Y)") << QVector<int> { 3 } << QStringLiteral("(Smith Jr J, 2012)")
         << QStringList();
@@ -453,9 +451,9 @@ void tst_MakeRef::citationRows_data()
         << QStringLiteral("(Smith J et al, 2001)|(Adams L, 2005)|(Smith J et al, 2001)|(Smith J et "
                           "al, 2001)")
         << QStringList { alike };
-    QTest::newRow("one record twice") << QStringLiteral("(A, Y)") << QVector<int> { 6, 6 }
-                                      << QStringLiteral("(Adams L, 2005)|(Adams L, 2005)")
-                                      << QStringList();
+    QTest::newRow("one record twice")
+        << QStringLiteral("(A, Y)") << QVector<int> { 6, 6 }
+        << QStringLiteral("(Adams L, 2005)|(Adams L, 2005)") << QStringList();
 }
 
 void tst_MakeRef::citationRows()
@@ -523,7 +521,8 @@ void tst_MakeRef::writtenMarksReadBack()
     record.item[4] = QStringLiteral("2012");
     QString name = QStringLiteral("papers");
     const QString mark = WriteNumberFormatDialog::setNumber(model, name, &record, 3);
-    TextParse scanner(QStringLiteral("papers"), QStringLiteral("See ") + mark + QStringLiteral(" x"));
+    TextParse scanner(
+        QStringLiteral("papers"), QStringLiteral("See ") + mark + QStringLiteral(" x"));
     QCOMPARE(scanner.parse(), 0);
     QCOMPARE(scanner.recordPositions().size(), 1);
     QCOMPARE(scanner.recordPositions().first().recordNumber, 3);
@@ -867,8 +866,7 @@ void tst_MakeRef::wholeRun()
     QCOMPARE(runDialog(empty, MakeRefRun::PlainText, 2, { true, true, true, false, false }),
         int(QDialog::Rejected));
     QCOMPARE(messages,
-        QStringList { QStringLiteral("Making up references./")
-            + QDir::toNativeSeparators(empty)
+        QStringList { QStringLiteral("Making up references./") + QDir::toNativeSeparators(empty)
             + QStringLiteral(" is empty: it holds no citation to number.") });
     messages.clear();
     // An RTF manuscript with no "}" to put the list before says so too.

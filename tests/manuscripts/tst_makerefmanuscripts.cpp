@@ -696,8 +696,8 @@ void tst_MakeRefManuscripts::manyNotesCounted()
     // One file brought in again is one note, with its count.
     text += "\\input{chapter1}\n\\input{chapter1}\n\\end{document}\n";
     QVERIFY(TestSupport::writeAll(path, text));
-    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
-                 { false, true, true, false, false }),
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Accepted));
     QCOMPARE(messages.size(), 1);
     const QStringList lines = messages.first().split(QLatin1Char('\n'));
@@ -753,7 +753,8 @@ void tst_MakeRefManuscripts::refusedRichTextNamed()
     QVERIFY2(all.contains(QStringLiteral("The manuscript cannot be read as RTF: ") + reason),
         qPrintable(all));
     QVERIFY2(!all.contains(QStringLiteral("No citations described")), qPrintable(all));
-    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("refused2.log"))));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("refused2.log"))));
     QVERIFY2(log.contains(reason), qPrintable(log));
 }
 

@@ -247,7 +247,8 @@ void tst_OutsideTeXSwitches::switchRowsCompile()
         QVERIFY2(!all.contains(QStringLiteral("cannot be known")), qPrintable(all));
     } else {
         for (const QString& word : unknown.split(QLatin1Char('|'))) {
-            const QString named = QStringLiteral("The value of ") + word + QStringLiteral(" at line");
+            const QString named
+                = QStringLiteral("The value of ") + word + QStringLiteral(" at line");
             QVERIFY2(all.contains(named), qPrintable(named + QLatin1Char('\n') + all));
         }
     }
@@ -267,8 +268,8 @@ void tst_OutsideTeXSwitches::groupHeadingsCompile()
     QVERIFY(TestSupport::writeAll(path,
         "\\documentclass{article}\n\\begin{document}\nFirst~\\cite{Papers: 6}.\n"
         "Second~\\cite{Papers: 7}.\nThird~\\cite{Papers: 6}.\n\\end{document}\n"));
-    QCOMPARE(MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
-                 { false, true, true, true, false }, true),
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, true, false }, true),
         int(QDialog::Accepted));
     const QString result
         = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("groups2.tex"))));
@@ -290,8 +291,8 @@ void tst_OutsideTeXSwitches::groupHeadingsCompile()
     QStringList groups;
     for (auto it = heading.globalMatch(list); it.hasNext();)
         groups << it.next().captured(1);
-    QCOMPARE(groups,
-        QStringList({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
+    QCOMPARE(
+        groups, QStringList({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
     static const QRegularExpression cite(QStringLiteral("(First|Second|Third)\\s*\\[(\\d+)\\]"));
     QStringList cited;
     for (auto it = cite.globalMatch(body); it.hasNext();) {
@@ -299,8 +300,8 @@ void tst_OutsideTeXSwitches::groupHeadingsCompile()
         cited << match.captured(1) + QLatin1Char('=') + match.captured(2);
     }
     QCOMPARE(cited,
-        QStringList({ QStringLiteral("First=1"), QStringLiteral("Second=2"),
-            QStringLiteral("Third=3") }));
+        QStringList(
+            { QStringLiteral("First=1"), QStringLiteral("Second=2"), QStringLiteral("Third=3") }));
     // LaTeX numbers nothing: the only numbers of the list are its groups', with every
     // record under them.
     static const QRegularExpression number(QStringLiteral("\\[(\\d+)\\]"));

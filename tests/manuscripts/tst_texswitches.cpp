@@ -354,8 +354,8 @@ void tst_TeXSwitches::unknownSwitchNamedInRun()
         QVERIFY2(all.contains(named), qPrintable(all));
         QVERIFY2(log.contains(named), qPrintable(log));
     }
-    const QString result = QString::fromUtf8(
-        TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.tex"))));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.tex"))));
     QVERIFY2(!result.contains(QStringLiteral("~\\cite")), qPrintable(result));
     QCOMPARE(int(result.count(QStringLiteral("\\item"))), 3);
 }
@@ -368,8 +368,9 @@ void tst_TeXSwitches::hostileShapesRead_data()
     // setters inside. Read whole and right (their time is measured in bench/).
     QString rounds = QStringLiteral("\\documentclass{article}\n");
     for (int k = 0; k < 3000; ++k)
-        rounds += QStringLiteral("\\newif\\ifs%1\n").arg(QString::number(k, 26).replace(
-            QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
+        rounds += QStringLiteral("\\newif\\ifs%1\n")
+                      .arg(QString::number(k, 26).replace(
+                          QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
     rounds += QStringLiteral("\\newif\\ifsK\n");
     for (int k = 0; k < 3000; ++k)
         rounds += QStringLiteral("\\input{x}\\sKtrue\n");
