@@ -1058,6 +1058,8 @@ private:
             const int close = groupEnd(at);
             if (close < 0)
                 return from;
+            // The name group is passed over: a comment in it stays a comment.
+            commentsIn(at, close);
             if (at + 1 < length && text.at(at + 1) == QLatin1Char('\\')) {
                 int next = 0;
                 noteMacro(controlWord(at + 1, &next));
