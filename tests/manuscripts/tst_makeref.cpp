@@ -70,6 +70,7 @@ private slots:
     void htmlKeepsLettersBeyondTheFirstPlane();
     void citationRows_data();
     void citationRows();
+    void citationRowsInRun();
     void writtenMarksReadBack_data();
     void writtenMarksReadBack();
     void backReferencesBeyond16Bits();
@@ -485,6 +486,45 @@ void tst_MakeRef::citationRows()
     for (int k = 0; k < notes.size(); ++k)
         QVERIFY2(run.listNotes.at(k).startsWith(notes.at(k)), qPrintable(run.listNotes.at(k)));
     run.releaseModels();
+}
+
+void tst_MakeRef::citationRowsInRun()
+{
+    // A whole run by author names under "(A)": the record without authors keeps a citation
+    // a reader sees, both records cited alike are listed and named, in the message and the
+    // log.
+    tagAuthorFormat* author = AuthorFormatDialog::format(QString());
+    author->maxAuthor = 2;
+    author->leadingNumber = 1;
+    author->citeCommand = QStringLiteral("A");
+    author->citeEnclosure = QStringLiteral("(%1)");
+    const QString work = folder.filePath(QStringLiteral("rows"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/rows.txt");
+    writeMakeRefFile(paper,
+        "No author [<alike>#1]. Alike [<alike>#4] and [<alike>#5]. Bracket [<alike>#3].\n");
+    QCOMPARE(runDialog(paper, MakeRefRun::PlainText, 2, { false, false, false, false, false }),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.txt")));
+    QVERIFY2(result.startsWith(QStringLiteral(
+                 "No author (Editorial on the state\u2026). Alike (Smith J et al) and (Smith J et "
+                 "al). Bracket (Smith Jr J).\n")),
+        qPrintable(result));
+    for (const char* title : { "Editorial on the state of the field", "First of two",
+             "Second of two", "Brackets" })
+        QVERIFY2(result.contains(QLatin1String(title)), title);
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.log")));
+    for (const QString& note :
+        { QStringLiteral("Record 1 of alike has no author: it is cited by the first words of its "
+                         "title"),
+            QStringLiteral("Record 4 of alike and record 5 of alike are both cited as \"Smith J "
+                           "et al\"") }) {
+        QVERIFY2(all.contains(note), qPrintable(all));
+        QVERIFY2(log.contains(note), qPrintable(log));
+    }
+    QVERIFY2(!log.contains(QStringLiteral(" => \n")), qPrintable(log));
 }
 
 void tst_MakeRef::writtenMarksReadBack_data()
