@@ -1049,6 +1049,8 @@ private:
             return from;
         // The name: a control sequence or a braced group.
         QString environment;
+        // A braced name, whose comments stay comments once the definition is passed over.
+        QPair<int, int> nameGroup(-1, -1);
         if (text.at(at) == QLatin1Char('\\')) {
             int next = 0;
             const QString word = controlWord(at, &next);
@@ -1058,8 +1060,7 @@ private:
             const int close = groupEnd(at);
             if (close < 0)
                 return from;
-            // The name group is passed over: a comment in it stays a comment.
-            commentsIn(at, close);
+            nameGroup = { at, close };
             if (at + 1 < length && text.at(at + 1) == QLatin1Char('\\')) {
                 int next = 0;
                 noteMacro(controlWord(at + 1, &next));
@@ -1100,6 +1101,8 @@ private:
             const int close = groupEnd(open);
             if (close < 0)
                 return k == 0 ? from : at;
+            if (k == 0 && nameGroup.first >= 0)
+                commentsIn(nameGroup.first, nameGroup.second);
             commentsIn(open, close);
             noteSettersIn(open, close);
             bodies.append({ open, close });
