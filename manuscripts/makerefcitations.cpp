@@ -340,7 +340,12 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
         const bool titled = !words.isEmpty();
         QString standIn = titled ? QStringList(words.mid(0, 4)).join(QLatin1Char(' '))
                                  : QStringLiteral("#") + QString::number(information.recordNumber);
-        if (titled && words.size() > 4)
+        // A word can be long: the citation stays short.
+        const int longest = 60;
+        if (standIn.size() > longest)
+            standIn = standIn.left(standIn.at(longest - 1).isHighSurrogate() ? longest - 1 : longest)
+                + QChar(0x2026);
+        else if (titled && words.size() > 4)
             standIn += QChar(0x2026);
         // Written whole, as a name in double quotes is.
         const QString name = QLatin1Char('"') + standIn + QLatin1Char('"');
