@@ -506,8 +506,9 @@ private:
         if (written.isNull())
             return after;
         const QString key = booleanKey(name, written.trimmed());
+        // No name: what follows is read on as text (it may hold a comment).
         if (key.isEmpty())
-            return close;
+            return after;
         if (name.startsWith(QLatin1String("new")) || name.startsWith(QLatin1String("provide"))) {
             if (name.startsWith(QLatin1String("provide")) && aliases.contains(key))
                 return close;
@@ -527,12 +528,11 @@ private:
         } else {
             int next = 0;
             const QString state = braced(close, &next);
-            if (!state.isNull()) {
+            const QString word = state.trimmed().toLower();
+            // Only a plain value is passed over; anything else is read on as text.
+            if (word == QLatin1String("true") || word == QLatin1String("false")) {
                 end = next;
-                const QString word = state.trimmed().toLower();
-                value = word == QLatin1String("true") ? True
-                    : word == QLatin1String("false")  ? False
-                                                      : Unknown;
+                value = word == QLatin1String("true") ? True : False;
             }
         }
         setSwitch(key, settled() ? value : Unknown, globally);
