@@ -33,6 +33,41 @@ const QByteArray texHead = "\\documentclass{report}\n\\usepackage{listings}\n"
                            "\\lstnewenvironment{code}{}{}\n\\begin{document}\n"
                            "Cited~\\cite{bench: 1} and~\\cite{bench: 2}.\n";
 
+// A switch name of letters only, one for each number.
+QByteArray letterName(int n)
+{
+    QByteArray name;
+    do {
+        name += char('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return name;
+}
+
+// Many declared switches, then a file brought in and a setter, again and again: every file
+// brought in makes every switch unknown.
+QByteArray switchRounds()
+{
+    QByteArray text = "\\documentclass{report}\n";
+    for (int k = 0; k < 20000; ++k)
+        text += "\\newif\\ifs" + letterName(k) + "\n";
+    text += "\\newif\\ifsK\n";
+    const int left = qMax(0, Size - int(text.size()));
+    text += QByteArray("\\input{x}\\sKtrue\n").repeated(qMax(1, left / 17));
+    return text + "\\begin{document}\n\\ifsK~\\cite{bench: 3}\\fi\n\\end{document}\n";
+}
+
+// Conditionals opened and never closed, with setters inside them.
+QByteArray openConditionals()
+{
+    QByteArray text = "\\documentclass{report}\n\\newif\\ifd\n\\begin{document}\n"
+                      "Cited~\\cite{bench: 1}.\n";
+    text += QByteArray("\\iftrue ").repeated(80000);
+    const int left = qMax(0, Size - int(text.size()));
+    text += QByteArray("\\dtrue \\dfalse\n").repeated(qMax(1, left / 15));
+    return text + "\\ifd~\\cite{bench: 3}\\fi\n\\end{document}\n";
+}
+
 struct Shape {
     const char* name;
     int kind;
@@ -40,6 +75,27 @@ struct Shape {
 };
 
 const Shape shapes[] = {
+    // The plain manuscript the TeX shapes are measured against.
+    { "tex-plain", MakeRefRun::TeX,
+        [] {
+            return texHead + repeatedTo("Text~\\cite{bench: 3} and~\\cite{bench: 4}.\n")
+                + "\\end{document}\n";
+        } },
+    { "tex-input-setter-rounds", MakeRefRun::TeX, switchRounds },
+    { "tex-open-iftrue-setters", MakeRefRun::TeX, openConditionals },
+    // Conditionals of unknown value, each holding a citation: each is named.
+    { "tex-unknown-conditionals", MakeRefRun::TeX,
+        [] {
+            return texHead + repeatedTo("\\ifx\\a\\b ~\\cite{bench: 3} ") + "\\end{document}\n";
+        } },
+    { "tex-nested-toggles", MakeRefRun::TeX,
+        [] {
+            const QByteArray open = "\\iftoggle{a}{x~\\cite{bench: 3}";
+            const int n = qMax(1, Size / int(open.size() + 16));
+            return "\\documentclass{report}\n\\newtoggle{a}\\toggletrue{a}\n\\begin{document}\n"
+                + open.repeated(n) + QByteArray("}{y~\\cite{bench: 4}}").repeated(n)
+                + "\\end{document}\n";
+        } },
     { "tex-far-brace-after-end", MakeRefRun::TeX,
         [] { return texHead + "\\end{document}\n" + repeatedTo("~\\cite{bench: 20\n") + "}\n"; } },
     { "tex-far-brace-comment", MakeRefRun::TeX,

@@ -106,8 +106,24 @@ void WriteNumberFormatDialog::setParameters()
 QString WriteNumberFormatDialog::setNumber(
     DataModel* model, QString& baseName, DATAITEMS* record, int physical)
 {
-    const QString author = model->getItemString(23, record, model->logicalNumber(physical));
-    const QString year = record->item[4];
+    // The comment of a bracketed mark never holds a bracket or a break: the maker would stop
+    // there and leave the mark unread. Brackets become parentheses, breaks blanks.
+    const bool curly = parenthesis;
+    auto comment = [curly](QString text) {
+        for (QChar& c : text) {
+            if (c == QLatin1Char('[') || (curly && c == QLatin1Char('{')))
+                c = QLatin1Char('(');
+            else if (c == QLatin1Char(']') || (curly && c == QLatin1Char('}')))
+                c = QLatin1Char(')');
+            else if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+        }
+        return text;
+    };
+    const bool bracketed = function == 1 || function == 2;
+    const QString writtenAuthor = model->getItemString(23, record, model->logicalNumber(physical));
+    const QString author = bracketed ? comment(writtenAuthor) : writtenAuthor;
+    const QString year = bracketed ? comment(record->item[4]) : record->item[4];
     const QString uid = record->item[12];
     const QString number = QString::number(physical);
     switch (function) {

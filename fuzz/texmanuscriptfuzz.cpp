@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -140,6 +141,19 @@ void check(const QString& text)
                 fail("a cite command named in text TeX does not read");
         }
         previousCite = cite.position;
+    }
+    // A switch named as unknown stands in the text, in order, and holds a cited key.
+    int previousSwitch = -1;
+    for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches()) {
+        if (part.start <= previousSwitch || part.start >= part.end || part.end > text.size()
+            || !part.word.startsWith(QLatin1Char('\\')))
+            fail("an unknown switch named out of order or outside the text");
+        const QVector<tagRecordPosition>& marks = scanner.recordPositions();
+        const auto first = std::lower_bound(marks.cbegin(), marks.cend(), part.start,
+            [](const tagRecordPosition& mark, int at) { return mark.startOffset < at; });
+        if (first == marks.cend() || first->startOffset >= part.end)
+            fail("an unknown switch named that holds no citation");
+        previousSwitch = part.start;
     }
     // One entry per data file, whatever the letter case of its name.
     QSet<QString> names;

@@ -1,5 +1,6 @@
 #include "authorformat.h"
 #include "authorformatdialog.h"
+#include "authoroutput.h"
 #include "characters.h"
 #include "datamodel.h"
 #include "makerefrun.h"
@@ -162,7 +163,7 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
                 mark.listIndex = found.value();
                 continue;
             }
-            row.repeatOf = short(found.value() + 1);
+            row.repeatOf = found.value() + 1;
         } else if (mark.recordNumber >= 1) {
             firstRow.insert(key, int(rows.size()));
             if (!uid.isEmpty())
@@ -216,6 +217,7 @@ qint64 MakeRefRun::repeatNumber(int repeatOf, const QVector<int>& rowGroups) con
 
 QVector<tagCitePosition> MakeRefRun::alignCitations()
 {
+    citedTexts.clear();
     QVector<tagCitePosition> result;
     QVector<tagCiteInformation> group;
     int previous = -1;
@@ -253,7 +255,9 @@ tagCitePosition MakeRefRun::setCitations(const QVector<tagCiteInformation>& grou
         position.marksText += information.markText;
         position.keptText += information.keptText;
         values << information.listIndex;
-        const QString author = setEachCitation(information);
+        QString author = setEachCitation(information);
+        if (!citationByNumber)
+            author = visibleCitation(information, author);
         if (!author.isEmpty())
             authors << author;
     }
@@ -307,9 +311,113 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
         return QString();
     if (information.recordNumber <= 0 || !information.model)
         return setExceptionMessage(information.recordNumber);
-    TextOutput output(information.model, CodeUtf16, parentWidget);
-    output.startCitation(AuthorFormatDialog::format(QString()));
-    return output.cite(information.model->logicalNumber(information.recordNumber));
+    tagAuthorFormat* format = AuthorFormatDialog::format(QString());
+    if (!format)
+        return QString();
+    DataModel* cited = information.model;
+    tagDataItems record;
+    cited->clearItems(&record, FullAccess);
+    if (cited->getRecord(cited->logicalNumber(information.recordNumber), &record) != 0)
+        return QString();
+    // A record without authors (an editorial, a partial import) is cited by the first words
+    // of its title, or by its number, where the format writes authors: never by nothing.
+    const QString body = format->citeCommand;
+    bool literal = false;
+    bool authorsUsed = false;
+    for (const QChar c : body) {
+        if (c == QLatin1Char('{') || c == QLatin1Char('}'))
+            literal = c == QLatin1Char('{');
+        else if (!literal && QStringView(u"AFZWafzw").contains(c))
+            authorsUsed = true;
+    }
+    // Stored items: 1 the authors, 2 the title; a full read derives 13 (authors), 23 and 24
+    // (first and last author) from them.
+    if (authorsUsed && record.item[1].trimmed().isEmpty() && record.item[13].trimmed().isEmpty()
+        && record.item[23].trimmed().isEmpty()) {
+        QStringList words
+            = record.item[2].simplified().remove(QLatin1Char('"')).split(QLatin1Char(' '));
+        words.removeAll(QString());
+        const bool titled = !words.isEmpty();
+        QString standIn = titled ? QStringList(words.mid(0, 4)).join(QLatin1Char(' '))
+                                 : QStringLiteral("#") + QString::number(information.recordNumber);
+        // A word can be long: the citation stays short.
+        const int longest = 60;
+        if (standIn.size() > longest)
+            standIn = standIn.left(standIn.at(longest - 1).isHighSurrogate() ? longest - 1 : longest)
+                + QChar(0x2026);
+        else if (titled && words.size() > 4)
+            standIn += QChar(0x2026);
+        // Written whole, as a name in double quotes is.
+        const QString name = QLatin1Char('"') + standIn + QLatin1Char('"');
+        record.item[13] = name;
+        record.item[23] = name;
+        record.item[24] = name;
+        const QString file = strippedNode(cited->databaseFileName());
+        const QString note = titled
+            ? tr("Record %1 of %2 has no author: it is cited by the first words of its title, "
+                 "\"%3\".")
+                  .arg(QString::number(information.recordNumber), file, standIn)
+            : tr("Record %1 of %2 has neither author nor title: it is cited by its number, %3.")
+                  .arg(QString::number(information.recordNumber), file, standIn);
+        if (!listNotes.contains(note)) {
+            listNotes << note;
+            writeLog(note);
+        }
+    }
+    AuthorOutput output;
+    output.setFormat(format);
+    return output.cite(&record);
+}
+
+QString MakeRefRun::visibleCitation(const tagCiteInformation& information, const QString& text)
+{
+    const QString file
+        = information.model ? strippedNode(information.model->databaseFileName()) : QString();
+    bool visible = false;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            visible = true;
+            break;
+        }
+    }
+    if (!visible) {
+        // Nothing a reader could find the entry by: the mark stands in for the citation.
+        const QString note
+            = tr("The citation of record %1 of %2 would show nothing under this citation "
+                 "format: the mark %3 was written in its place.")
+                  .arg(QString::number(information.recordNumber), file, information.markText);
+        if (!listNotes.contains(note)) {
+            listNotes << note;
+            writeLog(note);
+        }
+        return information.markText;
+    }
+    if (information.recordNumber <= 0 || !information.model)
+        return text;
+    // Two records cited alike cannot be told apart by a reader of the text.
+    const QPair<DataModel*, int> self(information.model, information.recordNumber);
+    auto found = citedTexts.constFind(text);
+    if (found == citedTexts.constEnd()) {
+        citedTexts.insert(text, { self });
+        return text;
+    }
+    if (found->contains(self))
+        return text;
+    for (const auto& other : *found) {
+        const QString otherFile = strippedNode(other.first->databaseFileName());
+        const QString note
+            = tr("Record %1 of %2 and record %3 of %4 are both cited as \"%5\": a reader cannot "
+                 "tell them apart. Change the citation format, or tell them apart in the records "
+                 "(a letter after the year).")
+                  .arg(QString::number(other.second), otherFile,
+                      QString::number(information.recordNumber), file, text);
+        if (!listNotes.contains(note)) {
+            listNotes << note;
+            writeLog(note);
+        }
+    }
+    citedTexts[text].append(self);
+    return text;
 }
 
 QVector<tagTextTable> MakeRefRun::setCitePhrases(const QString& text, bool superscript)

@@ -281,6 +281,23 @@ QVariant MakeRefRun::setExceptionVariant(
     return entry;
 }
 
+QVariant MakeRefRun::unnumberedItem(const QVariant& entry)
+{
+    static const QString start = QStringLiteral("\\bibitem{");
+    if (entry.typeId() == QMetaType::QString) {
+        QString text = entry.toString();
+        const int close = int(text.indexOf(QStringLiteral("} ")));
+        if (text.startsWith(start) && close > 0)
+            text.replace(0, close + 2, QStringLiteral("\\item[] "));
+        return text;
+    }
+    QByteArray bytes = entry.toByteArray();
+    const int close = int(bytes.indexOf("} "));
+    if (bytes.startsWith(start.toLatin1()) && close > 0)
+        bytes.replace(0, close + 2, "\\item[] ");
+    return bytes;
+}
+
 int MakeRefRun::outputList(QIODevice& file)
 {
     int status = 0;
@@ -349,16 +366,25 @@ int MakeRefRun::outputList(QIODevice& file)
     for (int n = 0; n < rows; ++n) {
         setProgress(100 * n / (rows + 1));
         const tagRecordTable& row = recordTable.at(n);
-        if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1)))
-            put(setExceptionVariant(row.model, format, 0, 0, width,
-                QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n))));
+        if (n < rowGroups.size() && (n == 0 || rowGroups.at(n) != rowGroups.at(n - 1))) {
+            const QString heading
+                = QStringLiteral("[group %1]").arg(qint64(firstNumber()) + rowGroups.at(n));
+            // A \bibitem is numbered by LaTeX: a heading is an item with an empty label, which
+            // LaTeX does not count.
+            if (manuscriptKind == TeX && theBibliographyOutput)
+                put(textConvert(QStringLiteral("\\item[] ") + heading + QLatin1Char('\n')));
+            else
+                put(setExceptionVariant(row.model, format, 0, 0, width, heading));
+        }
         const qint64 repeated = row.repeatOf >= 1 ? repeatNumber(row.repeatOf, rowGroups) : 0;
-        if (row.record >= 1 && row.model)
-            put(setListVariant(
-                row.model, format, row.model->logicalNumber(row.record), n, width, repeated));
-        else
-            put(setExceptionVariant(
-                row.model, format, 0, n, width, setExceptionMessage(row.record)));
+        QVariant entry = row.record >= 1 && row.model
+            ? setListVariant(
+                row.model, format, row.model->logicalNumber(row.record), n, width, repeated)
+            : setExceptionVariant(row.model, format, 0, n, width, setExceptionMessage(row.record));
+        // Group citations cite the groups' numbers: LaTeX must not number the entries.
+        if (groupCitation && manuscriptKind == TeX && theBibliographyOutput)
+            entry = unnumberedItem(entry);
+        put(entry);
     }
 
     if (manuscriptKind == TeX)

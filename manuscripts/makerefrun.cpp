@@ -102,6 +102,37 @@ QString leftMarkText(const QString& markText, const QString& place)
         .arg(markText, placeName(place));
 }
 
+// Why the RTF reader stopped, and where.
+QString richTextRefusal(int result, int offset, int paragraph)
+{
+    QString reason;
+    switch (result) {
+    case RichTextParse::UnmatchedClose:
+        reason = tr("a \"}\" closes a group that was never opened");
+        break;
+    case RichTextParse::BadHex:
+        reason = tr("a \"\\'\" is not followed by two hexadecimal digits");
+        break;
+    case RichTextParse::EndInControlWord:
+        reason = tr("the file ends inside a control word");
+        break;
+    case RichTextParse::UnclosedGroup:
+        reason = tr("a group opened with \"{\" is never closed");
+        break;
+    case RichTextParse::TooDeep:
+        reason = tr("groups are nested deeper than %1")
+                     .arg(QString::number(RichTextParse::MaxGroupDepth));
+        break;
+    default:
+        reason = tr("its structure cannot be read");
+        break;
+    }
+    return tr("The manuscript cannot be read as RTF: %1 (byte %2, paragraph %3). No citation "
+              "was numbered and nothing was written. Save it again from its word processor and "
+              "make the references again.")
+        .arg(reason, QString::number(qint64(offset) + 1), QString::number(paragraph));
+}
+
 QString heldNoteText(int paragraph, bool endnote)
 {
     const QString text = endnote
@@ -415,10 +446,16 @@ int MakeRefRun::executeMakeRef()
         const int shown = 20;
         QStringList texts = notCited.mid(0, shown);
         if (notCited.size() > shown) {
-            const QString more = leftMarks.isEmpty()
+            // The sentence names what the notes not shown are: notes on the list come
+            // first, then marks without their "]", then other marks left as written.
+            const int notes = int(listNotes.size());
+            const int unclosedEnd = int(notCited.size() - leftMarks.size());
+            const QString more = shown >= notes && unclosedEnd == int(notCited.size())
                 ? tr("%1 more citation marks have no closing ']' and were left as written; "
                      "the log names their lines.")
-                : tr("%1 more citation marks were left as written; the log names them.");
+                : shown >= unclosedEnd
+                ? tr("%1 more citation marks were left as written; the log names them.")
+                : tr("%1 more notes on this run are in the log.");
             texts << QString(more).replace(
                 QLatin1String("%1"), QString::number(notCited.size() - shown));
         }
@@ -445,12 +482,18 @@ QStringList MakeRefRun::leftAsWritten() const
 int MakeRefRun::execute1()
 {
     QFile file(manuscriptPath);
-    if (file.size() == 0)
+    const QString path = QDir::toNativeSeparators(manuscriptPath);
+    // Every refusal says why.
+    if (file.size() == 0) {
+        undecodable(tr("%1 is empty: it holds no citation to number.").arg(path));
         return -1;
+    }
     {
         WaitCursor wait;
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            undecodable(tr("%1 cannot be read: %2.").arg(path, file.errorString()));
             return -2;
+        }
         const QByteArray bytes = file.readAll();
         file.close();
         if (manuscriptKind == RichText) {
@@ -466,8 +509,13 @@ int MakeRefRun::execute1()
     if (manuscriptKind == RichText) {
         fontInsertOffset = setRichTextFonts();
         listInsertOffset = setListInsertOffset();
-        if (listInsertOffset == 0)
+        if (listInsertOffset == 0) {
+            undecodable(tr("%1 cannot be read as RTF: it has no closing \"}\" before which the "
+                           "reference list could stand. Save it again from its word processor "
+                           "and make the references again.")
+                            .arg(path));
             return -3;
+        }
     } else if (manuscriptKind == TeX) {
         listInsertOffset = setListInsertOffset();
     }
@@ -552,6 +600,12 @@ int MakeRefRun::execute2()
         for (const QString& command : qAsConst(unresolvedCommands))
             writeLog(command);
         writeLog(QString());
+    }
+    if (!readRefusal.isEmpty()) {
+        writeLog(readRefusal);
+        Messages::information(
+            parentWidget, tr("Reading and locating citations in the manuscript"), readRefusal);
+        return -1;
     }
     if (marks.isEmpty()) {
         Messages::information(parentWidget, tr("Reading and locating citations in the manuscript"),
@@ -688,11 +742,15 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     unclosedLines.clear();
     unclosedNotes.clear();
     leftMarks.clear();
+    readRefusal.clear();
     if (manuscriptKind == RichText) {
         RichTextParse scanner(dataFileNames.value(0), manuscriptBytes, codecForCode(codecIndex));
         scanner.setRawUtf8(richTextUtf8);
-        if (scanner.parse() != 0)
+        const int read = scanner.parse();
+        if (read != 0) {
+            readRefusal = richTextRefusal(read, scanner.stopOffset(), scanner.stopParagraph());
             return {};
+        }
         dataFileNames = scanner.dataFileList();
         unclosedLines = scanner.unclosedLines();
         unclosedNotes = scanner.unclosedNotes();
@@ -741,13 +799,51 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             if (leftMarks.isEmpty() || leftMarks.last() != text)
                 leftMarks << text;
         }
+        LineCounter switchLines(manuscriptText);
+        // One note for each switch, at its first place, with the count of the others.
+        QHash<QString, QPair<int, int>> switchNotes; // word: its note, places
+        for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches()) {
+            auto found = switchNotes.find(part.word);
+            if (found != switchNotes.end()) {
+                ++found->second;
+                continue;
+            }
+            switchNotes.insert(part.word, { int(listNotes.size()), 1 });
+            listNotes << tr("The value of %1 at line %2 cannot be known from the manuscript (it "
+                            "may be set in a file brought in, at the document's start, in a "
+                            "command's argument or by TeX itself): the citations in its parts "
+                            "were all numbered and listed, whichever part TeX prints. Check the "
+                            "list against the typeset text.")
+                             .arg(part.word, QString::number(switchLines.lineAt(part.start)));
+        }
+        for (const QPair<int, int>& note : qAsConst(switchNotes)) {
+            if (note.second > 1)
+                listNotes[note.first] += QLatin1Char(' ')
+                    + tr("It holds citations at %1 places; the first is named.")
+                          .arg(QString::number(note.second));
+        }
         LineCounter fileLines(manuscriptText);
-        for (const TeXTextParse::BroughtIn& file : scanner.broughtIn())
+        // A file brought in again and again is named once, with the count.
+        QHash<QString, QPair<int, int>> noted; // name: its note, times brought in
+        for (const TeXTextParse::BroughtIn& file : scanner.broughtIn()) {
+            auto found = noted.find(file.name);
+            if (found != noted.end()) {
+                ++found->second;
+                continue;
+            }
+            noted.insert(file.name, { int(listNotes.size()), 1 });
             listNotes << tr("%1, which %2 at line %3 brings in, is not read: citations in it are "
                             "not numbered. Make its references in a run of its own, or cite them "
                             "in this manuscript.")
                              .arg(file.name, file.command,
                                  QString::number(fileLines.lineAt(file.position)));
+        }
+        for (const QPair<int, int>& note : qAsConst(noted)) {
+            if (note.second > 1)
+                listNotes[note.first] += QLatin1Char(' ')
+                    + tr("It is brought in %1 times; the first is named.")
+                          .arg(QString::number(note.second));
+        }
         deletePositions.clear();
         return scanner.recordPositions();
     }

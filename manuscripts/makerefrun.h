@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -107,6 +109,9 @@ public:
     tagCitePosition setCitations(const QVector<tagCiteInformation>& group, int groupNumber);
     static QString setNumbers(QVector<int> values, int start, bool serial);
     QString setEachCitation(const tagCiteInformation& information);
+    // The citation text of one record as written: the mark itself when the text would show
+    // nothing; two records cited alike are named.
+    QString visibleCitation(const tagCiteInformation& information, const QString& text);
     static QVector<tagTextTable> setCitePhrases(const QString& text, bool superscript);
 
     // Writing.
@@ -127,6 +132,8 @@ public:
     QVariant setExceptionVariant(
         DataModel* model, tagListFormat* format, int row, int serial, int width, QString text);
     int outputList(QIODevice& file);
+    // A thebibliography entry as an item with no label, which LaTeX does not number.
+    static QVariant unnumberedItem(const QVariant& entry);
     // Whether list entries come as text, for heldConvert: HTML and TeX in an 8-bit code.
     bool textEntries() const;
     // A list entry in the manuscript's code; the characters it lost are named.
@@ -194,6 +201,10 @@ public:
     // Marks in text that is not cited (RTF headers, footers, comments; an HTML page's title,
     // headers and footers) and brackets left because a note in them cites, each named.
     QStringList leftMarks;
+    // Why the manuscript's reader refused it, with where it stopped; empty when it read.
+    QString readRefusal;
+    // The records cited by each citation text so far (author citations).
+    QHash<QString, QVector<QPair<DataModel*, int>>> citedTexts;
     // What the log and the end message say of every mark left as written.
     QStringList leftAsWritten() const;
     // TeX: what the log and the end message say of a hidden part that runs to the end of the

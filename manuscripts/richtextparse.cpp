@@ -169,6 +169,8 @@ int RichTextParse::parse()
 {
     initialize();
     const int result = run(-1);
+    stoppedAt = result != Parsed ? qMax(0, readPosition - 1) : -1;
+    stoppedParagraph = lineCount + 1;
     if (result != Parsed) {
         marks.clear();
         deletions.clear();
@@ -686,6 +688,12 @@ int RichTextParse::translateKeyword(
     }
     if (!structureOnly && depth >= 1 && noteOrStory(keyword)) {
         skipIfUnknown = false;
+        return 0;
+    }
+    // A field's instruction is never text, with or without the "\\*" old writers leave out.
+    if (keyword == "fldinst") {
+        skipIfUnknown = false;
+        changeDest();
         return 0;
     }
     const Keyword* found = nullptr;
@@ -1717,6 +1725,8 @@ bool RichTextParse::destinationWord(const QByteArray& word, bool starred)
 {
     if (word.isEmpty() || !isLetter(uchar(word.at(0))))
         return false;
+    if (word == "fldinst")
+        return true;
     for (const Keyword& entry : keywords) {
         if (word == entry.keyword)
             return entry.kind == DestinationKind;

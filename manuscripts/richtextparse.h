@@ -42,6 +42,10 @@ public:
     // 0 when the whole file was read, else one of the negative results; then there are
     // no marks and no deletion positions.
     int parse();
+    // Where a failed parse stopped: the byte offset (-1 after success) and the paragraph,
+    // counted as unclosedLines() counts them.
+    int stopOffset() const { return stoppedAt; }
+    int stopParagraph() const { return stoppedParagraph; }
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
     // Every byte of the first "#" of each doubled "#", ascending: one position for a "#"
@@ -320,6 +324,8 @@ private:
     // Breaks delivered so far, and the line where the mark being read began.
     int lineCount = 0;
     int markLine = 1;
+    int stoppedAt = -1;
+    int stoppedParagraph = 1;
     QVector<int> unclosed;
     QByteArray breakList;
     QByteArray deletedBytes;

@@ -39,6 +39,8 @@ int recordNumberOf(const QString& text)
 constexpr int MaxOptionsLength = 1024;
 // An environment's or a language's name is never longer.
 constexpr int MaxNameLength = 256;
+// A conditional's test is named in messages up to this length.
+constexpr int MaxShownTest = 60;
 // Groups nested deeper than this keep no values of their own.
 constexpr int MaxGroupDepth = 4096;
 
@@ -134,9 +136,22 @@ public:
     // runs where the defined command is used, not where it stands. After read().
     QVector<QPair<int, int>> definitionBodies() const { return bodies; }
 
+    // Conditionals whose value the text does not tell, from where they open to past their
+    // "\fi" (or the end of their second argument). After read().
+    QVector<TeXTextParse::Undecided> undecidedParts() const { return undecided; }
+
     QVector<TeXTextParse::Hidden> read()
     {
         for (int i = 0; i < length;) {
+            // The part an argument conditional of known value skips, once reading reaches it.
+            if (!pendingHides.isEmpty() && i >= pendingHides.last().start) {
+                const TeXTextParse::Hidden hide = pendingHides.takeLast();
+                if (i < hide.end) {
+                    parts.append({ i, hide.end, hide.place });
+                    i = hide.end;
+                }
+                continue;
+            }
             const QChar c = text.at(i);
             if (c == QLatin1Char('%')) {
                 const int end = lineEnd(i);
@@ -195,6 +210,14 @@ private:
         // A part TeX reads for sure: the true part of a conditional of known value, or the
         // \else part of a false one.
         bool sure = false;
+        // Its entry among the undecided conditionals, -1 for none.
+        int undecidedIndex = -1;
+    };
+    // A switch's value with the count of files brought in before it was set: a file brought
+    // in later may have set it again.
+    struct Entry {
+        Value value = Unknown;
+        int stamp = 0;
     };
 
     // Acts on the control word at pos; false when the rest of the text is hidden.
@@ -263,7 +286,7 @@ private:
             i = shortInlineDeclaration(after, name == QLatin1String("lstMakeShortInline"));
             return true;
         } else if (name == QLatin1String("let")) {
-            i = letEnd(after);
+            i = letEnd(after, globally);
             return true;
         } else if (name == QLatin1String("newif")) {
             int next = 0;
@@ -308,20 +331,9 @@ private:
         } else if (name == QLatin1String("input") || name == QLatin1String("include")
             || name == QLatin1String("subfile") || name == QLatin1String("import")
             || name == QLatin1String("subimport")) {
-            // A file read here may set any switch: none is known after it. Many such
-            // commands in a row cost one pass.
-            if (!switchesUnknown) {
-                for (auto it = aliases.begin(); it != aliases.end(); ++it)
-                    it.value() = Unknown;
-                for (const int group : qAsConst(savingGroups)) {
-                    QHash<QString, Value>& saved = groupSaves[group];
-                    for (auto it = saved.begin(); it != saved.end(); ++it) {
-                        if (it.value() != Unset)
-                            it.value() = Unknown;
-                    }
-                }
-                switchesUnknown = true;
-            }
+            // A file read here may set any switch: none set before it is known after it,
+            // which costs nothing here however many switches there are.
+            ++broughtInCount;
             i = after;
             return true;
         } else if (name == QLatin1String("global")) {
@@ -340,6 +352,16 @@ private:
             if (i == at)
                 i = after;
             return true;
+        } else if (name == QLatin1String("begingroup")) {
+            openGroup();
+        } else if (name == QLatin1String("endgroup")) {
+            closeGroup();
+        } else if (booleanCommand(name)) {
+            i = booleanEnd(name, after, globally);
+            return true;
+        } else if (argumentConditional(name)) {
+            i = argumentConditionalEnd(name, i, after);
+            return true;
         } else if (name == QLatin1String("csname")) {
             // "\csname iffalse\endcsname" is the conditional itself.
             int end = 0;
@@ -349,20 +371,20 @@ private:
             if (!made.isEmpty() && known(made))
                 return openConditional(made, i, end, negated);
             // "\csname draftfalse\endcsname" runs the setter.
-            if (!made.isEmpty() && !switchOfSetter(made).isEmpty()) {
+            if (!made.isEmpty() && !setterSwitch(made).isEmpty()) {
                 runSetter(made, globally);
                 i = end;
                 return true;
             }
         } else if (conditional(name)) {
             return openConditional(name, i, after, negated);
-        } else if (!switchOfSetter(setterAliases.value(name, name)).isEmpty()) {
+        } else if (!setterSwitch(setterAliases.value(name, name)).isEmpty()) {
             runSetter(setterAliases.value(name, name), globally);
         } else if (name == QLatin1String("else")) {
             return elsePart(i, after);
         } else if (name == QLatin1String("fi")) {
             if (!conditions.isEmpty())
-                conditions.removeLast();
+                popCondition(after);
         } else if (name == QLatin1String("begin")) {
             int close = 0;
             const QString environment = braced(after, &close);
@@ -407,8 +429,8 @@ private:
 
     void runSetter(const QString& setter, bool globally)
     {
-        const QString word = switchOfSetter(setter);
-        if (!macros.contains(word))
+        const QString word = setterSwitch(setter);
+        if (!word.isEmpty() && !macros.contains(word))
             setSwitch(word,
                 settled() ? (setter.endsWith(QLatin1String("true")) ? True : False) : Unknown,
                 globally);
@@ -444,15 +466,205 @@ private:
         return QStringLiteral("if") + name.left(name.size() - cut);
     }
 
-    // Whether a setter met now surely runs: every conditional around it is one whose part TeX
-    // reads for sure.
-    bool settled() const
+    // etoolbox's toggles and booleans and ifthen's booleans: declared, set or tested by name.
+    // A boolean is a switch of \newif ("\newbool{draft}" makes \ifdraft); a toggle is a
+    // value of its own, kept under a name no control word has.
+    static bool booleanCommand(const QString& name)
     {
-        for (const Open& open : conditions) {
-            if (!open.sure)
-                return false;
+        static const QSet<QString> names { "newtoggle", "providetoggle", "toggletrue",
+            "togglefalse", "settoggle", "newbool", "providebool", "booltrue", "boolfalse",
+            "setbool", "newboolean", "provideboolean", "setboolean" };
+        return names.contains(name);
+    }
+
+    static bool argumentConditional(const QString& name)
+    {
+        return name == QLatin1String("iftoggle") || name == QLatin1String("nottoggle")
+            || name == QLatin1String("ifbool") || name == QLatin1String("notbool")
+            || name == QLatin1String("ifthenelse");
+    }
+
+    // The switch a boolean's name stands for; empty for a name that is none.
+    static QString booleanKey(const QString& command, const QString& name)
+    {
+        if (name.isEmpty() || name.size() > MaxNameLength)
+            return QString();
+        for (const QChar c : name) {
+            if (!isLetter(c) && c != QLatin1Char('@'))
+                return QString();
         }
-        return true;
+        return command.contains(QLatin1String("toggle")) ? QStringLiteral("toggle ") + name
+                                                         : QStringLiteral("if") + name;
+    }
+
+    // Past "\newtoggle{name}", "\toggletrue{name}", "\settoggle{name}{true}" and the like,
+    // which declare or set their switch as \newif and its setters do.
+    int booleanEnd(const QString& name, int after, bool globally)
+    {
+        int close = 0;
+        const QString written = braced(after, &close);
+        if (written.isNull())
+            return after;
+        const QString key = booleanKey(name, written.trimmed());
+        // No name: what follows is read on as text (it may hold a comment).
+        if (key.isEmpty())
+            return after;
+        if (name.startsWith(QLatin1String("new")) || name.startsWith(QLatin1String("provide"))) {
+            if (name.startsWith(QLatin1String("provide")) && aliases.contains(key))
+                return close;
+            if (!key.startsWith(QLatin1Char(' ')) && key.startsWith(QLatin1String("if"))) {
+                switches.insert(key);
+                macros.remove(key);
+            }
+            setSwitch(key, False, true);
+            return close;
+        }
+        Value value = Unknown;
+        int end = close;
+        if (name.endsWith(QLatin1String("true"))) {
+            value = True;
+        } else if (name.endsWith(QLatin1String("false"))) {
+            value = False;
+        } else {
+            int next = 0;
+            const QString state = braced(close, &next);
+            const QString word = state.trimmed().toLower();
+            // Only a plain value is passed over; anything else is read on as text.
+            if (word == QLatin1String("true") || word == QLatin1String("false")) {
+                end = next;
+                value = word == QLatin1String("true") ? True : False;
+            }
+        }
+        setSwitch(key, settled() ? value : Unknown, globally);
+        return end;
+    }
+
+    // "\iftoggle{name}{true part}{false part}", \nottoggle, \ifbool, \notbool and
+    // "\ifthenelse{\boolean{name}}{...}{...}": the part a known value leaves out is not
+    // typeset; with a value the text does not tell both are read, and the run says so. Past
+    // the test, at the first part's brace; after when the arguments are not all there.
+    int argumentConditionalEnd(const QString& name, int pos, int after)
+    {
+        const int open = skipSpace(after);
+        if (open >= length || text.at(open) != QLatin1Char('{'))
+            return after;
+        const int testEnd = groupEnd(open);
+        if (testEnd < 0)
+            return after;
+        const QString test = text.mid(open + 1, testEnd - open - 2).trimmed();
+        QString key;
+        if (name == QLatin1String("ifthenelse")) {
+            static const QString boolean = QStringLiteral("\\boolean");
+            const QString rest
+                = test.startsWith(boolean) ? test.mid(boolean.size()).trimmed() : QString();
+            if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}'))
+                && rest.count(QLatin1Char('{')) == 1 && rest.count(QLatin1Char('}')) == 1)
+                key = booleanKey(QStringLiteral("bool"), rest.mid(1, rest.size() - 2).trimmed());
+        } else {
+            key = booleanKey(name, test);
+            // No name: the word is read on as any other command.
+            if (key.isEmpty())
+                return after;
+        }
+        const int first = skipSpace(testEnd);
+        if (first >= length || text.at(first) != QLatin1Char('{'))
+            return after;
+        const int firstEnd = groupEnd(first);
+        if (firstEnd < 0)
+            return after;
+        const int second = skipSpace(firstEnd);
+        if (second >= length || text.at(second) != QLatin1Char('{'))
+            return after;
+        const int secondEnd = groupEnd(second);
+        if (secondEnd < 0)
+            return after;
+        Value value = key.isEmpty() || (primitiveConditional(key) && !switches.contains(key))
+            ? Unknown
+            : valueOf(key);
+        if (name.startsWith(QLatin1String("not")) && value != Unknown)
+            value = value == True ? False : True;
+        // The test is passed over: its comments stay comments.
+        commentsIn(open, testEnd);
+        const QString shown = QLatin1Char('\\') + name + QLatin1Char('{')
+            + (test.size() <= MaxShownTest ? test.simplified()
+                                           : test.left(MaxShownTest).simplified() + QChar(0x2026))
+            + QLatin1Char('}');
+        const QString place = QStringLiteral("conditional:") + shown;
+        if (value == True) {
+            pendingHides.append({ second, secondEnd, place });
+            return first;
+        }
+        if (value == False) {
+            parts.append({ first, firstEnd, place });
+            return second;
+        }
+        undecided.append({ pos, secondEnd, shown });
+        return first;
+    }
+
+    // Whether "@" is a letter of the control word at pos: between \makeatletter and the next
+    // \makeatother, found once for the whole text.
+    bool atLetterAt(int pos) const
+    {
+        if (!atRangesFound) {
+            atRangesFound = true;
+            static const QString on = QStringLiteral("\\makeatletter");
+            static const QString off = QStringLiteral("\\makeatother");
+            for (int at = int(text.indexOf(on)); at >= 0;) {
+                const int end = int(text.indexOf(off, at + on.size()));
+                atRanges.append({ at + int(on.size()), end < 0 ? length : end });
+                if (end < 0)
+                    break;
+                at = int(text.indexOf(on, end));
+            }
+        }
+        if (atRanges.isEmpty())
+            return false;
+        auto next = std::upper_bound(atRanges.cbegin(), atRanges.cend(), pos,
+            [](int p, const QPair<int, int>& range) { return p < range.first; });
+        if (next == atRanges.cbegin())
+            return false;
+        --next;
+        return pos < next->second;
+    }
+
+    // The switch a setter sets, when the word can be one: not a command of a package that
+    // merely begins with "if" and takes arguments (\togglefalse is no setter of an
+    // "\iftoggle" switch), nor TeX's own conditionals unless the text declares one.
+    QString setterSwitch(const QString& setter) const
+    {
+        const QString word = switchOfSetter(setter);
+        if (word.isEmpty() || switches.contains(word))
+            return word;
+        if (argumentMacro(word) || primitiveConditional(word))
+            return QString();
+        return word;
+    }
+
+    // Whether a setter met now surely runs: every conditional around it is one whose part TeX
+    // reads for sure. Counted as conditionals open and close, so deep nesting costs nothing.
+    bool settled() const { return unsureOpen == 0; }
+
+    void pushCondition(const Open& open)
+    {
+        conditions.append(open);
+        if (!open.sure)
+            ++unsureOpen;
+    }
+
+    // Closes the innermost conditional; end: past its "\fi".
+    void popCondition(int end)
+    {
+        const Open open = conditions.takeLast();
+        if (!open.sure)
+            --unsureOpen;
+        if (open.undecidedIndex >= 0)
+            undecided[open.undecidedIndex].end = end;
+    }
+
+    Value current(const Entry& entry) const
+    {
+        return entry.stamp < broughtInCount && entry.value != Unset ? Unknown : entry.value;
     }
 
     // Gives the switch its value from here on; inside a group only up to the group's end,
@@ -471,17 +683,16 @@ private:
             if (before != aliases.constEnd())
                 groupSaves.last().insert(word, before.value());
             else
-                groupSaves.last().insert(word, Unset);
+                groupSaves.last().insert(word, { Unset, broughtInCount });
         }
-        aliases.insert(word, value);
-        switchesUnknown = false;
+        aliases.insert(word, { value, broughtInCount });
     }
 
     void openGroup(bool argument = false)
     {
         // Deep nesting in damaged text costs no more than this.
         if (groupSaves.size() < MaxGroupDepth) {
-            groupSaves.append(QHash<QString, Value>());
+            groupSaves.append(QHash<QString, Entry>());
             argumentGroups.append(argument);
         } else
             ++groupsBeyond;
@@ -497,12 +708,12 @@ private:
             return;
         if (!savingGroups.isEmpty() && savingGroups.last() == int(groupSaves.size()) - 1)
             savingGroups.removeLast();
-        const QHash<QString, Value> saved = groupSaves.takeLast();
+        const QHash<QString, Entry> saved = groupSaves.takeLast();
         const bool argument = argumentGroups.takeLast();
         for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
             if (argument)
-                aliases.insert(it.key(), Unknown);
-            else if (it.value() == Unset)
+                aliases.insert(it.key(), { Unknown, broughtInCount });
+            else if (it.value().value == Unset)
                 aliases.remove(it.key());
             else
                 aliases.insert(it.key(), it.value());
@@ -516,11 +727,18 @@ private:
         for (int at = int(text.indexOf(QLatin1Char('\\'), from)); at >= 0 && at < to;
              at = int(text.indexOf(QLatin1Char('\\'), at + 1))) {
             int next = 0;
-            const QString word = switchOfSetter(controlWord(at, &next));
+            const QString command = controlWord(at, &next);
+            QString word = setterSwitch(command);
+            if (word.isEmpty() && booleanCommand(command)
+                && !command.startsWith(QLatin1String("new"))
+                && !command.startsWith(QLatin1String("provide"))) {
+                int close = 0;
+                word = booleanKey(command, braced(next, &close).trimmed());
+            }
             if (!word.isEmpty()) {
                 unsettled.insert(word);
                 if (aliases.contains(word))
-                    aliases.insert(word, Unknown);
+                    aliases.insert(word, { Unknown, broughtInCount });
             }
             at = qMax(at, next - 1);
         }
@@ -541,7 +759,8 @@ private:
 
     bool known(const QString& name) const
     {
-        return primitiveConditional(name) || switches.contains(name) || aliases.contains(name);
+        return primitiveConditional(name) || switches.contains(name)
+            || (aliases.contains(name) && !argumentMacro(name));
     }
 
     // A word taken for a conditional that nothing in the text declares and that a braced
@@ -558,7 +777,7 @@ private:
     {
         const auto alias = aliases.constFind(name);
         if (alias != aliases.constEnd())
-            return alias.value();
+            return current(alias.value());
         if (name == QLatin1String("iftrue"))
             return True;
         if (name == QLatin1String("iffalse"))
@@ -578,7 +797,15 @@ private:
         if (negated && value != Unknown)
             value = value == True ? False : True;
         if (value != False) {
-            conditions.append({ value, name, doubtful(name, after), value == True });
+            Open open { value, name, doubtful(name, after), value == True };
+            // Both parts are read as typeset; where they hold citations, the run says so.
+            if (value == Unknown && !open.doubt) {
+                open.undecidedIndex = int(undecided.size());
+                undecided.append({ i, length,
+                    QLatin1Char('\\') + (negated ? QStringLiteral("unless\\") : QString())
+                        + name });
+            }
+            pushCondition(open);
             i = after;
             return true;
         }
@@ -589,7 +816,7 @@ private:
         if (!hideSkipped(i, skip, place))
             return false;
         if (atElse)
-            conditions.append({ Unknown, name, false, true });
+            pushCondition({ Unknown, name, false, true });
         i = skip.end;
         return true;
     }
@@ -623,7 +850,8 @@ private:
             // Read as a switch, the word owns this \else and its part is typeset; read as a
             // command, the \else is the true conditional's and its part is switched off.
             // Neither is sure: the part up to the word's \fi is named for the doubt.
-            const QString word = conditions.takeLast().word;
+            const QString word = conditions.last().word;
+            popCondition(after);
             const Skip skip = skippedEnd(after, false, nullptr);
             if (skip.end < 0) {
                 parts.append({ i, length, doubtPlace(word), true });
@@ -638,7 +866,8 @@ private:
             return true;
         }
         // The \else part of a true conditional is skipped up to its \fi.
-        const QString word = conditions.takeLast().word;
+        const QString word = conditions.last().word;
+        popCondition(after);
         const QString place = QStringLiteral("conditional:\\else of \\") + word;
         const Skip skip = skippedEnd(after, false, nullptr);
         if (!hideSkipped(i, skip, place))
@@ -751,7 +980,7 @@ private:
 
     // "\let\ifx\iffalse": neither control word is executed; a conditional's name given to a
     // switch makes that switch the same conditional.
-    int letEnd(int from)
+    int letEnd(int from, bool globally)
     {
         int next = 0;
         const int nameAt = skipSpace(from);
@@ -781,13 +1010,13 @@ private:
         if (!target.isEmpty()) {
             const QString setter = setterAliases.value(word, word);
             setterAliases.remove(target);
-            if (!switchOfSetter(setter).isEmpty()) {
+            if (!setterSwitch(setter).isEmpty()) {
                 // "\let\setdraft\drafttrue": the new name sets the switch too.
                 setterAliases.insert(target, setter);
                 noteMacro(target);
             } else if (conditional(word)) {
-                aliases.insert(target, valueOf(word));
-                switchesUnknown = false;
+                // Inside a group only up to the group's end, as TeX's \let.
+                setSwitch(target, valueOf(word), globally);
                 macros.remove(target);
             } else {
                 noteMacro(target);
@@ -820,6 +1049,8 @@ private:
             return from;
         // The name: a control sequence or a braced group.
         QString environment;
+        // A braced name, whose comments stay comments once the definition is passed over.
+        QPair<int, int> nameGroup(-1, -1);
         if (text.at(at) == QLatin1Char('\\')) {
             int next = 0;
             const QString word = controlWord(at, &next);
@@ -829,6 +1060,7 @@ private:
             const int close = groupEnd(at);
             if (close < 0)
                 return from;
+            nameGroup = { at, close };
             if (at + 1 < length && text.at(at + 1) == QLatin1Char('\\')) {
                 int next = 0;
                 noteMacro(controlWord(at + 1, &next));
@@ -869,6 +1101,8 @@ private:
             const int close = groupEnd(open);
             if (close < 0)
                 return k == 0 ? from : at;
+            if (k == 0 && nameGroup.first >= 0)
+                commentsIn(nameGroup.first, nameGroup.second);
             commentsIn(open, close);
             noteSettersIn(open, close);
             bodies.append({ open, close });
@@ -1125,7 +1359,8 @@ private:
     QString controlWord(int pos, int* after) const
     {
         int end = pos + 1;
-        while (end < length && isLetter(text.at(end)))
+        const bool at = atLetterAt(pos);
+        while (end < length && (isLetter(text.at(end)) || (at && text.at(end) == QLatin1Char('@'))))
             ++end;
         *after = end;
         return text.mid(pos + 1, end - pos - 1);
@@ -1244,7 +1479,7 @@ private:
     QVector<TeXTextParse::Hidden> parts;
     QVector<QPair<int, int>> bodies;
     QVector<Open> conditions;
-    QHash<QString, Value> aliases;
+    QHash<QString, Entry> aliases;
     QSet<QString> switches;
     QSet<QChar> shortVerbs;
     // Environments the document declares, with how their bodies read.
@@ -1258,7 +1493,7 @@ private:
     // "\global" stood before the command being read.
     bool global = false;
     // For each open group, the values its switches had before it set them.
-    QVector<QHash<QString, Value>> groupSaves;
+    QVector<QHash<QString, Entry>> groupSaves;
     // For each open group, whether it is a command's argument.
     QVector<bool> argumentGroups;
     // Names \let to a switch's setter, and the setter.
@@ -1268,8 +1503,17 @@ private:
     int groupsBeyond = 0;
     // Switches set by code that runs elsewhere: their value is not known.
     QSet<QString> unsettled;
-    // Every switch's value was made unknown and none set since.
-    bool switchesUnknown = false;
+    // Files brought in so far (\input and its kind).
+    int broughtInCount = 0;
+    // Conditionals open that TeX may or may not read.
+    int unsureOpen = 0;
+    QVector<TeXTextParse::Undecided> undecided;
+    // Parts argument conditionals skip, innermost last.
+    QVector<TeXTextParse::Hidden> pendingHides;
+    // Where "@" is a letter, for looks ahead of the reading position: from each
+    // \makeatletter to the next \makeatother.
+    mutable QVector<QPair<int, int>> atRanges;
+    mutable bool atRangesFound = false;
     mutable int lineFrom = -1;
     mutable int lineAt = -1;
 };
@@ -1450,7 +1694,36 @@ int TeXTextParse::parse()
         recposClear();
     }
     findOtherCites(hidden, reader.definitionBodies());
+    findUndecided(reader.undecidedParts());
     return 0;
+}
+
+void TeXTextParse::findUndecided(const QVector<Undecided>& parts)
+{
+    // Marks and parts both come in ascending order: one walk with the parts open around the
+    // current mark. A part told is told once, and so is every part around it.
+    undecidedList.clear();
+    QVector<int> open;
+    QVector<bool> told(parts.size(), false);
+    int next = 0;
+    for (const tagRecordPosition& mark : qAsConst(marks)) {
+        const int at = mark.startOffset;
+        while (next < parts.size() && parts.at(next).start <= at) {
+            while (!open.isEmpty() && parts.at(open.last()).end <= parts.at(next).start)
+                open.removeLast();
+            open.append(next++);
+        }
+        while (!open.isEmpty() && parts.at(open.last()).end <= at)
+            open.removeLast();
+        for (int k = int(open.size()) - 1; k >= 0 && !told.at(open.at(k)); --k) {
+            if (parts.at(open.at(k)).end > at)
+                told[open.at(k)] = true;
+        }
+    }
+    for (int k = 0; k < parts.size(); ++k) {
+        if (told.at(k))
+            undecidedList.append(parts.at(k));
+    }
 }
 
 void TeXTextParse::findOtherCites(const QVector<Hidden>& hidden, QVector<QPair<int, int>> bodies)

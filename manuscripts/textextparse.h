@@ -59,6 +59,16 @@ public:
         int position = 0;
     };
     QVector<OtherCite> otherCites() const { return others; }
+    // A conditional whose value the text does not tell (a switch set in a file brought in, at
+    // the document's start or in a command's argument, a test of TeX's own): both its parts
+    // are read as typeset. Listed by undecidedSwitches() when a citation numbered stands in
+    // it: the word as written, where it opens and past its end.
+    struct Undecided {
+        int start = 0;
+        int end = 0;
+        QString word;
+    };
+    QVector<Undecided> undecidedSwitches() const { return undecidedList; }
     // Commands in text that is not typeset as text: each as written and where it stands
     // ("comment", "verbatim", "conditional", "end").
     QVector<TextParse::LeftMark> leftMarks() const { return left; }
@@ -90,6 +100,7 @@ private:
     void recposClear();
     bool readKey(const QString& key, int start, int end);
     void findBroughtIn(const QVector<Hidden>& hidden);
+    void findUndecided(const QVector<Undecided>& parts);
     void findOtherCites(const QVector<Hidden>& hidden, QVector<QPair<int, int>> bodies);
     // The command from from to to (inclusive) as named in messages and the log, cut short
     // when long.
@@ -107,6 +118,7 @@ private:
     QVector<BroughtIn> brought;
     QVector<OtherCite> others;
     QVector<TextParse::LeftMark> left;
+    QVector<Undecided> undecidedList;
 };
 
 #endif

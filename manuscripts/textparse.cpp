@@ -715,6 +715,17 @@ int TextParse::parse()
             && (tagName(text, i) == QLatin1String("del")
                 || (tagName(text, i) == QLatin1String("a") && noteAnchor(text, i, skip))))
             skip = qMax(skip, elementEnds.value(i, i + skip) - i);
+        // Markup nobody sees inside a number (a comment, an anchor with nothing in it, as
+        // a word processor leaves "<a name=\"_GoBack\"></a>" where the cursor stood) is read
+        // through whole: the number goes on after it, as it does in RTF past a bookmark.
+        if (skip > 0 && states.last() == Number) {
+            const int unseen = unseenMarkup(i, skip);
+            if (unseen > 0) {
+                skipped.append({ i, unseen });
+                i += unseen;
+                continue;
+            }
+        }
         if (skip > 0) {
             const bool breaking = breakTag(text, i);
             const bool nameNext = states.last() == Bracket && previous == openBracket && !breaking
@@ -762,6 +773,30 @@ int TextParse::parse()
         recposClear();
     }
     return 0;
+}
+
+int TextParse::unseenMarkup(int pos, int skip) const
+{
+    if (QStringView(text).mid(pos).startsWith(QLatin1String("<!--")))
+        return skip;
+    if (tagName(text, pos) != QLatin1String("a"))
+        return 0;
+    const int tag = tagLength(text, pos);
+    // "<a name=x/>" holds nothing; otherwise only markup may stand up to the element's end.
+    if (tag >= 2 && text.at(pos + tag - 2) == QLatin1Char('/'))
+        return tag;
+    const int end = elementEnds.value(pos, -1);
+    if (end < 0)
+        return 0;
+    for (int k = pos + tag; k < end;) {
+        if (text.at(k) != QLatin1Char('<'))
+            return 0;
+        const int inner = markupLength(k);
+        if (inner <= 0)
+            return 0;
+        k += inner;
+    }
+    return end - pos;
 }
 
 int TextParse::referenceLength(const QString& text, int pos, QString* character)

@@ -85,6 +85,9 @@ private:
     void takeNumber();
     void toOutside();
     int markupLength(int pos) const { return markupLength(text, pos); }
+    // The length of markup at pos that shows nothing (a comment, an empty anchor with its
+    // closing tag), 0 for any other; skip: the length of the markup at pos.
+    int unseenMarkup(int pos, int skip) const;
     bool insideBracket() const;
     void leaveUnclosed();
     // A number ends at something that is no character of the text (an anchor, a field).

@@ -7,6 +7,7 @@
 #include "listformat.h"
 
 #include <QStringList>
+#include <climits>
 
 namespace {
 
@@ -291,6 +292,15 @@ QString AuthorOutput::setText(QChar letter, tagDataItems* record)
     switch (letter.unicode()) {
     case 'A':
         return output(record->item[13], group);
+    case 'W': {
+        // Full authors: every name, never cut short by et al (the format check counts W as
+        // an author letter).
+        const int keep = maxAuthor;
+        maxAuthor = INT_MAX;
+        const QString all = output(record->item[13], group);
+        maxAuthor = keep;
+        return all;
+    }
     case 'E':
         return output(record->item[14], group);
     case 'F':

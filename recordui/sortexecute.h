@@ -20,7 +20,7 @@ struct tagRecordTable {
     short record = 0;
     // Not read by the sort: the reference-list maker's back reference of a row cited
     // again (0 for a record's first row, else 1 + the position of that first row).
-    short repeatOf = 0;
+    int repeatOf = 0;
 };
 
 // The three sort keys of one row, in key order.

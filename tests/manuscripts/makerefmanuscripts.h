@@ -466,6 +466,90 @@ inline QByteArray texSetterDocument(const TeXSetterRow& row)
         + row.body + "\n\\end{document}\n";
 }
 
+// A switch as a thesis writer sets it: by etoolbox or ifthen, at the document's start, in a
+// file brought in, inside a group. Phrases TeX prints begin "Shown", those it skips "Hidden";
+// a switch the reader cannot know has both its parts cited ("Other" for the part TeX skips)
+// and is named.
+struct TeXSwitchRow {
+    const char* name;
+    const char* preamble;
+    const char* body;
+    // Files beside the manuscript: name, text.
+    QList<QPair<QString, QByteArray>> files;
+    // The records cited where TeX typesets them, in order; with an unknown switch, every
+    // record cited.
+    QVector<int> cited;
+    // The records of the phrases TeX prints, in order.
+    QVector<int> printed;
+    // The commands left as written, "command@place", "|" joined.
+    const char* named;
+    // The switches named as unknown, "|" joined.
+    const char* unknown;
+};
+
+inline QVector<TeXSwitchRow> texSwitchRows()
+{
+    return {
+        { "toggle false", "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\togglefalse{draft}",
+            "\\iftoggle{draft}{Hidden draft~\\cite{Papers: 7}.}{Shown final~\\cite{Papers: 6}.}\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}", "" },
+        { "toggle true", "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\toggletrue{draft}",
+            "\\iftoggle{draft}{Shown draft~\\cite{Papers: 6}.}{Hidden final~\\cite{Papers: 7}.}\n"
+            "\\nottoggle{draft}{Hidden not~\\cite{Papers: 9}.}{Shown later~\\cite{Papers: 8}.}",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}|~\\cite{Papers: "
+            "9}@conditional:\\nottoggle{draft}",
+            "" },
+        { "bool", "\\usepackage{etoolbox}\n\\newbool{final}\n\\boolfalse{final}",
+            "\\ifbool{final}{Hidden final~\\cite{Papers: 7}.}{Shown draft~\\cite{Papers: 6}.}\n"
+            "\\iffinal Hidden switch~\\cite{Papers: 9}.\\fi Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@conditional:\\ifbool{final}|~\\cite{Papers: "
+            "9}@conditional:\\iffinal",
+            "" },
+        { "ifthen boolean", "\\usepackage{ifthen}\n\\newboolean{final}\n\\setboolean{final}{true}",
+            "\\ifthenelse{\\boolean{final}}{Shown final~\\cite{Papers: 6}.}{Hidden draft~\\cite{"
+            "Papers: 7}.}\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\ifthenelse{\\boolean{final}}",
+            "" },
+        { "set at the document's start", "\\newif\\ifdraft\n\\AtBeginDocument{\\drafttrue}",
+            "Shown first~\\cite{Papers: 10}.\n\\ifdraft Shown draft~\\cite{Papers: 6}.\\else "
+            "Other final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 10, 6, 7, 8 }, { 10, 6, 8 }, "", "\\ifdraft" },
+        { "toggle set at the document's start",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\AtBeginDocument{\\toggletrue{draft}}",
+            "\\iftoggle{draft}{Shown draft~\\cite{Papers: 6}.}{Other final~\\cite{Papers: 7}.}\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 7, 8 }, { 6, 8 }, "", "\\iftoggle{draft}" },
+        { "set in a file brought in", "\\newif\\ifdraft\n\\draftfalse\n\\input{draftset}",
+            "\\ifdraft Shown draft~\\cite{Papers: 6}.\\else Other final~\\cite{Papers: 7}.\\fi\n"
+            "Shown later~\\cite{Papers: 8}.",
+            { { QStringLiteral("draftset.tex"), QByteArray("\\drafttrue\n") } }, { 6, 7, 8 },
+            { 6, 8 }, "", "\\ifdraft" },
+        { "set inside begingroup", "\\newif\\ifdraft",
+            "\\begingroup\\drafttrue\\ifdraft Shown inside~\\cite{Papers: 6}.\\fi\\endgroup\n"
+            "\\ifdraft Hidden outside~\\cite{Papers: 7}.\\fi Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\ifdraft", "" },
+        { "let inside a group", "\\newif\\ifdraft",
+            "{\\let\\ifdraft\\iftrue}\n\\ifdraft Hidden draft~\\cite{Papers: 7}.\\else Shown "
+            "final~\\cite{Papers: 6}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\ifdraft", "" },
+        { "at names after makeatletter",
+            "\\makeatletter\n\\newif\\if@final\n\\@finaltrue\n\\makeatother",
+            "\\makeatletter\n\\if@final Shown final~\\cite{Papers: 6}.\\else Hidden "
+            "draft~\\cite{Papers: 7}.\\fi\n\\makeatother\n\\if aa Shown plain~\\cite{Papers: "
+            "8}.\\fi",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\if@final", "\\if" },
+    };
+}
+
+inline QByteArray texSwitchDocument(const TeXSwitchRow& row)
+{
+    return QByteArray("\\documentclass{article}\n") + row.preamble + "\n\\begin{document}\n"
+        + row.body + "\n\\end{document}\n";
+}
+
 // The cites of the thesis that TeX skips or shows as code, in order.
 inline QStringList texThesisLeft()
 {

@@ -4,6 +4,7 @@
 #include "authorformatdialog.h"
 #include "characters.h"
 #include "datamodel.h"
+#include "editauthorformatdialog.h"
 #include "listformat.h"
 #include "listformatdialog.h"
 #include "makerefexecutedialog.h"
@@ -12,9 +13,12 @@
 #include "numberformat.h"
 #include "numberformatdialog.h"
 #include "richtextfontdialog.h"
+#include "settings.h"
 #include "sortdialog.h"
 #include "testsupport.h"
 #include "textoutput.h"
+#include "textparse.h"
+#include "writenumberformatdialog.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -64,6 +68,12 @@ private slots:
     void keptLetters();
     void htmlKeepsLettersBeyondTheFirstPlane_data();
     void htmlKeepsLettersBeyondTheFirstPlane();
+    void citationRows_data();
+    void citationRows();
+    void citationRowsInRun();
+    void writtenMarksReadBack_data();
+    void writtenMarksReadBack();
+    void backReferencesBeyond16Bits();
 
 private:
     void recordMessages();
@@ -151,6 +161,21 @@ void tst_MakeRef::initTestCase()
             r.item[1] = QStringLiteral("Zimmer Q");
             r.item[2] = QStringLiteral("Other %1").arg(k);
             r.item[4] = QStringLiteral("1999");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    // Records the citation rows cite: without authors, with a bracket in the first author,
+    // two alike by first author and year, one of its own.
+    DataModel alike;
+    QVERIFY(!ModelFixture::createFile(alike, folder.filePath(QStringLiteral("data/alike.ref")),
+        QVector<bool>(8, false), 6, [](int k, tagDataItems& r) {
+            static const char* const authors[] = { "", "", "Smith [Jr] J",
+                "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M", "Adams L" };
+            static const char* const titles[] = { "Editorial on the state of the field", "",
+                "Brackets", "First of two", "Second of two", "Alone" };
+            static const char* const years[] = { "1999", "", "2012", "2001", "2001", "2005" };
+            r.item[1] = QString::fromUtf8(authors[k - 1]);
+            r.item[2] = QString::fromUtf8(titles[k - 1]);
+            r.item[4] = QString::fromUtf8(years[k - 1]);
             r.item[8] = QStringLiteral("EJ");
         }).isEmpty());
     // Record 12 is deleted.
@@ -374,6 +399,200 @@ void tst_MakeRef::authorCitations()
     QCOMPARE(cites.first().marksText, QStringLiteral("#1#2"));
     run.releaseModels();
     QCOMPARE(run.dataModels.size(), 1);
+}
+
+void tst_MakeRef::citationRows_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVector<int>>("records"); // of alike, one mark each
+    QTest::addColumn<QString>("cites"); // "|" joined
+    QTest::addColumn<QStringList>("notes"); // what the notes hold, in order
+    const QString editorial = QStringLiteral(
+        "Record 1 of alike has no author: it is cited by the first words of its title, "
+        "\"Editorial on the state\u2026\".");
+    const QString nothing = QStringLiteral(
+        "Record 2 of alike has neither author nor title: it is cited by its number, #2.");
+    // Every stock format and one that writes full authors: a record without authors keeps
+    // a citation a reader sees.
+    QTest::newRow("(A, Y)") << QStringLiteral("(A, Y)") << QVector<int> { 1, 2 }
+                            << QStringLiteral("(Editorial on the state\u2026, 1999)|(#2, )")
+                            << QStringList { editorial, nothing };
+    QTest::newRow("(A)") << QStringLiteral("(A)") << QVector<int> { 1, 2 }
+                         << QStringLiteral("(Editorial on the state\u2026)|(#2)")
+                         << QStringList { editorial, nothing };
+    QTest::newRow("[A, Y]") << QStringLiteral("[A, Y]") << QVector<int> { 1 }
+                            << QStringLiteral("[Editorial on the state\u2026, 1999]")
+                            << QStringList { editorial };
+    QTest::newRow("[A]") << QStringLiteral("[A]") << QVector<int> { 1 }
+                         << QStringLiteral("[Editorial on the state\u2026]")
+                         << QStringList { editorial };
+    QTest::newRow("(A, [Y])") << QStringLiteral("(A, [Y])") << QVector<int> { 1 }
+                              << QStringLiteral("(Editorial on the state\u2026, [1999])")
+                              << QStringList { editorial };
+    // W writes every author, never cut by et al.
+    QTest::newRow("(W, Y)") << QStringLiteral("(W, Y)") << QVector<int> { 4, 1 }
+                            << QStringLiteral("(Smith J, Brown A and Green B, 2001)|(Editorial on "
+                                              "the state\u2026, 1999)")
+                            << QStringList { editorial };
+    // A citation that would show nothing at all (a hand-edited format file, which no check
+    // saw) is the mark.
+    QTest::newRow("nothing to show")
+        << QStringLiteral("(Y)") << QVector<int> { 2, 6 } << QStringLiteral("(#2)|(2005)")
+        << QStringList { QStringLiteral("The citation of record 2 of alike would show nothing "
+                                        "under this citation format: the mark #2 was written "
+                                        "in its place.") };
+    QTest::newRow("a bracket in the first author")
+        << QStringLiteral("(A, Y)") << QVector<int> { 3 } << QStringLiteral("(Smith Jr J, 2012)")
+        << QStringList();
+    // Two records read alike: named, once, whichever is cited how often.
+    const QString alike = QStringLiteral(
+        "Record 4 of alike and record 5 of alike are both cited as \"Smith J et al, 2001\"");
+    QTest::newRow("two records alike")
+        << QStringLiteral("(A, Y)") << QVector<int> { 4, 6, 5, 4 }
+        << QStringLiteral("(Smith J et al, 2001)|(Adams L, 2005)|(Smith J et al, 2001)|(Smith J et "
+                          "al, 2001)")
+        << QStringList { alike };
+    QTest::newRow("one record twice")
+        << QStringLiteral("(A, Y)") << QVector<int> { 6, 6 }
+        << QStringLiteral("(Adams L, 2005)|(Adams L, 2005)") << QStringList();
+}
+
+void tst_MakeRef::citationRows()
+{
+    QFETCH(QString, format);
+    QFETCH(QVector<int>, records);
+    QFETCH(QString, cites);
+    QFETCH(QStringList, notes);
+    QCOMPARE(EditAuthorFormatDialog::checkFormatCommands(format),
+        QTest::currentDataTag() == QLatin1String("nothing to show") ? 4 : 0);
+    tagAuthorFormat* author = AuthorFormatDialog::format(QString());
+    author->maxAuthor = 2;
+    author->leadingNumber = 1;
+    const QStringList parts = AuthorFormatDialog::splitFormat(format);
+    author->citeCommand = parts.at(0);
+    author->citeEnclosure = parts.at(1);
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    run.citationByNumber = false;
+    run.dataFileNames << QStringLiteral("alike");
+    run.dataModels = run.setDataModels();
+    QCOMPARE(run.dataModels.size(), 2);
+    QVector<int> groups;
+    for (int k = 0; k < records.size(); ++k)
+        groups << 0;
+    run.recordPositions = makeRefMarks(records, groups, QVector<int>(records.size(), 1));
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(numbersOf(run.alignCitations()), cites);
+    QCOMPARE(run.listNotes.size(), notes.size());
+    for (int k = 0; k < notes.size(); ++k)
+        QVERIFY2(run.listNotes.at(k).startsWith(notes.at(k)), qPrintable(run.listNotes.at(k)));
+    run.releaseModels();
+}
+
+void tst_MakeRef::citationRowsInRun()
+{
+    // A whole run by author names under "(A)": the record without authors keeps a citation
+    // a reader sees, both records cited alike are listed and named, in the message and the
+    // log.
+    tagAuthorFormat* author = AuthorFormatDialog::format(QString());
+    author->maxAuthor = 2;
+    author->leadingNumber = 1;
+    author->citeCommand = QStringLiteral("A");
+    author->citeEnclosure = QStringLiteral("(%1)");
+    const QString work = folder.filePath(QStringLiteral("rows"));
+    QDir().mkpath(work);
+    const QString paper = work + QStringLiteral("/rows.txt");
+    writeMakeRefFile(paper,
+        "No author [<alike>#1]. Alike [<alike>#4] and [<alike>#5]. Bracket [<alike>#3].\n");
+    QCOMPARE(runDialog(paper, MakeRefRun::PlainText, 2, { false, false, false, false, false }),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.txt")));
+    QVERIFY2(result.startsWith(QStringLiteral(
+                 "No author (Editorial on the state\u2026). Alike (Smith J et al) and (Smith J et "
+                 "al). Bracket (Smith Jr J).\n")),
+        qPrintable(result));
+    for (const char* title : { "Editorial on the state of the field", "First of two",
+             "Second of two", "Brackets" })
+        QVERIFY2(result.contains(QLatin1String(title)), title);
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.log")));
+    for (const QString& note :
+        { QStringLiteral("Record 1 of alike has no author: it is cited by the first words of its "
+                         "title"),
+            QStringLiteral("Record 4 of alike and record 5 of alike are both cited as \"Smith J "
+                           "et al\"") }) {
+        QVERIFY2(all.contains(note), qPrintable(all));
+        QVERIFY2(log.contains(note), qPrintable(log));
+    }
+    QVERIFY2(!log.contains(QStringLiteral(" => \n")), qPrintable(log));
+}
+
+void tst_MakeRef::writtenMarksReadBack_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("curly");
+    QTest::addColumn<QString>("author");
+    for (const int style : { 1, 2 }) {
+        for (const bool curly : { false, true }) {
+            for (const char* author : { "Smith [Jr] J", "Smith {Jr} J", "Lee]", "[Lee" }) {
+                QTest::addRow("style %d%s, %s", style, curly ? " curly" : "", author)
+                    << style << curly << QString::fromUtf8(author);
+            }
+        }
+    }
+}
+
+void tst_MakeRef::writtenMarksReadBack()
+{
+    // What the mark writer puts on the clipboard, the maker reads back as the record's mark,
+    // whatever brackets the first author holds.
+    QFETCH(int, style);
+    QFETCH(bool, curly);
+    QFETCH(QString, author);
+    {
+        Settings s;
+        s.write(QStringLiteral("select"), QStringLiteral("formatNumber"), style);
+        s.write(QStringLiteral("select"), QStringLiteral("parenthesis"), curly);
+    }
+    WriteNumberFormatDialog::readParameters();
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    record.item[1] = author;
+    record.item[4] = QStringLiteral("2012");
+    QString name = QStringLiteral("papers");
+    const QString mark = WriteNumberFormatDialog::setNumber(model, name, &record, 3);
+    TextParse scanner(
+        QStringLiteral("papers"), QStringLiteral("See ") + mark + QStringLiteral(" x"));
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(scanner.recordPositions().size(), 1);
+    QCOMPARE(scanner.recordPositions().first().recordNumber, 3);
+    // The maker reads square brackets; a curly mark is read by its number.
+    if (!curly)
+        QCOMPARE(scanner.recordPositions().first().markText, mark);
+    QVERIFY(scanner.leftMarks().isEmpty());
+    QVERIFY(scanner.unclosedLines().isEmpty());
+}
+
+void tst_MakeRef::backReferencesBeyond16Bits()
+{
+    // Repeated citation: a record cited again after more than 32,767 entries is a
+    // back-reference to its first entry, not an entry of its own.
+    MakeRefRun run(model, MakeRefRun::PlainText, 2);
+    setNumberingOptions(run, 4, 1);
+    QVector<int> records;
+    const int count = 33000;
+    for (int k = 0; k < count; ++k)
+        records << 1 + k % 8;
+    // Record 11's first row comes after 33,000 rows; its repeat names that row.
+    records << 11 << 11;
+    QVector<int> groups;
+    for (int k = 0; k < records.size(); ++k)
+        groups << 0;
+    run.recordPositions = makeRefMarks(records, groups);
+    run.recordTable = run.sortRecordPosition();
+    QCOMPARE(run.recordTable.size(), records.size());
+    QCOMPARE(run.recordTable.last().repeatOf, count + 1);
+    QCOMPARE(run.repeatNumber(run.recordTable.last().repeatOf, {}), qint64(count + 1));
 }
 
 void tst_MakeRef::emptySortOrder()
@@ -681,12 +900,24 @@ void tst_MakeRef::wholeRun()
     QCOMPARE(readMakeRefFile(work + QStringLiteral("/paper2.log")), earlierLog);
     QVERIFY(!QFile::exists(work + QStringLiteral("/paper2.tex")));
 
-    // An empty manuscript closes silently; marks of deleted records still succeed.
+    // An empty manuscript is refused with its reason; marks of deleted records still succeed.
     const QString empty = work + QStringLiteral("/empty.txt");
     writeMakeRefFile(empty, QByteArray());
     QCOMPARE(runDialog(empty, MakeRefRun::PlainText, 2, { true, true, true, false, false }),
         int(QDialog::Rejected));
-    QVERIFY(messages.isEmpty());
+    QCOMPARE(messages,
+        QStringList { QStringLiteral("Making up references./") + QDir::toNativeSeparators(empty)
+            + QStringLiteral(" is empty: it holds no citation to number.") });
+    messages.clear();
+    // An RTF manuscript with no "}" to put the list before says so too.
+    const QString open = work + QStringLiteral("/open.rtf");
+    writeMakeRefFile(open, "{\\rtf1 See #1.\\par");
+    QCOMPARE(runDialog(open, MakeRefRun::RichText, 2, { true, true, true, false, false }),
+        int(QDialog::Rejected));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("has no closing \"}\"")),
+        qPrintable(messages.first()));
+    messages.clear();
     const QString gone = work + QStringLiteral("/gone.txt");
     writeMakeRefFile(gone, "A #12 and #12.");
     QCOMPARE(runDialog(gone, MakeRefRun::PlainText, 2, { true, false, true, false, false }),

@@ -34,6 +34,9 @@ private slots:
     void texConstructs();
     void texSwitchedOffToTheEnd();
     void manyUnclosedMarks();
+    void manyNotesCounted();
+    void refusedRichTextNamed_data();
+    void refusedRichTextNamed();
     void codeFoundByItself_data();
     void codeFoundByItself();
     void undecodableStops_data();
@@ -680,6 +683,79 @@ void tst_MakeRefManuscripts::manyUnclosedMarks()
     const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("many2.log"))));
     QVERIFY(log.contains(QStringLiteral(
         "The citation mark at line 3001 has no closing ']': it was left as written.\n")));
+}
+
+void tst_MakeRefManuscripts::manyNotesCounted()
+{
+    // A thesis main file bringing in 22 chapters: the message names 20 and counts the rest
+    // as what they are, notes, not marks.
+    const QString path = work(QStringLiteral("chapters.tex"));
+    QByteArray text = "\\documentclass{report}\n\\begin{document}\nSee~\\cite{Papers: 3}.\n";
+    for (int k = 1; k <= 22; ++k)
+        text += "\\input{chapter" + QByteArray::number(k) + "}\n";
+    // One file brought in again is one note, with its count.
+    text += "\\input{chapter1}\n\\input{chapter1}\n\\end{document}\n";
+    QVERIFY(TestSupport::writeAll(path, text));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    QCOMPARE(messages.size(), 1);
+    const QStringList lines = messages.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 21);
+    QVERIFY2(lines.at(19).startsWith(QStringLiteral("chapter20, which \\input at line 23")),
+        qPrintable(lines.at(19)));
+    QCOMPARE(lines.at(20), QStringLiteral("2 more notes on this run are in the log."));
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Making up references./chapter1, which \\input "
+                                                   "at line 4")),
+        qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(" It is brought in 3 times; the first is named.")),
+        qPrintable(lines.at(0)));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("chapters2.log"))));
+    QVERIFY(log.contains(QStringLiteral("chapter22, which \\input at line 25")));
+}
+
+void tst_MakeRefManuscripts::refusedRichTextNamed_data()
+{
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QString>("reason");
+    QByteArray paragraphs = "{\\rtf1\\ansi ";
+    for (int k = 1; k <= 16; ++k)
+        paragraphs += "Paragraph " + QByteArray::number(k) + " [#" + QByteArray::number(k % 9 + 1)
+            + "] and #" + QByteArray::number(k % 7 + 2) + ".\\par\n";
+    paragraphs += "}";
+    QTest::newRow("one stray close after the last brace")
+        << paragraphs + "}"
+        << QStringLiteral("a \"}\" closes a group that was never opened (byte %1, paragraph 17)")
+               .arg(paragraphs.size() + 1);
+    QTest::newRow("too deep") << QByteArray("{\\rtf1 #3 ") + QByteArray(5000, '{') + "x"
+            + QByteArray(5001, '}')
+                              << QStringLiteral("groups are nested deeper than 4096 (byte 4106, "
+                                                "paragraph 1)");
+    QTest::newRow("never closed") << QByteArray("{\\rtf1 See #3.\\par {\\b x}")
+                                  << QStringLiteral("a group opened with \"{\" is never closed");
+}
+
+void tst_MakeRefManuscripts::refusedRichTextNamed()
+{
+    // An RTF the reader refuses is never called a manuscript without citations: the message
+    // and the log give the reader's reason and where it stopped; nothing is written.
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QString, reason);
+    const QString path = work(QStringLiteral("refused.rtf"));
+    QFile::remove(work(QStringLiteral("refused2.rtf")));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::RichText, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Rejected));
+    QVERIFY(!QFile::exists(work(QStringLiteral("refused2.rtf"))));
+    const QString all = messages.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("The manuscript cannot be read as RTF: ") + reason),
+        qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("No citations described")), qPrintable(all));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("refused2.log"))));
+    QVERIFY2(log.contains(reason), qPrintable(log));
 }
 
 void tst_MakeRefManuscripts::codeFoundByItself_data()

@@ -21,6 +21,9 @@ private slots:
     void thesisCompiles();
     void setterRowsCompile_data();
     void setterRowsCompile();
+    void switchRowsCompile_data();
+    void switchRowsCompile();
+    void groupHeadingsCompile();
 
 private:
     // The paths of pdflatex and pdftotext; false when one is missing.
@@ -166,6 +169,146 @@ void tst_OutsideTeXSwitches::setterRowsCompile()
         const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(k));
         QVERIFY2(list.contains(entry) == setter.shown.contains(k),
             qPrintable(entry.pattern() + QLatin1Char('\n') + list));
+    }
+}
+
+void tst_OutsideTeXSwitches::switchRowsCompile_data()
+{
+    QTest::addColumn<int>("row");
+    const QVector<MakeRefManuscripts::TeXSwitchRow> rows = MakeRefManuscripts::texSwitchRows();
+    for (int k = 0; k < rows.size(); ++k)
+        QTest::newRow(rows.at(k).name) << k;
+}
+
+void tst_OutsideTeXSwitches::switchRowsCompile()
+{
+    // etoolbox and ifthen conditionals, setters at the document's start and in a file brought
+    // in, groups, @ names, as pdflatex reads them: every cite printed carries a number and no
+    // skipped one is printed; where the reader knows the switch the list holds exactly the
+    // printed records, numbered from 1 in order; where it cannot, the switch is named.
+    QFETCH(int, row);
+    const MakeRefManuscripts::TeXSwitchRow setter = MakeRefManuscripts::texSwitchRows().at(row);
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
+    MakeRefManuscripts::setFormats();
+    QStringList messages;
+    Messages::setHandler([&messages](const Messages::Request& request) {
+        messages << request.text;
+        return QMessageBox::Ok;
+    });
+    QTemporaryDir work;
+    for (const auto& file : setter.files)
+        QVERIFY(TestSupport::writeAll(work.filePath(file.first), file.second));
+    const QString path = work.filePath(QStringLiteral("switch.tex"));
+    QVERIFY(TestSupport::writeAll(path, MakeRefManuscripts::texSwitchDocument(setter)));
+    const int ran = MakeRefManuscripts::run(
+        &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false });
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(ran, int(QDialog::Accepted));
+    QByteArray output;
+    QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                 pdflatex, work.path(), QStringLiteral("switch2.tex"), &output),
+        output.constData());
+    QVERIFY(MakeRefManuscripts::runOutsideTool(pdftotext,
+        { QStringLiteral("switch2.pdf"), QStringLiteral("switch2.txt") }, work.path(), &output));
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("switch2.txt"))));
+    const int title = int(text.lastIndexOf(QStringLiteral("References")));
+    QVERIFY2(title > 0, qPrintable(text));
+    const QString body = text.left(title);
+    const QString list = text.mid(title);
+    QVERIFY2(!text.contains(QStringLiteral("[?]")), qPrintable(text));
+    QVERIFY2(!body.contains(QStringLiteral("Hidden")), qPrintable(body));
+    QVERIFY2(!body.contains(QStringLiteral("Other")), qPrintable(body));
+    static const QRegularExpression shown(QStringLiteral("Shown[^\\[.]*\\[(\\d+)\\]"));
+    QStringList numbers;
+    for (auto it = shown.globalMatch(body); it.hasNext();)
+        numbers << it.next().captured(1);
+    QCOMPARE(int(numbers.size()), int(body.count(QStringLiteral("Shown"))));
+    QCOMPARE(int(numbers.size()), int(setter.printed.size()));
+    for (const int k : setter.printed) {
+        const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(k));
+        QVERIFY2(list.contains(entry), qPrintable(entry.pattern() + QLatin1Char('\n') + list));
+    }
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString unknown = QString::fromUtf8(setter.unknown);
+    if (unknown.isEmpty()) {
+        QStringList expected;
+        for (int k = 1; k <= setter.printed.size(); ++k)
+            expected << QString::number(k);
+        QCOMPARE(numbers, expected);
+        for (int k = 1; k <= 20; ++k) {
+            const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(k));
+            QVERIFY2(list.contains(entry) == setter.printed.contains(k),
+                qPrintable(entry.pattern() + QLatin1Char('\n') + list));
+        }
+        QVERIFY2(!all.contains(QStringLiteral("cannot be known")), qPrintable(all));
+    } else {
+        for (const QString& word : unknown.split(QLatin1Char('|'))) {
+            const QString named
+                = QStringLiteral("The value of ") + word + QStringLiteral(" at line");
+            QVERIFY2(all.contains(named), qPrintable(named + QLatin1Char('\n') + all));
+        }
+    }
+}
+
+void tst_OutsideTeXSwitches::groupHeadingsCompile()
+{
+    // Group citation with a thebibliography list: LaTeX numbers the entries, never the group
+    // headings, so the list's numbers are the text's.
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
+    MakeRefManuscripts::setFormats();
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("groups.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{article}\n\\begin{document}\nFirst~\\cite{Papers: 6}.\n"
+        "Second~\\cite{Papers: 7}.\nThird~\\cite{Papers: 6}.\n\\end{document}\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, true, false }, true),
+        int(QDialog::Accepted));
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("groups2.tex"))));
+    QVERIFY2(result.contains(QStringLiteral("\\begin{thebibliography}")), qPrintable(result));
+    QByteArray output;
+    QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                 pdflatex, work.path(), QStringLiteral("groups2.tex"), &output),
+        output.constData());
+    QVERIFY(MakeRefManuscripts::runOutsideTool(pdftotext,
+        { QStringLiteral("groups2.pdf"), QStringLiteral("groups2.txt") }, work.path(), &output));
+    const QString text
+        = QString::fromUtf8(TestSupport::readAll(work.filePath(QStringLiteral("groups2.txt"))));
+    const int title = int(text.lastIndexOf(QStringLiteral("References")));
+    QVERIFY2(title > 0, qPrintable(text));
+    const QString body = text.left(title);
+    const QString list = text.mid(title);
+    // Each record under its group heading, the entries numbered as LaTeX numbers them.
+    static const QRegularExpression heading(QStringLiteral("\\[group (\\d+)\\]"));
+    QStringList groups;
+    for (auto it = heading.globalMatch(list); it.hasNext();)
+        groups << it.next().captured(1);
+    QCOMPARE(
+        groups, QStringList({ QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
+    static const QRegularExpression cite(QStringLiteral("(First|Second|Third)\\s*\\[(\\d+)\\]"));
+    QStringList cited;
+    for (auto it = cite.globalMatch(body); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        cited << match.captured(1) + QLatin1Char('=') + match.captured(2);
+    }
+    QCOMPARE(cited,
+        QStringList(
+            { QStringLiteral("First=1"), QStringLiteral("Second=2"), QStringLiteral("Third=3") }));
+    // LaTeX numbers nothing: the only numbers of the list are its groups', with every
+    // record under them.
+    static const QRegularExpression number(QStringLiteral("\\[(\\d+)\\]"));
+    QVERIFY2(!number.match(list).hasMatch(), qPrintable(list));
+    for (const int k : { 6, 7 }) {
+        const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(k));
+        QVERIFY2(list.contains(entry), qPrintable(entry.pattern() + QLatin1Char('\n') + list));
     }
 }
 

@@ -183,6 +183,13 @@ void tst_RichTextParse::marks_data()
     row("field after a number",
         "{\\rtf1 #1{\\field{\\*\\fldinst PAGEREF _Ref1 \\\\h}{\\fldrslt 1}} and x\\par}",
         "1/0/0=#1");
+    // A field's instruction is never text, also without the "\\*" old writers leave out.
+    row("field instruction without a star",
+        "{\\rtf1 {\\field{\\fldinst HYPERLINK \"http://h/#12 x\"}{\\fldrslt text}} #3 \\par}",
+        "3/0/0=#3");
+    // A bookmark is no text a reader sees: the number goes on after it.
+    row("bookmark inside a number", "{\\rtf1 #2{\\*\\bkmkstart x}{\\*\\bkmkend x}3 \\par}",
+        "23/0/0=#2{\\*\\bkmkstart x}{\\*\\bkmkend x}3");
     row("group across a field", "{\\rtf1 #1, {\\field{\\*\\fldinst X}{\\fldrslt #2}} x\\par}",
         "1/0/0=#1|2/0/0=#2");
     row("bracket ending inside a field",
@@ -466,6 +473,8 @@ void tst_RichTextParse::failures_data()
                                  << int(RichTextParse::UnclosedGroup);
     QTest::newRow("more closed") << QByteArray("{\\rtf1 #12 }}")
                                  << int(RichTextParse::UnmatchedClose);
+    QTest::newRow("stray close after the last paragraph")
+        << QByteArray("{\\rtf1 #12\\par\\par #13\\par}}") << int(RichTextParse::UnmatchedClose);
     QTest::newRow("bad hex") << QByteArray("{\\rtf1 #12 \\'5x }") << int(RichTextParse::BadHex);
     // Escapes are read whole in skipped destinations too.
     QTest::newRow("bad hex in a skipped destination")
@@ -494,6 +503,12 @@ void tst_RichTextParse::failures()
     QFETCH(int, result);
     RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
     QCOMPARE(scanner.parse(), result);
+    // The reader says where it stopped: at a sign inside the file, or at its end.
+    QVERIFY(scanner.stopOffset() >= 0 && scanner.stopOffset() < rtf.size());
+    if (result == RichTextParse::UnmatchedClose)
+        QCOMPARE(rtf.at(scanner.stopOffset()), '}');
+    if (result == RichTextParse::TooDeep)
+        QCOMPARE(scanner.stopOffset(), RichTextParse::MaxGroupDepth);
     QVERIFY(scanner.recordPositions().isEmpty());
     QVERIFY(scanner.deletePositions().isEmpty());
     QCOMPARE(scanner.dataFileList(), QStringList { QStringLiteral("Papers") });

@@ -5,6 +5,8 @@
 #include "testsupport.h"
 #include "textextparse.h"
 
+#include <QRegularExpression>
+
 namespace
 {
 // The record numbers cited, joined by ",".
@@ -40,6 +42,11 @@ private slots:
     void switches();
     void setters_data();
     void setters();
+    void switchRows_data();
+    void switchRows();
+    void unknownSwitchNamedInRun();
+    void hostileShapesRead_data();
+    void hostileShapesRead();
     void broughtInFiles();
     void broughtInNamedInRun();
     void broughtInWhereRead_data();
@@ -293,6 +300,101 @@ void tst_TeXSwitches::setters()
     QCOMPARE(scanner.parse(), 0);
     QCOMPARE(citedNumbers(scanner.recordPositions()), cited);
     QCOMPARE(namedMarks(scanner.leftMarks()), named);
+}
+
+void tst_TeXSwitches::switchRows_data()
+{
+    QTest::addColumn<int>("row");
+    const QVector<MakeRefManuscripts::TeXSwitchRow> rows = MakeRefManuscripts::texSwitchRows();
+    for (int k = 0; k < rows.size(); ++k)
+        QTest::newRow(rows.at(k).name) << k;
+}
+
+void tst_TeXSwitches::switchRows()
+{
+    // Only \newif switches and the conditionals of etoolbox and ifthen switch parts off, by
+    // the values their setters give; groups end what was set in them; a switch whose value
+    // the text does not tell is named, with both its parts cited.
+    QFETCH(int, row);
+    const MakeRefManuscripts::TeXSwitchRow setter = MakeRefManuscripts::texSwitchRows().at(row);
+    const QString text = QString::fromUtf8(MakeRefManuscripts::texSwitchDocument(setter));
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QStringList cited;
+    for (const int k : setter.cited)
+        cited << QString::number(k);
+    QCOMPARE(citedNumbers(scanner.recordPositions()), cited.join(QLatin1Char(',')));
+    QCOMPARE(namedMarks(scanner.leftMarks()), QString::fromUtf8(setter.named));
+    QStringList unknown;
+    for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches())
+        unknown << part.word;
+    QCOMPARE(unknown.join(QLatin1Char('|')), QString::fromUtf8(setter.unknown));
+}
+
+void tst_TeXSwitches::unknownSwitchNamedInRun()
+{
+    // Two switches the reader cannot know, one set at the document's start and one in a file
+    // brought in: each is named with its line, in the message and the log, and both parts of
+    // each are cited.
+    const QString path = folder.filePath(QStringLiteral("unknown.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{article}\n\\newif\\ifdraft\n\\newif\\iffinal\n"
+        "\\AtBeginDocument{\\drafttrue}\n\\input{config}\n\\begin{document}\n"
+        "\\ifdraft A~\\cite{Papers: 3}.\\else B~\\cite{Papers: 4}.\\fi\n"
+        "\\iffinal C~\\cite{Papers: 5}.\\fi\n\\end{document}\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.log"))));
+    for (const QString& named :
+        { QStringLiteral("The value of \\ifdraft at line 7 cannot be known"),
+            QStringLiteral("The value of \\iffinal at line 8 cannot be known") }) {
+        QVERIFY2(all.contains(named), qPrintable(all));
+        QVERIFY2(log.contains(named), qPrintable(log));
+    }
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.tex"))));
+    QVERIFY2(!result.contains(QStringLiteral("~\\cite")), qPrintable(result));
+    QCOMPARE(int(result.count(QStringLiteral("\\item"))), 3);
+}
+
+void tst_TeXSwitches::hostileShapesRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cited");
+    // Many switches, each set again after a file brought in; many open conditionals with
+    // setters inside. Read whole and right (their time is measured in bench/).
+    QString rounds = QStringLiteral("\\documentclass{article}\n");
+    for (int k = 0; k < 3000; ++k)
+        rounds += QStringLiteral("\\newif\\ifs%1\n")
+                      .arg(QString::number(k, 26).replace(
+                          QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("x")));
+    rounds += QStringLiteral("\\newif\\ifsK\n");
+    for (int k = 0; k < 3000; ++k)
+        rounds += QStringLiteral("\\input{x}\\sKtrue\n");
+    rounds += QStringLiteral("\\begin{document}\n\\ifsK A~\\cite{Papers: 3}\\else "
+                             "B~\\cite{Papers: 4}\\fi\n\\end{document}\n");
+    QTest::newRow("switches set after files brought in") << rounds << QStringLiteral("3");
+    QString open = QStringLiteral("\\documentclass{article}\n\\newif\\ifd\n\\begin{document}\n");
+    for (int k = 0; k < 5000; ++k)
+        open += QStringLiteral("\\iftrue\\dtrue ");
+    open += QStringLiteral("\\ifd A~\\cite{Papers: 3}\\else B~\\cite{Papers: 4}\\fi");
+    for (int k = 0; k < 5000; ++k)
+        open += QStringLiteral("\\fi");
+    open += QStringLiteral("\n\\end{document}\n");
+    QTest::newRow("open conditionals with setters") << open << QStringLiteral("3");
+}
+
+void tst_TeXSwitches::hostileShapesRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cited);
+    TeXTextParse scanner(QStringLiteral("Papers"), nullptr, text);
+    QCOMPARE(scanner.parse(), 0);
+    QCOMPARE(citedNumbers(scanner.recordPositions()), cited);
+    QVERIFY(scanner.undecidedSwitches().isEmpty());
 }
 
 void tst_TeXSwitches::broughtInFiles()

@@ -192,7 +192,17 @@ void tst_TextParse::marks_data()
         "0-50/0/0/7/[#7 Lee 2001]", "", "", true, "hidden:#8");
     row("hidden element never closed", "<span style=\"display:none\">#1 <p>#2 ",
         "27-28/0/0/1/#1 |33-34/0/0/2/#2 ", "", "", true);
-    row("comment in a number", "#1<!-- -->6 ", "0-1/0/0/1/#1", "", "", true);
+    // What a reader never sees does not end a number: a comment, an anchor with nothing in
+    // it (a word processor's bookmark), in a bracket as outside one.
+    row("comment in a number", "#1<!-- -->6 ", "0-10/0/0/16/#16 ", "", "", true);
+    row("empty anchor in a number", "#2<a name=\"x\"></a>3 ", "0-18/0/0/23/#23 ", "", "", true);
+    row("empty anchor in a bracketed number", "[#10<a name=\"_GoBack\"></a>5 Author]",
+        "0-34/0/0/105/[#105 Author]", "", "", true);
+    row("closed anchor in a number", "#1<a name=\"x\"/>2 ", "0-15/0/0/12/#12 ", "", "", true);
+    row("anchor holding only markup in a number", "#1<a name=\"x\"><span></span></a>2 ",
+        "0-31/0/0/12/#12 ", "", "", true);
+    row("anchor with text after a number", "#1<a href=\"#n\">2</a> x", "0-1/0/0/1/#1", "", "",
+        true);
     // The page's own sheet hides by element, class and id; the cascade decides.
     row("hidden by a class in the sheet",
         "<style>.note{display:none}</style><p class=\"note\">Hidden #1</p><p>#2 x<br>#3</p>",
