@@ -741,7 +741,8 @@ void tst_FileCommands::deleteKeepsSetWhenCopyFails()
     QVERIFY(QDir(folder->path()).mkpath("a/link"));
     QVERIFY(TestSupport::writeAll(path("a/link/x.pdf"), "x"));
     QVERIFY(QDir(folder->path()).mkpath("deleted"));
-    QVERIFY(TestSupport::writeAll(path("deleted/a.ref"), "an earlier deleted set"));
+    // An earlier copy of this set, which the copies may replace.
+    QVERIFY(TestSupport::writeAll(path("deleted/a.ref"), TestSupport::readAll(path("a.ref"))));
     if (!syncFails)
         QVERIFY(QDir(folder->path()).mkpath("deleted/a.idx"));
     const auto before = tree(folder->path());
