@@ -39,6 +39,7 @@ private slots:
     void anotherSetOfTheSameName();
     void unreadableFolderStopsBackup();
     void stagedCopiesOfAnotherSetCleared();
+    void eraseNamesFolderItCannotRead();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -82,6 +83,15 @@ VORN_TEST_CHILD(setdeletion_delete)
     QString why;
     const QString stopped = deleteAll(arguments.at(0), ReplaceQuestion(), &why);
     TestSupport::reportToParent((stopped + QLatin1Char('\n') + why).toUtf8());
+    return 0;
+}
+
+// Erases the folder given and reports the count of entries left and what it named.
+VORN_TEST_CHILD(setdeletion_erase)
+{
+    QStringList left;
+    const int count = eraseDir(arguments.at(0), &left);
+    TestSupport::reportToParent((QString::number(count) + QLatin1Char('\n') + left.join('\n')).toUtf8());
     return 0;
 }
 
@@ -474,6 +484,34 @@ void TestSetDeletion::stagedCopiesOfAnotherSetCleared()
             QByteArray("c"));
     }
     QVERIFY(killed >= 3);
+}
+
+// A folder that cannot be read (another user's) is never taken for empty by an erase: it
+// is named with the reason, and what it holds stays.
+void TestSetDeletion::eraseNamesFolderItCannotRead()
+{
+    if (::geteuid() != 0)
+        QSKIP("the case needs another user, which only root can switch to");
+    put(QStringLiteral("t/a.pdf"), "a");
+    put(QStringLiteral("t/theirs/b.pdf"), "b");
+    QVERIFY(chownTree(root, otherUser));
+    const QString theirs = at(QStringLiteral("t/theirs"));
+    QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 0, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
+    TestSupport::ChildOptions options;
+    options.uid = int(otherUser);
+    options.gid = int(otherUser);
+    QByteArray report;
+    const int status = TestSupport::runChildReporting(
+        "setdeletion_erase", { at(QStringLiteral("t")) }, &report, options);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    const QStringList answer = QString::fromUtf8(report).split(QLatin1Char('\n'));
+    QVERIFY(answer.value(0).toInt() >= 1);
+    QVERIFY2(answer.contains(theirs
+                 + QStringLiteral(": it cannot be read (Permission denied), so what it holds is "
+                                  "not known")),
+        qPrintable(report));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("t/theirs/b.pdf"))), QByteArray("b"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)
