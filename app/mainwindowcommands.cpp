@@ -573,7 +573,8 @@ bool newSetFilesCanBeMade(const QStringList& paths, QString* file, QString* why)
             const QByteArray zeros(firstRecordBytes(path), '\0');
             qint64 done = 0;
             while (error == 0 && done < zeros.size()) {
-                const ssize_t n = ::write(fd, zeros.constData() + done, size_t(zeros.size() - done));
+                const ssize_t n
+                    = ::write(fd, zeros.constData() + done, size_t(zeros.size() - done));
                 if (n < 0 && errno != EINTR)
                     error = errno;
                 else if (n > 0)
@@ -601,8 +602,8 @@ bool newSetFilesCanBeMade(const QStringList& paths, QString* file, QString* why)
 QString asideName(const QString& folder)
 {
     for (int n = 1; n < 1000; ++n) {
-        const QString candidate = folder
-            + (n == 1 ? QStringLiteral(" (kept)") : QStringLiteral(" (kept %1)").arg(n));
+        const QString candidate
+            = folder + (n == 1 ? QStringLiteral(" (kept)") : QStringLiteral(" (kept %1)").arg(n));
         if (!taken(candidate) && !taken(candidate + QStringLiteral(".ref")))
             return candidate;
     }
@@ -647,7 +648,8 @@ void MainWindow::newFile()
     }
     // A folder left by an earlier set of this name holds that set's links: a new set never
     // takes them for its own unless the user says so.
-    const QString ownFolder = QFileInfo(path).absolutePath() + QLatin1Char('/') + strippedNode(path);
+    const QString ownFolder
+        = QFileInfo(path).absolutePath() + QLatin1Char('/') + strippedNode(path);
     if (taken(ownFolder) && !leftFolderSettled(ownFolder))
         return;
     // A set that cannot be made where asked is told before the open one is closed: it
@@ -695,11 +697,12 @@ bool MainWindow::leftFolderSettled(const QString& folder)
                       "Keep it aside as %3?\nYes keeps it aside, No makes its files the new "
                       "data file's, Cancel creates nothing.");
     text.replace(QStringLiteral("%1"), folder);
-    text.replace(QStringLiteral("%2"), held.isEmpty() ? tr("nothing") : held.join(QStringLiteral(", ")));
+    text.replace(
+        QStringLiteral("%2"), held.isEmpty() ? tr("nothing") : held.join(QStringLiteral(", ")));
     text.replace(QStringLiteral("%3"), aside.isEmpty() ? tr("(no free name)") : aside);
-    const QMessageBox::StandardButton choice = Messages::question(this,
-        tr("Create a new data file"), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-        QMessageBox::Cancel);
+    const QMessageBox::StandardButton choice
+        = Messages::question(this, tr("Create a new data file"), text,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
     if (choice == QMessageBox::No)
         return true;
     if (choice != QMessageBox::Yes)
@@ -709,7 +712,8 @@ bool MainWindow::leftFolderSettled(const QString& folder)
         || ::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD,
                QFile::encodeName(aside).constData(), RENAME_NOREPLACE)
             != 0) {
-        const QString reason = aside.isEmpty() ? tr("no free name") : QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason
+            = aside.isEmpty() ? tr("no free name") : QString::fromLocal8Bit(std::strerror(errno));
         QString failed = tr("The folder %1 could not be kept aside: %2\nNothing has been created.");
         failed.replace(QStringLiteral("%1"), folder);
         failed.replace(QStringLiteral("%2"), reason);

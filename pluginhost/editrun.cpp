@@ -68,7 +68,8 @@ QStringList editRunFolderLinks(const QString& dataFile)
     QStringList lines;
     const QFileInfo own(dataFile);
     const QDir folder(own.absolutePath());
-    for (const QString& name : folder.entryList({ QStringLiteral("*.ref") }, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+        folder.entryList({ QStringLiteral("*.ref") }, QDir::Files, QDir::Name)) {
         if (name == own.fileName())
             continue;
         DataModel other;

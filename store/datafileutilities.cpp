@@ -1191,8 +1191,9 @@ QString removalRefused(const QString& path)
 // is not known), a hidden entry, a pipe, socket or device (neither copied nor removed).
 void checkRemovable(const QString& path, QStringList* refused)
 {
-    const auto refuse
-        = [refused, &path](const QString& why) { refused->append(path + QStringLiteral(": ") + why); };
+    const auto refuse = [refused, &path](const QString& why) {
+        refused->append(path + QStringLiteral(": ") + why);
+    };
     const QString why = removalRefused(path);
     if (!why.isEmpty())
         refuse(why);
@@ -1200,8 +1201,8 @@ void checkRemovable(const QString& path, QStringList* refused)
         return;
     const QString unread = unreadableFolder(path);
     if (!unread.isEmpty()) {
-        refuse(QCoreApplication::translate("DataFileUtilities",
-            "it cannot be read (%1), so what it holds is not known")
+        refuse(QCoreApplication::translate(
+            "DataFileUtilities", "it cannot be read (%1), so what it holds is not known")
                    .arg(unread));
         return;
     }
@@ -1284,7 +1285,8 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     if (!left.path.isEmpty())
         return left;
     // The same name in the backup folder may be another set's, or one open for writing.
-    const WriterLock targetLock(backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref"));
+    const WriterLock targetLock(
+        backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref"));
     const Stop other = otherSetThere(set, backupFolder, mayReplace, targetLock.heldElsewhere);
     if (!other.path.isEmpty())
         return other;
@@ -1346,7 +1348,8 @@ Stop cannotGo(const SetEntries& set)
     // The set's own folder stands for what it holds.
     QString first = own;
     for (const QString& entry : refused) {
-        if (!entry.startsWith(own + QLatin1Char('/')) && !entry.startsWith(own + QLatin1Char(':'))) {
+        if (!entry.startsWith(own + QLatin1Char('/'))
+            && !entry.startsWith(own + QLatin1Char(':'))) {
             first = entry.section(QStringLiteral(": "), 0, 0);
             break;
         }
@@ -1402,8 +1405,8 @@ int eraseDir(const QString& folder, QStringList* left)
         if (QDir().rmdir(QFileInfo(folder).absoluteFilePath()))
             return 0;
         note(folder,
-            QCoreApplication::translate("DataFileUtilities",
-                "it cannot be read (%1), so what it holds is not known")
+            QCoreApplication::translate(
+                "DataFileUtilities", "it cannot be read (%1), so what it holds is not known")
                 .arg(unread));
         return 1;
     }

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,7 +37,6 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <QScopeGuard>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -328,8 +328,7 @@ void tst_FileCommands::newOverLeftoverFolder_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("made");
     QTest::addColumn<QString>("oldFile"); // where the gone set's file is afterwards
-    QTest::newRow("kept aside") << int(QMessageBox::Yes) << true
-                                << "x (kept)/link/x00001/old.pdf";
+    QTest::newRow("kept aside") << int(QMessageBox::Yes) << true << "x (kept)/link/x00001/old.pdf";
     QTest::newRow("used") << int(QMessageBox::No) << true << "x/link/x00001/old.pdf";
     QTest::newRow("cancelled") << int(QMessageBox::Cancel) << false << "x/link/x00001/old.pdf";
 }
@@ -378,8 +377,7 @@ void tst_FileCommands::newOnFullDiskKeepsOpenSet()
     QFile filler(disk + "/filler");
     QVERIFY(filler.open(QIODevice::WriteOnly));
     const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
+    while (filler.write(block) == block.size() && filler.flush()) { }
     filler.close();
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(open, true, 0), 0);
@@ -388,7 +386,8 @@ void tst_FileCommands::newOnFullDiskKeepsOpenSet()
     answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
     window.newFile();
     QVERIFY(!asked.isEmpty());
-    QVERIFY2(asked.last().text.contains(disk + "/n.ref: " + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+    QVERIFY2(asked.last().text.contains(
+                 disk + "/n.ref: " + QString::fromLocal8Bit(std::strerror(ENOSPC))),
         qPrintable(asked.last().text));
     QCOMPARE(window.currentDataFile(), open);
     QCOMPARE(window.recordModel()->recordNumber(), 3);

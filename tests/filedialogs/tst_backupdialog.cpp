@@ -278,7 +278,8 @@ void tst_BackupDialog::dataFileBackup()
         QCOMPARE(asked.size(), round == 0 ? 1 : 0);
         if (round == 0) {
             QCOMPARE(asked[0].kind, Messages::Question);
-            QVERIFY2(asked[0].text.startsWith(path("bk/refs.ref") + " is no copy of this data file"),
+            QVERIFY2(
+                asked[0].text.startsWith(path("bk/refs.ref") + " is no copy of this data file"),
                 qPrintable(asked[0].text));
         }
         asked.clear();

@@ -488,7 +488,8 @@ void TestShowLinkDialog::treeDeleteNamesOtherRecords()
     answers << QMessageBox::StandardButton(answer);
     dialog.removeItem();
     QVERIFY(!told.isEmpty());
-    QVERIFY2(told.first().contains(QStringLiteral("is linked by another record too: record 2 names it")),
+    QVERIFY2(
+        told.first().contains(QStringLiteral("is linked by another record too: record 2 names it")),
         qPrintable(told.first()));
     QCOMPARE(!QFileInfo::exists(unique + "/" + entry), gone);
     // A file no other record names is asked about as before.

@@ -466,7 +466,8 @@ void TestDataFileUtilities::onlyTheSetIsTouched()
     // The pipes in the set's own folder cannot go and are named, so nothing goes.
     QString why;
     bool nothingDeleted = false;
-    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), at(QStringLiteral("d/paper")));
+    QCOMPARE(
+        deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), at(QStringLiteral("d/paper")));
     QVERIFY(nothingDeleted);
     QVERIFY(!watch.wasOpened());
     for (const QString& pipe : pipes.mid(1))

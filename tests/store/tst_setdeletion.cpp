@@ -1,5 +1,5 @@
-#include "datafileutilities.h"
 #include "database.h"
+#include "datafileutilities.h"
 #include "disktrace.h"
 #include "setidentity.h"
 #include "testsupport.h"
@@ -91,7 +91,8 @@ VORN_TEST_CHILD(setdeletion_erase)
 {
     QStringList left;
     const int count = eraseDir(arguments.at(0), &left);
-    TestSupport::reportToParent((QString::number(count) + QLatin1Char('\n') + left.join('\n')).toUtf8());
+    TestSupport::reportToParent(
+        (QString::number(count) + QLatin1Char('\n') + left.join('\n')).toUtf8());
     return 0;
 }
 
@@ -128,8 +129,7 @@ VORN_TEST_CHILD(setdeletion_writer)
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
         return 1;
     char byte;
-    while (::read(3, &byte, 1) > 0) {
-    }
+    while (::read(3, &byte, 1) > 0) { }
     return 0;
 }
 
@@ -156,17 +156,16 @@ void TestSetDeletion::entryThatCannotGoKeepsEverything_data()
         << "hidden in 555"
         << QStringList { "%1/refs/link/refs00002/.~lock.one.odt#: a hidden entry",
                "%1/refs/link/refs00002/one.odt: the folder %1/refs/link/refs00002 refuses it" };
-    QTest::newRow("a hidden file") << "hidden"
-                                   << QStringList { "%1/refs/link/refs00002/.notes: a hidden entry" };
+    QTest::newRow("a hidden file")
+        << "hidden" << QStringList { "%1/refs/link/refs00002/.notes: a hidden entry" };
     QTest::newRow("a shared folder with the sticky bit")
         << "sticky"
         << QStringList { "%1/refs.ref: it belongs to user", "%1/refs.ovf: it belongs to user",
                "(its sticky bit)" };
     QTest::newRow("another user's folder that cannot be read")
         << "unreadable"
-        << QStringList {
-               "%1/refs/link/refs00002: it cannot be read (Permission denied), so what it holds is not known"
-           };
+        << QStringList { "%1/refs/link/refs00002: it cannot be read (Permission denied), so what "
+                         "it holds is not known" };
 }
 
 // An entry of the set that cannot be removed is found before anything is copied or
@@ -224,7 +223,8 @@ void TestSetDeletion::entryThatCannotGoKeepsEverything()
         QVERIFY2(answer.contains(entry.arg(at(QStringLiteral("d")))), qPrintable(answer));
     // Every file is where it was; nothing went into "deleted".
     QCOMPARE(TestSupport::treeSnapshot(root), before);
-    QVERIFY(QDir(at(QStringLiteral("d/deleted"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY(QDir(at(QStringLiteral("d/deleted")))
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // Killed while the copies are made and run again: the set goes whole, and no staged copy
@@ -343,10 +343,12 @@ void TestSetDeletion::secondRunDeletesOnceAllCanGo()
     QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
     QString why;
     bool nothingDeleted = false;
-    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), at(QStringLiteral("d/refs")));
+    QCOMPARE(
+        deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), at(QStringLiteral("d/refs")));
     QVERIFY(nothingDeleted);
     QVERIFY2(why.contains(special + QStringLiteral(": it is a named pipe")), qPrintable(why));
-    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/refs/link/refs00001/x.pdf"))), QByteArray("x"));
+    QCOMPARE(
+        TestSupport::readAll(at(QStringLiteral("d/refs/link/refs00001/x.pdf"))), QByteArray("x"));
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/deleted/refs"))));
     QVERIFY(QFile::remove(special));
     QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), QString());
@@ -416,11 +418,13 @@ void TestSetDeletion::anotherSetOfTheSameName()
         ::close(channel[1]);
         TestSupport::waitChild(writer);
     }
-    const QString named = there == QLatin1String("folder") ? at(target + QStringLiteral("/x")) : theirs;
+    const QString named
+        = there == QLatin1String("folder") ? at(target + QStringLiteral("/x")) : theirs;
     QCOMPARE(stopped, named);
     QVERIFY2(why.startsWith(named), qPrintable(why));
     QCOMPARE(asked, open ? QStringList() : QStringList { named });
-    QVERIFY2(why.contains(open ? QStringLiteral("open for writing") : QStringLiteral("another data file")),
+    QVERIFY2(why.contains(
+                 open ? QStringLiteral("open for writing") : QStringLiteral("another data file")),
         qPrintable(why));
     QCOMPARE(TestSupport::treeSnapshot(at(target)), before);
     QCOMPARE(TestSupport::readAll(ref), records("set A", 'A'));
@@ -479,7 +483,8 @@ void TestSetDeletion::stagedCopiesOfAnotherSetCleared()
         QCOMPARE(backup(other, at(QStringLiteral("b"))), QString());
         // (A switch of refs left in the folder itself stays for refs' next backup.)
         QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b/refs"))).isEmpty(),
-            qPrintable(at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("b/refs"))).join(' ')));
+            qPrintable(
+                at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("b/refs"))).join(' ')));
         QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/other/link/other00001/c.pdf"))),
             QByteArray("c"));
     }

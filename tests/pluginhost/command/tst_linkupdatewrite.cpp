@@ -474,8 +474,8 @@ void TestLinkUpdateWrite::anotherSetInTheFolderNamesTheFile_data()
     QTest::addColumn<QString>("other"); // the other set's Memo, or "unreadable"
     QTest::addColumn<bool>("originalStays");
     QTest::addColumn<QString>("told");
-    QTest::newRow("it names the file") << "Link: doc1.pdf" << true
-                                       << "as the data file b.ref in the same folder names it";
+    QTest::newRow("it names the file")
+        << "Link: doc1.pdf" << true << "as the data file b.ref in the same folder names it";
     QTest::newRow("it names the file by its path")
         << "Link: %1/doc1.pdf" << true << "as the data file b.ref in the same folder names it";
     QTest::newRow("it names another file") << "Link: doc2.pdf" << false << "";
