@@ -87,6 +87,8 @@ public:
     void closeDataFiles();
     // With a path and a reason, the failure names the file and why it could not be made.
     void showCreateError(int code, const QString& path = QString(), const QString& why = QString());
+    // A folder left under a new set's name: kept aside, used (true) or the command ends.
+    bool leftFolderSettled(const QString& folder);
     QString getNewFileName(QString const& folder);
     bool getFileName(QString& title, QString& path, int mode, bool showReadOnly);
     void writeSettings(bool flush);

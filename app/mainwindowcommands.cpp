@@ -43,6 +43,7 @@
 #include "printchooser.h"
 #include "printformatdialog.h"
 #include "recordview.h"
+#include "refheader.h"
 #include "replacedialog.h"
 #include "richtextfontdialog.h"
 #include "selectionmemory.h"
@@ -85,6 +86,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -546,19 +548,66 @@ bool taken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// Whether a file can be made under the free name path (a folder without write access, a
-// name too long): made and removed at once; the system's reason when it cannot.
-bool newSetFileCanBeMade(const QString& path, QString* why)
+// The bytes a new set's file takes at first: its header record.
+int firstRecordBytes(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    if (path.endsWith(QLatin1String(".ovf")))
+        return OvfRecordLength;
+    return path.endsWith(QLatin1String(".idx")) ? IdxRecordLength : RefRecordLength;
+}
+
+// Whether the files of a new set can be made under the free names paths (a folder without
+// write access, a name too long, no room on the disk): each is made with the bytes it
+// takes at first, all at once, synced and removed again; otherwise the file and the
+// system's reason.
+bool newSetFilesCanBeMade(const QStringList& paths, QString* file, QString* why)
+{
+    QList<QByteArray> made;
+    bool fits = true;
+    for (const QString& path : paths) {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            made << name;
+            const QByteArray zeros(firstRecordBytes(path), '\0');
+            qint64 done = 0;
+            while (error == 0 && done < zeros.size()) {
+                const ssize_t n
+                    = ::write(fd, zeros.constData() + done, size_t(zeros.size() - done));
+                if (n < 0 && errno != EINTR)
+                    error = errno;
+                else if (n > 0)
+                    done += n;
+            }
+            if (error == 0 && ::fsync(fd) != 0)
+                error = errno;
+            if (::close(fd) != 0 && error == 0)
+                error = errno;
+        }
+        if (error != 0) {
+            *file = path;
+            *why = QString::fromLocal8Bit(std::strerror(error));
+            fits = false;
+            break;
+        }
     }
-    ::close(fd);
-    ::unlink(name.constData());
-    return true;
+    for (const QByteArray& name : made)
+        ::unlink(name.constData());
+    return fits;
+}
+
+// A free name beside folder for keeping it aside: "<name> (kept)", "<name> (kept 2)", ...,
+// taken by no file, folder or set.
+QString asideName(const QString& folder)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate
+            = folder + (n == 1 ? QStringLiteral(" (kept)") : QStringLiteral(" (kept %1)").arg(n));
+        if (!taken(candidate) && !taken(candidate + QStringLiteral(".ref")))
+            return candidate;
+    }
+    return QString();
 }
 } // namespace
 
@@ -597,15 +646,21 @@ void MainWindow::newFile()
         showCreateError(1);
         return;
     }
+    // A folder left by an earlier set of this name holds that set's links: a new set never
+    // takes them for its own unless the user says so.
+    const QString ownFolder
+        = QFileInfo(path).absolutePath() + QLatin1Char('/') + strippedNode(path);
+    if (taken(ownFolder) && !leftFolderSettled(ownFolder))
+        return;
     // A set that cannot be made where asked is told before the open one is closed: it
     // stays open.
     QString why;
-    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-        const QString file = makeFileName(path, QLatin1String(suffix));
-        if (!newSetFileCanBeMade(file, &why)) {
-            showCreateError(-1, file, why);
-            return;
-        }
+    QString file;
+    const QStringList files = { path, makeFileName(path, QStringLiteral(".ovf")),
+        makeFileName(path, QStringLiteral(".idx")) };
+    if (!newSetFilesCanBeMade(files, &file, &why)) {
+        showCreateError(-1, file, why);
+        return;
     }
     if (answer == 1)
         closeDataFiles();
@@ -615,9 +670,10 @@ void MainWindow::newFile()
         why = model->database()->lastWriteFailure();
         // The creation took away what it made; a file another program made meanwhile stays.
         model->closeDatabase();
+        QString failedFile = path;
         if (why.isEmpty())
-            newSetFileCanBeMade(path, &why);
-        showCreateError(created, path, why);
+            newSetFilesCanBeMade(files, &failedFile, &why);
+        showCreateError(created, failedFile, why);
         return;
     }
     dataFilePath = name;
@@ -627,6 +683,44 @@ void MainWindow::newFile()
     showOpenedFile(0);
     listView->setFocus();
     emit fileStateChanged(true);
+}
+
+bool MainWindow::leftFolderSettled(const QString& folder)
+{
+    const QString aside = asideName(folder);
+    QStringList held = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (held.size() > 5)
+        held = held.mid(0, 5) << QStringLiteral("…");
+    QString text = tr("The folder %1 is left from an earlier data file of this name (it holds: "
+                      "%2). The new data file would take its files for its own links.\n"
+                      "Keep it aside as %3?\nYes keeps it aside, No makes its files the new "
+                      "data file's, Cancel creates nothing.");
+    text.replace(QStringLiteral("%1"), folder);
+    text.replace(
+        QStringLiteral("%2"), held.isEmpty() ? tr("nothing") : held.join(QStringLiteral(", ")));
+    text.replace(QStringLiteral("%3"), aside.isEmpty() ? tr("(no free name)") : aside);
+    const QMessageBox::StandardButton choice
+        = Messages::question(this, tr("Create a new data file"), text,
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (choice == QMessageBox::No)
+        return true;
+    if (choice != QMessageBox::Yes)
+        return false;
+    // Never onto a name something took meanwhile.
+    if (aside.isEmpty()
+        || ::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD,
+               QFile::encodeName(aside).constData(), RENAME_NOREPLACE)
+            != 0) {
+        const QString reason
+            = aside.isEmpty() ? tr("no free name") : QString::fromLocal8Bit(std::strerror(errno));
+        QString failed = tr("The folder %1 could not be kept aside: %2\nNothing has been created.");
+        failed.replace(QStringLiteral("%1"), folder);
+        failed.replace(QStringLiteral("%2"), reason);
+        Messages::information(this, tr("File creation error!"), failed);
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::checkDatabase()
@@ -1088,10 +1182,27 @@ void MainWindow::deleteFiles()
     if (heldElsewhere())
         return;
     // A window that took the set for writing before the deletion began keeps it whole.
+    // Copies in "deleted" that are not this set's (a set of the same name deleted before)
+    // are replaced only when the user says so.
+    const ReplaceQuestion mayReplace = [this, &caption](const QString& target) {
+        QString text = tr("%1 is no copy of this data file: it holds files of another data "
+                          "file of the same name, or of one that cannot be told apart from it "
+                          "(a data file deleted earlier).\nReplace them with the copies of this "
+                          "data file?");
+        text.replace(QStringLiteral("%1"), target);
+        return Messages::question(this, caption, text) == QMessageBox::Ok;
+    };
     QString why;
-    const QString failed = deleteAll(path, ReplaceQuestion(), &why);
+    bool nothingDeleted = false;
+    const QString failed = deleteAll(path, mayReplace, &why, &nothingDeleted);
     if (failed.isEmpty() || heldElsewhere())
         return;
+    if (nothingDeleted || why.startsWith(failed)) {
+        // Each entry that cannot go is named; every file is still where it was.
+        Messages::information(this, tr("Fundtion failed."),
+            nothingDeleted ? why : why + tr("\nNothing has been deleted."));
+        return;
+    }
     if (why.isEmpty()) {
         Messages::information(this, tr("Fundtion failed."),
             tr("Existing target [%1] is protected and impossible to be removed.").arg(failed));

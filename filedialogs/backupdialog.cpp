@@ -237,11 +237,23 @@ void BackupDialog::executeBackup()
     QString reason;
     if (mode == 0) {
         model->flushDatabase();
-        result = backup(dataFilePath, backupFolder, ReplaceQuestion(), &reason);
+        // Files of another set of the same name in the folder go only when the user says so.
+        const ReplaceQuestion mayReplace = [this](const QString& target) {
+            QString text = tr("%1 is no copy of this data file: it holds files of another data "
+                              "file of the same name, or of one that cannot be told apart from "
+                              "it.\nReplace them with the copies of this data file?");
+            text.replace(QStringLiteral("%1"), target);
+            return Messages::question(this, tr("Backup related files"), text) == QMessageBox::Ok;
+        };
+        result = backup(dataFilePath, backupFolder, mayReplace, &reason);
     } else {
         result = systemBackup(settingsFolder, backupFolder);
     }
-    if (!result.isEmpty() && !reason.isEmpty()) {
+    if (!result.isEmpty() && reason.startsWith(result)) {
+        // Another set's files, or one open for writing: the reason says it all.
+        Messages::information(
+            this, tr("Backup failed."), reason + tr("\nNothing has been copied."));
+    } else if (!result.isEmpty() && !reason.isEmpty()) {
         // A copy that failed on the disk: its path and the system's reason, never "protected".
         Messages::information(this, tr("Backup failed."),
             tr("The copy %1 could not be made: %2\n"

@@ -8,6 +8,7 @@
 #include "plugininterfaces.h"
 #include "storetally.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QRegularExpression>
@@ -60,6 +61,30 @@ QStringList editRunMemoLinks(DataModel* model)
     return lines;
 }
 
+// The "Link:" lines of the other sets beside dataFile (see EditFolderLinksProperty), each
+// opened only to be read.
+QStringList editRunFolderLinks(const QString& dataFile)
+{
+    QStringList lines;
+    const QFileInfo own(dataFile);
+    const QDir folder(own.absolutePath());
+    for (const QString& name :
+        folder.entryList({ QStringLiteral("*.ref") }, QDir::Files, QDir::Name)) {
+        if (name == own.fileName())
+            continue;
+        DataModel other;
+        other.setDatabaseFileNames(folder.filePath(name));
+        if (other.openDatabase(QIODevice::ReadOnly) < 0) {
+            lines << name + QLatin1Char('\t');
+            continue;
+        }
+        for (const QString& entry : editRunMemoLinks(&other))
+            lines << name + QLatin1Char('\t') + entry.section(QLatin1Char('\t'), 2);
+        other.closeDatabase();
+    }
+    return lines;
+}
+
 QString reasonList(const QList<QPair<int, QString>>& entries)
 {
     QString text;
@@ -95,8 +120,10 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     QObject* root = loader.instance();
     // A plug-in that moves files is told when each record is on the disk.
     root->setProperty(EditTellsWrittenProperty, true);
-    if (item == 10)
+    if (item == 10) {
         root->setProperty(EditSetLinksProperty, editRunMemoLinks(model));
+        root->setProperty(EditFolderLinksProperty, editRunFolderLinks(dataFile));
+    }
     editor->pluginSetting(dataFile, settingsFolder);
     const int limit = maxItemLengths().value(item) - 1;
     StoreTally tally(model);

@@ -12,6 +12,7 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -466,6 +467,24 @@ void ShowLinkDialog::removeMemoLink()
             found.path));
 }
 
+QString ShowLinkDialog::otherRecordsNaming(const QString& path) const
+{
+    if (!otherUsers)
+        return QString();
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return otherUsers(path);
+    // Whatever a folder holds goes with it: each file in it is asked about.
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString named = otherUsers(it.next());
+        if (!named.isEmpty())
+            return named;
+    }
+    return QString();
+}
+
 void ShowLinkDialog::removeTreeEntry()
 {
     const QList<QTreeWidgetItem*> selected = fileTreeWidget->selectedItems();
@@ -477,11 +496,18 @@ void ShowLinkDialog::removeTreeEntry()
     if (selected.isEmpty())
         return;
     QTreeWidgetItem* item = selected.first();
-    if (Messages::question(
-            this, tr("Vorn data file"), fillIn(tr("Delete the link [%1]?"), item->text(0)))
-        != QMessageBox::Ok)
-        return;
     const QString path = fileTreeWidget->getFileName(item);
+    // A file another record's Memo names is that record's too: the question names it.
+    const QString others = otherRecordsNaming(path);
+    QString question = fillIn(tr("Delete the link [%1]?"), item->text(0));
+    if (!others.isEmpty()) {
+        question = tr("[%1] is linked by another record too: %2.\nDelete it all the same? "
+                      "That record's link will then lead nowhere.");
+        question.replace(QStringLiteral("%1"), path);
+        question.replace(QStringLiteral("%2"), others);
+    }
+    if (Messages::question(this, tr("Vorn data file"), question) != QMessageBox::Ok)
+        return;
     const QString link = linkOnWay(path, false);
     if (!link.isEmpty()) {
         refuseLinked(path, link);

@@ -90,6 +90,9 @@ private:
     void refuseLinked(const QString& path, const QString& link);
     void removeMemoLink();
     void removeTreeEntry();
+    // What another record says of path (or of a file inside the folder path): empty when
+    // no other record names it.
+    QString otherRecordsNaming(const QString& path) const;
     // Takes the entry at path away: to the desktop's trash, or, when there is none for it
     // and the user agrees, for good. False when it is still there.
     bool discard(const QString& path);

@@ -22,6 +22,7 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -78,6 +79,22 @@ bool present(const QString& path)
 bool isRealFolder(const QString& path)
 {
     return kindOf(path) == Kind::Folder;
+}
+
+QString systemReason(int error);
+
+// Why folder cannot be listed and searched (the system's reason), empty when it can: a
+// folder that cannot be read is never taken for an empty one.
+QString unreadableFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK | X_OK, AT_EACCESS) != 0)
+        return systemReason(errno);
+    DIR* listing = ::opendir(name.constData());
+    if (!listing)
+        return systemReason(errno);
+    ::closedir(listing);
+    return QString();
 }
 
 // Opens path for reading only when it is a regular file, not through a link; a pipe put
@@ -344,6 +361,11 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
     // A target inside the source would copy the tree into itself.
     if (sameOrInside(target, source))
         return fail(target);
+    if (isRealFolder(source)) {
+        const QString unread = unreadableFolder(source);
+        if (!unread.isEmpty())
+            return fail(target, translated("%1 cannot be read: %2", source, unread));
+    }
     const QFileInfoList entries = entriesOf(source);
     if (kindOf(target) == Kind::Link && !QFile::remove(target))
         return fail(target, systemReason(errno));
@@ -1087,7 +1109,9 @@ bool namedBySwitch(const QString& folder, const QString& name)
 }
 
 // Removes the staged copies (".copy-XXXXXX") a killed run left below folder, never
-// through a symbolic link; top holds switch intents whose entries stay.
+// through a symbolic link; top holds switch intents whose entries stay. A sub-folder that
+// another run stages into now (a "deleted" folder inside a backup folder) holds its lock
+// and is left to that run.
 void clearStagedBelow(const QString& folder, bool top)
 {
     const QFileInfoList all = QDir(folder).entryInfoList(
@@ -1095,33 +1119,35 @@ void clearStagedBelow(const QString& folder, bool top)
     for (const QFileInfo& info : all) {
         const QString path = folder + QLatin1Char('/') + info.fileName();
         const Kind kind = kindOf(path);
-        if (kind == Kind::Folder && !top)
-            clearStagedBelow(path, false);
-        else if ((kind == Kind::File || kind == Kind::Link) && stagingName(info.fileName())
+        if (kind == Kind::Folder) {
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0)
+                clearStagedBelow(path, false);
+            ::close(fd);
+        } else if ((kind == Kind::File || kind == Kind::Link) && stagingName(info.fileName())
             && !(top && namedBySwitch(folder, info.fileName())))
             removed(path);
     }
 }
 
 // Every run that stages copies into a folder holds it shared while it does; the first one
-// that finds no other run there takes away what a killed run staged and left: hidden
-// copies in the folder itself (but for those a switch intent names) and below the set's
-// own copy there.
+// that finds no other run there takes away what a killed run staged and left, whichever
+// set that run copied: hidden copies in the folder itself (but for those a switch intent
+// names) and below every folder in it.
 class StagingHold
 {
 public:
-    StagingHold(const QString& folder, const QString& base)
+    explicit StagingHold(const QString& folder)
     {
         fd = ::open(
             QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return;
-        if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (FileLocks::lockFile(fd, LOCK_EX | LOCK_NB) == 0)
             clearStagedBelow(folder, true);
-            const QString own = folder + QLatin1Char('/') + base;
-            if (kindOf(own) == Kind::Folder)
-                clearStagedBelow(own, false);
-        }
         FileLocks::lockFile(fd, LOCK_SH);
     }
     ~StagingHold()
@@ -1136,6 +1162,112 @@ private:
     int fd = -1;
 };
 
+// Why the entry at path cannot be removed from its folder, empty when it can: the folder
+// must let this user change it, and a folder with the sticky bit lets a user remove only
+// what he or the folder's owner owns.
+QString removalRefused(const QString& path)
+{
+    const QString parent = folderOf(path);
+    const QByteArray parentName = QFile::encodeName(parent);
+    struct stat folder = {};
+    struct stat entry = {};
+    if (::stat(parentName.constData(), &folder) != 0
+        || ::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return systemReason(errno);
+    if (::faccessat(AT_FDCWD, parentName.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QCoreApplication::translate("DataFileUtilities", "the folder %1 refuses it: %2")
+            .arg(parent, systemReason(errno));
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && me != 0 && entry.st_uid != me && folder.st_uid != me)
+        return QCoreApplication::translate("DataFileUtilities",
+            "it belongs to user %1, and the folder %2 lets only an entry's owner remove it "
+            "(its sticky bit)")
+            .arg(BesideFile::userName(entry.st_uid), parent);
+    return QString();
+}
+
+// Adds "<path>: <reason>" to refused for every entry of the tree at path that could not be
+// removed: an entry its folder does not let go, a folder that cannot be read (what it holds
+// is not known), a hidden entry, a pipe, socket or device (neither copied nor removed).
+void checkRemovable(const QString& path, QStringList* refused)
+{
+    const auto refuse = [refused, &path](const QString& why) {
+        refused->append(path + QStringLiteral(": ") + why);
+    };
+    const QString why = removalRefused(path);
+    if (!why.isEmpty())
+        refuse(why);
+    if (kindOf(path) != Kind::Folder)
+        return;
+    const QString unread = unreadableFolder(path);
+    if (!unread.isEmpty()) {
+        refuse(QCoreApplication::translate(
+            "DataFileUtilities", "it cannot be read (%1), so what it holds is not known")
+                   .arg(unread));
+        return;
+    }
+    const QStringList names = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString entry = path + QLatin1Char('/') + name;
+        const Kind kind = kindOf(entry);
+        if (name.startsWith(QLatin1Char('.')))
+            refused->append(entry + QStringLiteral(": ")
+                + QCoreApplication::translate("DataFileUtilities",
+                    "a hidden entry, which is neither copied nor removed (it may belong to a "
+                    "program that has the file open)"));
+        else if (kind == Kind::Special)
+            refused->append(entry + QStringLiteral(": ")
+                + QCoreApplication::translate("DataFileUtilities",
+                    "it is a named pipe, a socket or a device, which is neither copied nor "
+                    "removed"));
+        else if (kind != Kind::Missing)
+            checkRemovable(entry, refused);
+    }
+}
+
+// Why the files in backupFolder under the set's name must not be replaced by its copies:
+// a set open for writing elsewhere (never replaced), or files that are not an earlier
+// copy of this set (its identity differs or cannot be told), which only the caller's
+// consent lets go. An empty path: the copies may go there.
+Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
+    const ReplaceQuestion& mayReplace, bool heldElsewhere)
+{
+    const QString target = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const QString own = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const Kind kind = kindOf(target);
+    if (kind == Kind::File && heldElsewhere)
+        return { target,
+            QCoreApplication::translate("DataFileUtilities",
+                "%1 is a data file of the same name that is open for writing in another window "
+                "or program; it is never replaced.")
+                .arg(target) };
+    SetIdentity mine;
+    SetIdentity theirs;
+    const bool sameSet = kind == Kind::File && SetIdentity::readFile(own, &mine)
+        && SetIdentity::readFile(target, &theirs) && mine.id == theirs.id;
+    if (sameSet)
+        return Stop();
+    // Without a records file there, what the set's name holds is left by another set (or
+    // by a run cut off): whose it is cannot be told.
+    QString found;
+    if (kind != Kind::Missing)
+        found = target;
+    for (const QString& path : { backupFolder + QLatin1Char('/') + set.base,
+             backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ovf"),
+             backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".idx") }) {
+        if (found.isEmpty() && present(path))
+            found = path;
+    }
+    if (found.isEmpty() || (mayReplace && mayReplace(found)))
+        return Stop();
+    return { found,
+        QCoreApplication::translate("DataFileUtilities",
+            "%1 holds files of another data file of the same name (or of one whose copies "
+            "cannot be told apart from it); they were not replaced.")
+            .arg(found) };
+}
+
 Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
 {
     if (!validBase(set.base))
@@ -1145,13 +1277,19 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         || LinkFolders::sameEntry(resolvedPath(backupFolder), resolvedPath(set.folder)))
         return { backupFolder, QString() };
     // Copies a killed run staged here and never put in place go first.
-    const StagingHold hold(backupFolder, set.base);
+    const StagingHold hold(backupFolder);
     // A switch of this set that a kill or power cut left half done is finished before
     // anything is staged; one that cannot be finished, or is not the set's own, stops the
     // backup. Other sets' switches in the folder are theirs and stay untouched.
     const Stop left = finishSwitch(backupFolder, set.base);
     if (!left.path.isEmpty())
         return left;
+    // The same name in the backup folder may be another set's, or one open for writing.
+    const WriterLock targetLock(
+        backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref"));
+    const Stop other = otherSetThere(set, backupFolder, mayReplace, targetLock.heldElsewhere);
+    if (!other.path.isEmpty())
+        return other;
     const QString refused = refusedTarget(set, backupFolder, mayReplace);
     if (!refused.isEmpty())
         return { refused, QString() };
@@ -1190,6 +1328,41 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     return Stop();
 }
 
+// Every entry of the set that could not be removed, each named with its reason; an empty
+// path when all of them can go.
+Stop cannotGo(const SetEntries& set)
+{
+    const QString own = set.folder + QLatin1Char('/') + set.base;
+    QStringList refused;
+    if (present(own))
+        checkRemovable(own, &refused);
+    for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
+        for (const QString& path : *list) {
+            const QString why = present(path) ? removalRefused(path) : QString();
+            if (!why.isEmpty())
+                refused.append(path + QStringLiteral(": ") + why);
+        }
+    }
+    if (refused.isEmpty())
+        return Stop();
+    // The set's own folder stands for what it holds.
+    QString first = own;
+    for (const QString& entry : refused) {
+        if (!entry.startsWith(own + QLatin1Char('/'))
+            && !entry.startsWith(own + QLatin1Char(':'))) {
+            first = entry.section(QStringLiteral(": "), 0, 0);
+            break;
+        }
+    }
+    QStringList shown = refused.mid(0, 20);
+    if (refused.size() > 20)
+        shown << QStringLiteral("…");
+    return { first,
+        QCoreApplication::translate("DataFileUtilities",
+            "These entries cannot be removed, so nothing has been deleted:\n%1")
+            .arg(shown.join(QLatin1Char('\n'))) };
+}
+
 QString reported(const Stop& stop, QString* reason)
 {
     if (reason)
@@ -1224,6 +1397,17 @@ int eraseDir(const QString& folder, QStringList* left)
         if (QFile::remove(folder))
             return 0;
         note(folder, systemReason(errno));
+        return 1;
+    }
+    // What a folder that cannot be read holds is not known: it is never taken for empty.
+    const QString unread = isRealFolder(folder) ? unreadableFolder(folder) : QString();
+    if (!unread.isEmpty()) {
+        if (QDir().rmdir(QFileInfo(folder).absoluteFilePath()))
+            return 0;
+        note(folder,
+            QCoreApplication::translate(
+                "DataFileUtilities", "it cannot be read (%1), so what it holds is not known")
+                .arg(unread));
         return 1;
     }
     int failures = 0;
@@ -1326,10 +1510,13 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     return reported(copySet(set, backupFolder, mayReplace), reason);
 }
 
-QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason)
+QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason,
+    bool* nothingDeleted)
 {
     if (reason)
         reason->clear();
+    if (nothingDeleted)
+        *nothingDeleted = false;
     const SetEntries set = collect(dataFile);
     // The copies are kept beside the set, never where a symbolic link leads.
     const QString keeping = set.folder + QStringLiteral("/deleted");
@@ -1360,10 +1547,24 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     if (changeLeft(records, reason))
         return records;
     const QStringList journals = SetJournal::journalPaths(records);
+    // Every entry that is to go is looked at before anything is copied or removed, and
+    // again once the copies are made: when one cannot go, nothing goes.
+    const Stop blocked = cannotGo(set);
+    if (!blocked.path.isEmpty()) {
+        if (nothingDeleted)
+            *nothingDeleted = true;
+        return reported(blocked, reason);
+    }
     // Nothing is removed unless every copy is whole, synced and read back.
     const Stop copied = copySet(set, keeping, mayReplace);
     if (!copied.path.isEmpty())
         return reported(copied, reason);
+    const Stop stillBlocked = cannotGo(set);
+    if (!stillBlocked.path.isEmpty()) {
+        if (nothingDeleted)
+            *nothingDeleted = true;
+        return reported(stillBlocked, reason);
+    }
     const QString own = set.folder + QLatin1Char('/') + set.base;
     // What the set's own folder keeps is told, and the set stays with it: a later set of
     // the same name would take the folder for its own.

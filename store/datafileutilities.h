@@ -52,6 +52,9 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 // cannot be carried out (see finishBackupSwitch) stops the backup with the intent's path.
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
+// Files under the set's name in backupFolder that are no earlier copy of this set (another
+// identity, or none to tell) are replaced only when mayReplace agrees; a set there that is
+// open for writing elsewhere never is. A folder that cannot be read stops the backup.
 
 // A backup puts its copies of a set's three files in place as one switch: until every copy
 // is synced the earlier copies stay untouched, and a hidden intent file in the backup folder
@@ -71,8 +74,13 @@ QString backupSwitchPath(const QString& dataFile);
 // "deleted" is a symbolic link nothing is copied or deleted and the link's path is
 // returned; so is the records file's path when another window holds the set for writing,
 // and no window can open it for writing while it is copied and deleted. A returned path
-// inside "deleted" means that nothing was deleted.
+// inside "deleted" means that nothing was deleted. Every entry that is to go is checked
+// first (its folder can be read, the folder lets it go, its sticky bit too; no hidden entry,
+// pipe or device stays behind): when one cannot go, nothing is copied or removed, the
+// reason names each such entry and nothingDeleted (when given) is set. A set of another
+// identity (or of none that can be told) in "deleted" under the same name is replaced only
+// when mayReplace agrees, and one open for writing never.
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace = ReplaceQuestion(),
-    QString* reason = nullptr);
+    QString* reason = nullptr, bool* nothingDeleted = nullptr);
 
 #endif

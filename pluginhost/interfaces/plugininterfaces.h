@@ -62,6 +62,12 @@ constexpr const char* EditWaitsProperty = "editWaits";
 // still names; without the property it cannot know who else names one.
 constexpr const char* EditSetLinksProperty = "editSetLinks";
 
+// Dynamic property the host sets beside EditSetLinksProperty: the "Link:" lines of the
+// other data files in the data file's folder (a place every set there searches), one
+// entry per line, as "<data file name>\t<line>"; a data file that cannot be read is one
+// entry with an empty line. A file there that another set names is kept.
+constexpr const char* EditFolderLinksProperty = "editFolderLinks";
+
 // The edit plug-in's invokable "QStringList recordWritten(int outcome)", called after the
 // store of a record whose edit call waits: outcome 1 when the new text is on the disk, 0
 // when the record is as it was (not written, or taken back), -1 when that is not known. It

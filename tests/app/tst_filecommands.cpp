@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,6 +150,10 @@ private slots:
     void cleanup();
     void newAsksAgainForExistingName();
     void newRefusesLeftoverIndex();
+    void newOverLeftoverFolder_data();
+    void newOverLeftoverFolder();
+    void newOnFullDiskKeepsOpenSet();
+    void deleteAsksBeforeReplacingAnotherSet();
     void newKeepsFileMadeDuringDialog();
     void newCancelledCreatesNothing();
     void failedOpenOrNewTitle_data();
@@ -315,6 +321,103 @@ void tst_FileCommands::newRefusesLeftoverIndex()
     QCOMPARE(TestSupport::readAll(path("left.idx")), QByteArray("old index"));
     QCOMPARE(window.currentDataFile(), open);
     QCOMPARE(window.recordModel()->recordNumber(), 2);
+}
+
+void tst_FileCommands::newOverLeftoverFolder_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("oldFile"); // where the gone set's file is afterwards
+    QTest::newRow("kept aside") << int(QMessageBox::Yes) << true << "x (kept)/link/x00001/old.pdf";
+    QTest::newRow("used") << int(QMessageBox::No) << true << "x/link/x00001/old.pdf";
+    QTest::newRow("cancelled") << int(QMessageBox::Cancel) << false << "x/link/x00001/old.pdf";
+}
+
+// A set removed by hand leaves its folder: New under its name names that folder and lets
+// the user keep it aside, use it or cancel; the new set never takes its files unasked.
+void tst_FileCommands::newOverLeftoverFolder()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, made);
+    QFETCH(QString, oldFile);
+    QString open = createFile("C.ref", 3);
+    QVERIFY(QDir(folder->path()).mkpath("x/link/x00001"));
+    QVERIFY(TestSupport::writeAll(path("x/link/x00001/old.pdf"), "a gone set's paper"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    asked.clear();
+    replies << QMessageBox::Ok << QMessageBox::StandardButton(answer);
+    chooserAnswers << path("x");
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+    window.newFile();
+    QVERIFY(asked.size() >= 2);
+    QCOMPARE(asked[1].kind, Messages::Question);
+    QVERIFY2(asked[1].text.contains(path("x") + " is left from an earlier data file")
+            && asked[1].text.contains(path("x (kept)")),
+        qPrintable(asked[1].text));
+    QCOMPARE(QFileInfo::exists(path("x.ref")), made);
+    QCOMPARE(window.currentDataFile(), made ? path("x.ref") : open);
+    QCOMPARE(TestSupport::readAll(path(oldFile)), QByteArray("a gone set's paper"));
+    if (answer == QMessageBox::Yes)
+        QVERIFY(!QFileInfo::exists(path("x/link/x00001/old.pdf")));
+}
+
+// New on a full disk: the room the new set takes is checked before the open set is
+// closed, so it stays open, and the message names the system's reason.
+void tst_FileCommands::newOnFullDiskKeepsOpenSet()
+{
+    QString open = createFile("C.ref", 3);
+    const QString disk = path("disk");
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("vorntest", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("a full disk needs a tmpfs mount, which this user may not make");
+    const auto unmount
+        = qScopeGuard([&]() { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    // The disk is filled to its last byte.
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    filler.close();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    asked.clear();
+    chooserAnswers << disk + "/n";
+    answerModal<NewFileDialog>([](NewFileDialog* dialog) { dialog->okButton->click(); });
+    window.newFile();
+    QVERIFY(!asked.isEmpty());
+    QVERIFY2(asked.last().text.contains(
+                 disk + "/n.ref: " + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+        qPrintable(asked.last().text));
+    QCOMPARE(window.currentDataFile(), open);
+    QCOMPARE(window.recordModel()->recordNumber(), 3);
+    QVERIFY(!QFileInfo::exists(disk + "/n.ref"));
+}
+
+// Delete data files where "deleted" holds another set of the same name (one deleted
+// before): the user is asked, naming it; after a No the set and the kept copies stay.
+void tst_FileCommands::deleteAsksBeforeReplacingAnotherSet()
+{
+    createFile("a.ref", 2);
+    QVERIFY(QDir(folder->path()).mkpath("a/link/a00001"));
+    QVERIFY(TestSupport::writeAll(path("a/link/a00001/x.pdf"), "this set's paper"));
+    QVERIFY(QDir(folder->path()).mkpath("deleted"));
+    const QString earlier = createFile("deleted/a.ref", 5);
+    QVERIFY(QDir(folder->path()).mkpath("deleted/a/link/a00001"));
+    QVERIFY(TestSupport::writeAll(path("deleted/a/link/a00001/x.pdf"), "the first set's paper"));
+    const auto before = tree(folder->path());
+    MainWindow window(0, false, false);
+    chooseListed(path("a.ref"));
+    replies << QMessageBox::Ok << QMessageBox::Ok << QMessageBox::No;
+    window.deleteFiles();
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(asked[2].kind, Messages::Question);
+    QVERIFY2(asked[2].text.startsWith(earlier + " is no copy of this data file"),
+        qPrintable(asked[2].text));
+    QVERIFY2(asked[3].text.contains("they were not replaced")
+            && asked[3].text.endsWith("Nothing has been deleted."),
+        qPrintable(asked[3].text));
+    QCOMPARE(tree(folder->path()), before);
 }
 
 void tst_FileCommands::newKeepsFileMadeDuringDialog()
@@ -741,7 +844,8 @@ void tst_FileCommands::deleteKeepsSetWhenCopyFails()
     QVERIFY(QDir(folder->path()).mkpath("a/link"));
     QVERIFY(TestSupport::writeAll(path("a/link/x.pdf"), "x"));
     QVERIFY(QDir(folder->path()).mkpath("deleted"));
-    QVERIFY(TestSupport::writeAll(path("deleted/a.ref"), "an earlier deleted set"));
+    // An earlier copy of this set, which the copies may replace.
+    QVERIFY(TestSupport::writeAll(path("deleted/a.ref"), TestSupport::readAll(path("a.ref"))));
     if (!syncFails)
         QVERIFY(QDir(folder->path()).mkpath("deleted/a.idx"));
     const auto before = tree(folder->path());

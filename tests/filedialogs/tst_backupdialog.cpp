@@ -65,6 +65,7 @@ private slots:
     void refusedFolders_data();
     void refusedFolders();
     void dataFileBackup();
+    void anotherSetIsNotReplaced();
     void settingsCopyStopsAtProtectedTarget();
     void settingsCopyWithoutLanguageFolder();
     void restoreKeepsSettingsPrivate();
@@ -272,7 +273,16 @@ void tst_BackupDialog::dataFileBackup()
         dialog.directoryEdit->setText(path("bk"));
         dialog.okButton->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(asked.isEmpty());
+        // The old file of no set is asked about (and let go); the copy made then is this
+        // set's, replaced without a question.
+        QCOMPARE(asked.size(), round == 0 ? 1 : 0);
+        if (round == 0) {
+            QCOMPARE(asked[0].kind, Messages::Question);
+            QVERIFY2(
+                asked[0].text.startsWith(path("bk/refs.ref") + " is no copy of this data file"),
+                qPrintable(asked[0].text));
+        }
+        asked.clear();
     }
     QCOMPARE(storedFolder().toString(), path("bk"));
     const auto copy = tree(path("bk"));
@@ -281,6 +291,41 @@ void tst_BackupDialog::dataFileBackup()
     for (const QString& name : copy.keys())
         QCOMPARE(copy[name], source[name]);
     QCOMPARE(tree(path("data")), source);
+}
+
+// Another set of the same name in the backup folder, with its own linked file: the user
+// is asked, and after a No nothing of it is replaced and the message says why.
+void tst_BackupDialog::anotherSetIsNotReplaced()
+{
+    makeDataSet();
+    QVERIFY(QDir().mkpath(path("bk")));
+    {
+        DataModel other;
+        other.setDatabaseFileNames(path("bk/refs.ref"));
+        QCOMPARE(other.createDatabase(QVector<bool>(6, false), QStringLiteral("set B")), 0);
+        other.closeDatabase();
+    }
+    QVERIFY(QDir().mkpath(path("bk/refs/link/refs00001")));
+    QVERIFY(TestSupport::writeAll(path("bk/refs/link/refs00001/paper.pdf"), "B's paper"));
+    const auto before = tree(path("bk"));
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    Messages::setHandler([this](const Messages::Request& request) {
+        asked << request;
+        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
+    });
+    BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
+    dialog.directoryEdit->setText(path("bk"));
+    dialog.okButton->click();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].kind, Messages::Question);
+    QVERIFY(asked[0].text.startsWith(path("bk/refs.ref") + " is no copy of this data file"));
+    QCOMPARE(asked[1].title, QStringLiteral("Backup failed."));
+    QVERIFY2(asked[1].text.contains("another data file of the same name")
+            && asked[1].text.endsWith("Nothing has been copied."),
+        qPrintable(asked[1].text));
+    QCOMPARE(tree(path("bk")), before);
 }
 
 void tst_BackupDialog::settingsCopyStopsAtProtectedTarget()

@@ -428,7 +428,8 @@ void TestLinkUpdate::othersFilesStayNamed_data()
                                        << "it lies in the settings folder (%root/settings)";
     QTest::newRow("another record's folder of this set")
         << "refs/link/refs00003/paper.pdf"
-        << "d/refs/link/refs00003/paper.pdf" << QString();
+        << "d/refs/link/refs00003/paper.pdf"
+        << "it is a data file's own file or lies in another record's folder";
 }
 
 // Memo lines that name another set's folders, deleted sets, backups or the settings: the
@@ -459,16 +460,13 @@ void TestLinkUpdate::othersFilesStayNamed()
     QVERIFY(!QFileInfo::exists(root + "/d/refs/link/refs00042/" + QFileInfo(file).fileName()));
     const QStringList notPlaced
         = loader->instance()->property(EditNotPlacedProperty).toStringList();
-    // Another record's folder of this set is refused as before, without a word.
-    if (why.isEmpty()) {
-        QCOMPARE(notPlaced, QStringList());
-        return;
-    }
     QCOMPARE(notPlaced, QStringList { path + QStringLiteral(": ") + why });
-    // A file of the data file's own folder is still placed.
+    // A file of the data file's own folder is still placed; the other set there (which
+    // the host did not tell about) may name it, so the original stays.
     QVERIFY(makeFile(root + "/d/paper.pdf", "own"));
     QCOMPARE(run(QStringLiteral("Link:paper.pdf")), QString());
     QCOMPARE(contents(root + "/d/refs/link/refs00042/paper.pdf"), QByteArray("own"));
+    QCOMPARE(contents(root + "/d/paper.pdf"), QByteArray("own"));
 }
 
 namespace

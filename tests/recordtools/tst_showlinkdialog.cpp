@@ -35,6 +35,8 @@ private slots:
     void setFoldersThroughLinks_data();
     void setFoldersThroughLinks();
     void deleteLeavesOtherRecordsFiles();
+    void treeDeleteNamesOtherRecords_data();
+    void treeDeleteNamesOtherRecords();
 
 private:
     static bool makeFile(const QString& path, QFile::Permissions permissions
@@ -445,6 +447,58 @@ void TestShowLinkDialog::deleteLeavesOtherRecordsFiles()
     QVERIFY(named.first().contains(
         QStringLiteral("it lies in the folder of another record (%1/link/papers00003)")
             .arg(associated)));
+}
+
+void TestShowLinkDialog::treeDeleteNamesOtherRecords_data()
+{
+    QTest::addColumn<QString>("entry"); // the tree entry deleted
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("the file, kept") << "a.pdf" << int(QMessageBox::No) << false;
+    QTest::newRow("the file, deleted when told") << "a.pdf" << int(QMessageBox::Ok) << true;
+    QTest::newRow("the folder holding it, kept") << "scans" << int(QMessageBox::No) << false;
+}
+
+// Deleting from the folder tree a file that another record's Memo names (or a folder that
+// holds one) asks first, naming that record, as the Memo list's Delete does; a No keeps it.
+void TestShowLinkDialog::treeDeleteNamesOtherRecords()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, answer);
+    QFETCH(bool, gone);
+    const QString unique = associated + "/link/papers00123";
+    QVERIFY(makeFile(unique + "/a.pdf"));
+    QVERIFY(makeFile(unique + "/scans/a.pdf"));
+    QVERIFY(makeFile(unique + "/free.pdf"));
+    ShowLinkDialog dialog;
+    QStringList checked;
+    dialog.setOtherUsers([&checked](const QString& path) {
+        checked << path;
+        return path.endsWith(QLatin1String("/a.pdf"))
+            ? QStringLiteral("record 2 names it in its Memo (Link: %1)").arg(path)
+            : QString();
+    });
+    QVERIFY(startDialog(dialog, QString()));
+    FileWidget* tree = dialog.fileTreeWidget;
+    focusOn(tree);
+    tree->clearSelection();
+    const QList<QTreeWidgetItem*> found = tree->findItems(entry, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    found.first()->setSelected(true);
+    answers << QMessageBox::StandardButton(answer);
+    dialog.removeItem();
+    QVERIFY(!told.isEmpty());
+    QVERIFY2(
+        told.first().contains(QStringLiteral("is linked by another record too: record 2 names it")),
+        qPrintable(told.first()));
+    QCOMPARE(!QFileInfo::exists(unique + "/" + entry), gone);
+    // A file no other record names is asked about as before.
+    told.clear();
+    tree->clearSelection();
+    tree->findItems(QStringLiteral("free.pdf"), Qt::MatchExactly).first()->setSelected(true);
+    dialog.removeItem();
+    QCOMPARE(told.first(), QStringLiteral("Delete the link [free.pdf]?"));
+    QVERIFY(!QFileInfo::exists(unique + "/free.pdf"));
 }
 
 VORN_TEST_MAIN(TestShowLinkDialog)

@@ -1,6 +1,7 @@
 #include "datafileutilities.h"
 #include "limitedwrites.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -32,6 +33,17 @@ QByteArray partialFile(const QString& base, int entries, int extraBytes = 0)
     bytes.replace(24, name.size(), name);
     bytes.append(QByteArray(2 * entries + extraBytes, '\1'));
     return bytes;
+}
+
+// A records file of the set with the id made of idByte, followed by text: two of them
+// with one id are copies of one set.
+QByteArray records(const QByteArray& text, char idByte = 'A')
+{
+    SetIdentity identity;
+    identity.id = QByteArray(SetIdentity::IdBytes, idByte);
+    identity.changes = 1;
+    QByteArray bytes(int(SetIdentity::IdentityAt), '\0');
+    return bytes + SetIdentity::blocks(identity, 0) + text;
 }
 
 // Watches named pipes while it lives: whoever opens one for reading is caught (opening
@@ -243,12 +255,12 @@ void TestDataFileUtilities::backupCopiesWholeSet()
 
 void TestDataFileUtilities::backupReplacesEarlierCopies()
 {
-    const QString ref = put(QStringLiteral("d/refs.ref"), "first");
+    const QString ref = put(QStringLiteral("d/refs.ref"), records("first"));
     put(QStringLiteral("b/unrelated.txt"), "keep");
     QCOMPARE(backup(ref, at(QStringLiteral("b"))), QString());
-    put(QStringLiteral("d/refs.ref"), "second");
+    put(QStringLiteral("d/refs.ref"), records("second"));
     QCOMPARE(backup(ref, at(QStringLiteral("b"))), QString());
-    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ref"))), QByteArray("second"));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ref"))), records("second"));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/unrelated.txt"))), QByteArray("keep"));
 }
 
@@ -363,13 +375,20 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(!QFileInfo(at(QStringLiteral("d/refs.idx"))).isSymLink());
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs"))));
 
-    // A link in the backup folder is replaced, never written through.
+    // A link in the backup folder is no earlier copy: asked about, then replaced, never
+    // written through.
     const QString again = put(QStringLiteral("e/refs.ref"), "new");
     QDir().mkdir(at(QStringLiteral("b")));
     QVERIFY(QFile::link(outside, at(QStringLiteral("b/refs.ref"))));
     QVERIFY(QFile::link(at(QStringLiteral("outside")), at(QStringLiteral("b/refs"))));
     put(QStringLiteral("e/refs/sub/deep.txt"), "overwritten");
-    QCOMPARE(backup(again, at(QStringLiteral("b"))), QString());
+    QStringList asked;
+    const ReplaceQuestion yes = [&asked](const QString& path) {
+        asked << path;
+        return true;
+    };
+    QCOMPARE(backup(again, at(QStringLiteral("b")), yes), QString());
+    QCOMPARE(asked, QStringList { at(QStringLiteral("b/refs.ref")) });
     QCOMPARE(TestSupport::readAll(outside), QByteArray("precious"));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("outside/sub/deep.txt"))), QByteArray("deep"));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ref"))), QByteArray("new"));
@@ -444,30 +463,28 @@ void TestDataFileUtilities::onlyTheSetIsTouched()
         (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref", "paper.txt" }));
     QCOMPARE(entries(at(QStringLiteral("b/paper"))), (QStringList { "link", "paper.prt" }));
 
-    // The pipes in the set's own folder stay and are named, so the set stays with them.
+    // The pipes in the set's own folder cannot go and are named, so nothing goes.
     QString why;
-    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), at(QStringLiteral("d/paper")));
+    bool nothingDeleted = false;
+    QCOMPARE(
+        deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), at(QStringLiteral("d/paper")));
+    QVERIFY(nothingDeleted);
     QVERIFY(!watch.wasOpened());
     for (const QString& pipe : pipes.mid(1))
         QVERIFY2(why.contains(pipe + QStringLiteral(": it is a named pipe")), qPrintable(why));
     QCOMPARE(entries(at(QStringLiteral("d"))),
         (QStringList { "deleted", "own.prt", "paper", "paper.idx", "paper.ovf", "paper.pdf",
             "paper.ref", "paper.ref.bak", "paper.tex", "upper.prt", "x.prt" }));
-    QCOMPARE(entries(at(QStringLiteral("d/deleted"))),
-        (QStringList { "own.prt", "paper", "paper.idx", "paper.ovf", "paper.ref" }));
-    QCOMPARE(
-        TestSupport::readAll(at(QStringLiteral("d/deleted/paper/link/f"))), QByteArray("link"));
-    // The pipes were neither copied nor removed, so only they keep the set's folder.
-    QCOMPARE(entries(at(QStringLiteral("d/paper"))), (QStringList { "link", "pipe" }));
-    QCOMPARE(entries(at(QStringLiteral("d/paper/link"))), QStringList { "pipe.prt" });
-    QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/deleted/paper/pipe"))));
+    QCOMPARE(entries(at(QStringLiteral("d/deleted"))), QStringList());
+    QCOMPARE(entries(at(QStringLiteral("d/paper"))), (QStringList { "link", "paper.prt", "pipe" }));
+    QCOMPARE(entries(at(QStringLiteral("d/paper/link"))), (QStringList { "f", "pipe.prt" }));
     for (auto it = others.begin(); it != others.end(); ++it)
         QCOMPARE(TestSupport::readAll(at(it.key())), it.value());
 }
 
 void TestDataFileUtilities::backupAsksBeforeReplacingOtherFiles()
 {
-    const QString ref = put(QStringLiteral("d/paper.ref"), "records");
+    const QString ref = put(QStringLiteral("d/paper.ref"), records("records"));
     const QByteArray own = partialFile(QStringLiteral("paper"), 3);
     put(QStringLiteral("d/saved.prt"), own);
     const QByteArray foreign = partialFile(QStringLiteral("other"), 1);
@@ -488,7 +505,7 @@ void TestDataFileUtilities::backupAsksBeforeReplacingOtherFiles()
     // The deleted folder is a backup folder too.
     put(QStringLiteral("d/deleted/saved.prt"), "notes");
     QCOMPARE(deleteAll(ref), at(QStringLiteral("d/deleted/saved.prt")));
-    QCOMPARE(TestSupport::readAll(ref), QByteArray("records"));
+    QCOMPARE(TestSupport::readAll(ref), records("records"));
 
     answer = true;
     QCOMPARE(backup(ref, at(QStringLiteral("b")), question), QString());
@@ -645,13 +662,13 @@ void TestDataFileUtilities::failingDiskKeepsEarlierFiles()
     QFETCH(QString, stoppedAt);
     QFETCH(QString, reason);
     const QByteArray overflow(300 * 1024, 'o');
-    const QString ref = put(QStringLiteral("d/refs.ref"), QByteArray(2000, 'r'));
+    const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(2000, 'r')));
     put(QStringLiteral("d/refs.ovf"), overflow);
     put(QStringLiteral("d/refs.idx"), QByteArray(3000, 'i'));
     put(QStringLiteral("d/refs/link/f"), "new link");
     put(QStringLiteral("d/saved.prt"), partialFile(QStringLiteral("refs"), 4));
     const QString folder = deleting ? QStringLiteral("d/deleted/") : QStringLiteral("b/");
-    put(folder + "refs.ref", "old records");
+    put(folder + "refs.ref", records("old records"));
     put(folder + "refs.ovf", "old overflow");
     put(folder + "refs.idx", "old index");
     put(folder + "refs/link/f", "old link");
@@ -694,12 +711,12 @@ void TestDataFileUtilities::failingDiskKeepsEarlierFiles()
 
 void TestDataFileUtilities::failedReplacementPutsEarlierCopiesBack()
 {
-    const QString ref = put(QStringLiteral("d/refs.ref"), "new records");
+    const QString ref = put(QStringLiteral("d/refs.ref"), records("new records"));
     put(QStringLiteral("d/refs.ovf"), "new overflow");
     put(QStringLiteral("d/refs.idx"), QByteArray(7777, 'i'));
     put(QStringLiteral("d/refs/link/f"), "new link");
     put(QStringLiteral("d/refs/link/added"), "added");
-    put(QStringLiteral("b/refs.ref"), "old records");
+    put(QStringLiteral("b/refs.ref"), records("old records"));
     put(QStringLiteral("b/refs.ovf"), "old overflow");
     put(QStringLiteral("b/refs/link/f"), "old link");
     QVERIFY(QFile::link(at(QStringLiteral("b/refs.ref")), at(QStringLiteral("b/refs/link/g"))));
@@ -721,15 +738,16 @@ void TestDataFileUtilities::failedReplacementPutsEarlierCopiesBack()
 void TestDataFileUtilities::longestNamesAreCopied()
 {
     const QString base(251, QLatin1Char('n'));
-    const QString ref = put("d/" + base + ".ref", "records");
+    const QString ref = put("d/" + base + ".ref", records("records"));
     put("d/" + base + ".ovf", "overflow");
+    put("b/" + base + ".ref", records("old records"));
     put("b/" + base + ".ovf", "old overflow");
     QDir().mkdir(at(QStringLiteral("d/deleted")));
     QString why;
     QCOMPARE(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why), QString());
     QCOMPARE(TestSupport::readAll(at("b/" + base + ".ovf")), QByteArray("overflow"));
     QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), QString());
-    QCOMPARE(TestSupport::readAll(at("d/deleted/" + base + ".ref")), QByteArray("records"));
+    QCOMPARE(TestSupport::readAll(at("d/deleted/" + base + ".ref")), records("records"));
     QVERIFY(!QFileInfo::exists(ref));
 }
 

@@ -1,5 +1,7 @@
+#include "database.h"
 #include "datafileutilities.h"
 #include "disktrace.h"
+#include "setidentity.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -9,26 +11,35 @@
 #include <QtTest>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Delete data files removes the whole set or says what is left, clears what a killed run
-// staged, and tells a set named like the keeping folder why it stays.
+// Delete data files removes the whole set or, when an entry cannot go, nothing (naming each
+// such entry), clears what a killed run staged, never replaces another set's copies without
+// asking, and tells a set named like the keeping folder why it stays. Backup, which copies
+// the same way, is here where it meets the same cases.
 class TestSetDeletion : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
-    void leftEntriesAreNamed_data();
-    void leftEntriesAreNamed();
+    void entryThatCannotGoKeepsEverything_data();
+    void entryThatCannotGoKeepsEverything();
     void killedWhileCopyingThenRunAgain();
     void setNamedLikeTheKeepingFolder();
     void specialEntryIsNamedOrGone_data();
     void specialEntryIsNamedOrGone();
-    void secondRunKeepsWhatTheFirstKept();
+    void secondRunDeletesOnceAllCanGo();
+    void anotherSetOfTheSameName_data();
+    void anotherSetOfTheSameName();
+    void unreadableFolderStopsBackup();
+    void stagedCopiesOfAnotherSetCleared();
+    void eraseNamesFolderItCannotRead();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -52,6 +63,15 @@ bool chownTree(const QString& folder, uid_t user)
 }
 
 int writesBeforeKill = 0;
+
+// A records file of the set with the id made of idByte, followed by text.
+QByteArray records(const QByteArray& text, char idByte = 'A')
+{
+    SetIdentity identity;
+    identity.id = QByteArray(SetIdentity::IdBytes, idByte);
+    identity.changes = 1;
+    return QByteArray(int(SetIdentity::IdentityAt), '\0') + SetIdentity::blocks(identity, 0) + text;
+}
 } // namespace SetDeletionHelpers
 
 using namespace SetDeletionHelpers;
@@ -66,7 +86,27 @@ VORN_TEST_CHILD(setdeletion_delete)
     return 0;
 }
 
-// Deletes the set of the records file given and is killed at the chosen write.
+// Erases the folder given and reports the count of entries left and what it named.
+VORN_TEST_CHILD(setdeletion_erase)
+{
+    QStringList left;
+    const int count = eraseDir(arguments.at(0), &left);
+    TestSupport::reportToParent(
+        (QString::number(count) + QLatin1Char('\n') + left.join('\n')).toUtf8());
+    return 0;
+}
+
+// Backs up the set of the records file given into the folder given and reports as above.
+VORN_TEST_CHILD(setdeletion_backup)
+{
+    QString why;
+    const QString stopped = backup(arguments.at(0), arguments.at(1), ReplaceQuestion(), &why);
+    TestSupport::reportToParent((stopped + QLatin1Char('\n') + why).toUtf8());
+    return 0;
+}
+
+// Deletes the set of the records file given (or, with a backup folder, backs it up there)
+// and is killed at the chosen write.
 VORN_TEST_CHILD(setdeletion_killed)
 {
     writesBeforeKill = arguments.at(1).toInt();
@@ -74,7 +114,22 @@ VORN_TEST_CHILD(setdeletion_killed)
         if (op.kind == DiskTrace::Write && --writesBeforeKill == 0)
             ::raise(SIGKILL);
     });
-    deleteAll(arguments.at(0));
+    if (arguments.size() > 2)
+        backup(arguments.at(0), arguments.at(2));
+    else
+        deleteAll(arguments.at(0));
+    return 0;
+}
+
+// Holds the records file given for writing, as a window does, until its parent closes
+// the pipe on fd 3.
+VORN_TEST_CHILD(setdeletion_writer)
+{
+    const int fd = ::open(QFile::encodeName(arguments.at(0)).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+        return 1;
+    char byte;
+    while (::read(3, &byte, 1) > 0) { }
     return 0;
 }
 
@@ -93,59 +148,83 @@ QString TestSetDeletion::put(const QString& relative, const QByteArray& bytes)
     return path;
 }
 
-void TestSetDeletion::leftEntriesAreNamed_data()
+void TestSetDeletion::entryThatCannotGoKeepsEverything_data()
 {
-    QTest::addColumn<QString>("blocked"); // the entry that stays
-    QTest::addColumn<bool>("readOnly"); // its folder is read-only (another user deletes)
-    QTest::addColumn<QString>("told");
-    QTest::newRow("a read-only sub-folder")
-        << "refs/link/refs00002/sub/a.pdf" << true
-        << "%1/refs/link/refs00002/sub/a.pdf: Permission denied";
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QStringList>("told"); // each entry named, with a word of its reason
+    QTest::newRow("a hidden file in a read-only folder")
+        << "hidden in 555"
+        << QStringList { "%1/refs/link/refs00002/.~lock.one.odt#: a hidden entry",
+               "%1/refs/link/refs00002/one.odt: the folder %1/refs/link/refs00002 refuses it" };
     QTest::newRow("a hidden file")
-        << "refs/link/refs00002/.notes" << false << "%1/refs/link/refs00002: it still holds .notes";
+        << "hidden" << QStringList { "%1/refs/link/refs00002/.notes: a hidden entry" };
+    QTest::newRow("a shared folder with the sticky bit")
+        << "sticky"
+        << QStringList { "%1/refs.ref: it belongs to user", "%1/refs.ovf: it belongs to user",
+               "(its sticky bit)" };
+    QTest::newRow("another user's folder that cannot be read")
+        << "unreadable"
+        << QStringList { "%1/refs/link/refs00002: it cannot be read (Permission denied), so what "
+                         "it holds is not known" };
 }
 
-// An entry of the set's own folder that cannot be removed is named with the reason, and
-// the set stays (its records file too) with its copies in "deleted": a later set of the
-// same name never meets the old set's files.
-void TestSetDeletion::leftEntriesAreNamed()
+// An entry of the set that cannot be removed is found before anything is copied or
+// removed: every file stays where it was, nothing goes into "deleted", and each such entry
+// is named with its reason. Run by another user where the case needs one.
+void TestSetDeletion::entryThatCannotGoKeepsEverything()
 {
-    QFETCH(QString, blocked);
-    QFETCH(bool, readOnly);
-    QFETCH(QString, told);
+    QFETCH(QString, shape);
+    QFETCH(QStringList, told);
     const QString ref = put(QStringLiteral("d/refs.ref"), "records");
     put(QStringLiteral("d/refs.ovf"), "overflow");
     put(QStringLiteral("d/refs.idx"), "index");
     put(QStringLiteral("d/refs/link/refs00001/x.pdf"), "x");
-    put(QStringLiteral("d/") + blocked, "kept");
+    put(QStringLiteral("d/refs/link/refs00002/one.odt"), "one");
+    put(QStringLiteral("d/other.ref"), "another set");
     QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
+    const QString record2 = at(QStringLiteral("d/refs/link/refs00002"));
     TestSupport::ChildOptions options;
-    if (readOnly) {
-        // Root removes from a read-only folder: another user deletes the set.
+    if (shape == QLatin1String("hidden")) {
+        put(QStringLiteral("d/refs/link/refs00002/.notes"), "kept");
+    } else {
         if (::geteuid() != 0)
-            QSKIP("the read-only folder needs another user, which only root can switch to");
+            QSKIP("the case needs another user, which only root can switch to");
         QVERIFY(chownTree(root, otherUser));
         options.uid = int(otherUser);
         options.gid = int(otherUser);
-        QCOMPARE(
-            ::chmod(
-                QFile::encodeName(QFileInfo(at("d/" + blocked)).absolutePath()).constData(), 0555),
-            0);
+        const auto mode = [](const QString& path, mode_t m) {
+            return ::chmod(QFile::encodeName(path).constData(), m) == 0;
+        };
+        if (shape == QLatin1String("hidden in 555")) {
+            put(QStringLiteral("d/refs/link/refs00002/.~lock.one.odt#"), "lock");
+            QVERIFY(mode(record2, 0555));
+        } else if (shape == QLatin1String("sticky")) {
+            // The folder is shared; the set's files are another user's.
+            const QString d = at(QStringLiteral("d"));
+            QCOMPARE(::chown(QFile::encodeName(d).constData(), 0, 0), 0);
+            QVERIFY(mode(d, 01777));
+            for (const char* name : { "d/refs.ref", "d/refs.ovf", "d/refs.idx" }) {
+                QCOMPARE(::chown(QFile::encodeName(at(QLatin1String(name))).constData(), 0, 0), 0);
+                QVERIFY(mode(at(QLatin1String(name)), 0666));
+            }
+        } else {
+            QCOMPARE(::chown(QFile::encodeName(record2).constData(), 0, 0), 0);
+            QVERIFY(mode(record2, 0700));
+        }
     }
+    const auto before = TestSupport::treeSnapshot(root);
     QByteArray report;
     const int status
         = TestSupport::runChildReporting("setdeletion_delete", { ref }, &report, options);
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
-    const QStringList answer = QString::fromUtf8(report).split(QLatin1Char('\n'));
-    QCOMPARE(answer.value(0), at(QStringLiteral("d/refs")));
-    QVERIFY2(answer.mid(1).contains(told.arg(at(QStringLiteral("d")))), qPrintable(report));
-    // The set stays, the copies are all made, and what could be removed is gone.
-    QVERIFY(QFileInfo::exists(ref));
-    QCOMPARE(TestSupport::readAll(at("d/deleted/" + blocked)),
-        readOnly ? QByteArray("kept") : QByteArray());
-    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ref"))), QByteArray("records"));
-    QCOMPARE(TestSupport::readAll(at("d/" + blocked)), QByteArray("kept"));
-    QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs/link/refs00001"))));
+    const QString answer = QString::fromUtf8(report);
+    QVERIFY2(answer.contains(QStringLiteral("nothing has been deleted")), qPrintable(answer));
+    for (const QString& entry : told)
+        QVERIFY2(answer.contains(entry.arg(at(QStringLiteral("d")))), qPrintable(answer));
+    // Every file is where it was; nothing went into "deleted".
+    QCOMPARE(TestSupport::treeSnapshot(root), before);
+    QVERIFY(QDir(at(QStringLiteral("d/deleted")))
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 // Killed while the copies are made and run again: the set goes whole, and no staged copy
@@ -155,7 +234,7 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
     int killed = 0;
     for (int write = 1; write < 40; ++write) {
         init();
-        const QString ref = put(QStringLiteral("d/refs.ref"), QByteArray(3000, 'r'));
+        const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
         put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
         put(QStringLiteral("d/refs.idx"), QByteArray(2000, 'i'));
         put(QStringLiteral("d/refs/link/refs00001/a.pdf"), "a");
@@ -171,8 +250,17 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         // Killed while copying: the set is whole.
         QVERIFY2(QFileInfo::exists(ref), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/refs"))), before);
+        // The set's folder put in place before its records file cannot be told from
+        // another set's: that is asked.
+        QStringList asked;
+        const ReplaceQuestion yes = [&asked](const QString& path) {
+            asked << path;
+            return true;
+        };
         QString why;
-        QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), QString());
+        QCOMPARE(deleteAll(ref, yes, &why), QString());
+        QVERIFY2(asked.isEmpty() || asked == QStringList { at(QStringLiteral("d/deleted/refs")) },
+            qPrintable(at1 + ": " + asked.join(' ')));
         QVERIFY2(!QFileInfo::exists(ref), qPrintable(at1));
         QVERIFY2(!QFileInfo::exists(at(QStringLiteral("d/refs"))), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/deleted/refs"))), before);
@@ -242,10 +330,9 @@ void TestSetDeletion::specialEntryIsNamedOrGone()
     }
 }
 
-// A run that kept the set (an entry of its folder could not be removed) has its copies in
-// "deleted"; the run after it, once the entry can go, keeps every copy the first one made,
-// also of the files the first run already removed.
-void TestSetDeletion::secondRunKeepsWhatTheFirstKept()
+// A run that kept the set (an entry of its folder could not be removed) removed and copied
+// nothing; the run after it, once the entry can go, deletes the set whole into "deleted".
+void TestSetDeletion::secondRunDeletesOnceAllCanGo()
 {
     const QString ref = put(QStringLiteral("d/refs.ref"), "records");
     put(QStringLiteral("d/refs.ovf"), "overflow");
@@ -255,15 +342,181 @@ void TestSetDeletion::secondRunKeepsWhatTheFirstKept()
     QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
     QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
     QString why;
-    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), at(QStringLiteral("d/refs")));
-    QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs/link/refs00001/x.pdf"))),
-        QByteArray("x"));
-    QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs/link/refs00001/x.pdf"))));
+    bool nothingDeleted = false;
+    QCOMPARE(
+        deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), at(QStringLiteral("d/refs")));
+    QVERIFY(nothingDeleted);
+    QVERIFY2(why.contains(special + QStringLiteral(": it is a named pipe")), qPrintable(why));
+    QCOMPARE(
+        TestSupport::readAll(at(QStringLiteral("d/refs/link/refs00001/x.pdf"))), QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/deleted/refs"))));
     QVERIFY(QFile::remove(special));
-    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why), QString());
+    QCOMPARE(deleteAll(ref, ReplaceQuestion(), &why, &nothingDeleted), QString());
+    QVERIFY(!nothingDeleted);
     QVERIFY(!QFileInfo::exists(ref));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs/link/refs00001/x.pdf"))),
         QByteArray("x"));
+}
+
+void TestSetDeletion::anotherSetOfTheSameName_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("there"); // what holds the name where the copies go
+    for (const bool deleting : { false, true }) {
+        const QByteArray what = deleting ? "delete: " : "backup: ";
+        QTest::newRow(what + "another set") << deleting << "other";
+        QTest::newRow(what + "another set open for writing") << deleting << "other, open";
+        QTest::newRow(what + "the same set open for writing") << deleting << "same, open";
+        QTest::newRow(what + "a set of no identity") << deleting << "none";
+        QTest::newRow(what + "a gone set's folder") << deleting << "folder";
+    }
+}
+
+// Where the copies go (the backup folder, "deleted") another set of the same name is
+// never replaced without the caller's consent: its records, its linked files and the
+// copies kept of it stay byte for byte. One open for writing elsewhere is never replaced,
+// not even with consent, and is not asked about.
+void TestSetDeletion::anotherSetOfTheSameName()
+{
+    QFETCH(bool, deleting);
+    QFETCH(QString, there);
+    const QString ref = put(QStringLiteral("a/x.ref"), records("set A", 'A'));
+    put(QStringLiteral("a/x.ovf"), "A overflow");
+    put(QStringLiteral("a/x/link/x00001/paper.pdf"), "A's paper");
+    const QString target = deleting ? QStringLiteral("a/deleted") : QStringLiteral("b");
+    const QString theirs = at(target + QStringLiteral("/x.ref"));
+    put(target + QStringLiteral("/x/link/x00001/paper.pdf"), "B's paper");
+    if (there != QLatin1String("folder")) {
+        const char id = there.startsWith(QLatin1String("same")) ? 'A' : 'B';
+        put(target + QStringLiteral("/x.ref"),
+            there == QLatin1String("none") ? QByteArray("set B") : records("set B", id));
+        put(target + QStringLiteral("/x.ovf"), "B overflow");
+    }
+    const bool open = there.endsWith(QLatin1String("open"));
+    int channel[2] = { -1, -1 };
+    qint64 writer = -1;
+    if (open) {
+        // Another program holds the set there for writing.
+        // Only the child's fd 3 reads it: the writing end is this process's alone.
+        QCOMPARE(::pipe2(channel, O_CLOEXEC), 0);
+        TestSupport::ChildOptions options;
+        options.passFd = channel[0];
+        writer = TestSupport::startChild("setdeletion_writer", { theirs }, options);
+        ::close(channel[0]);
+        QVERIFY(writer > 0);
+        QTRY_VERIFY(DataBase::heldForWriting(theirs));
+    }
+    const auto before = TestSupport::treeSnapshot(at(target));
+    QStringList asked;
+    const ReplaceQuestion no = [&asked](const QString& path) {
+        asked << path;
+        return false;
+    };
+    QString why;
+    const QString stopped = deleting ? deleteAll(ref, no, &why) : backup(ref, at(target), no, &why);
+    if (open) {
+        ::close(channel[1]);
+        TestSupport::waitChild(writer);
+    }
+    const QString named
+        = there == QLatin1String("folder") ? at(target + QStringLiteral("/x")) : theirs;
+    QCOMPARE(stopped, named);
+    QVERIFY2(why.startsWith(named), qPrintable(why));
+    QCOMPARE(asked, open ? QStringList() : QStringList { named });
+    QVERIFY2(why.contains(
+                 open ? QStringLiteral("open for writing") : QStringLiteral("another data file")),
+        qPrintable(why));
+    QCOMPARE(TestSupport::treeSnapshot(at(target)), before);
+    QCOMPARE(TestSupport::readAll(ref), records("set A", 'A'));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("a/x/link/x00001/paper.pdf"))),
+        QByteArray("A's paper"));
+}
+
+// A folder of the set that cannot be read (another user's) is no empty folder: the backup
+// stops with it and its reason, and puts nothing in place.
+void TestSetDeletion::unreadableFolderStopsBackup()
+{
+    if (::geteuid() != 0)
+        QSKIP("the case needs another user, which only root can switch to");
+    const QString ref = put(QStringLiteral("d/refs.ref"), "records");
+    put(QStringLiteral("d/refs/link/refs00001/x.pdf"), "x");
+    put(QStringLiteral("d/refs/link/refs00002/secret.pdf"), "secret");
+    QVERIFY(QDir().mkdir(at(QStringLiteral("b"))));
+    QVERIFY(chownTree(root, otherUser));
+    const QString record2 = at(QStringLiteral("d/refs/link/refs00002"));
+    QCOMPARE(::chown(QFile::encodeName(record2).constData(), 0, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(record2).constData(), 0700), 0);
+    TestSupport::ChildOptions options;
+    options.uid = int(otherUser);
+    options.gid = int(otherUser);
+    QByteArray report;
+    const int status = TestSupport::runChildReporting(
+        "setdeletion_backup", { ref, at(QStringLiteral("b")) }, &report, options);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    const QStringList answer = QString::fromUtf8(report).split(QLatin1Char('\n'));
+    QCOMPARE(answer.value(0), at(QStringLiteral("b/refs/link/refs00002")));
+    QCOMPARE(answer.value(1), record2 + QStringLiteral(" cannot be read: Permission denied"));
+    QVERIFY(TestSupport::treeSnapshot(at(QStringLiteral("b"))).isEmpty());
+}
+
+// A backup of one set killed while it stages its copies leaves hidden copies below that
+// set's folder in the backup folder; the next backup of another set into that folder
+// takes them away, and the earlier backups there stay whole.
+void TestSetDeletion::stagedCopiesOfAnotherSetCleared()
+{
+    int killed = 0;
+    for (int write = 1; write < 12; ++write) {
+        init();
+        const QString refs = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
+        put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
+        put(QStringLiteral("d/refs/link/refs00001/a.pdf"), QByteArray(4000, 'a'));
+        put(QStringLiteral("d/refs/link/refs00002/b.pdf"), QByteArray(4000, 'b'));
+        const QString other = put(QStringLiteral("e/other.ref"), records("other", 'O'));
+        put(QStringLiteral("e/other/link/other00001/c.pdf"), "c");
+        QVERIFY(QDir().mkdir(at(QStringLiteral("b"))));
+        const int status = TestSupport::runChild(
+            "setdeletion_killed", { refs, QString::number(write), at(QStringLiteral("b")) });
+        if (status == 0)
+            break;
+        ++killed;
+        const QString at1 = QStringLiteral("killed at write %1").arg(write);
+        QCOMPARE(backup(other, at(QStringLiteral("b"))), QString());
+        // (A switch of refs left in the folder itself stays for refs' next backup.)
+        QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b/refs"))).isEmpty(),
+            qPrintable(
+                at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("b/refs"))).join(' ')));
+        QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/other/link/other00001/c.pdf"))),
+            QByteArray("c"));
+    }
+    QVERIFY(killed >= 3);
+}
+
+// A folder that cannot be read (another user's) is never taken for empty by an erase: it
+// is named with the reason, and what it holds stays.
+void TestSetDeletion::eraseNamesFolderItCannotRead()
+{
+    if (::geteuid() != 0)
+        QSKIP("the case needs another user, which only root can switch to");
+    put(QStringLiteral("t/a.pdf"), "a");
+    put(QStringLiteral("t/theirs/b.pdf"), "b");
+    QVERIFY(chownTree(root, otherUser));
+    const QString theirs = at(QStringLiteral("t/theirs"));
+    QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 0, 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
+    TestSupport::ChildOptions options;
+    options.uid = int(otherUser);
+    options.gid = int(otherUser);
+    QByteArray report;
+    const int status = TestSupport::runChildReporting(
+        "setdeletion_erase", { at(QStringLiteral("t")) }, &report, options);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    const QStringList answer = QString::fromUtf8(report).split(QLatin1Char('\n'));
+    QVERIFY(answer.value(0).toInt() >= 1);
+    QVERIFY2(answer.contains(theirs
+                 + QStringLiteral(": it cannot be read (Permission denied), so what it holds is "
+                                  "not known")),
+        qPrintable(report));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("t/theirs/b.pdf"))), QByteArray("b"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)

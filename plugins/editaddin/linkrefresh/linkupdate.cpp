@@ -161,7 +161,59 @@ QString LinkUpdate::pluginSetting(QString& dataFile, QString& settings)
         if (!path.isEmpty())
             addNaming({ physical, parts.at(1).toInt(), path });
     }
+    folderLinks.clear();
+    unreadSets.clear();
+    const QVariant folderTold = property(EditFolderLinksProperty);
+    folderLinksKnown = folderTold.isValid();
+    for (const QString& entry : folderTold.toStringList()) {
+        const QString set = entry.section(QLatin1Char('\t'), 0, 0);
+        const QString line = entry.section(QLatin1Char('\t'), 1);
+        if (line.isEmpty()) {
+            if (!unreadSets.contains(set))
+                unreadSets << set;
+            continue;
+        }
+        const QString path
+            = isLinkedFile(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (!path.isEmpty())
+            folderLinks.insert(QFileInfo(path).fileName(), qMakePair(set, path));
+    }
     return QStringLiteral("");
+}
+
+QString LinkUpdate::otherSetNamer(const QString& entry) const
+{
+    // Only the data folder itself is searched by every set in it; a set's own folder is its
+    // own.
+    if (dataFolder.isEmpty() || !LinkFolders::isBelow(dataFolder, entry)
+        || LinkFolders::isBelow(dataFolder + QLatin1Char('/') + dataName, entry))
+        return QString();
+    if (!folderLinksKnown) {
+        // Who else names it cannot be known: another set there keeps it.
+        const QString own = dataName + QStringLiteral(".ref");
+        for (const QString& name :
+            QDir(dataFolder).entryList({ QStringLiteral("*.ref") }, QDir::Files, QDir::Name)) {
+            if (name != own)
+                return tr("the data file %1 in the same folder may name it").arg(name);
+        }
+        return QString();
+    }
+    if (!unreadSets.isEmpty())
+        return tr("the data file %1 in the same folder cannot be read, so whether it names the "
+                  "file is not known")
+            .arg(unreadSets.first());
+    const auto named = folderLinks.equal_range(QFileInfo(entry).fileName());
+    for (auto it = named.first; it != named.second; ++it) {
+        const QString path = it.value().second;
+        const QString candidate
+            = path.startsWith(QLatin1Char('/')) ? path : dataFolder + QLatin1Char('/') + path;
+        const QFileInfo info(candidate);
+        if (LinkFolders::sameEntry(candidate, entry)
+            || (info.isSymLink() && LinkFolders::sameEntry(info.canonicalFilePath(), entry)))
+            return tr("the data file %1 in the same folder names it (Link: %2)")
+                .arg(it.value().first, path);
+    }
+    return QString();
 }
 
 QStringList LinkUpdate::namingCandidates(const QString& path) const
@@ -280,10 +332,16 @@ QString LinkUpdate::edit(tagDataItems* record)
     const QString recordFolder = linkFolder + QLatin1Char('/')
         + LinkFolders::recordFolderName(dataName, record->physicalNumber);
     // Nothing is placed through a symbolic link in the set's folders: such lines stay.
-    if (placeable && !LinkFolders::symbolicLinkBelow(dataFolder, recordFolder).isEmpty())
+    const QString linkOnWay
+        = placeable ? LinkFolders::symbolicLinkBelow(dataFolder, recordFolder) : QString();
+    if (!linkOnWay.isEmpty())
         placeable = false;
     for (const QString& line : lines) {
         const QString path = isLinkedFile(line);
+        if (!path.isEmpty() && !linkOnWay.isEmpty())
+            notPlaced << path
+                    + tr(": the record's folder would be reached through the symbolic link %1")
+                          .arg(linkOnWay);
         if (path.isEmpty() || !placeable || !setEachLinkItem(path, linkFolder, recordFolder))
             kept << line;
     }
@@ -325,8 +383,10 @@ bool LinkUpdate::setEachLinkItem(
                 continue;
             if (place.folder == recordFolder)
                 return QFileInfo(found).isFile();
-            if (!linkFileTakeable(found, linkFolder, recordFolder, dataName))
-                return false;
+            if (!linkFileTakeable(found, linkFolder, recordFolder, dataName)) {
+                why = tr("it is a data file's own file or lies in another record's folder");
+                return placed(found, false);
+            }
             const QString entry = place.folder + QLatin1Char('/') + path;
             // Another set's, a backup's, a deleted set's or the settings' files stay where
             // they are, named.
@@ -335,8 +395,11 @@ bool LinkUpdate::setEachLinkItem(
                 return placed(found, false);
             // A move deletes the entry: not through a symbolic link in the data folder.
             if (place.move && LinkFolders::isBelow(dataFolder, entry)
-                && !LinkFolders::symbolicLinkBelow(dataFolder, entry, false).isEmpty())
-                return false;
+                && !LinkFolders::symbolicLinkBelow(dataFolder, entry, false).isEmpty()) {
+                why = tr("it is reached through the symbolic link %1, which is not moved through")
+                          .arg(LinkFolders::symbolicLinkBelow(dataFolder, entry, false));
+                return placed(found, false);
+            }
             QString copy;
             bool reused = false;
             if (!copyLink(found, recordFolder, name, &why, &copy, &reused))
@@ -357,8 +420,10 @@ bool LinkUpdate::setEachLinkItem(
     allowed << LinkFolders::linkPathFolders(linkPath);
     for (const QString& folder : allowed) {
         if (!folder.isEmpty() && LinkFolders::isInside(path, folder)) {
-            if (!linkFileTakeable(path, linkFolder, recordFolder, dataName))
-                return false;
+            if (!linkFileTakeable(path, linkFolder, recordFolder, dataName)) {
+                why = tr("it is a data file's own file or lies in another record's folder");
+                return placed(path, false);
+            }
             why = takeRefusal(path);
             if (!why.isEmpty())
                 return placed(path, false);
@@ -366,7 +431,10 @@ bool LinkUpdate::setEachLinkItem(
                 path, copyLink(QFileInfo(path).canonicalFilePath(), recordFolder, name, &why));
         }
     }
-    return false;
+    // A line that stays is told, so that no record keeps one unnoticed.
+    why = tr("it is outside the data file's folder and the link paths, from which files are "
+             "taken");
+    return placed(path, false);
 }
 
 bool LinkUpdate::copyLink(const QString& source, const QString& folder, const QString& name,
@@ -461,7 +529,9 @@ QStringList LinkUpdate::recordWritten(int outcome)
         }
     }
     for (const PendingMove& move : moves) {
-        const QString namer = outcome == 1 && setLinksKnown ? otherNamer(move.entry) : QString();
+        QString namer = outcome == 1 && setLinksKnown ? otherNamer(move.entry) : QString();
+        if (outcome == 1 && namer.isEmpty())
+            namer = otherSetNamer(move.entry);
         if (!namer.isEmpty()) {
             // A file another record's line names stays where that line leads.
             where << tr("%1 stays where it is, as %2; this record's copy is %3.")

@@ -91,6 +91,15 @@ private:
     QList<int> unreadMemos;
     // The lines this edit call left in the Memo.
     QStringList keptLines;
+    // The other sets' "Link:" lines in the data folder, which every set there searches: by
+    // file name, the set's file name and the path; known only when the host told them.
+    QMultiHash<QString, QPair<QString, QString>> folderLinks;
+    bool folderLinksKnown = false;
+    // Sets in the data folder whose Memos the host could not read.
+    QStringList unreadSets;
+    // What another set in the data folder says of the file entry there (it names it, or may
+    // name it); empty when entry lies elsewhere or no other set names it.
+    QString otherSetNamer(const QString& entry) const;
 };
 
 #endif

@@ -37,6 +37,9 @@ private slots:
     void twoRecordsKilledAndRunAgain();
     void everyLineLeadsToItsFile_data();
     void everyLineLeadsToItsFile();
+    void anotherSetInTheFolderNamesTheFile_data();
+    void anotherSetInTheFolderNamesTheFile();
+    void absoluteLineNotPlacedIsListed();
 
 private:
     QString memoOf(int logical) const;
@@ -464,6 +467,64 @@ void TestLinkUpdateWrite::everyLineLeadsToItsFile_data()
     QTest::newRow("the other names it by a symbolic link in the link folder")
         << QStringList { line, QString(), QStringLiteral("Link:s/link/alias.pdf") } << false
         << QVector<short> { 1 } << true;
+}
+
+void TestLinkUpdateWrite::anotherSetInTheFolderNamesTheFile_data()
+{
+    QTest::addColumn<QString>("other"); // the other set's Memo, or "unreadable"
+    QTest::addColumn<bool>("originalStays");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("it names the file")
+        << "Link: doc1.pdf" << true << "as the data file b.ref in the same folder names it";
+    QTest::newRow("it names the file by its path")
+        << "Link: %1/doc1.pdf" << true << "as the data file b.ref in the same folder names it";
+    QTest::newRow("it names another file") << "Link: doc2.pdf" << false << "";
+    QTest::newRow("it cannot be read")
+        << "unreadable" << true << "as the data file b.ref in the same folder cannot be read";
+}
+
+// Two sets in one folder, each with a record whose Memo may name a file beside both: the
+// data folder is a place both search, so Link update over one set keeps the file while
+// the other set names it (or may), and says so; only when no set there names it does it
+// move.
+void TestLinkUpdateWrite::anotherSetInTheFolderNamesTheFile()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, originalStays);
+    QFETCH(QString, told);
+    const QString root = QFileInfo(dataFile).absolutePath();
+    const QString doc = root + "/doc1.pdf";
+    const QString b = root + "/b.ref";
+    QVERIFY(TestSupport::copySet(dataFile, b));
+    if (other == QLatin1String("unreadable"))
+        QVERIFY(TestSupport::writeAll(b, "no data file"));
+    else
+        QVERIFY(setMemos(b, { { 1, QString(other).replace(QStringLiteral("%1"), root) } }));
+    QVERIFY(setMemos(dataFile, { { 1, QStringLiteral("Link: doc1.pdf") }, { 2, QString() } }));
+    QVERIFY(TestSupport::writeAll(doc, Pdf));
+    const QString said = runOnRecords(dataFile, { 1 });
+    QVERIFY2(said.startsWith(QStringLiteral("Records changed: 1\n")), qPrintable(said));
+    QCOMPARE(memoOf(1), QString());
+    QCOMPARE(TestSupport::readAll(root + "/s/link/s00001/doc1.pdf"), Pdf);
+    QCOMPARE(QFileInfo::exists(doc), originalStays);
+    if (originalStays)
+        QVERIFY2(said.contains(doc + " stays where it is, " + told), qPrintable(said));
+}
+
+// A line naming a file outside the data folder and the link paths stays, and the run
+// lists it under the files not placed instead of counting it as needing no change.
+void TestLinkUpdateWrite::absoluteLineNotPlacedIsListed()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString file = QDir(elsewhere.path()).canonicalPath() + "/far.pdf";
+    QVERIFY(TestSupport::writeAll(file, Pdf));
+    QVERIFY(setMemos(dataFile, { { 1, "Link: " + file }, { 2, QString() } }));
+    const QString said = runOnRecords(dataFile, { 1 });
+    QCOMPARE(memoOf(1), "Link: " + file);
+    QVERIFY2(said.contains(file + ": it is outside the data file's folder and the link paths"),
+        qPrintable(said));
+    QCOMPARE(TestSupport::readAll(file), Pdf);
 }
 
 // However the records name one file (deleted records, one Memo naming it twice, a path
