@@ -432,10 +432,34 @@ void TestSettings::passwordKeptForSessionWithoutStore()
         Settings settings;
         settings.write("network", "password", "s3cret-word");
     }
-    QVERIFY(!iniText().contains("s3cret-word"));
+    // No store has taken it: the file, readable by its owner only, keeps it.
+    QVERIFY(iniText().contains("password=s3cret-word"));
+    QCOMPARE(QFile::permissions(iniPath()) & 0x0077, QFile::Permissions());
     QCOMPARE(Settings().read("network", "password", QString()).toString(),
         QStringLiteral("s3cret-word"));
     QVERIFY(Settings::passwordIsSessionOnly());
+    // Two more starts without a store: the password is still there.
+    for (int start = 0; start < 2; ++start) {
+        Settings::setInitialDir(folder(), home->path() + "/vorndata");
+        {
+            Settings settings;
+            settings.initialize();
+        }
+        QCOMPARE(Settings().read("network", "password", QString()).toString(),
+            QStringLiteral("s3cret-word"));
+    }
+    // A start with a store: it moves there, and only then leaves the file.
+    store.available = true;
+    Settings::setInitialDir(folder(), home->path() + "/vorndata");
+    {
+        Settings settings;
+        settings.initialize();
+    }
+    QVERIFY(!iniText().contains("s3cret-word"));
+    QCOMPARE(store.secrets.value(store.secrets.isEmpty() ? QString() : store.secrets.firstKey()),
+        QStringLiteral("s3cret-word"));
+    QCOMPARE(Settings().read("network", "password", QString()).toString(),
+        QStringLiteral("s3cret-word"));
     // A format file is an ordinary ini file: nothing is redirected there.
     const QString format = home->path() + "/f.tag";
     {
@@ -461,7 +485,12 @@ void TestSettings::oldPasswordMovedOutOfFile()
         Settings settings;
         settings.initialize();
     }
-    QCOMPARE(iniText(), QByteArray("[network]\nproxy=p.example\n\n[system]\nplatform=nonwin\n"));
+    // Without a store the password stays where it is until one has taken it.
+    QCOMPARE(iniText(),
+        storeAnswers
+            ? QByteArray("[network]\nproxy=p.example\n\n[system]\nplatform=nonwin\n")
+            : QByteArray("[system]\nplatform=nonwin\n[network]\nproxy=p.example\n"
+                         "password=old-word\n"));
     QCOMPARE(store.secrets.value(store.secrets.isEmpty() ? QString() : store.secrets.firstKey()),
         storeAnswers ? QStringLiteral("old-word") : QString());
     QCOMPARE(
@@ -486,9 +515,9 @@ void TestSettings::desktopSecretStoreCannotHang()
     const bool sessionOnly = Settings::passwordIsSessionOnly();
     qInfo("desktop secret store %s", sessionOnly ? "did not answer" : "answered");
     QVERIFY(timer.elapsed() < 10000);
-    QVERIFY(!iniText().contains("desk-word"));
-    if (!sessionOnly)
-        Settings().write("network", "password", QString());
+    // Where no store answers, the file keeps it.
+    QCOMPARE(iniText().contains("desk-word"), sessionOnly);
+    Settings().write("network", "password", QString());
     SecretStore::setTimeout(5000);
 }
 
