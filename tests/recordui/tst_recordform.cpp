@@ -250,10 +250,14 @@ void tst_RecordForm::highlighterFinishes_data()
     QTest::newRow("a*") << "a*" << 3;
     QTest::newRow("caret") << "^" << 0;
     QTest::newRow("nested") << "(x+x+)+y" << 0;
+    // Each place it tries costs hundreds of steps: over a long block the search spends
+    // the block's budget, and the block is left unmarked rather than the editor frozen.
+    QTest::newRow("over the block's budget") << "(?:.{0,300}){2}a" << 0;
 }
 
 // Patterns that match the empty string, or that backtrack without end, finish and mark
-// only real matches.
+// only real matches; a pattern whose search over a block needs more than the block's
+// budget of steps marks nothing there.
 void tst_RecordForm::highlighterFinishes()
 {
     QFETCH(QString, pattern);
