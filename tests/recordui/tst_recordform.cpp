@@ -73,6 +73,8 @@ private slots:
     void roundTrip();
     void untouchedEditorCommitsNothing();
     void typingEffects();
+    void typedTagsShownAsTyped_data();
+    void typedTagsShownAsTyped();
     void enterDefinition();
     void tabDefinition();
     void groupAndRemarkFilling();
@@ -108,6 +110,8 @@ void tst_RecordForm::roundTrip_data()
     QTest::newRow("html look-alike") << "<p>x</p> <B>y</B>" << "<p>x</p> <b>y</b>";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("tab") << "a\t<b>b</b><br>c" << "a\tb<br>c";
+    // A typed tag as the editor writes it, so that it reads back as typed.
+    QTest::newRow("typed tag") << "The <b<i></i>> element" << "The <b<i></i>> element";
 }
 
 // Item text shown by the delegate and read back from the editor after an edit.
@@ -139,6 +143,54 @@ void tst_RecordForm::untouchedEditorCommitsNothing()
     e.view->titleEdit->document()->setModified(true);
     e.view->recordMapper()->submit();
     QCOMPARE(e.model.itemModified() & (1 << 2), 1 << 2);
+}
+
+void tst_RecordForm::typedTagsShownAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("bold tag") << "The <b> element" << false;
+    QTest::newRow("superscript tag") << "x <sup>2 y" << false;
+    QTest::newRow("line break tag") << "a<br>b" << false;
+    QTest::newRow("less than") << "a < b" << false;
+    QTest::newRow("upper case") << "<I>talic</I>" << false;
+    QTest::newRow("closing tag in bold") << "a </b> b" << true;
+}
+
+// What the user typed is stored so that it shows as typed after a reload: a text that
+// reads as an item text tag does not turn into formatting.
+void tst_RecordForm::typedTagsShownAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, bold);
+    Editor e;
+    QVERIFY(e.open());
+    DataEdit* edit = e.view->titleEdit;
+    edit->setItemText(QString());
+    if (bold)
+        QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->toPlainText(), typed);
+    // Stored through the editor, read back from the data file and shown again.
+    edit->document()->setModified(true);
+    e.view->recordMapper()->submit();
+    QVERIFY(e.model.itemModified() & (1 << 2));
+    // Another row read stores the edited one.
+    e.model.data(e.model.index(1, 2), Qt::EditRole);
+    QCOMPARE(e.model.itemModified(), 0);
+    const QString stored = e.model.data(e.model.index(0, 2), Qt::EditRole).toString();
+    edit->setItemText(stored);
+    QCOMPARE(edit->toPlainText(), typed);
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QCOMPARE(f.fontWeight() > QFont::Normal, bold);
+            QVERIFY(!f.fontItalic());
+            QCOMPARE(f.verticalAlignment(), QTextCharFormat::AlignNormal);
+        }
+    }
+    // The next key stores it again as it was.
+    QCOMPARE(edit->toSimpleHtml(), stored);
 }
 
 void tst_RecordForm::typingEffects()
