@@ -161,6 +161,8 @@ void MainWindow::writeSettings(bool flush)
         const QStringList merged = SettingsEdit::mergeList(recentFilesRead, recentFiles, now);
         if (merged != now)
             settings.write(files, QStringLiteral("recentFiles"), merged);
+        // The window holds both lists from now on.
+        recentFiles = merged;
         recentFilesRead = merged;
         settings.write(files, QStringLiteral("currentFile"), dataFilePath);
         settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);

@@ -236,6 +236,11 @@ void Settings::setSaveFailureHandler(SaveFailureHandler handler)
 QString Settings::noteText(const SaveNote& note)
 {
     const QString path = QDir::toNativeSeparators(note.path);
+    if (note.kind == SaveNote::PasswordInFile)
+        return QCoreApplication::translate("Settings",
+            "No secret store answers, so the proxy password is kept in %1, which only you can "
+            "read. It moves to a secret store when one answers.")
+            .arg(path);
     if (note.kind == SaveNote::KeptAside) {
         QString text = QCoreApplication::translate("Settings",
             "%1 held lines that could not be read as settings. The file as it was is kept as "
@@ -414,13 +419,29 @@ void Settings::setProxyPassword(const QString& password)
         = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
     if (keepPassword(password)) {
         remove(fileKey);
+        remove(QLatin1String(passwordGroup) + QStringLiteral("/passwordInFileTold"));
         return;
     }
     // No secret store answers: the file (readable by its owner only) keeps it.
-    if (password.isEmpty())
+    if (password.isEmpty()) {
         remove(fileKey);
-    else
-        setValue(fileKey, password);
+        return;
+    }
+    setValue(fileKey, password);
+    notePasswordInFile();
+}
+
+// Tells once (the file remembers it) that the password is kept in the file.
+void Settings::notePasswordInFile()
+{
+    const QString toldKey = QLatin1String(passwordGroup) + QStringLiteral("/passwordInFileTold");
+    if (value(toldKey, false).toBool())
+        return;
+    setValue(toldKey, true);
+    SaveNote note;
+    note.kind = SaveNote::PasswordInFile;
+    note.path = file->path();
+    tell(note);
 }
 
 // A file of an earlier version, or one written where no secret store answered, may hold
@@ -431,12 +452,15 @@ void Settings::movePasswordOutOfFile()
         return;
     const QString fileKey
         = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
-    if (!contains(fileKey) || passwordState().storeDown)
+    if (!contains(fileKey))
         return;
     const QString password = value(fileKey).toString();
-    if (!password.isEmpty() && !keepPassword(password))
+    if (!password.isEmpty() && !keepPassword(password)) {
+        notePasswordInFile();
         return;
+    }
     remove(fileKey);
+    remove(QLatin1String(passwordGroup) + QStringLiteral("/passwordInFileTold"));
     save();
 }
 

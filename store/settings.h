@@ -77,8 +77,10 @@ public:
     // What a save tells the user: a save that failed (the old file stays whole), with the
     // file and the system's reason; or a file that held lines the new one could not keep,
     // which was kept aside under another name.
+    // Told once, too: no secret store answered, so the proxy password is kept in the file
+    // (readable by its owner only) until one does.
     struct SaveNote {
-        enum Kind { Failed, KeptAside };
+        enum Kind { Failed, KeptAside, PasswordInFile };
         Kind kind = Failed;
         QString path;
         QString reason;
@@ -127,6 +129,7 @@ private:
     QVariant proxyPassword(const QVariant& defaultValue);
     void setProxyPassword(const QString& password);
     void movePasswordOutOfFile();
+    void notePasswordInFile();
 
     std::shared_ptr<SettingsFile> file;
     bool programFile;

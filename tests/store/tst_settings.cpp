@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -426,6 +427,12 @@ void TestSettings::passwordGoesToSecretStore()
 
 void TestSettings::passwordKeptForSessionWithoutStore()
 {
+    int toldInFile = 0;
+    Settings::setSaveNoteHandler([&toldInFile](const Settings::SaveNote& note) {
+        if (note.kind == Settings::SaveNote::PasswordInFile)
+            ++toldInFile;
+    });
+    const auto restore = qScopeGuard([] { Settings::setSaveNoteHandler(nullptr); });
     store.available = false;
     QVERIFY(Settings::passwordIsSessionOnly());
     {
@@ -448,6 +455,8 @@ void TestSettings::passwordKeptForSessionWithoutStore()
         QCOMPARE(Settings().read("network", "password", QString()).toString(),
             QStringLiteral("s3cret-word"));
     }
+    // Told once that it is kept there, not at every start.
+    QCOMPARE(toldInFile, 1);
     // A start with a store: it moves there, and only then leaves the file.
     store.available = true;
     Settings::setInitialDir(folder(), home->path() + "/vorndata");
@@ -486,11 +495,10 @@ void TestSettings::oldPasswordMovedOutOfFile()
         settings.initialize();
     }
     // Without a store the password stays where it is until one has taken it.
-    QCOMPARE(iniText(),
-        storeAnswers
-            ? QByteArray("[network]\nproxy=p.example\n\n[system]\nplatform=nonwin\n")
-            : QByteArray("[system]\nplatform=nonwin\n[network]\nproxy=p.example\n"
-                         "password=old-word\n"));
+    if (storeAnswers)
+        QCOMPARE(iniText(), QByteArray("[network]\nproxy=p.example\n\n[system]\nplatform=nonwin\n"));
+    else
+        QVERIFY(iniText().contains("\npassword=old-word\n"));
     QCOMPARE(store.secrets.value(store.secrets.isEmpty() ? QString() : store.secrets.firstKey()),
         storeAnswers ? QStringLiteral("old-word") : QString());
     QCOMPARE(
