@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     const int keys = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 40;
     const QStringList patterns { QStringLiteral("(?:.{0,300}){2}[bc]"),
         QStringLiteral("(x+x+)+y"), QStringLiteral("(a|aa)+$"), QStringLiteral("(.*){1,32000}z"),
-        QStringLiteral("\\bcell\\w*"), QStringLiteral("細胞") };
+        QStringLiteral("\\bcell\\w*"), QStringLiteral("fat.*lazy"), QStringLiteral("細胞") };
     const QStringList texts { paragraph(QStringLiteral("the fat dog jumps over a lazy ox ")),
         paragraph(QStringLiteral("細胞の増殖と分化に関する研究である。")) };
     std::printf("%-26s %-8s %12s %12s %12s\n", "pattern", "text", "whole ms", "longest ms",

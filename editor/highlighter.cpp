@@ -3,6 +3,7 @@
 #include "userpattern.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 
 namespace
@@ -95,30 +96,48 @@ void Highlighter::highlightBlock(const QString& text)
         return;
     const QString subject = matchable(text);
     // The engine's limit holds at each place a search tries, so one search over a long
-    // block could spend it thousands of times over: each search gets, for each place it
-    // may try, a limit within an even share of the block's budget left, and is charged as
-    // if it had spent all of it at every place it passed.
+    // block could spend it thousands of times over. A search first gets, for each place it
+    // may try, a limit within an even share of the block's budget of steps left, and is
+    // charged as if it had spent all of it at every place it passed. A place that needs
+    // more is then tried place by place, each under the full limit, while the block's
+    // time lasts; a block that spends it is left unmarked.
+    QElapsedTimer clock;
+    clock.start();
     qint64 budget = blockBudget;
+    bool placeByPlace = false;
     int from = 0;
     while (from <= text.length()) {
-        const qint64 places = qint64(text.length() - from) + 1;
-        qint64 steps = 0;
-        const QRegularExpression& expression = boundedTo(budget / places, &steps);
-        if (!expression.isValid()) {
-            setFormat(0, int(text.length()), QTextCharFormat());
-            return;
+        QRegularExpressionMatch match;
+        if (!placeByPlace) {
+            const qint64 places = qint64(text.length() - from) + 1;
+            qint64 steps = 0;
+            const QRegularExpression& expression = boundedTo(budget / places, &steps);
+            if (expression.isValid())
+                match = expression.match(subject, from);
+            if (!expression.isValid() || !match.isValid()) {
+                placeByPlace = true;
+                continue;
+            }
+            if (!match.hasMatch())
+                return;
+            budget -= (qint64(match.capturedStart() - from) + 1) * steps;
+        } else {
+            match = pattern.match(subject, from, QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
+            // A place that needs more than the limit has no match there.
+            if (!match.hasMatch()) {
+                if (clock.elapsed() > blockMilliseconds) {
+                    setFormat(0, int(text.length()), QTextCharFormat());
+                    return;
+                }
+                const bool pair = from + 1 < text.length() && text.at(from).isHighSurrogate()
+                    && text.at(from + 1).isLowSurrogate();
+                from += pair ? 2 : 1;
+                continue;
+            }
         }
-        const QRegularExpressionMatch match = expression.match(subject, from);
-        if (!match.isValid()) {
-            // A place needed more than its share: the block is left unmarked.
-            setFormat(0, int(text.length()), QTextCharFormat());
-            return;
-        }
-        if (!match.hasMatch())
-            return;
-        const int p = match.capturedStart();
-        const int length = match.capturedLength();
-        budget -= (qint64(p - from) + 1) * steps;
+        const int p = int(match.capturedStart());
+        const int length = int(match.capturedLength());
         if (length > 0)
             setFormat(p, length, format);
         // After an empty match the scan moves on one whole character: a match cannot

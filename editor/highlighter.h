@@ -23,9 +23,11 @@ public:
     // editor: a match that needs more steps than limit at one place counts as no match.
     static QRegularExpression boundedExpression(const QString& pattern, int limit = 100000);
 
-    // The steps one block may spend on matching: a search gives each place it tries a share
-    // of what is left, and a block whose search needs more is not highlighted at all.
+    // What one block may spend on matching: steps shared among the places a search may
+    // try, then, for places that need more, time; a block that spends it is not
+    // highlighted at all, so typing never waits long on a pattern.
     static constexpr qint64 blockBudget = 4000000;
+    static constexpr qint64 blockMilliseconds = 10;
 
 protected:
     void highlightBlock(const QString& text) override;

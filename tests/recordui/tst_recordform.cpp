@@ -305,6 +305,8 @@ void tst_RecordForm::highlighterFinishes_data()
     // Each place it tries costs hundreds of steps: over a long block the search spends
     // the block's budget, and the block is left unmarked rather than the editor frozen.
     QTest::newRow("over the block's budget") << "(?:.{0,300}){2}a" << 0;
+    // Many steps at one place only: found place by place.
+    QTest::newRow("many steps at one place") << "x.*aaa" << 20003;
 }
 
 // Patterns that match the empty string, or that backtrack without end, finish and mark
