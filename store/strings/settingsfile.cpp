@@ -63,6 +63,22 @@ QString saveTarget(const QString& path)
 
 int folderLockFailure = 0;
 
+// The text with "%1", "%2"... filled in one pass, so that a name holding "%2" stays as it is.
+QString filled(const QString& text, const QStringList& values)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int n = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == QLatin1Char('%') && n >= 1 && n <= values.size()) {
+            result += values.at(n - 1);
+            ++i;
+        } else {
+            result += text.at(i);
+        }
+    }
+    return result;
+}
+
 // This computer ("machine id") and its boot ("machine id/boot id"): a lock file made here
 // names them, so that one left by a killed save is known for what it is and not waited for
 // again.
@@ -233,11 +249,20 @@ private:
             ? fileText("It was made by process %1 of the user %2 on this computer, which still "
                        "runs.")
             : fileText("It was made by process %1 of the user %2 on another computer (%3).");
-        text.replace(QStringLiteral("%1"), QString::number(pid));
-        text.replace(QStringLiteral("%2"), owner);
-        text.replace(QStringLiteral("%3"), QString::fromLatin1(machine.left(32)));
-        result.note = text;
+        result.note = filled(text,
+            { QString::number(pid), owner, machineName(machine) });
         return result;
+    }
+
+    // A machine id as a lock file gives it, for a message: letters and digits only.
+    static QString machineName(const QByteArray& machine)
+    {
+        QString name;
+        for (const char c : machine.left(64)) {
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                name += QLatin1Char(c);
+        }
+        return name;
     }
 
     static QString ownerName(uid_t uid)
@@ -671,8 +696,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
         if (!lock.busyFile().isEmpty()) {
             QString text = fileText("Another save of it holds %1. %2\nWhen no program is "
                                     "saving it, remove %1 (or ask its owner to).");
-            return fail(text.replace(QStringLiteral("%1"), lock.busyFile())
-                            .replace(QStringLiteral("%2"), lock.holderText()));
+            return fail(filled(text, { lock.busyFile(), lock.holderText() }));
         }
         return fail(fileText("Another program has been saving to its folder for too long."));
     }
