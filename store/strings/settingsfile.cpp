@@ -179,13 +179,16 @@ private:
             if (errno != EEXIST && errno != EINTR)
                 return; // the folder takes no file: the save itself tells why
             struct stat held;
-            const Holder holder = lockHolder(name, &held);
+            Holder holder = lockHolder(name, &held);
             if (holder.gone) {
                 // Only the file judged is removed, not one a save made since.
                 struct stat now;
                 if (::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino
                     && now.st_dev == held.st_dev && ::unlink(name.constData()) == 0)
                     continue;
+                if (errno == EACCES || errno == EPERM)
+                    holder.note = fileText("It was left by a save that has ended, and this "
+                                           "account may not remove it.");
             }
             holderNote = holder.note;
             QThread::msleep(10);
