@@ -28,6 +28,7 @@ private slots:
     void bothChangesKept_data();
     void bothChangesKept();
     void sameValueChangedTold();
+    void passwordWithoutStoreSurvivesStarts();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -86,6 +87,15 @@ private:
         return TestSupport::writeAll(path, bytes);
     }
     QString path;
+};
+
+// A desktop without a secret store: none answers.
+class NoSecretStore : public SecretStore
+{
+public:
+    Result read(const QString&, QString*) override { return Unavailable; }
+    Result write(const QString&, const QString&) override { return Unavailable; }
+    Result remove(const QString&) override { return Unavailable; }
 };
 
 std::unique_ptr<FileSecretStore> sharedStore;
@@ -156,6 +166,22 @@ VORN_TEST_WIDGETS_CHILD(otherProgram)
         return 3;
     }
     return 0;
+}
+
+// A start without a secret store: the program reads the proxy password as an add-in would
+// get it and writes it to the file named second.
+VORN_TEST_WIDGETS_CHILD(startWithoutStore)
+{
+    const QString home = arguments.value(0);
+    Settings::setInitialDir(home + "/.vorn", home);
+    NoSecretStore none;
+    SecretStore::setCurrent(&none);
+    {
+        Settings settings;
+        settings.initialize();
+    }
+    const QString password = Settings().read("network", "password", QString()).toString();
+    return TestSupport::writeAll(arguments.value(1), password.toUtf8()) ? 0 : 1;
 }
 
 void tst_TwoPrograms::init()
@@ -276,6 +302,30 @@ void tst_TwoPrograms::sameValueChangedTold()
         QStringLiteral("A. {A-was-here}"));
     QCOMPARE(told.size(), 1);
     QVERIFY(told.at(0).text.contains("A. {A-was-here}"));
+}
+
+// A settings file of an earlier version holds the password, and no secret store answers:
+// the password is still there at the second start, and the third.
+void tst_TwoPrograms::passwordWithoutStoreSurvivesStarts()
+{
+    const QString path = home->path();
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(TestSupport::writeAll(Settings::programFilePath(),
+        "[network]\nproxy=p.test\nuser=bob\npassword=b0b-secret\n"));
+    const QString seen = path + "/seen";
+    for (int start = 0; start < 3; ++start) {
+        QCOMPARE(TestSupport::runChild("startWithoutStore", { path, seen }), 0);
+        QCOMPARE(TestSupport::readAll(seen), QByteArray("b0b-secret"));
+    }
+    QVERIFY(TestSupport::readAll(Settings::programFilePath()).contains("password=b0b-secret"));
+    QCOMPARE(QFile::permissions(Settings::programFilePath()) & 0x0077, QFile::Permissions());
+    // A start with a store moves it there, and only then out of the file.
+    {
+        Settings settings;
+        settings.initialize();
+    }
+    QCOMPARE(secretNow(path), QStringLiteral("b0b-secret"));
+    QVERIFY(!TestSupport::readAll(Settings::programFilePath()).contains("b0b-secret"));
 }
 
 VORN_TEST_MAIN(tst_TwoPrograms)
