@@ -98,9 +98,9 @@ void Highlighter::highlightBlock(const QString& text)
     // The engine's limit holds at each place a search tries, so one search over a long
     // block could spend it thousands of times over. A search first gets, for each place it
     // may try, a limit within an even share of the block's budget of steps left, and is
-    // charged as if it had spent all of it at every place it passed. A place that needs
-    // more is then tried place by place, each under the full limit, while the block's
-    // time lasts; a block that spends it is left unmarked.
+    // charged as if it had spent all of it at every place it passed. Where a place needed
+    // more than that (the search ends in an error), the rest is tried place by place under
+    // the full limit while the block's time lasts; then highlighting stops for the block.
     QElapsedTimer clock;
     clock.start();
     qint64 budget = blockBudget;
@@ -112,24 +112,24 @@ void Highlighter::highlightBlock(const QString& text)
             const qint64 places = qint64(text.length() - from) + 1;
             qint64 steps = 0;
             const QRegularExpression& expression = boundedTo(budget / places, &steps);
-            if (expression.isValid())
+            if (expression.isValid()) {
                 match = expression.match(subject, from);
-            if (!expression.isValid() || !match.isValid()) {
+                // Valid: the search ended without using up the limit anywhere.
+                if (match.isValid() && !match.hasMatch())
+                    return;
+            }
+            if (!match.hasMatch()) {
                 placeByPlace = true;
                 continue;
             }
-            if (!match.hasMatch())
-                return;
             budget -= (qint64(match.capturedStart() - from) + 1) * steps;
         } else {
             match = pattern.match(subject, from, QRegularExpression::NormalMatch,
                 QRegularExpression::AnchorAtOffsetMatchOption);
-            // A place that needs more than the limit has no match there.
+            // The first place is always tried, so that one long match is found.
+            if (clock.elapsed() > blockMilliseconds && !match.hasMatch())
+                return;
             if (!match.hasMatch()) {
-                if (clock.elapsed() > blockMilliseconds) {
-                    setFormat(0, int(text.length()), QTextCharFormat());
-                    return;
-                }
                 const bool pair = from + 1 < text.length() && text.at(from).isHighSurrogate()
                     && text.at(from + 1).isLowSurrogate();
                 from += pair ? 2 : 1;
@@ -145,5 +145,7 @@ void Highlighter::highlightBlock(const QString& text)
         const bool pair = p + 1 < text.length() && text.at(p).isHighSurrogate()
             && text.at(p + 1).isLowSurrogate();
         from = p + (length > 0 ? length : pair ? 2 : 1);
+        if (placeByPlace && clock.elapsed() > blockMilliseconds)
+            return;
     }
 }

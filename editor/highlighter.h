@@ -24,8 +24,8 @@ public:
     static QRegularExpression boundedExpression(const QString& pattern, int limit = 100000);
 
     // What one block may spend on matching: steps shared among the places a search may
-    // try, then, for places that need more, time; a block that spends it is not
-    // highlighted at all, so typing never waits long on a pattern.
+    // try, then, for places that may need more, time; highlighting stops for a block that
+    // spends it, so typing never waits long on a pattern.
     static constexpr qint64 blockBudget = 4000000;
     static constexpr qint64 blockMilliseconds = 10;
 

@@ -305,13 +305,12 @@ void tst_RecordForm::highlighterFinishes_data()
     // Each place it tries costs hundreds of steps: over a long block the search spends
     // the block's budget, and the block is left unmarked rather than the editor frozen.
     QTest::newRow("over the block's budget") << "(?:.{0,300}){2}a" << 0;
-    // Many steps at one place only: found place by place.
-    QTest::newRow("many steps at one place") << "x.*aaa" << 20003;
+    QTest::newRow("greedy, long") << "x.*aaa" << 20003;
 }
 
 // Patterns that match the empty string, or that backtrack without end, finish and mark
-// only real matches; a pattern whose search over a block needs more than the block's
-// budget of steps marks nothing there.
+// only real matches; highlighting stops for a block whose search spends the block's
+// budget, here before anything was found.
 void tst_RecordForm::highlighterFinishes()
 {
     QFETCH(QString, pattern);
@@ -362,6 +361,14 @@ void tst_RecordForm::highlighterWholeCharacters_data()
     QTest::newRow("empty match between pairs")
         << QString::fromUtf8("𝄞𝄞 1999") << "\\d*" << "5-9";
     QTest::newRow("pair marked") << QString::fromUtf8("a𐐨b 𐐨") << "𐐨*" << "1-3 5-7";
+    // Many steps at one place of a long block: more than a place's share of the block's
+    // budget, so found place by place.
+    QString longText = QStringLiteral("cell ");
+    for (int i = 0; i < 2000; ++i)
+        longText += QStringLiteral("x ");
+    longText += QStringLiteral("growth");
+    QTest::newRow("many steps at one place") << longText << "cell.*?growth"
+                                             << "0-4011";
     QTest::newRow("half a character before")
         << (QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth")) << "\\bgrowth\\b"
         << "7-13";
