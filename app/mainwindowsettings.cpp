@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
+#include "settingsedit.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
 #include "startupfiledialog.h"
@@ -97,6 +98,7 @@ void MainWindow::readSettings()
 
     dataFilePath = settings.read(files, QStringLiteral("currentFile"), QString()).toString();
     recentFiles = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
+    recentFilesRead = recentFiles;
     updateRecentFileActions();
 
     showToolBar = settings.read(display, QStringLiteral("showToolBar"), true).toBool();
@@ -153,7 +155,15 @@ void MainWindow::writeSettings(bool flush)
         settings.write(display, QStringLiteral("showHeader"), showHeader);
         settings.write(display, QStringLiteral("showStatusBar"), showStatusBar);
         settings.write(display, QStringLiteral("showGrid"), showGridAct->isChecked());
-        settings.write(files, QStringLiteral("recentFiles"), recentFiles);
+        // Another program on this home keeps its own list: both programs' entries stay.
+        const QStringList now
+            = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
+        const QStringList merged = SettingsEdit::mergeList(recentFilesRead, recentFiles, now);
+        if (merged != now)
+            settings.write(files, QStringLiteral("recentFiles"), merged);
+        // The window holds both lists from now on.
+        recentFiles = merged;
+        recentFilesRead = merged;
         settings.write(files, QStringLiteral("currentFile"), dataFilePath);
         settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);
         // Through the checked save, so a full disk leaves the old file whole and is told.
@@ -227,6 +237,7 @@ void MainWindow::clearFileList()
     if (answer != QMessageBox::Ok)
         return;
     recentFiles.clear();
+    recentFilesRead.clear();
     {
         Settings settings;
         settings.write(files, QStringLiteral("recentFiles"), recentFiles);

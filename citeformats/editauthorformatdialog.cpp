@@ -3,6 +3,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
+#include "settingsedit.h"
 #include "texttags.h"
 
 namespace {
@@ -45,6 +46,7 @@ QList<QLineEdit*> EditAuthorFormatDialog::edits() const
 void EditAuthorFormatDialog::initializeFormat()
 {
     formatCommands = readSettings(false);
+    shownCommands = formatCommands;
     const QList<QLineEdit*> fields = edits();
     for (int i = 0; i < fields.size(); ++i)
         fields.at(i)->setText(formatCommands.value(i));
@@ -72,7 +74,25 @@ void EditAuthorFormatDialog::setFormat()
         if (sum >= 2)
             return;
     }
-    writeSettings();
+    // Only the samples changed here are written, laid on what the file holds now.
+    const QStringList edited = formatCommands;
+    const QStringList now = readSettings(false);
+    QList<int> both;
+    formatCommands = SettingsEdit::layEntries(shownCommands, edited, now, &both);
+    {
+        Settings s;
+        for (int i = 0; i < edited.size() && i < 5; ++i) {
+            if (edited.at(i) != shownCommands.value(i))
+                s.write(sampleGroup, formatKey(i), edited.at(i));
+        }
+    }
+    shownCommands = formatCommands;
+    if (!both.isEmpty()) {
+        QStringList names;
+        for (const int i : std::as_const(both))
+            names << formatKey(i) + QStringLiteral(": ") + edited.at(i);
+        Messages::information(this, windowTitle(), SettingsEdit::keptText(names));
+    }
     accept();
 }
 

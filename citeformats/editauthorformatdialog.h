@@ -37,6 +37,8 @@ private:
     QList<QLineEdit*> edits() const;
 
     DataModel* model;
+    // The samples as this dialog showed them.
+    QStringList shownCommands;
 };
 
 #endif

@@ -208,9 +208,10 @@ void TaggedTextDialog::importFormat()
             startFolder(), tr("Tagged text format files (*.tag)"));
     if (file.isEmpty())
         return;
-    // Only a regular file is read: a pipe or a device could keep the reading waiting.
+    // Only a regular file is read (a pipe or a device could keep the reading waiting), and
+    // only one whose every line reads as written.
     QString reason;
-    if (!isReadableRegularFile(file, &reason)) {
+    if (!isReadableFormatFile(file, &reason)) {
         Messages::warning(this, tr("Open format file to import tagged text"),
             tr("The format file %1 cannot be read.").arg(QDir::toNativeSeparators(file))
                 + QLatin1Char('\n') + reason);

@@ -45,6 +45,44 @@ QString wrap(const QString& text, const char* open, const char* close)
     return QLatin1String(open) + text + QLatin1String(close);
 }
 
+// Item text has no escape for "<": a typed "<b>" would read back as bold. Such a text is
+// written with an empty italic pair before its ">" ("<b<i></i>>"), which reads back as the
+// characters typed and writes again the same. Only what would be read as a tag is so
+// written: an opening tag or "<br>" always, a closing tag only where its formatting is on
+// (elsewhere it reads back as text already).
+QString typedAsText(const QString& text, const QTextCharFormat& f)
+{
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    const bool on[6] = { f.fontWeight() > QFont::Normal, f.fontItalic(), f.fontUnderline(), true,
+        f.verticalAlignment() == QTextCharFormat::AlignSubScript,
+        f.verticalAlignment() == QTextCharFormat::AlignSuperScript };
+    QString result;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) != QLatin1Char('<')) {
+            result += text.at(i++);
+            continue;
+        }
+        qsizetype length = 0;
+        if (text.mid(i, 4).compare(QLatin1String("<br>"), Qt::CaseInsensitive) == 0)
+            length = 4;
+        for (const Tag& tag : tags) {
+            const QLatin1String t(tag.text);
+            if (length == 0 && text.mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0
+                && (tag.opens || on[tag.effect]))
+                length = t.size();
+        }
+        if (length == 0) {
+            result += text.at(i++);
+            continue;
+        }
+        result += text.mid(i, length - 1) + QLatin1String("<i></i>>");
+        i += length;
+    }
+    return result;
+}
+
 QString lineBreaksAsTags(QString text)
 {
     text.replace(QChar(QChar::LineSeparator), QLatin1String("<br>"));
@@ -122,8 +160,8 @@ QString DataEdit::toSimpleHtml() const
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            QString t = fragment.text();
             const QTextCharFormat f = fragment.charFormat();
+            QString t = typedAsText(fragment.text(), f);
             if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
                 t = wrap(t, "<sub>", "</sub>");
             else if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)

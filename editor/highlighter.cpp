@@ -3,6 +3,7 @@
 #include "userpattern.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 
 namespace
@@ -27,26 +28,34 @@ QString matchable(const QString& text)
 
 } // namespace
 
+namespace
+{
+// The step limits a place may get, largest first.
+const int stepLimits[] = { 100000, 20000, 5000, 1000, 200, 50 };
+const int limitCount = int(sizeof stepLimits / sizeof stepLimits[0]);
+} // namespace
+
 Highlighter::Highlighter(QTextDocument* document)
     : QSyntaxHighlighter(document)
-    , pattern(boundedExpression(QString(QChar(0x07))))
+    , patternText(QChar(0x07))
+    , pattern(boundedExpression(patternText))
 {
     format.setFontWeight(QFont::Bold);
     format.setForeground(QColor(Qt::darkMagenta));
     format.setBackground(QColor(Qt::lightGray));
 }
 
-QRegularExpression Highlighter::boundedExpression(const QString& pattern)
+QRegularExpression Highlighter::boundedExpression(const QString& pattern, int limit)
 {
-    // The engine's own limit is ten million steps; this is far below it and still far
-    // above what any sensible pattern needs on one paragraph of a record.
+    // The engine's own limit is ten million steps at each place it tries; ours is far below
+    // it and still far above what any sensible pattern needs on one paragraph of a record.
     // Classes and word boundaries follow Unicode and count marks as word characters, as in
     // the find that made the pattern.
     // Settings such as "(*UCP)" count at the start only; a limit among them would undo ours.
     const qsizetype start = UserPattern::settingsLength(pattern);
     if (UserPattern::setsLimit(pattern))
         return QRegularExpression(QStringLiteral("("));
-    return QRegularExpression(QStringLiteral("(*LIMIT_MATCH=100000)(*LIMIT_DEPTH=10000)")
+    return QRegularExpression(QStringLiteral("(*LIMIT_MATCH=%1)(*LIMIT_DEPTH=10000)").arg(limit)
             + pattern.left(start) + QStringLiteral("(?:")
             + UserPattern::withMarks(pattern.mid(start)) + QLatin1Char(')'),
         QRegularExpression::UseUnicodePropertiesOption);
@@ -56,8 +65,29 @@ void Highlighter::setPattern(QString& text)
 {
     if (text.isEmpty())
         text = QString(QChar(0x07));
+    patternText = text;
     pattern = boundedExpression(text);
+    bounded.clear();
     rehighlight();
+}
+
+const QRegularExpression& Highlighter::boundedTo(qint64 limit, qint64* steps)
+{
+    static const QRegularExpression none;
+    int level = 0;
+    while (level < limitCount && stepLimits[level] > limit)
+        ++level;
+    if (level == limitCount)
+        return none;
+    *steps = stepLimits[level];
+    if (bounded.isEmpty()) {
+        for (int i = 0; i < limitCount; ++i)
+            bounded << QRegularExpression();
+    }
+    QRegularExpression& expression = bounded[level];
+    if (expression.pattern().isEmpty())
+        expression = boundedExpression(patternText, stepLimits[level]);
+    return expression;
 }
 
 void Highlighter::highlightBlock(const QString& text)
@@ -65,13 +95,49 @@ void Highlighter::highlightBlock(const QString& text)
     if (!pattern.isValid())
         return;
     const QString subject = matchable(text);
+    // The engine's limit holds at each place a search tries, so one search over a long
+    // block could spend it thousands of times over. A search first gets, for each place it
+    // may try, a limit within an even share of the block's budget of steps left, and is
+    // charged as if it had spent all of it at every place it passed. Where a place needed
+    // more than that (the search ends in an error), the rest is tried place by place under
+    // the full limit while the block's time lasts; then highlighting stops for the block.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 budget = blockBudget;
+    bool placeByPlace = false;
     int from = 0;
     while (from <= text.length()) {
-        const QRegularExpressionMatch match = pattern.match(subject, from);
-        if (!match.hasMatch())
-            return;
-        const int p = match.capturedStart();
-        const int length = match.capturedLength();
+        QRegularExpressionMatch match;
+        if (!placeByPlace) {
+            const qint64 places = qint64(text.length() - from) + 1;
+            qint64 steps = 0;
+            const QRegularExpression& expression = boundedTo(budget / places, &steps);
+            if (expression.isValid()) {
+                match = expression.match(subject, from);
+                // Valid: the search ended without using up the limit anywhere.
+                if (match.isValid() && !match.hasMatch())
+                    return;
+            }
+            if (!match.hasMatch()) {
+                placeByPlace = true;
+                continue;
+            }
+            budget -= (qint64(match.capturedStart() - from) + 1) * steps;
+        } else {
+            match = pattern.match(subject, from, QRegularExpression::NormalMatch,
+                QRegularExpression::AnchorAtOffsetMatchOption);
+            // The first place is always tried, so that one long match is found.
+            if (clock.elapsed() > blockMilliseconds && !match.hasMatch())
+                return;
+            if (!match.hasMatch()) {
+                const bool pair = from + 1 < text.length() && text.at(from).isHighSurrogate()
+                    && text.at(from + 1).isLowSurrogate();
+                from += pair ? 2 : 1;
+                continue;
+            }
+        }
+        const int p = int(match.capturedStart());
+        const int length = int(match.capturedLength());
         if (length > 0)
             setFormat(p, length, format);
         // After an empty match the scan moves on one whole character: a match cannot
@@ -79,5 +145,7 @@ void Highlighter::highlightBlock(const QString& text)
         const bool pair = p + 1 < text.length() && text.at(p).isHighSurrogate()
             && text.at(p + 1).isLowSurrogate();
         from = p + (length > 0 ? length : pair ? 2 : 1);
+        if (placeByPlace && clock.elapsed() > blockMilliseconds)
+            return;
     }
 }

@@ -355,6 +355,13 @@ void RecordView::writeSettings()
     settings.write(group, QStringLiteral("showUid"), showUid);
 }
 
+void RecordView::writeSetting(const QString& key, bool value)
+{
+    // Only the switch the user changed: the others may have been changed elsewhere since.
+    Settings settings;
+    settings.write(QStringLiteral("record"), key, value);
+}
+
 bool RecordView::confirmationNeeded()
 {
     return DataModel::confirmationNeeded();
@@ -429,7 +436,7 @@ void RecordView::setShowUid(bool show)
     uidEdit->setVisible(show);
     showUid = show;
     showUidAct->setChecked(show);
-    writeSettings();
+    writeSetting(QStringLiteral("showUid"), showUid);
 }
 
 void RecordView::setShowMemo(bool show)
@@ -438,7 +445,7 @@ void RecordView::setShowMemo(bool show)
     memoEdit->setVisible(show);
     showMemo = show;
     showMemoAct->setChecked(show);
-    writeSettings();
+    writeSetting(QStringLiteral("showMemo"), showMemo);
 }
 
 void RecordView::setShowRemark(bool show)
@@ -448,14 +455,14 @@ void RecordView::setShowRemark(bool show)
     remarkStringAct->setEnabled(show);
     showRemark = show;
     showRemarkAct->setChecked(show);
-    writeSettings();
+    writeSetting(QStringLiteral("showRemark"), showRemark);
 }
 
 void RecordView::setShowList(bool show)
 {
     showList = show;
     setListComplex(show);
-    writeSettings();
+    writeSetting(QStringLiteral("showList"), showList);
 }
 
 void RecordView::setListComplex(bool on)
@@ -508,7 +515,7 @@ void RecordView::abortList()
 {
     showList = false;
     setListComplex(false);
-    writeSettings();
+    writeSetting(QStringLiteral("showList"), showList);
 }
 
 // Shows the Note pane, or the Comment pane, and hides the other.

@@ -198,6 +198,7 @@ private:
     void createToolBars();
     void readSettings();
     void writeSettings();
+    void writeSetting(const QString& key, bool value);
     void setListComplex(bool on);
     void sizeNumberField(DataEdit* field);
     void setRecordShown(bool shown);

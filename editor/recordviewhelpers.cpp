@@ -13,6 +13,7 @@
 #include "recordview.h"
 #include "remarkdialog.h"
 #include "settings.h"
+#include "settingsedit.h"
 #include "textinput.h"
 #include "today.h"
 #include "userdefinedgroupdialog.h"
@@ -321,14 +322,32 @@ void RecordView::userDefinedGroups()
 void RecordView::keyDefinition()
 {
     KeyDefinitionDialog dialog(enterDefinitionOn, tabDefinitionOn, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     const QVector<bool> flags = dialog.result();
-    enterDefinitionOn = flags.value(0, true);
-    tabDefinitionOn = flags.value(1, true);
+    const bool enterShown = enterDefinitionOn;
+    const bool tabShown = tabDefinitionOn;
+    const bool enter = flags.value(0, true);
+    const bool tab = flags.value(1, true);
+    // Only the switch changed here is written; the other is taken as stored now, which
+    // another window may have changed since this one read it.
     Settings settings;
-    settings.write(QStringLiteral("record"), QStringLiteral("enterDefinition"), enterDefinitionOn);
-    settings.write(QStringLiteral("record"), QStringLiteral("tabDefinition"), tabDefinitionOn);
+    const QString group = QStringLiteral("record");
+    QStringList both;
+    if (SettingsEdit::writeChanged(
+            settings, group, QStringLiteral("enterDefinition"), enterShown, enter, true))
+        both << dialog.groupBox->title();
+    if (SettingsEdit::writeChanged(
+            settings, group, QStringLiteral("tabDefinition"), tabShown, tab, true))
+        both << dialog.groupBox_2->title();
+    enterDefinitionOn = SettingsEdit::lay(enterShown, enter,
+        settings.read(group, QStringLiteral("enterDefinition"), true))
+                            .toBool();
+    tabDefinitionOn
+        = SettingsEdit::lay(tabShown, tab, settings.read(group, QStringLiteral("tabDefinition"), true))
+              .toBool();
+    if (!both.isEmpty())
+        Messages::information(this, dialog.windowTitle(), SettingsEdit::keptText(both));
 }
 
 void RecordView::confirmSave()

@@ -2,7 +2,9 @@
 
 #include "datamodel.h"
 #include "helpbrowser.h"
+#include "messages.h"
 #include "settings.h"
+#include "settingsedit.h"
 
 UserDefinedGroupDialog::UserDefinedGroupDialog(QWidget* parent)
     : QDialog(parent)
@@ -17,11 +19,28 @@ UserDefinedGroupDialog::UserDefinedGroupDialog(QWidget* parent)
 void UserDefinedGroupDialog::setUserDefinedGroups(DataModel* records)
 {
     model = records;
-    if (model == nullptr)
-        return;
-    group1Edit->setText(model->groupString(7));
-    group2Edit->setText(model->groupString(8));
-    group3Edit->setText(model->groupString(9));
+    // The names as the file holds them now: another window or program may have renamed a
+    // group since this window read them.
+    const QStringList own = model == nullptr
+        ? Settings::extraGroups()
+        : QStringList { model->groupString(7), model->groupString(8), model->groupString(9) };
+    shown = storedNames(own);
+    group1Edit->setText(shown.value(0));
+    group2Edit->setText(shown.value(1));
+    group3Edit->setText(shown.value(2));
+}
+
+QStringList UserDefinedGroupDialog::storedNames(const QStringList& byDefault)
+{
+    Settings settings;
+    const QStringList stored = settings
+                                   .read(QStringLiteral("setting"), QStringLiteral("group"),
+                                       byDefault)
+                                   .toStringList();
+    QStringList result;
+    for (int i = 0; i < 3; ++i)
+        result << groupName(i + 1, stored.value(i));
+    return result;
 }
 
 QString UserDefinedGroupDialog::groupName(int number, const QString& typed)
@@ -34,15 +53,27 @@ QString UserDefinedGroupDialog::groupName(int number, const QString& typed)
 
 void UserDefinedGroupDialog::setupGroups()
 {
-    names = QStringList { groupName(1, group1Edit->text()), groupName(2, group2Edit->text()),
+    const QStringList edited { groupName(1, group1Edit->text()), groupName(2, group2Edit->text()),
         groupName(3, group3Edit->text()) };
+    // The names are one key: only the names changed here are laid on the ones stored now.
+    const QStringList now = storedNames(Settings::extraGroups());
+    const QStringList before = shown.isEmpty() ? now : shown;
+    QList<int> both;
+    names = SettingsEdit::layEntries(before, edited, now, &both);
     if (model != nullptr)
         model->setGroups(names);
     // Models opened later in this process take their names from here.
     Settings::setExtraGroups(names);
-    {
+    if (names != now) {
         Settings settings;
         settings.write(QStringLiteral("setting"), QStringLiteral("group"), names);
+    }
+    shown = names;
+    if (!both.isEmpty()) {
+        QStringList kept;
+        for (const int i : std::as_const(both))
+            kept << names.value(i);
+        Messages::information(this, windowTitle(), SettingsEdit::keptText(kept));
     }
     accept();
 }

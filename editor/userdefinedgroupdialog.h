@@ -139,8 +139,13 @@ private slots:
     void help();
 
 private:
+    // The three names the settings file holds now (byDefault where it holds none).
+    static QStringList storedNames(const QStringList& byDefault);
+
     DataModel* model = nullptr;
     QStringList names;
+    // The names as this dialog showed them.
+    QStringList shown;
 };
 
 #endif

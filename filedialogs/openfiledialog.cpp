@@ -3,6 +3,7 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "settings.h"
+#include "windowgeometry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,7 +72,10 @@ OpenFileDialog::OpenFileDialog(int openMode, QWidget* parent)
     {
         Settings settings;
         const QString group = QStringLiteral("openFile");
-        resize(settings.read(group, QStringLiteral("dialogSize"), QSize(400, 450)).toSize());
+        // A size stored on a larger screen, or a damaged one, is held to this screen.
+        resize(boundedSize(
+            settings.read(group, QStringLiteral("dialogSize"), QSize(400, 450)).toSize(),
+            QSize(400, 450), availableScreenArea(parentWidget())));
         const QStringList widths
             = settings.read(group, QStringLiteral("itemWidth"), QStringList()).toStringList();
         // A missing width keeps its default; one that is no number gives 0.

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "partialfile.h"
 #include "settings.h"
+#include "windowgeometry.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -117,7 +118,10 @@ OpenPartialFileDialog::OpenPartialFileDialog(QWidget* parent)
     {
         Settings settings;
         const QString group = QStringLiteral("openPartialFile");
-        resize(settings.read(group, QStringLiteral("dialogSize"), QSize(400, 450)).toSize());
+        // A size stored on a larger screen, or a damaged one, is held to this screen.
+        resize(boundedSize(
+            settings.read(group, QStringLiteral("dialogSize"), QSize(400, 450)).toSize(),
+            QSize(400, 450), availableScreenArea(parentWidget())));
         const QStringList widths
             = settings.read(group, QStringLiteral("itemWidth"), QStringList()).toStringList();
         // A missing width keeps its default; one that is no number gives 0.

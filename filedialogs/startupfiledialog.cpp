@@ -5,7 +5,9 @@
 #include "settings.h"
 
 #include <QGroupBox>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +20,10 @@ void Ui_StartupFileDialog::setupUi(QDialog* dialog)
     auto* choices = new QVBoxLayout(groupBox);
     choices->addWidget(clearButton);
     choices->addWidget(setCurrentButton);
+    storedLabel = new QLabel(groupBox);
+    storedLabel->setObjectName(QStringLiteral("storedLabel"));
+    storedLabel->setWordWrap(true);
+    choices->addWidget(storedLabel);
 
     okButton = new QPushButton(dialog);
     okButton->setDefault(true);
@@ -56,14 +62,35 @@ StartupFileDialog::StartupFileDialog(QWidget* parent)
 void StartupFileDialog::setStartupFile(QString& path)
 {
     currentFile = path;
+    storedFile = Settings().read(QStringLiteral("files"), QStringLiteral("startupFile"), QString())
+                     .toString();
+    if (storedFile.isEmpty()) {
+        clearButton->setChecked(true);
+    } else if (storedFile == currentFile) {
+        setCurrentButton->setChecked(true);
+    } else {
+        // Another file is stored: neither choice is what the user has now.
+        clearButton->setAutoExclusive(false);
+        clearButton->setChecked(false);
+        setCurrentButton->setChecked(false);
+        clearButton->setAutoExclusive(true);
+    }
+    storedLabel->setText(storedFile.isEmpty()
+            ? tr("No startup file is set.")
+            : tr("Startup file now: %1").arg(QDir::toNativeSeparators(storedFile)));
 }
 
 void StartupFileDialog::setFile()
 {
-    {
+    QString chosen = storedFile;
+    if (setCurrentButton->isChecked())
+        chosen = currentFile;
+    else if (clearButton->isChecked())
+        chosen.clear();
+    // Only a choice the user made here is written.
+    if (chosen != storedFile) {
         Settings settings;
-        settings.write(QStringLiteral("files"), QStringLiteral("startupFile"),
-            setCurrentButton->isChecked() ? currentFile : QString());
+        settings.write(QStringLiteral("files"), QStringLiteral("startupFile"), chosen);
     }
     accept();
 }

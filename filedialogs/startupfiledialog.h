@@ -5,6 +5,7 @@
 #include <QString>
 
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -14,6 +15,8 @@ public:
     QGroupBox* groupBox;
     QRadioButton* clearButton;
     QRadioButton* setCurrentButton;
+    // The start-up file stored now.
+    QLabel* storedLabel;
     QPushButton* okButton;
     QPushButton* cancelButton;
     QPushButton* helpButton;
@@ -31,7 +34,9 @@ class StartupFileDialog : public Ui_StartupFileDialog
 
 // Makes the data file open in the window the one the program opens when it starts
 // without a file on its command line ("files"/"startupFile"), or clears that setting.
-// It always opens with "clear" chosen; only OK writes.
+// It opens showing what is stored: "clear" chosen when no file is stored, "set current"
+// when the file open is the one stored, neither when another is; OK writes only a choice
+// the user changed, so OK untouched keeps the stored file.
 class StartupFileDialog : public QDialog, public Ui::StartupFileDialog
 {
     Q_OBJECT
@@ -45,6 +50,7 @@ private slots:
 
 private:
     QString currentFile;
+    QString storedFile;
 };
 
 #endif

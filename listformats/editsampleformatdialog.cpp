@@ -2,7 +2,9 @@
 
 #include "constructdialog.h"
 #include "helpbrowser.h"
+#include "messages.h"
 #include "settings.h"
+#include "settingsedit.h"
 
 #include <limits>
 
@@ -95,6 +97,7 @@ QList<QLineEdit*> EditSampleFormatDialog::fields() const
 void EditSampleFormatDialog::initializeFormat()
 {
     formatStrings = readSettings(false);
+    shownSamples = formatStrings;
     const QList<QLineEdit*> edits = fields();
     for (int i = 0; i < edits.size(); ++i)
         edits.at(i)->setText(formatStrings.value(i));
@@ -110,10 +113,27 @@ void EditSampleFormatDialog::setDefault()
 
 void EditSampleFormatDialog::setFormat()
 {
-    formatStrings.clear();
+    QStringList edited;
     for (QLineEdit* edit : fields())
-        formatStrings << edit->text();
-    writeSettings();
+        edited << edit->text();
+    // Only the samples changed here are written, laid on what the file holds now.
+    const QStringList now = readSettings(false);
+    QList<int> both;
+    formatStrings = SettingsEdit::layEntries(shownSamples, edited, now, &both);
+    {
+        Settings settings;
+        for (int i = 0; i < edited.size(); ++i) {
+            if (edited.at(i) != shownSamples.value(i))
+                settings.write(sampleGroup, QStringLiteral("format%1").arg(i + 1), edited.at(i));
+        }
+    }
+    shownSamples = formatStrings;
+    if (!both.isEmpty()) {
+        QStringList names;
+        for (const int i : std::as_const(both))
+            names << tr("Sample %1: %2").arg(i + 1).arg(edited.at(i));
+        Messages::information(this, windowTitle(), SettingsEdit::keptText(names));
+    }
     accept();
 }
 

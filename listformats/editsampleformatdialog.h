@@ -44,6 +44,8 @@ private:
     QList<QLineEdit*> fields() const;
 
     DataModel* dataModel;
+    // The samples as this dialog showed them.
+    QStringList shownSamples;
 };
 
 #endif

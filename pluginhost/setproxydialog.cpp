@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "namedbutton.h"
 #include "settings.h"
+#include "settingsedit.h"
 
 #include <QCommandLinkButton>
 #include <QGridLayout>
@@ -129,7 +130,8 @@ void Ui_SetProxyDialog::retranslateUi(QDialog* dialog)
     label_4->setText(QDialog::tr("&User name"));
     label_5->setText(QDialog::tr("&Password"));
     sessionOnlyLabel->setText(QDialog::tr("No secret store is available: the password is kept "
-                                          "only until the program ends."));
+                                          "in the settings file, which only you can read, until "
+                                          "a secret store takes it."));
     okButton->setText(QDialog::tr("OK"));
     cancelButton->setText(QDialog::tr("Cancel"));
     helpButton->setText(QDialog::tr("&Help"));
@@ -148,9 +150,14 @@ SetProxyDialog::SetProxyDialog(QWidget* parent)
         if (portAcceptable(stored, &port) && port > 0)
             portEdit->setText(QString::number(port));
         userNameEdit->setText(settings.read(group, QStringLiteral("user"), QString()).toString());
+        // Read from the secret store now: another program may have changed it there.
         passwordEdit->setText(
             settings.read(group, QStringLiteral("password"), QString()).toString());
     }
+    shownProxy = proxyEdit->text();
+    shownPort = portEdit->text();
+    shownUser = userNameEdit->text();
+    shownPassword = passwordEdit->text();
     sessionOnlyLabel->setVisible(Settings::passwordIsSessionOnly());
     authenticationBox->hide();
     connect(okButton, &QPushButton::clicked, this, &SetProxyDialog::setProxy);
@@ -169,13 +176,24 @@ void SetProxyDialog::setProxy()
         portEdit->setFocus();
         return;
     }
+    // Only what the user changed here is written, laid on what the file and the secret
+    // store hold now.
+    QStringList both;
     {
         Settings settings;
-        settings.write(group, QStringLiteral("proxy"), proxyEdit->text());
-        settings.write(group, QStringLiteral("port"), portText);
-        settings.write(group, QStringLiteral("user"), userNameEdit->text());
-        settings.write(group, QStringLiteral("password"), passwordEdit->text());
+        auto store = [&](const char* key, const QString& shown, const QString& edited,
+                         const QLabel* name) {
+            if (SettingsEdit::writeChanged(
+                    settings, group, QLatin1String(key), shown, edited, QString()))
+                both << name->text().remove(QLatin1Char('&'));
+        };
+        store("proxy", shownProxy, proxyEdit->text(), label_2);
+        store("port", shownPort, portText, label_3);
+        store("user", shownUser, userNameEdit->text(), label_4);
+        store("password", shownPassword, passwordEdit->text(), label_5);
     }
+    if (!both.isEmpty())
+        Messages::information(this, windowTitle(), SettingsEdit::keptText(both));
     accept();
 }
 

@@ -28,7 +28,7 @@ public:
     QLineEdit* userNameEdit = nullptr;
     QLabel* label_5 = nullptr;
     QLineEdit* passwordEdit = nullptr;
-    // Shown when no secret store answers: the password then lasts only for this run.
+    // Shown when no secret store answers: the password then stays in the settings file.
     QLabel* sessionOnlyLabel = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
@@ -46,7 +46,8 @@ class SetProxyDialog : public Ui_SetProxyDialog
 } // namespace Ui
 
 // The proxy of the network add-ins, group "network": host, port, user name and password.
-// The password goes to the desktop's secret store through Settings, never into the file.
+// The password goes to the desktop's secret store through Settings; where none answers it
+// stays in the settings file. OK writes only the values changed in the dialog.
 class SetProxyDialog : public QDialog, public Ui::SetProxyDialog
 {
     Q_OBJECT
@@ -58,6 +59,13 @@ public slots:
     void setProxy();
     void authenticate();
     void help();
+
+private:
+    // The values as the dialog showed them.
+    QString shownProxy;
+    QString shownPort;
+    QString shownUser;
+    QString shownPassword;
 };
 
 #endif

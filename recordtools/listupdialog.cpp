@@ -4,6 +4,7 @@
 #include "helpbrowser.h"
 #include "listupproxymodel.h"
 #include "settings.h"
+#include "windowgeometry.h"
 
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -30,9 +31,9 @@ ListupDialog::ListupDialog(
     recordView->setSortingEnabled(false);
     recordView->horizontalHeader()->setSectionsClickable(false);
     recordView->horizontalHeader()->setHighlightSections(false);
+    // A size stored on a larger screen, or a damaged one, is held to this screen.
     const QSize size = Settings().read(group, sizeKey, QSize(0, 0)).toSize();
-    if (size.width() > 0 && size.height() > 0)
-        resize(size);
+    resize(boundedSize(size, this->size(), availableScreenArea(parentWidget())));
     connect(synchronizeBox, &QCheckBox::toggled, this, &ListupDialog::synchronize);
     connect(recordView, &FindView::selectedRowChanged, this, &ListupDialog::rowChanged);
     connect(okButton, &QAbstractButton::clicked, this, &QDialog::accept);

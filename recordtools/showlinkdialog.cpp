@@ -9,6 +9,7 @@
 #include "linkoptiondialog.h"
 #include "messages.h"
 #include "settings.h"
+#include "windowgeometry.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -95,7 +96,10 @@ ShowLinkDialog::ShowLinkDialog(QWidget* parent)
 {
     setupUi(this);
     Settings settings;
-    resize(settings.read(showLinkGroup, QStringLiteral("dialogSize"), QSize(400, 270)).toSize());
+    // A size stored on a larger screen, or a damaged one, is held to this screen.
+    resize(boundedSize(
+        settings.read(showLinkGroup, QStringLiteral("dialogSize"), QSize(400, 270)).toSize(),
+        QSize(400, 270), availableScreenArea(parentWidget())));
     const QStringList widths = settings
                                    .read(showLinkGroup, QStringLiteral("itemWidth"),
                                        QStringList { QStringLiteral("200"), QStringLiteral("100") })

@@ -27,9 +27,10 @@ const char* const passwordGroup = "network";
 const char* const passwordKey = "password";
 
 // What this process knows of the proxy password. Once no secret store has answered, the
-// password stays with the process and the store is not asked again (each try may wait).
+// store is not asked again by this process (each try may wait), and the password stays in
+// the settings file. While a store answers, it is asked each time the password is needed:
+// another program may have changed it there.
 struct PasswordState {
-    bool known = false;
     bool storeDown = false;
     QString password;
 };
@@ -46,40 +47,42 @@ QString secretKey()
     return QStringLiteral("proxy password ") + Settings::programFilePath();
 }
 
-// Asks the secret store once what it holds.
-void learnPassword()
+// Asks the secret store what it holds now: false when no store answers.
+bool learnPassword()
 {
     PasswordState& state = passwordState();
-    if (state.known)
-        return;
-    state.known = true;
+    if (state.storeDown)
+        return false;
     QString secret;
     switch (SecretStore::current()->read(secretKey(), &secret)) {
     case SecretStore::Done:
         state.password = secret;
-        break;
+        return true;
     case SecretStore::NotFound:
         state.password.clear();
-        break;
+        return true;
     case SecretStore::Unavailable:
         state.storeDown = true;
-        state.password.clear();
         break;
     }
+    return false;
 }
 
-void keepPassword(const QString& password)
+// Hands the password to the secret store: true when the store has taken it.
+bool keepPassword(const QString& password)
 {
     PasswordState& state = passwordState();
-    state.known = true;
-    state.password = password;
     if (state.storeDown)
-        return;
+        return false;
     SecretStore* store = SecretStore::current();
     const SecretStore::Result result
         = password.isEmpty() ? store->remove(secretKey()) : store->write(secretKey(), password);
-    if (result == SecretStore::Unavailable)
+    if (result == SecretStore::Unavailable) {
         state.storeDown = true;
+        return false;
+    }
+    state.password = password;
+    return true;
 }
 
 QString prepareProgramFile()
@@ -233,6 +236,11 @@ void Settings::setSaveFailureHandler(SaveFailureHandler handler)
 QString Settings::noteText(const SaveNote& note)
 {
     const QString path = QDir::toNativeSeparators(note.path);
+    if (note.kind == SaveNote::PasswordInFile)
+        return QCoreApplication::translate("Settings",
+            "No secret store answers, so the proxy password is kept in %1, which only you can "
+            "read. It moves to a secret store when one answers.")
+            .arg(path);
     if (note.kind == SaveNote::KeptAside) {
         QString text = QCoreApplication::translate("Settings",
             "%1 held lines that could not be read as settings. The file as it was is kept as "
@@ -392,18 +400,52 @@ bool Settings::isPasswordKey(const QString& group, const QString& key) const
 QVariant Settings::proxyPassword(const QVariant& defaultValue)
 {
     movePasswordOutOfFile();
-    learnPassword();
+    const QString fileKey
+        = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
+    // Where no store has taken it, the password stays in the file.
+    if (contains(fileKey)) {
+        const QString password = value(fileKey).toString();
+        return password.isEmpty() ? defaultValue : QVariant(password);
+    }
+    if (!learnPassword())
+        return defaultValue;
     const QString& password = passwordState().password;
     return password.isEmpty() ? defaultValue : QVariant(password);
 }
 
 void Settings::setProxyPassword(const QString& password)
 {
-    remove(QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey));
-    keepPassword(password);
+    const QString fileKey
+        = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
+    if (keepPassword(password)) {
+        remove(fileKey);
+        remove(QLatin1String(passwordGroup) + QStringLiteral("/passwordInFileTold"));
+        return;
+    }
+    // No secret store answers: the file (readable by its owner only) keeps it.
+    if (password.isEmpty()) {
+        remove(fileKey);
+        return;
+    }
+    setValue(fileKey, password);
+    notePasswordInFile();
 }
 
-// A file of an earlier version may hold the password in plain text.
+// Tells once (the file remembers it) that the password is kept in the file.
+void Settings::notePasswordInFile()
+{
+    const QString toldKey = QLatin1String(passwordGroup) + QStringLiteral("/passwordInFileTold");
+    if (value(toldKey, false).toBool())
+        return;
+    setValue(toldKey, true);
+    SaveNote note;
+    note.kind = SaveNote::PasswordInFile;
+    note.path = file->path();
+    tell(note);
+}
+
+// A file of an earlier version, or one written where no secret store answered, may hold
+// the password in plain text: it leaves the file only once a store has taken it.
 void Settings::movePasswordOutOfFile()
 {
     if (!programFile)
@@ -413,10 +455,13 @@ void Settings::movePasswordOutOfFile()
     if (!contains(fileKey))
         return;
     const QString password = value(fileKey).toString();
+    if (!password.isEmpty() && !keepPassword(password)) {
+        notePasswordInFile();
+        return;
+    }
     remove(fileKey);
+    remove(QLatin1String(passwordGroup) + QStringLiteral("/passwordInFileTold"));
     save();
-    if (!password.isEmpty())
-        keepPassword(password);
 }
 
 bool Settings::passwordIsSessionOnly()

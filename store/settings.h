@@ -20,8 +20,9 @@ class SettingsFile;
 // process-wide values that are not kept in the file: the list colours, the alternate-line
 // flag and the folders.
 //
-// The proxy password ("network"/"password") never goes into the file: it is kept in the
-// desktop's secret store, or only for the running process when no store answers.
+// The proxy password ("network"/"password") is kept in the desktop's secret store and read
+// from it again each time it is needed. Where no store answers it stays in the file (which
+// only its owner may read) until a store has taken it.
 class Settings
 {
 public:
@@ -69,15 +70,17 @@ public:
     // written on another platform), the user-defined group names, the field separators.
     void initialize();
 
-    // True when no secret store answers, so the proxy password lives only as long as this
-    // process; the proxy dialog says so.
+    // True when no secret store answers, so the proxy password is kept in the settings file;
+    // the proxy dialog says so.
     static bool passwordIsSessionOnly();
 
     // What a save tells the user: a save that failed (the old file stays whole), with the
     // file and the system's reason; or a file that held lines the new one could not keep,
     // which was kept aside under another name.
+    // Told once, too: no secret store answered, so the proxy password is kept in the file
+    // (readable by its owner only) until one does.
     struct SaveNote {
-        enum Kind { Failed, KeptAside };
+        enum Kind { Failed, KeptAside, PasswordInFile };
         Kind kind = Failed;
         QString path;
         QString reason;
@@ -126,6 +129,7 @@ private:
     QVariant proxyPassword(const QVariant& defaultValue);
     void setProxyPassword(const QString& password);
     void movePasswordOutOfFile();
+    void notePasswordInFile();
 
     std::shared_ptr<SettingsFile> file;
     bool programFile;

@@ -897,8 +897,10 @@ IniText IniText::parse(const QByteArray& bytes)
             // in the lines after it, which are then not read as what they say: QSettings
             // never writes one, so the file is kept aside.
             const bool overLines = keyLine.text.contains('\n') || keyLine.text.contains('\r');
-            if (overLines)
+            if (overLines) {
                 result.unread << keyLine.note;
+                result.lost << keyLine.note;
+            }
             if (overLines || !standsAlone(keyLine.text)) {
                 entry.value = textValue(keyLine.text);
                 entry.known = true;

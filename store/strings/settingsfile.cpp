@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,15 +63,38 @@ QString saveTarget(const QString& path)
 
 int folderLockFailure = 0;
 
-// This boot of this computer: a lock file made here names it, so that one left by a killed
-// save is known for what it is and not waited for again.
+// The text with "%1", "%2"... filled in one pass, so that a name holding "%2" stays as it is.
+QString filled(const QString& text, const QStringList& values)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int n = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == QLatin1Char('%') && n >= 1 && n <= values.size()) {
+            result += values.at(n - 1);
+            ++i;
+        } else {
+            result += text.at(i);
+        }
+    }
+    return result;
+}
+
+// This computer ("machine id") and its boot ("machine id/boot id"): a lock file made here
+// names them, so that one left by a killed save is known for what it is and not waited for
+// again.
+QByteArray thisMachine()
+{
+    static const QByteArray machine = [] {
+        QFile file(QStringLiteral("/etc/machine-id"));
+        return file.open(QIODevice::ReadOnly) ? file.readLine(64).trimmed() : QByteArray();
+    }();
+    return machine;
+}
+
 QByteArray thisBoot()
 {
     static const QByteArray boot = [] {
-        QByteArray id;
-        QFile machine(QStringLiteral("/etc/machine-id"));
-        if (machine.open(QIODevice::ReadOnly))
-            id = machine.readLine(64).trimmed();
+        QByteArray id = thisMachine();
         QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
         if (file.open(QIODevice::ReadOnly))
             id += '/' + file.readLine(64).trimmed();
@@ -80,9 +104,10 @@ QByteArray thisBoot()
 }
 
 // Saves of one file are taken one at a time, across processes: an advisory lock on the
-// folder itself, so that nothing is left beside the file when a save is cut off. Where the
-// file system has no locks, a file "<name>.lock" made only when it is not there stands in,
-// and is removed when the save ends.
+// folder, and a file "<name>.lock" made only when it is not there. The folder lock keeps
+// the saves of one lock domain waiting without a file; the lock file keeps out saves whose
+// folder lock reached only their own mount (NFS with local locks) or that got none. A lock
+// file is removed when its save ends, and by a later save when its maker is surely gone.
 class FolderLock
 {
 public:
@@ -93,15 +118,14 @@ public:
             return; // the save itself meets what keeps the folder closed
         // A save takes a moment; one that holds the folder far longer has hung.
         for (int tries = 0; tries < 1000; ++tries) {
-            const int result = folderLockFailure != 0 ? -1 : ::flock(fd, LOCK_EX | LOCK_NB);
-            if (folderLockFailure != 0)
+            // Test stand-in -1: a lock domain of its own, which grants every lock.
+            const int result = folderLockFailure == -1 ? 0
+                : folderLockFailure != 0               ? -1
+                                                       : ::flock(fd, LOCK_EX | LOCK_NB);
+            if (folderLockFailure > 0)
                 errno = folderLockFailure;
-            if (result == 0) {
-                state = Held;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                takeLockFile(target + QStringLiteral(".lock"));
+            if (result == 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+                takeLockFile(target, target + QStringLiteral(".lock"));
                 return;
             }
             QThread::msleep(10);
@@ -116,23 +140,31 @@ public:
             ::close(fd);
     }
     bool busy() const { return state == Busy; }
-    // The lock file that kept this save out, when one did.
+    // The lock file that kept this save out, when one did, and what it says of its maker.
     QString busyFile() const { return state == Busy ? waitedFor : QString(); }
+    QString holderText() const { return holderNote; }
+    // True while this save holds the lock file: no other save of the file is under way.
     bool held() const { return state == Held; }
-    bool lockedByFolder() const { return state == Held && lockFile.isEmpty(); }
 
 private:
     enum State { None, Held, Busy };
 
-    void takeLockFile(const QString& path)
+    void takeLockFile(const QString& target, const QString& path)
     {
         const QByteArray name = QFile::encodeName(path);
         const QByteArray mark
             = QByteArray::number(qint64(::getpid())) + ' ' + thisBoot() + '\n';
+        // Readable by whoever may read the file, so that every user who may save it can see
+        // who holds it.
+        mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+        struct stat targetStat;
+        if (::stat(QFile::encodeName(target).constData(), &targetStat) == 0)
+            mode = S_IRUSR | S_IWUSR | (targetStat.st_mode & (S_IRGRP | S_IROTH));
         for (int tries = 0; tries < 1000; ++tries) {
-            const int lock = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                S_IRUSR | S_IWUSR);
+            const int lock
+                = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (lock >= 0) {
+                ::fchmod(lock, mode);
                 const bool written = ::write(lock, mark.constData(), size_t(mark.size()))
                     == ssize_t(mark.size());
                 ::close(lock);
@@ -146,54 +178,111 @@ private:
             }
             if (errno != EEXIST && errno != EINTR)
                 return; // the folder takes no file: the save itself tells why
-            if (leftByGoneSave(lockHolder(name))) {
-                ::unlink(name.constData());
-                continue;
+            struct stat held;
+            Holder holder = lockHolder(name, &held);
+            if (holder.gone) {
+                // Only the file judged is removed, not one a save made since.
+                struct stat now;
+                if (::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino
+                    && now.st_dev == held.st_dev && ::unlink(name.constData()) == 0)
+                    continue;
+                if (errno == EACCES || errno == EPERM)
+                    holder.note = fileText("It was left by a save that has ended, and this "
+                                           "account may not remove it.");
             }
+            holderNote = holder.note;
             QThread::msleep(10);
         }
         waitedFor = path;
         state = Busy;
     }
 
-    // What a lock file made by a save says: a planted pipe, folder or link is not opened to
-    // be read (a pipe would wait for a writer), and says nothing.
-    static QByteArray lockHolder(const QByteArray& name)
+    struct Holder {
+        bool gone = false;
+        QString note;
+    };
+
+    // Who made a lock file, and whether that maker is surely gone: a save of an earlier
+    // boot of this computer, or a process of this boot that no longer runs (whoever made
+    // it). A planted pipe, folder or link is not opened to be read (a pipe would wait for
+    // a writer), and says nothing.
+    static Holder lockHolder(const QByteArray& name, struct stat* st)
     {
+        Holder result;
+        if (::lstat(name.constData(), st) != 0)
+            return result;
+        const QString owner = ownerName(st->st_uid);
+        if (!S_ISREG(st->st_mode)) {
+            result.note = fileText("It is not a regular file.");
+            return result;
+        }
         const int held
             = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (held < 0)
-            return {};
-        QByteArray holder;
-        struct stat st;
-        if (::fstat(held, &st) == 0 && S_ISREG(st.st_mode)) {
-            holder.resize(256);
-            const ssize_t got = ::read(held, holder.data(), size_t(holder.size()));
-            holder.resize(got > 0 ? qsizetype(got) : 0);
+        if (held < 0) {
+            result.note = fileText("It was made by the user %1; this account may not read it.")
+                              .replace(QStringLiteral("%1"), owner);
+            return result;
         }
+        QByteArray holder(256, '\0');
+        const ssize_t got = ::read(held, holder.data(), size_t(holder.size()));
+        holder.resize(got > 0 ? qsizetype(got) : 0);
         ::close(held);
-        return holder;
+        const int blank = holder.indexOf(' ');
+        const int slash = holder.indexOf('/');
+        bool number = false;
+        const qint64 pid = blank > 0 ? holder.left(blank).toLongLong(&number) : 0;
+        if (!number || pid <= 0 || pid > 0x7fffffff || slash < blank || !holder.endsWith('\n')) {
+            result.note = fileText("It was made by the user %1 and does not say which program "
+                                   "made it.")
+                              .replace(QStringLiteral("%1"), owner);
+            return result;
+        }
+        const QByteArray machine = holder.mid(blank + 1, slash - blank - 1);
+        const QByteArray boot = holder.mid(blank + 1).chopped(1);
+        const bool here = !thisMachine().isEmpty() && machine == thisMachine();
+        if (here && boot != thisBoot()) {
+            result.gone = true; // that boot has ended, and every process of it
+            return result;
+        }
+        if (here && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            result.gone = true;
+            return result;
+        }
+        QString text = here
+            ? fileText("It was made by process %1 of the user %2 on this computer, which still "
+                       "runs.")
+            : fileText("It was made by process %1 of the user %2 on another computer (%3).");
+        result.note = filled(text,
+            { QString::number(pid), owner, machineName(machine) });
+        return result;
     }
 
-    // A lock file made by a process of this boot of this computer that is gone. A process
-    // of another user that still runs counts as running: its save is not taken over.
-    static bool leftByGoneSave(const QByteArray& holder)
+    // A machine id as a lock file gives it, for a message: letters and digits only.
+    static QString machineName(const QByteArray& machine)
     {
-        const int blank = holder.indexOf(' ');
-        if (blank <= 0 || !holder.endsWith('\n'))
-            return false;
-        if (holder.mid(blank + 1).chopped(1) != thisBoot() || thisBoot().isEmpty())
-            return false;
-        bool number = false;
-        const qint64 pid = holder.left(blank).toLongLong(&number);
-        return number && pid > 0 && pid <= 0x7fffffff && pid != ::getpid()
-            && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        QString name;
+        for (const char c : machine.left(64)) {
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                name += QLatin1Char(c);
+        }
+        return name;
+    }
+
+    static QString ownerName(uid_t uid)
+    {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        char buffer[1024];
+        if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+            return QString::fromLocal8Bit(found->pw_name);
+        return QString::number(uid);
     }
 
     int fd = -1;
     State state = None;
     QString lockFile;
     QString waitedFor;
+    QString holderNote;
 };
 
 // A process id that no live process of this user has: the file it names is left over.
@@ -245,9 +334,11 @@ bool temporarySuffix(QStringView text)
 
 // Removes what a save that was cut off left beside target: an earlier version's second
 // name of the old file ("<name>.previous<pid>") and read-back copy ("<name>.check<pid>.<n>")
-// of a process that is gone, and, while this process holds the folder, QSaveFile's
-// temporaries ("<name>.XXXXXX"). Only regular files of this user are touched.
-void clearLeftovers(const QString& target, bool folderHeld)
+// of a process that is gone, and, while this save holds the lock file, QSaveFile's
+// temporaries ("<name>.XXXXXX"): every save makes its temporary only under that lock, so
+// one found then is left by a save that has ended. Only regular files of this user are
+// touched.
+void clearLeftovers(const QString& target, bool lockHeld)
 {
     const QFileInfo info(target);
     const QString name = info.fileName();
@@ -267,7 +358,7 @@ void clearLeftovers(const QString& target, bool folderHeld)
             stale = dot > 0 && digitsOnly(rest.first(dot)) && digitsOnly(rest.sliced(dot + 1))
                 && deadProcess(rest.first(dot).toLongLong());
         } else {
-            stale = folderHeld && temporarySuffix(QStringView(entry).sliced(name.size() + 1));
+            stale = lockHeld && temporarySuffix(QStringView(entry).sliced(name.size() + 1));
         }
         if (!stale)
             continue;
@@ -605,15 +696,17 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
         return fail(errorText(errno != 0 ? errno : EACCES));
     const FolderLock lock(folder, target);
     if (lock.busy()) {
-        if (!lock.busyFile().isEmpty())
-            return fail(fileText("Another program has been saving it for too long, or left %1 "
-                                 "behind: remove that file when no program is saving.")
-                            .replace(QStringLiteral("%1"), lock.busyFile()));
+        if (!lock.busyFile().isEmpty()) {
+            QString text = fileText("Another save of it holds %1. %2\nWhen no program is "
+                                    "saving it, remove %1 (or ask its owner to).");
+            return fail(filled(text, { lock.busyFile(), lock.holderText() }));
+        }
         return fail(fileText("Another program has been saving to its folder for too long."));
     }
     // What the file holds now: another program may have saved since it was read here.
-    // Where no lock keeps other programs out, the file is read again before the new one
-    // takes its place, and a file that changed meanwhile gets the changes laid on it anew.
+    // Whatever lock was granted (one may reach only its own mount), the file is read again
+    // before the new one takes its place, and a file that changed meanwhile gets the
+    // changes laid on it anew.
     QByteArray old;
     bool oldExists = false;
     QString reason;
@@ -669,8 +762,6 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
                 return fail(reason);
             }
         }
-        if (lock.lockedByFolder())
-            break;
         QByteArray now;
         bool nowExists = false;
         if (!readRegularFile(target, &now, &nowExists, &reason)) {

@@ -92,7 +92,8 @@ private:
 };
 
 // Tests: every lock on a settings folder fails with error (0: as the system answers), as on
-// a file system without locks.
+// a file system without locks; -1 grants every one, as a mount whose locks reach only
+// itself.
 void setSettingsFolderLockFailure(int error);
 
 // Reads the whole regular file at path without blocking on a pipe or device: false with

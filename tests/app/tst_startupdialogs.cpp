@@ -232,20 +232,25 @@ void tst_StartupDialogs::languageReset()
 void tst_StartupDialogs::startupFile_data()
 {
     QTest::addColumn<QString>("current");
-    QTest::addColumn<bool>("setCurrent");
+    // 0 untouched, 1 "set current", 2 "clear".
+    QTest::addColumn<int>("choice");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("OK as opened clears") << "/d/refs.ref" << false << true << "";
-    QTest::newRow("set current") << "/d/refs.ref" << true << true << "/d/refs.ref";
-    QTest::newRow("no file open") << "" << true << true << "";
-    QTest::newRow("cancel keeps") << "/d/refs.ref" << true << false << "/old.ref";
+    // It opens showing what is stored: OK untouched keeps it.
+    QTest::newRow("OK as opened keeps") << "/d/refs.ref" << 0 << true << "/old.ref";
+    QTest::newRow("stored is the current file, OK keeps") << "/old.ref" << 0 << true
+                                                          << "/old.ref";
+    QTest::newRow("clear") << "/d/refs.ref" << 2 << true << "";
+    QTest::newRow("set current") << "/d/refs.ref" << 1 << true << "/d/refs.ref";
+    QTest::newRow("no file open") << "" << 1 << true << "";
+    QTest::newRow("cancel keeps") << "/d/refs.ref" << 1 << false << "/old.ref";
 }
 
 void tst_StartupDialogs::startupFile()
 {
     QFETCH(QString, current);
-    QFETCH(bool, setCurrent);
+    QFETCH(int, choice);
     QFETCH(bool, ok);
     {
         Settings settings;
@@ -255,8 +260,14 @@ void tst_StartupDialogs::startupFile()
     StartupFileDialog dialog;
     QVERIFY(dialog.clearButton->isChecked());
     dialog.setStartupFile(current);
-    if (setCurrent)
+    // What is stored is shown, not "clear".
+    QCOMPARE(dialog.clearButton->isChecked(), false);
+    QCOMPARE(dialog.setCurrentButton->isChecked(), current == "/old.ref");
+    QVERIFY(dialog.storedLabel->text().contains("/old.ref"));
+    if (choice == 1)
         dialog.setCurrentButton->setChecked(true);
+    else if (choice == 2)
+        dialog.clearButton->setChecked(true);
     (ok ? dialog.okButton : dialog.cancelButton)->click();
     QTEST(stored("files", "startupFile").toString(), "expected");
 }

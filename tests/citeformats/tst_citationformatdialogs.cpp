@@ -177,7 +177,8 @@ void tst_CitationFormatDialogs::sampleOk()
     QCOMPARE(dialog.isVisible(), !stored);
     QCOMPARE(dialog.result() == QDialog::Accepted, stored);
     if (stored) {
-        QCOMPARE(storedFormats(), formats);
+        // Only the samples changed from those shown are written; the rest read as before.
+        QCOMPARE(EditAuthorFormatDialog::readSettings(false), formats);
     } else {
         QCOMPARE(storedFormats(), QStringList(5, QStringLiteral("(none)")));
         // The edits keep what the user typed.
@@ -205,7 +206,8 @@ void tst_CitationFormatDialogs::sampleDefaultThenCancel()
     dialog.show();
     dialog.defaultButton->click();
     dialog.okButton->click();
-    QCOMPARE(storedFormats(), defaultFormats);
+    QCOMPARE(EditAuthorFormatDialog::readSettings(false), defaultFormats);
+    QCOMPARE(storedFormats().value(0), defaultFormats.value(0));
 }
 
 void tst_CitationFormatDialogs::exchangeVisibility()

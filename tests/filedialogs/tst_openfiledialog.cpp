@@ -5,6 +5,7 @@
 #include "openfiledialog.h"
 #include "refheader.h"
 #include "settings.h"
+#include "windowgeometry.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -67,6 +68,7 @@ private slots:
     void browsing();
     void otherFolderThroughChooser();
     void choiceWritesSettings();
+    void storedSizeHeldToScreen();
     void storedWidths_data();
     void storedWidths();
     void okWithoutEntryDoesNothing();
@@ -380,6 +382,17 @@ void tst_OpenFileDialog::helpPage()
     QVERIFY(HelpBrowser::window());
     QCOMPARE(HelpBrowser::window()->textBrowser()->source(), QUrl(page));
     QVERIFY(QFileInfo::exists(HelpBrowser::helpFolder() + "/" + page));
+}
+
+// A size stored on a larger screen, or a damaged one, opens held to this screen.
+void tst_OpenFileDialog::storedSizeHeldToScreen()
+{
+    const QRect area(0, 0, 800, 800);
+    setAvailableScreenArea(area);
+    const auto restore = qScopeGuard([] { setAvailableScreenArea(QRect()); });
+    Settings().write("openFile", "dialogSize", QSize(20000, 15000));
+    OpenFileDialog dialog(0);
+    QVERIFY(dialog.width() <= area.width() && dialog.height() <= area.height());
 }
 
 VORN_TEST_MAIN(tst_OpenFileDialog)

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "testsupport.h"
+#include "windowgeometry.h"
 
 #include <QtTest>
 #include <functional>
@@ -58,6 +59,8 @@ private slots:
     void cancelKeepsSelections();
     void emptyResult();
     void keepsSize();
+    void storedSizeHeldToScreen_data();
+    void storedSizeHeldToScreen();
 
 private:
     // Shows the newest find result with the review worked by act, which returns the
@@ -354,6 +357,36 @@ void tst_FoundReview::keepsSize()
     Settings().write("find", "size", QSize(0, 400));
     ListupDialog dialog(model, &proxy, QStringLiteral("showfounddialog.htm"));
     QVERIFY(dialog.size() != QSize(0, 400));
+}
+
+void tst_FoundReview::storedSizeHeldToScreen_data()
+{
+    QTest::addColumn<QSize>("stored");
+    // Enlarged on a large monitor, then opened on a small screen; or a damaged file.
+    QTest::newRow("enlarged elsewhere") << QSize(1900, 1400);
+    QTest::newRow("damaged") << QSize(20000, 15000);
+}
+
+void tst_FoundReview::storedSizeHeldToScreen()
+{
+    QFETCH(QSize, stored);
+    const QRect area(0, 0, 800, 800);
+    setAvailableScreenArea(area);
+    const auto restore = qScopeGuard([] { setAvailableScreenArea(QRect()); });
+    Settings().write("find", "size", stored);
+    ListupProxyModel proxy;
+    proxy.setSourceModel(model);
+    ListupDialog dialog(model, &proxy, QStringLiteral("showfounddialog.htm"));
+    QVERIFY2(dialog.width() <= area.width() && dialog.height() <= area.height(),
+        qPrintable(QStringLiteral("%1 x %2").arg(dialog.width()).arg(dialog.height())));
+    // Its buttons lie inside it.
+    for (const QWidget* button : { static_cast<QWidget*>(dialog.okButton),
+             static_cast<QWidget*>(dialog.cancelButton),
+             static_cast<QWidget*>(dialog.selectAllButton) }) {
+        dialog.layout()->activate();
+        const QRect placed(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        QVERIFY(dialog.rect().contains(placed));
+    }
 }
 
 VORN_TEST_MAIN(tst_FoundReview)

@@ -300,7 +300,9 @@ void tst_SampleFormatDialog::editorStoresSamples()
     QStringList expected = defaults;
     expected[1].clear();
     expected[3] = QStringLiteral("unchecked $ <x");
-    QCOMPARE(storedSamples(), expected);
+    // Only the samples changed here are written.
+    const QString none = QStringLiteral("(none)");
+    QCOMPARE(storedSamples(), QStringList({ none, QString(), none, expected[3], none }));
     QCOMPARE(EditSampleFormatDialog::readSettings(false), expected);
     {
         EditSampleFormatDialog editor(model);
@@ -308,13 +310,14 @@ void tst_SampleFormatDialog::editorStoresSamples()
         QCOMPARE(editor.format2Edit->text(), defaults.at(1));
         editor.cancelButton->click();
     }
-    QCOMPARE(storedSamples(), expected);
+    QCOMPARE(EditSampleFormatDialog::readSettings(false), expected);
     {
         EditSampleFormatDialog editor(model);
         editor.defaultButton->click();
         editor.okButton->click();
     }
-    QCOMPARE(storedSamples(), defaults);
+    QCOMPARE(EditSampleFormatDialog::readSettings(false), defaults);
+    QCOMPARE(storedSamples().value(1), defaults.at(1));
 }
 
 void tst_SampleFormatDialog::editorConstructsFromHeldSample()

@@ -266,10 +266,11 @@ void TestAddinRegistry::proxyEmptySettings()
         dialog.okButton->click();
         QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
     }
+    // OK with nothing changed writes nothing.
     Settings settings;
-    QCOMPARE(settings.read("network", "proxy", "x").toString(), QString());
-    QCOMPARE(settings.read("network", "port", "x").toString(), QString());
-    QCOMPARE(settings.read("network", "user", "x").toString(), QString());
+    QVERIFY(!settings.contains(QStringLiteral("network/proxy")));
+    QVERIFY(!settings.contains(QStringLiteral("network/port")));
+    QVERIFY(!settings.contains(QStringLiteral("network/user")));
 }
 
 void TestAddinRegistry::proxyPortChecked_data()
@@ -278,7 +279,8 @@ void TestAddinRegistry::proxyPortChecked_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("stored");
     QTest::newRow("number") << "8080" << true << 8080;
-    QTest::newRow("empty") << "" << true << 0;
+    // Left empty as shown: nothing written.
+    QTest::newRow("empty") << "" << true << -1;
     QTest::newRow("trailing letter") << "8080x" << false << -1;
     QTest::newRow("zero") << "0" << false << -1;
     QTest::newRow("too large") << "65536" << false << -1;
@@ -307,7 +309,7 @@ void TestAddinRegistry::proxyPortChecked()
     }
     QCOMPARE(settings.read("network", "port", -1).toInt(), stored);
     SetProxyDialog again;
-    QCOMPARE(again.portEdit->text(), stored ? QString::number(stored) : QString());
+    QCOMPARE(again.portEdit->text(), stored > 0 ? QString::number(stored) : QString());
 
     // What the keyboard lets through is a number only.
     QLineEdit* edit = again.portEdit;
@@ -347,11 +349,13 @@ void TestAddinRegistry::proxySessionOnlyNote()
     store.available = false;
     SetProxyDialog dialog;
     QVERIFY(!dialog.sessionOnlyLabel->isHidden());
-    QVERIFY(dialog.sessionOnlyLabel->text().contains(QStringLiteral("until the program ends")));
+    QVERIFY(dialog.sessionOnlyLabel->text().contains(QStringLiteral("settings file")));
     QCOMPARE(dialog.passwordEdit->text(), QStringLiteral("old-pw"));
     dialog.passwordEdit->setText(QStringLiteral("new-pw"));
     dialog.okButton->click();
-    QVERIFY(!TestSupport::readAll(iniPath()).contains("pw"));
+    // Without a secret store the file, readable by its owner only, keeps it.
+    QVERIFY(TestSupport::readAll(iniPath()).contains("password=new-pw"));
+    QCOMPARE(QFile::permissions(iniPath()) & 0x0077, QFile::Permissions());
     SetProxyDialog again;
     QCOMPARE(again.passwordEdit->text(), QStringLiteral("new-pw"));
 }

@@ -73,6 +73,8 @@ private slots:
     void roundTrip();
     void untouchedEditorCommitsNothing();
     void typingEffects();
+    void typedTagsShownAsTyped_data();
+    void typedTagsShownAsTyped();
     void enterDefinition();
     void tabDefinition();
     void groupAndRemarkFilling();
@@ -108,6 +110,8 @@ void tst_RecordForm::roundTrip_data()
     QTest::newRow("html look-alike") << "<p>x</p> <B>y</B>" << "<p>x</p> <b>y</b>";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("tab") << "a\t<b>b</b><br>c" << "a\tb<br>c";
+    // A typed tag as the editor writes it, so that it reads back as typed.
+    QTest::newRow("typed tag") << "The <b<i></i>> element" << "The <b<i></i>> element";
 }
 
 // Item text shown by the delegate and read back from the editor after an edit.
@@ -139,6 +143,54 @@ void tst_RecordForm::untouchedEditorCommitsNothing()
     e.view->titleEdit->document()->setModified(true);
     e.view->recordMapper()->submit();
     QCOMPARE(e.model.itemModified() & (1 << 2), 1 << 2);
+}
+
+void tst_RecordForm::typedTagsShownAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("bold tag") << "The <b> element" << false;
+    QTest::newRow("superscript tag") << "x <sup>2 y" << false;
+    QTest::newRow("line break tag") << "a<br>b" << false;
+    QTest::newRow("less than") << "a < b" << false;
+    QTest::newRow("upper case") << "<I>talic</I>" << false;
+    QTest::newRow("closing tag in bold") << "a </b> b" << true;
+}
+
+// What the user typed is stored so that it shows as typed after a reload: a text that
+// reads as an item text tag does not turn into formatting.
+void tst_RecordForm::typedTagsShownAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, bold);
+    Editor e;
+    QVERIFY(e.open());
+    DataEdit* edit = e.view->titleEdit;
+    edit->setItemText(QString());
+    if (bold)
+        QTest::keyClick(edit, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->toPlainText(), typed);
+    // Stored through the editor, read back from the data file and shown again.
+    edit->document()->setModified(true);
+    e.view->recordMapper()->submit();
+    QVERIFY(e.model.itemModified() & (1 << 2));
+    // Another row read stores the edited one.
+    e.model.data(e.model.index(1, 2), Qt::EditRole);
+    QCOMPARE(e.model.itemModified(), 0);
+    const QString stored = e.model.data(e.model.index(0, 2), Qt::EditRole).toString();
+    edit->setItemText(stored);
+    QCOMPARE(edit->toPlainText(), typed);
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QCOMPARE(f.fontWeight() > QFont::Normal, bold);
+            QVERIFY(!f.fontItalic());
+            QCOMPARE(f.verticalAlignment(), QTextCharFormat::AlignNormal);
+        }
+    }
+    // The next key stores it again as it was.
+    QCOMPARE(edit->toSimpleHtml(), stored);
 }
 
 void tst_RecordForm::typingEffects()
@@ -250,10 +302,15 @@ void tst_RecordForm::highlighterFinishes_data()
     QTest::newRow("a*") << "a*" << 3;
     QTest::newRow("caret") << "^" << 0;
     QTest::newRow("nested") << "(x+x+)+y" << 0;
+    // Each place it tries costs hundreds of steps: over a long block the search spends
+    // the block's budget, and the block is left unmarked rather than the editor frozen.
+    QTest::newRow("over the block's budget") << "(?:.{0,300}){2}a" << 0;
+    QTest::newRow("greedy, long") << "x.*aaa" << 20003;
 }
 
 // Patterns that match the empty string, or that backtrack without end, finish and mark
-// only real matches.
+// only real matches; highlighting stops for a block whose search spends the block's
+// budget, here before anything was found.
 void tst_RecordForm::highlighterFinishes()
 {
     QFETCH(QString, pattern);
@@ -304,6 +361,14 @@ void tst_RecordForm::highlighterWholeCharacters_data()
     QTest::newRow("empty match between pairs")
         << QString::fromUtf8("𝄞𝄞 1999") << "\\d*" << "5-9";
     QTest::newRow("pair marked") << QString::fromUtf8("a𐐨b 𐐨") << "𐐨*" << "1-3 5-7";
+    // Many steps at one place of a long block: more than a place's share of the block's
+    // budget, so found place by place.
+    QString longText = QStringLiteral("cell ");
+    for (int i = 0; i < 2000; ++i)
+        longText += QStringLiteral("x ");
+    longText += QStringLiteral("growth");
+    QTest::newRow("many steps at one place") << longText << "cell.*?growth"
+                                             << "0-4011";
     QTest::newRow("half a character before")
         << (QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth")) << "\\bgrowth\\b"
         << "7-13";

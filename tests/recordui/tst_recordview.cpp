@@ -121,6 +121,8 @@ private slots:
     void userDefinedGroups();
     void groupsDialogKeepsShownGroup_data();
     void groupsDialogKeepsShownGroup();
+    void twoWindowsKeepEachOthersSwitches();
+    void twoWindowsKeepEachOthersGroupNames();
 
 private:
     QList<Messages::Request> told;
@@ -800,6 +802,55 @@ void tst_RecordView::groupsDialogKeepsShownGroup()
     QCOMPARE(f.model.itemModified(), 0);
     f.model.data(f.model.index(row == 0 ? 1 : 0, 8), Qt::EditRole);
     QCOMPARE(f.model.data(f.model.index(row, 8), Qt::EditRole).toString(), group);
+    QVERIFY(told.isEmpty());
+}
+
+// Window B is open when window A switches Enter; B then switches only Tab: both stay.
+void tst_RecordView::twoWindowsKeepEachOthersSwitches()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> windowB(f.view());
+    QScopedPointer<RecordView> windowA(f.view(1));
+    bool switchEnter = true;
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* keys = qobject_cast<KeyDefinitionDialog*>(&dialog);
+        if (keys == nullptr)
+            return int(QDialog::Rejected);
+        (switchEnter ? keys->enterButton : keys->tabButton)->setChecked(true);
+        keys->okButton->click();
+        return keys->QDialog::result();
+    });
+    windowA->keyDefinitionAct->trigger();
+    switchEnter = false;
+    windowB->keyDefinitionAct->trigger();
+    DialogRunner::setRunner(nullptr);
+    Settings settings;
+    QCOMPARE(settings.read("record", "enterDefinition", true).toBool(), false);
+    QCOMPARE(settings.read("record", "tabDefinition", true).toBool(), false);
+    // Nothing was switched twice: nothing to tell.
+    QVERIFY(told.isEmpty());
+}
+
+// Window B's groups dialog opened before window A renamed group 1; B names only group 3.
+void tst_RecordView::twoWindowsKeepEachOthersGroupNames()
+{
+    Fixture f;
+    QVERIFY(f.create());
+    UserDefinedGroupDialog windowB;
+    windowB.setUserDefinedGroups(&f.model);
+    {
+        UserDefinedGroupDialog windowA;
+        windowA.setUserDefinedGroups(&f.model);
+        windowA.group1Edit->setText(QStringLiteral("Unpublished"));
+        windowA.okButton->click();
+    }
+    windowB.group3Edit->setText(QStringLiteral("Preprint"));
+    windowB.okButton->click();
+    const QStringList both { "1:Unpublished", "2:", "3:Preprint" };
+    QCOMPARE(Settings().read("setting", "group").toStringList(), both);
+    QCOMPARE(f.model.groupString(7), QStringLiteral("1:Unpublished"));
+    QCOMPARE(f.model.groupString(9), QStringLiteral("3:Preprint"));
     QVERIFY(told.isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -426,16 +427,48 @@ void TestSettings::passwordGoesToSecretStore()
 
 void TestSettings::passwordKeptForSessionWithoutStore()
 {
+    int toldInFile = 0;
+    Settings::setSaveNoteHandler([&toldInFile](const Settings::SaveNote& note) {
+        if (note.kind == Settings::SaveNote::PasswordInFile)
+            ++toldInFile;
+    });
+    const auto restore = qScopeGuard([] { Settings::setSaveNoteHandler(nullptr); });
     store.available = false;
     QVERIFY(Settings::passwordIsSessionOnly());
     {
         Settings settings;
         settings.write("network", "password", "s3cret-word");
     }
-    QVERIFY(!iniText().contains("s3cret-word"));
+    // No store has taken it: the file, readable by its owner only, keeps it.
+    QVERIFY(iniText().contains("password=s3cret-word"));
+    QCOMPARE(QFile::permissions(iniPath()) & 0x0077, QFile::Permissions());
     QCOMPARE(Settings().read("network", "password", QString()).toString(),
         QStringLiteral("s3cret-word"));
     QVERIFY(Settings::passwordIsSessionOnly());
+    // Two more starts without a store: the password is still there.
+    for (int start = 0; start < 2; ++start) {
+        Settings::setInitialDir(folder(), home->path() + "/vorndata");
+        {
+            Settings settings;
+            settings.initialize();
+        }
+        QCOMPARE(Settings().read("network", "password", QString()).toString(),
+            QStringLiteral("s3cret-word"));
+    }
+    // Told once that it is kept there, not at every start.
+    QCOMPARE(toldInFile, 1);
+    // A start with a store: it moves there, and only then leaves the file.
+    store.available = true;
+    Settings::setInitialDir(folder(), home->path() + "/vorndata");
+    {
+        Settings settings;
+        settings.initialize();
+    }
+    QVERIFY(!iniText().contains("s3cret-word"));
+    QCOMPARE(store.secrets.value(store.secrets.isEmpty() ? QString() : store.secrets.firstKey()),
+        QStringLiteral("s3cret-word"));
+    QCOMPARE(Settings().read("network", "password", QString()).toString(),
+        QStringLiteral("s3cret-word"));
     // A format file is an ordinary ini file: nothing is redirected there.
     const QString format = home->path() + "/f.tag";
     {
@@ -461,7 +494,11 @@ void TestSettings::oldPasswordMovedOutOfFile()
         Settings settings;
         settings.initialize();
     }
-    QCOMPARE(iniText(), QByteArray("[network]\nproxy=p.example\n\n[system]\nplatform=nonwin\n"));
+    // Without a store the password stays where it is until one has taken it.
+    if (storeAnswers)
+        QCOMPARE(iniText(), QByteArray("[network]\nproxy=p.example\n\n[system]\nplatform=nonwin\n"));
+    else
+        QVERIFY(iniText().contains("\npassword=old-word\n"));
     QCOMPARE(store.secrets.value(store.secrets.isEmpty() ? QString() : store.secrets.firstKey()),
         storeAnswers ? QStringLiteral("old-word") : QString());
     QCOMPARE(
@@ -486,9 +523,9 @@ void TestSettings::desktopSecretStoreCannotHang()
     const bool sessionOnly = Settings::passwordIsSessionOnly();
     qInfo("desktop secret store %s", sessionOnly ? "did not answer" : "answered");
     QVERIFY(timer.elapsed() < 10000);
-    QVERIFY(!iniText().contains("desk-word"));
-    if (!sessionOnly)
-        Settings().write("network", "password", QString());
+    // Where no store answers, the file keeps it.
+    QCOMPARE(iniText().contains("desk-word"), sessionOnly);
+    Settings().write("network", "password", QString());
     SecretStore::setTimeout(5000);
 }
 

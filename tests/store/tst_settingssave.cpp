@@ -43,6 +43,10 @@ private slots:
     void plantedLockFileToldNotFollowed_data();
     void plantedLockFileToldNotFollowed();
     void lockFileOfAnotherUsersLiveSaveKept();
+    void lockFileOfEarlierBootRemoved();
+    void lockFileOfAnotherUsersGoneSaveRemoved();
+    void formatFileWithValueOverLinesRefused_data();
+    void formatFileWithValueOverLinesRefused();
     void leftoversCleared();
     void batchSavesOnceOrNothing();
     void sharedChangesSeen();
@@ -71,10 +75,11 @@ QStringList folderEntries(const QString& path)
 }
 } // namespace
 
-// Locks as a test row has them: 0 every lock works, 1 no folder lock.
+// Locks as a test row has them: 0 every lock works, 1 no folder lock, -1 a lock domain of
+// its own (a mount whose locks reach only itself: every folder lock is granted).
 void setSaverLocks(int locks)
 {
-    setSettingsFolderLockFailure(locks > 0 ? ENOLCK : 0);
+    setSettingsFolderLockFailure(locks > 0 ? ENOLCK : locks < 0 ? -1 : 0);
 }
 
 // The lock file a save of this boot of this computer by process pid leaves.
@@ -336,6 +341,8 @@ void tst_SettingsSave::twoProgramsKeepEachOthersKeys_data()
     // A home folder on NFS without a lock service: the lock file stands in.
     QTest::newRow("no folder lock") << 1 << 1;
     QTest::newRow("no folder lock, four programs") << 1 << 3;
+    // One folder through two mounts whose locks reach only their own mount.
+    QTest::newRow("two lock domains") << -1 << 1;
 }
 
 void tst_SettingsSave::twoProgramsKeepEachOthersKeys()
@@ -432,6 +439,32 @@ void tst_SettingsSave::lockFileOfLiveSaveWaitedForThenTold()
     QVERIFY(!notes.isEmpty());
     QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
     QVERIFY(notes.at(0).reason.contains(iniPath() + ".lock"));
+    // The holder is named, and the way out.
+    QVERIFY(notes.at(0).reason.contains("4242"));
+    QVERIFY(notes.at(0).reason.contains("another computer"));
+    QVERIFY(notes.at(0).reason.contains("remove"));
+}
+
+void tst_SettingsSave::lockFileOfEarlierBootRemoved()
+{
+    writeIni("[system]\nplatform=nonwin\n");
+    setSettingsFolderLockFailure(ENOLCK);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    // A power cut inside a save: the lock names this computer on a boot that has ended,
+    // with a process number that may run again now.
+    QByteArray mark = settingsLockMark(::getppid());
+    const qsizetype slash = mark.indexOf('/');
+    QVERIFY(slash > 0);
+    mark = mark.left(slash + 1) + "00000000-0000-0000-0000-000000000000\n";
+    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", mark));
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(settings.save());
+    }
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+    QVERIFY(notes.isEmpty());
 }
 
 void tst_SettingsSave::plantedLockFileToldNotFollowed_data()
@@ -497,6 +530,92 @@ void tst_SettingsSave::lockFileOfAnotherUsersLiveSaveKept()
     QCOMPARE(TestSupport::runChild("settingsSaveOnce", { folder(), "/a.ref" }, options), 1);
     QCOMPARE(TestSupport::readAll(lock), live);
     QCOMPARE(iniText(), QByteArray("[system]\nplatform=nonwin\n"));
+}
+
+namespace
+{
+bool dieAtSync(int)
+{
+    TestSupport::endChild(0);
+}
+} // namespace
+
+// Saves one key into the format file named first; with a second argument "die" the save is
+// cut off before its rename, leaving its lock file as it made it.
+VORN_TEST_CHILD(formatSave)
+{
+    if (arguments.value(1) == QLatin1String("die"))
+        setSyncOverride(dieAtSync);
+    setSettingsFolderLockFailure(ENOLCK);
+    Settings settings(arguments.value(0));
+    settings.write(QStringLiteral("format"), QStringLiteral("by%1").arg(::getuid()), 1);
+    return settings.save() ? 0 : 1;
+}
+
+void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run saves as two other users");
+    // A format folder shared by a group; one member's save is killed at its rename.
+    const QString shared = home->path() + "/lab";
+    QVERIFY(QDir().mkpath(shared));
+    const QString tag = shared + "/lab.tag";
+    QVERIFY(TestSupport::writeAll(tag, "[format]\ntitle=Lab\n"));
+    QCOMPARE(::chmod(QFile::encodeName(home->path()).constData(), 0755), 0);
+    QCOMPARE(::chown(QFile::encodeName(shared).constData(), 0, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0770), 0);
+    QCOMPARE(::chown(QFile::encodeName(tag).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(tag).constData(), 0660), 0);
+    TestSupport::ChildOptions first;
+    first.uid = 65534;
+    first.gid = 65534;
+    QCOMPARE(TestSupport::runChild("formatSave", { tag, "die" }, first), 0);
+    QVERIFY(QFileInfo::exists(tag + ".lock"));
+    TestSupport::ChildOptions second;
+    second.uid = 65533;
+    second.gid = 65534;
+    QCOMPARE(TestSupport::runChild("formatSave", { tag }, second), 0);
+    QVERIFY(!QFileInfo::exists(tag + ".lock"));
+    const QByteArray text = TestSupport::readAll(tag);
+    QVERIFY(text.contains("title=Lab"));
+    QVERIFY(text.contains("by65533=1"));
+}
+
+void tst_SettingsSave::formatFileWithValueOverLinesRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text export") << "hand.exp";
+    QTest::newRow("making references") << "hand.fmt";
+    QTest::newRow("tagged text") << "hand.tag";
+    QTest::newRow("settings file") << "vorn.ini";
+}
+
+void tst_SettingsSave::formatFileWithValueOverLinesRefused()
+{
+    QFETCH(QString, name);
+    // A quote opened in an early value and never closed takes in every later line.
+    const QByteArray text = "[taggedFormat]\nformatTitle=Reader for \"Medline export\n"
+                            "auTag=FAU\njournalTag=JT\n";
+    QVERIFY(QDir().mkpath(folder()));
+    const QString path = folder() + "/" + name;
+    QVERIFY(TestSupport::writeAll(path, text));
+    if (name != "vorn.ini") {
+        QString reason;
+        QVERIFY(!isReadableFormatFile(path, &reason));
+        QVERIFY2(reason.contains("2: formatTitle=Reader for"), qPrintable(reason));
+        return;
+    }
+    // The settings file is not refused: it is kept aside whole at the next save, and the
+    // user is told which line.
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(settings.save());
+    }
+    QCOMPARE(TestSupport::readAll(iniPath() + ".unread-1"), text);
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).kind, Settings::SaveNote::KeptAside);
+    QVERIFY(notes.at(0).unreadLines.join('\n').contains("2: formatTitle=Reader for"));
 }
 
 void tst_SettingsSave::leftoversCleared()

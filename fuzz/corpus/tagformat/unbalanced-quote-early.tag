@@ -1,0 +1,4 @@
+[taggedFormat]
+formatTitle=Reader for "Medline export
+auTag=FAU
+journalTag=JT
