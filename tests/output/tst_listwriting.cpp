@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QMimeData>
+#include <QPageRanges>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -186,6 +188,11 @@ private slots:
     void hardLinkOfOpenSetRefused();
     void printFailureKeepsEarlierFile_data();
     void printFailureKeepsEarlierFile();
+    void printPageRange_data();
+    void printPageRange();
+    void printRangeBeyondListPrintsNothing();
+    void printPageTooSmall_data();
+    void printPageTooSmall();
     void pageSetup();
     void pageSetupKeys();
 
@@ -1338,6 +1345,209 @@ void tst_ListWriting::hardLinkOfOpenSetRefused()
     out.startList(&f, 0, 12);
     QCOMPARE(out.output(link, firstRows(2), TextOutput::PlainText), -1);
     QCOMPARE(TestSupport::readAll(set), before[0]);
+}
+
+namespace
+{
+// The pages of a PDF as pdftotext reads them.
+QStringList pdfPages(const QString& pdf)
+{
+    QString text;
+    if (!TestSupport::pdfText(pdf, &text))
+        return {};
+    QStringList pages = text.split(QLatin1Char('\f'));
+    // pdftotext ends the last page with a form feed too.
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The numbers of the entries that begin on the pages.
+QSet<int> entryNumbers(const QStringList& pages)
+{
+    static const QRegularExpression entryNumber(QStringLiteral("(^|\\n)\\s*(\\d+)\\.\\s"));
+    QSet<int> numbers;
+    for (const QString& page : pages) {
+        for (auto it = entryNumber.globalMatch(page); it.hasNext();)
+            numbers.insert(it.next().captured(2).toInt());
+    }
+    return numbers;
+}
+} // namespace
+
+void tst_ListWriting::printPageRange_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("2 to 3") << "2-3" << QList<int> { 2, 3 };
+    QTest::newRow("first page") << "1" << QList<int> { 1 };
+    // The layouts hand over after 80 entries: pages of the second layout.
+    QTest::newRow("after the hand-over") << "7-8" << QList<int> { 7, 8 };
+    QTest::newRow("two ranges") << "2,5-6" << QList<int> { 2, 5, 6 };
+    QTest::newRow("to the end and beyond") << "12-99" << QList<int> { 12, 13 };
+}
+
+// The pages chosen in the print dialog are the pages printed: each as the same page of the
+// whole list holds it, with its own page number, and nothing else.
+void tst_ListWriting::printPageRange()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QList<int>, pages);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T<br>S");
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QStringList entries = out.print(cycledRows(200), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.printDataFile = true;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    setup.lineHeight = 1;
+    const QString whole = folder.filePath(QStringLiteral("whole.pdf"));
+    const QString part = folder.filePath(QStringLiteral("part.pdf"));
+    PrintedPages all;
+    PrintedPages some;
+    for (const QString& pdf : { whole, part }) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (pdf == part) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setPageRanges(QPageRanges::fromString(chosen));
+        }
+        QString failure;
+        QVERIFY2(printList(&printer, entries, font, setup, QStringLiteral("refs.ref"), nullptr,
+                     nullptr, &failure, pdf == part ? &some : &all),
+            qPrintable(failure));
+    }
+    const QStringList wholePages = pdfPages(whole);
+    QCOMPARE(wholePages.size(), all.pages);
+    QCOMPARE(all.sent, all.pages);
+    QCOMPARE(all.entries, 200);
+    QCOMPARE(wholePages.size(), 13);
+    const QStringList partPages = pdfPages(part);
+    QCOMPARE(partPages.size(), pages.size());
+    QCOMPARE(some.sent, pages.size());
+    QStringList expected;
+    for (int page : pages)
+        expected << wholePages.at(page - 1);
+    for (int i = 0; i < pages.size(); ++i) {
+        QVERIFY2(partPages.at(i).contains(QStringLiteral("-%1-").arg(pages.at(i))),
+            qPrintable(partPages.at(i)));
+        QCOMPARE(partPages.at(i), expected.at(i));
+    }
+    // The records counted are those whose entries stand on the pages printed.
+    const QSet<int> begun = entryNumbers(partPages);
+    QVERIFY(some.entries >= begun.size() && some.entries <= begun.size() + pages.size());
+}
+
+// Pages chosen beyond the list print nothing: no printer job, no file, and the failure says
+// how many pages the list has; an earlier file stays.
+void tst_ListWriting::printRangeBeyondListPrintsNothing()
+{
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList entries = printedPages(firstRows(12), font);
+    const QString pdf = folder.filePath(QStringLiteral("beyond.pdf"));
+    QVERIFY(TestSupport::writeAll(pdf, "earlier"));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setPageRanges(QPageRanges::fromString(QStringLiteral("4-9")));
+    QString failure;
+    PrintedPages printed;
+    QVERIFY(!printList(
+        &printer, entries, font, tagPageFormat(), QString(), nullptr, nullptr, &failure, &printed));
+    QCOMPARE(printed.sent, 0);
+    QCOMPARE(printed.pages, 1);
+    QCOMPARE(failure, QStringLiteral("the list has 1 pages, and pages 4-9 hold none of it"));
+    QCOMPARE(TestSupport::readAll(pdf), QByteArray("earlier"));
+    QCOMPARE(QDir(folder.path()).entryList({ QStringLiteral("beyond*") }),
+        QStringList { QStringLiteral("beyond.pdf") });
+}
+
+void tst_ListWriting::printPageTooSmall_data()
+{
+    QTest::addColumn<QSizeF>("paper"); // millimetres; empty for A6
+    QTest::addColumn<QVector<int>>("margins"); // top, bottom, left, right
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("headAndFoot");
+    QTest::addColumn<QString>("told"); // empty when the list is printed
+    QTest::newRow("60 x 8 mm, no margins, name and number")
+        << QSizeF(60, 8) << QVector<int> { 0, 0, 0, 0 } << 11 << true
+        << QStringLiteral("the page is too small: on paper of 60 × 8 mm with margins of 0, "
+                          "0, 0 and 0 mm (top, bottom, left, right), the data file's name, the "
+                          "page number and one line in font Liberation Serif at 11 pt need");
+    QTest::newRow("A6, 60 mm above and below, 16 pt")
+        << QSizeF() << QVector<int> { 60, 60, 25, 25 } << 16 << true
+        << QStringLiteral("the page is too small: on paper A6 (105 × 148 mm) with margins of 60, "
+                          "60, 25 and 25 mm (top, bottom, left, right), the data file's name, "
+                          "the page number and one line in font Liberation Serif at 16 pt need");
+    QTest::newRow("A6, margins wider than the paper")
+        << QSizeF() << QVector<int> { 10, 10, 60, 60 } << 11 << false
+        << QStringLiteral("the page cannot be set up: the margins of 10, 10, 60 and 60 mm (top, "
+                          "bottom, left, right)");
+    // The pairs that fit: every page printed holds an entry.
+    QTest::newRow("60 x 8 mm, no margins, lines only")
+        << QSizeF(60, 8) << QVector<int> { 0, 0, 0, 0 } << 11 << false << QString();
+    QTest::newRow("A6, 50 mm above and below, 16 pt")
+        << QSizeF() << QVector<int> { 50, 50, 10, 10 } << 16 << true << QString();
+}
+
+// A page on which the data file's name, the page number and one line of the list do not
+// fit is refused before anything is printed, naming paper, margins and font; a page on
+// which they fit gets entries on every page.
+void tst_ListWriting::printPageTooSmall()
+{
+    QFETCH(QSizeF, paper);
+    QFETCH(QVector<int>, margins);
+    QFETCH(int, points);
+    QFETCH(bool, headAndFoot);
+    QFETCH(QString, told);
+    const QFont font(QStringLiteral("Liberation Serif"), points);
+    const QStringList entries = printedPages(firstRows(12), font);
+    tagPageFormat setup;
+    setup.topMargin = margins.at(0);
+    setup.bottomMargin = margins.at(1);
+    setup.leftMargin = margins.at(2);
+    setup.rightMargin = margins.at(3);
+    setup.printDataFile = headAndFoot;
+    setup.pageNumberPattern = headAndFoot ? QStringLiteral("-%1-") : QString();
+    const QString pdf = folder.filePath(QStringLiteral("small.pdf"));
+    QFile::remove(pdf);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(
+        paper.isEmpty() ? QPageSize(QPageSize::A6) : QPageSize(paper, QPageSize::Millimeter));
+    QString failure;
+    PrintedPages printed;
+    const bool done = printList(&printer, entries, font, setup, QStringLiteral("refs.ref"), nullptr,
+        nullptr, &failure, &printed);
+    if (!told.isEmpty()) {
+        QVERIFY(!done);
+        QVERIFY2(failure.startsWith(told), qPrintable(failure));
+        QCOMPARE(printed.sent, 0);
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QVERIFY2(done, qPrintable(failure));
+    QCOMPARE(printed.entries, 12);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), printed.sent);
+    for (int n = 0; n < pages.size(); ++n) {
+        QString body = pages.at(n);
+        if (headAndFoot) {
+            QVERIFY(body.contains(QStringLiteral("-%1-").arg(n + 1)));
+            body.remove(QStringLiteral("-%1-").arg(n + 1)).remove(QStringLiteral("refs.ref"));
+        }
+        QVERIFY2(!body.simplified().isEmpty(), qPrintable(QStringLiteral("page %1").arg(n + 1)));
+    }
 }
 
 void tst_ListWriting::printFailureKeepsEarlierFile_data()
