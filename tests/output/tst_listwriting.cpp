@@ -173,6 +173,8 @@ private slots:
     void printIntoPdf();
     void printRightToLeftEntryKeepsNumber_data();
     void printRightToLeftEntryKeepsNumber();
+    void fieldDirectionEndsWithField_data();
+    void fieldDirectionEndsWithField();
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
@@ -867,6 +869,101 @@ void tst_ListWriting::printRightToLeftEntryKeepsNumber()
 
 // A list many layouts long: every entry printed once, in order, and the pages as full as
 // one layout of the whole list makes them.
+namespace
+{
+// The second record's title holds a direction mark that it leaves open.
+QChar openMark;
+
+void fillMarkRecord(int k, tagDataItems& r)
+{
+    r.item[1] = QStringLiteral("w%1x1").arg(k);
+    r.item[2] = k == 2 ? QStringLiteral("Test ") + openMark + QStringLiteral("Reversed")
+                       : QStringLiteral("Plain title");
+    r.item[3] = QStringLiteral("J Test 6:4-13");
+    r.item[4] = QStringLiteral("2004");
+    r.item[8] = QStringLiteral("EJ");
+}
+} // namespace
+
+void tst_ListWriting::fieldDirectionEndsWithField_data()
+{
+    QTest::addColumn<QChar>("mark");
+    QTest::addColumn<QChar>("closer");
+    QTest::newRow("right-to-left override") << QChar(0x202E) << QChar(0x202C);
+    QTest::newRow("right-to-left isolate") << QChar(0x2067) << QChar(0x2069);
+}
+
+// A title that leaves a right-to-left override or isolate open: the source and year after
+// it keep their own order, printed and in every list kind that carries the marks; a kind
+// that does not (TeX, a code without them) gets no closing mark of its own.
+void tst_ListWriting::fieldDirectionEndsWithField()
+{
+    QFETCH(QChar, mark);
+    QFETCH(QChar, closer);
+    openMark = mark;
+    QTemporaryDir dataFolder;
+    DataModel marked;
+    QVERIFY(!ModelFixture::createFile(marked, dataFolder.filePath(QStringLiteral("marks.ref")),
+        QVector<bool>(8, false), 2, fillMarkRecord)
+                 .isEmpty());
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T. S,Y.");
+    const QString closedTitle = QStringLiteral("Test ") + mark + QStringLiteral("Reversed") + closer;
+
+    // The list kinds, written whole and read back.
+    struct Kind {
+        int kind;
+        int code;
+        bool closed;
+    };
+    for (const Kind& k : { Kind { TextOutput::PlainText, CodeUtf8, true },
+             Kind { TextOutput::PlainText, CodeUtf16Bom, true }, Kind { TextOutput::Html, CodeUtf8, true },
+             Kind { TextOutput::PlainText, CodeAscii, false },
+             Kind { TextOutput::TexList, CodeUtf8, false } }) {
+        TextOutput out(&marked, k.code, nullptr);
+        out.startList(&f, 0, 12);
+        const QString path = dataFolder.filePath(QStringLiteral("list.out"));
+        QCOMPARE(out.output(path, firstRows(2), k.kind), 2);
+        const QString text = readBack(path, k.code);
+        QVERIFY2(text.contains(QStringLiteral("J Test 6:4-13,2004.")), qPrintable(text));
+        QCOMPARE(text.contains(closedTitle + QStringLiteral(". J Test")), k.closed);
+        QCOMPARE(text.count(closer), k.closed ? 1 : 0);
+    }
+    {
+        TextOutput out(&marked, CodeAscii, nullptr);
+        out.startList(&f, 0, 12);
+        const QString path = dataFolder.filePath(QStringLiteral("list.rtf"));
+        QCOMPARE(out.output(path, firstRows(2), TextOutput::RichText), 2);
+        const QByteArray rtf = TestSupport::readAll(path);
+        const QByteArray closing = "\\u" + QByteArray::number(closer.unicode()) + "?";
+        QCOMPARE(rtf.count(closing), 1);
+        const qsizetype at = rtf.indexOf(closing);
+        QVERIFY2(rtf.lastIndexOf("Reversed", at) > 0 && rtf.indexOf("J Test", at) > at,
+            rtf.constData());
+    }
+
+    // Printed: the entry of the second record reads its source and year in their order.
+    const QString pdf = dataFolder.filePath(QStringLiteral("marks.pdf"));
+    TextOutput out(&marked, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = out.print(firstRows(2), font);
+    QVERIFY(pages.join(QString()).contains(closedTitle));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, tagPageFormat(), QString()));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QCOMPARE(text.count(QStringLiteral("J Test 6:4-13,2004.")), 2);
+    QVERIFY2(!text.contains(QStringLiteral("4002")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("w2x1")), qPrintable(text));
+}
+
 void tst_ListWriting::printLongListPageByPage()
 {
     tagListFormat f = defaultFormat();
