@@ -400,6 +400,8 @@ private:
     int receiveDroppedRecord(QString& text, int target, bool onRow);
     // Why the read-only data file takes no received records, told to the user.
     void refuseReadOnlyReceive();
+    // The same for another command that would write; failed names the command.
+    void refuseReadOnlyCommand(const QString& failed);
     int openDroppedFile(const QUrl& url);
     bool deletedRecordsExist();
     int deletedRecordCount();

@@ -908,7 +908,8 @@ void tst_ListWriting::fieldDirectionEndsWithField()
                  .isEmpty());
     tagListFormat f = defaultFormat();
     f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T. S,Y.");
-    const QString closedTitle = QStringLiteral("Test ") + mark + QStringLiteral("Reversed") + closer;
+    const QString closedTitle
+        = QStringLiteral("Test ") + mark + QStringLiteral("Reversed") + closer;
 
     // The list kinds, written whole and read back.
     struct Kind {
@@ -917,7 +918,8 @@ void tst_ListWriting::fieldDirectionEndsWithField()
         bool closed;
     };
     for (const Kind& k : { Kind { TextOutput::PlainText, CodeUtf8, true },
-             Kind { TextOutput::PlainText, CodeUtf16Bom, true }, Kind { TextOutput::Html, CodeUtf8, true },
+             Kind { TextOutput::PlainText, CodeUtf16Bom, true },
+             Kind { TextOutput::Html, CodeUtf8, true },
              Kind { TextOutput::PlainText, CodeAscii, false },
              Kind { TextOutput::TexList, CodeUtf8, false } }) {
         TextOutput out(&marked, k.code, nullptr);
@@ -938,8 +940,8 @@ void tst_ListWriting::fieldDirectionEndsWithField()
         const QByteArray closing = "\\u" + QByteArray::number(closer.unicode()) + "?";
         QCOMPARE(rtf.count(closing), 1);
         const qsizetype at = rtf.indexOf(closing);
-        QVERIFY2(rtf.lastIndexOf("Reversed", at) > 0 && rtf.indexOf("J Test", at) > at,
-            rtf.constData());
+        QVERIFY2(
+            rtf.lastIndexOf("Reversed", at) > 0 && rtf.indexOf("J Test", at) > at, rtf.constData());
     }
 
     // Printed: the entry of the second record reads its source and year in their order.
