@@ -199,6 +199,14 @@ void TestBibTeXExport::names_data()
                                 << "Smith J|| ||Doe AB" << 0 << "Smith, J and Doe, AB";
     QTest::newRow("only commas") << "KJ"
                                  << " , ||Doe, Ann" << 0 << "Doe, Ann";
+    // A list split at ';' after a quoted group author hands the person over as ", Smith J":
+    // the empty part before the comma is dropped.
+    QTest::newRow("quoted group, then one person")
+        << "EJ"
+        << "\"WHO Group\"||, Smith J" << 0 << "{WHO Group} and Smith, J";
+    QTest::newRow("quoted group, then one person, exchanged")
+        << "EJ"
+        << "\"WHO Group\"||, Smith J" << 3 << "{WHO Group} and J. Smith";
     QTest::newRow("quoted corporate") << "EJ"
                                       << "\"World Health Organization\"||Smith J" << 3
                                       << "{World Health Organization} and J. Smith";

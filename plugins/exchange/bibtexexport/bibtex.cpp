@@ -1018,13 +1018,19 @@ QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
     if (!alphabetical)
         return name;
     QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // A comma with nothing but blanks beside it leaves an empty part, which is dropped: a
+    // list split at ';' after a quoted group author hands over ", Smith J".
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                     [](const QString& piece) { return piece.trimmed().isEmpty(); }),
+        pieces.end());
     if (pieces.size() >= 2) {
         const QString given = setFirstName(pieces, bits & 1);
         if (bits & 2)
             return given + QLatin1Char(' ') + pieces.first();
         return pieces.first() + QStringLiteral(", ") + given;
     }
-    pieces = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    pieces = (pieces.size() == 1 ? pieces.first() : name)
+                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QString();
     // "de Hoon MJ": the family name is every word before the initials; without initials
