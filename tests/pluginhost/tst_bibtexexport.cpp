@@ -742,15 +742,15 @@ void TestBibTeXExport::volumeAndNumber_data()
         << "EJ"
         << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
         << "Colombia Internacional (107) 139-162" << QString() << QString() << QString();
-    QTest::newRow("RIS, pages only") << "EJ"
-                                     << "Colombia Internacional [10.1/x] 139-162"
-                                     << "Colombia Internacional 139-162" << QString()
-                                     << QString() << QString();
+    QTest::newRow("RIS, pages only")
+        << "EJ"
+        << "Colombia Internacional [10.1/x] 139-162"
+        << "Colombia Internacional 139-162" << QString() << QString() << QString();
     // As the MEDLINE reader writes a record with PG and no VI.
-    QTest::newRow("MEDLINE, no volume") << "EJ"
-                                        << "Rev Med [10.1/x] (4)139-62"
-                                        << "Rev Med (4)139-62" << QString() << QString()
-                                        << QString();
+    QTest::newRow("MEDLINE, no volume")
+        << "EJ"
+        << "Rev Med [10.1/x] (4)139-62"
+        << "Rev Med (4)139-62" << QString() << QString() << QString();
     QTest::newRow("MEDLINE, no volume, no identifier")
         << "EJ"
         << "Rev Med 139-62"
