@@ -150,6 +150,8 @@ struct PageSender {
     // The block number of the layout's first entry, and that entry's piece.
     int entryBlock = 0;
     int entryPiece = 1;
+    // Each page this many times over (uncollated copies the printer does not make itself).
+    int pageCopies = 1;
 
     bool wanted(int n) const { return ranges.isEmpty() || ranges.contains(n); }
     // Whether every page chosen has gone by.
@@ -163,14 +165,23 @@ struct PageSender {
         ++number;
         if (!wanted(number))
             return true;
-        if (sent == 0) {
-            if (!painter->begin(device))
+        for (int copy = 0; copy < pageCopies; ++copy) {
+            if (sent == 0) {
+                if (!painter->begin(device))
+                    return false;
+                painter->setFont(font);
+            } else if (!device->newPage()) {
                 return false;
-            painter->setFont(font);
-        } else if (!device->newPage()) {
-            return false;
+            }
+            ++sent;
+            draw(document, from, to);
         }
-        ++sent;
+        return true;
+    }
+
+    // Draws the part of the document from its height from to its height to on the page.
+    void draw(QTextDocument& document, qreal from, qreal to)
+    {
         if (head)
             painter->drawText(QRectF(0, 0, page.width(), line), Qt::AlignLeft, dataFileName);
         if (foot) {
@@ -206,7 +217,6 @@ struct PageSender {
             }
         }
         painter->restore();
-        return true;
     }
 };
 
@@ -354,10 +364,29 @@ QPageRanges chosenPages(QPrinter* printer)
     return ranges;
 }
 
+// The copies the printer does not make itself: the whole list over again (collated), or
+// each page over again.
+struct Copies {
+    int documents = 1;
+    int pages = 1;
+};
+
+Copies copiesToMake(QPrinter* printer)
+{
+    Copies copies;
+    const int count = printer->supportsMultipleCopies() ? 1 : qBound(1, printer->copyCount(), 999);
+    if (printer->collateCopies())
+        copies.documents = count;
+    else
+        copies.pages = count;
+    return copies;
+}
+
 // Sends the pages to device; see printList.
 bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pages,
     const QFont& font, const tagPageFormat& setup, const QString& dataFileName,
-    const QPageRanges& ranges, QWidget* parent, bool* cancelled, PrintedPages* printed)
+    const QPageRanges& ranges, const Copies& copies, QWidget* parent, bool* cancelled,
+    PrintedPages* printed)
 {
     QPainter painter;
     WaitCursor wait;
@@ -377,7 +406,8 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     const int last = qMax(1, int(pages.size()) - 1);
     QProgressDialog progress(parent);
     progress.setLabelText(QCoreApplication::translate("TextOutput", "Sending data to printer..."));
-    progress.setRange(0, last - 1);
+    const int span = last - 1;
+    progress.setRange(0, span * copies.documents);
     progress.setMinimumDuration(progressDelay);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
@@ -386,7 +416,10 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     QElapsedTimer sinceTurn;
     sinceTurn.start();
 
+    sender.pageCopies = copies.pages;
+    int listPages = 0;
     int next = 1;
+    int copy = 0;
     bool ok = true;
     while (ok) {
         const int end = qMin(last, next + chunkEntries);
@@ -431,18 +464,25 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
         next += carried;
         // A progress window closed while pages went out would show again on a new value.
         if (!progress.wasCanceled())
-            progress.setValue(qMin(next - 1, last - 1));
+            progress.setValue(copy * span + qMin(next - 1, span));
         if (progress.wasCanceled()) {
             if (cancelled)
                 *cancelled = true;
             ok = false;
         }
         // The pages after the last one chosen need no layout.
-        if (final || sender.pastChosen())
-            break;
+        if (final || sender.pastChosen()) {
+            // A collated copy the printer does not make itself: the list again, from its
+            // first page.
+            listPages = sender.number;
+            if (++copy >= copies.documents || sender.sent == 0)
+                break;
+            sender.number = 0;
+            next = 1;
+        }
     }
     if (printed) {
-        printed->pages = sender.number;
+        printed->pages = qMax(listPages, sender.number);
         printed->sent = sender.sent;
         printed->entries
             = int(std::count(sender.entriesSent.cbegin(), sender.entriesSent.cend(), 1));
@@ -566,6 +606,7 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     if (!tooSmall.isEmpty())
         return fail(tooSmall);
     const QPageRanges ranges = chosenPages(printer);
+    const Copies copies = copiesToMake(printer);
     const auto noneChosen = [&] {
         return fail(QCoreApplication::translate(
             "ListPrinter", "the list has %1 pages, and pages %2 hold none of it")
@@ -576,7 +617,7 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
         = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
     if (target.isEmpty()) {
         const bool ok = paintList(printer, printer->resolution(), pages, font, setup, dataFileName,
-            ranges, parent, cancelled, printed);
+            ranges, copies, parent, cancelled, printed);
         if (!ok && cancelled && *cancelled) {
             if (printed->sent > 0)
                 printer->abort();
@@ -602,7 +643,7 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
         QPdfWriter writer(&sink);
         copySetup(printer, writer);
         ok = paintList(&writer, writer.resolution(), pages, font, setup, dataFileName, ranges,
-            parent, cancelled, printed);
+            copies, parent, cancelled, printed);
     }
     if (cancelled && *cancelled) {
         file.cancelWriting();

@@ -193,6 +193,8 @@ private slots:
     void printPageRange_data();
     void printPageRange();
     void printRangeBeyondListPrintsNothing();
+    void printCopies_data();
+    void printCopies();
     void printPageTooSmall_data();
     void printPageTooSmall();
     void pageSetup();
@@ -1541,6 +1543,63 @@ void tst_ListWriting::printPageRange()
     // The records counted are those whose entries stand on the pages printed.
     const QSet<int> begun = entryNumbers(partPages);
     QVERIFY(some.entries >= begun.size() && some.entries <= begun.size() + pages.size());
+}
+
+void tst_ListWriting::printCopies_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("two, collated")
+        << 2 << true << QString() << QList<int> { 1, 2, 3, 4, 1, 2, 3, 4 };
+    QTest::newRow("two, uncollated, pages 2 to 3")
+        << 2 << false << "2-3" << QList<int> { 2, 2, 3, 3 };
+    QTest::newRow("three, collated, pages 2 to 3")
+        << 3 << true << "2-3" << QList<int> { 2, 3, 2, 3, 2, 3 };
+}
+
+// Copies chosen in the print dialog for a printer that does not make them itself (a PDF
+// file): the list over again when collated, each page over again when not.
+void tst_ListWriting::printCopies()
+{
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(QString, chosen);
+    QFETCH(QList<int>, pages);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T<br>S");
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QStringList entries = out.print(cycledRows(80), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    const QString whole = folder.filePath(QStringLiteral("once.pdf"));
+    const QString copied = folder.filePath(QStringLiteral("copies.pdf"));
+    for (const QString& pdf : { whole, copied }) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (pdf == copied) {
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            if (!chosen.isEmpty()) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setPageRanges(QPageRanges::fromString(chosen));
+            }
+        }
+        QVERIFY(printList(&printer, entries, font, setup, QString()));
+    }
+    const QStringList once = pdfPages(whole);
+    QCOMPARE(once.size(), 4);
+    QStringList expected;
+    for (int page : pages)
+        expected << once.at(page - 1);
+    QCOMPARE(pdfPages(copied), expected);
 }
 
 // Pages chosen beyond the list print nothing: no printer job, no file, and the failure says
