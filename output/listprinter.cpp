@@ -369,6 +369,8 @@ QPageRanges chosenPages(QPrinter* printer)
 struct Copies {
     int documents = 1;
     int pages = 1;
+    // The last page first, as the print dialog's Reverse asks.
+    bool lastFirst = false;
 };
 
 Copies copiesToMake(QPrinter* printer)
@@ -379,6 +381,7 @@ Copies copiesToMake(QPrinter* printer)
         copies.documents = count;
     else
         copies.pages = count;
+    copies.lastFirst = printer->pageOrder() == QPrinter::LastPageFirst;
     return copies;
 }
 
@@ -407,7 +410,7 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     QProgressDialog progress(parent);
     progress.setLabelText(QCoreApplication::translate("TextOutput", "Sending data to printer..."));
     const int span = last - 1;
-    progress.setRange(0, span * copies.documents);
+    progress.setRange(0, span * copies.documents + (copies.lastFirst ? span / 2 : 0));
     progress.setMinimumDuration(progressDelay);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
@@ -417,11 +420,11 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     sinceTurn.start();
 
     sender.pageCopies = copies.pages;
-    int listPages = 0;
-    int next = 1;
-    int copy = 0;
-    bool ok = true;
-    while (ok) {
+    // Lays out the entries from next on, as many as one layout takes, into document: its
+    // pages' parts, the entries it holds whole (carried) and the block of its first entry.
+    // True when it holds the list's last entry.
+    const auto layOut = [&](QTextDocument& document, int next, QVector<QPair<qreal, qreal>>* parts,
+                            int* carried, int* entryBlock) {
         const int end = qMin(last, next + chunkEntries);
         const bool final = end >= last;
         QString html = next == 1 ? pages.value(0) : QString();
@@ -429,7 +432,6 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
             html += entryAsOneBlock(pages.at(i));
         if (final && pages.size() > 1)
             html += pages.last();
-        QTextDocument document;
         document.setDefaultFont(font);
         document.setHtml(html);
         layOutLeftToRight(document);
@@ -437,48 +439,110 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
         // One long page: the pages are cut here, between lines.
         document.setTextWidth(sender.body.width());
         qreal limit = document.size().height();
-        QVector<QPair<qreal, qreal>> parts = pageParts(document, sender.body.height(), limit);
-        int carried = end - next;
-        const int entryBlock = document.blockCount() - (end - next);
-        if (!final && entryBlock >= 0 && parts.size() > 1) {
+        *parts = pageParts(document, sender.body.height(), limit);
+        *carried = end - next;
+        *entryBlock = document.blockCount() - (end - next);
+        if (!final && *entryBlock >= 0 && parts->size() > 1) {
             int from = 0;
             const qreal top
-                = takeOver(document, entryBlock, parts.at(parts.size() - 2).second, &from);
+                = takeOver(document, *entryBlock, parts->at(parts->size() - 2).second, &from);
             // Otherwise one entry fills the layout, which goes out as it is.
             if (top > 0) {
-                carried = from;
+                *carried = from;
                 limit = top;
-                parts = pageParts(document, sender.body.height(), limit);
+                *parts = pageParts(document, sender.body.height(), limit);
             }
         }
-        sender.entryBlock = entryBlock;
-        sender.entryPiece = next;
-        for (int n = 0; n < parts.size() && ok && !sender.pastChosen(); ++n) {
-            ok = sender.send(document, parts.at(n).first, parts.at(n).second);
-            // The window repaints while pages go out; input waits for the progress window.
-            if (sinceTurn.elapsed() > 25) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                sinceTurn.restart();
-            }
+        return final;
+    };
+    // After each page: the window repaints while pages go out; input waits for the
+    // progress window.
+    const auto turn = [&] {
+        if (sinceTurn.elapsed() > 25) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn.restart();
         }
-        next += carried;
+    };
+    // After each layout: false once the user closed the progress window.
+    const auto going = [&](int value) {
         // A progress window closed while pages went out would show again on a new value.
         if (!progress.wasCanceled())
-            progress.setValue(copy * span + qMin(next - 1, span));
-        if (progress.wasCanceled()) {
-            if (cancelled)
-                *cancelled = true;
-            ok = false;
-        }
-        // The pages after the last one chosen need no layout.
-        if (final || sender.pastChosen()) {
-            // A collated copy the printer does not make itself: the list again, from its
-            // first page.
-            listPages = sender.number;
-            if (++copy >= copies.documents || sender.sent == 0)
+            progress.setValue(qMin(value, progress.maximum()));
+        if (!progress.wasCanceled())
+            return true;
+        if (cancelled)
+            *cancelled = true;
+        return false;
+    };
+
+    int listPages = 0;
+    bool ok = true;
+    if (copies.lastFirst) {
+        // Last page first: the layouts are found first, then laid out again from the last
+        // and their pages sent from the last.
+        QVector<QPair<int, int>> layouts; // first entry, pages
+        for (int next = 1, carried = 0, entryBlock = 0; ok; next += carried) {
+            QTextDocument document;
+            QVector<QPair<qreal, qreal>> parts;
+            const bool final = layOut(document, next, &parts, &carried, &entryBlock);
+            layouts.append({ next, int(parts.size()) });
+            listPages += int(parts.size());
+            turn();
+            ok = going((next + carried - 1) / 2);
+            if (final)
                 break;
-            sender.number = 0;
-            next = 1;
+        }
+        for (int copy = 0; copy < copies.documents && ok; ++copy) {
+            int firstPage = listPages + 1;
+            for (qsizetype k = layouts.size() - 1; k >= 0 && ok; --k) {
+                firstPage -= layouts.at(k).second;
+                if (!sender.ranges.isEmpty()
+                    && (firstPage > sender.ranges.lastPage()
+                        || firstPage + layouts.at(k).second <= sender.ranges.firstPage()))
+                    continue;
+                QTextDocument document;
+                QVector<QPair<qreal, qreal>> parts;
+                int carried = 0;
+                int entryBlock = 0;
+                layOut(document, layouts.at(k).first, &parts, &carried, &entryBlock);
+                sender.entryBlock = entryBlock;
+                sender.entryPiece = layouts.at(k).first;
+                for (qsizetype n = parts.size() - 1; n >= 0 && ok; --n) {
+                    sender.number = firstPage + int(n) - 1;
+                    ok = sender.send(document, parts.at(n).first, parts.at(n).second);
+                    turn();
+                }
+                ok = ok && going(span / 2 + copy * span + span - layouts.at(k).first + 1);
+            }
+        }
+        sender.number = listPages;
+    } else {
+        int next = 1;
+        int copy = 0;
+        while (ok) {
+            QTextDocument document;
+            QVector<QPair<qreal, qreal>> parts;
+            int carried = 0;
+            int entryBlock = 0;
+            const bool final = layOut(document, next, &parts, &carried, &entryBlock);
+            sender.entryBlock = entryBlock;
+            sender.entryPiece = next;
+            for (int n = 0; n < parts.size() && ok && !sender.pastChosen(); ++n) {
+                ok = sender.send(document, parts.at(n).first, parts.at(n).second);
+                turn();
+            }
+            next += carried;
+            ok = ok && going(copy * span + qMin(next - 1, span));
+            // The pages after the last one chosen need no layout.
+            if (ok && (final || sender.pastChosen())) {
+                // A collated copy the printer does not make itself: the list again, from
+                // its first page.
+                listPages = sender.number;
+                if (++copy >= copies.documents || sender.sent == 0)
+                    break;
+                sender.number = 0;
+                next = 1;
+            }
         }
     }
     if (printed) {

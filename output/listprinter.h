@@ -27,7 +27,8 @@ struct tagPageFormat;
 // The printer's page range is followed: only the pages chosen go out, numbered as in the
 // whole list, and a range that holds none of the list's pages prints nothing and fails.
 // Copies the printer does not make itself (a PDF file) are made here: the list over again
-// when collated, each page over again when not.
+// when collated, each page over again when not. The printer's page order is followed: the
+// last page first lays the list out twice.
 // A page that cannot hold the data file's name, the page number and one line of the list
 // (or whose margins do not fit the paper) fails before anything is printed, and failure
 // names the paper, the margins and the font.

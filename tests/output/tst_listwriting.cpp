@@ -1549,22 +1549,33 @@ void tst_ListWriting::printCopies_data()
 {
     QTest::addColumn<int>("copies");
     QTest::addColumn<bool>("collate");
+    QTest::addColumn<bool>("reverse");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QList<int>>("pages");
-    QTest::newRow("two, collated")
-        << 2 << true << QString() << QList<int> { 1, 2, 3, 4, 1, 2, 3, 4 };
+    QTest::newRow("two, collated") << 2 << true << false << QString()
+                                   << QList<int> { 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7 };
     QTest::newRow("two, uncollated, pages 2 to 3")
-        << 2 << false << "2-3" << QList<int> { 2, 2, 3, 3 };
+        << 2 << false << false << "2-3" << QList<int> { 2, 2, 3, 3 };
     QTest::newRow("three, collated, pages 2 to 3")
-        << 3 << true << "2-3" << QList<int> { 2, 3, 2, 3, 2, 3 };
+        << 3 << true << false << "2-3" << QList<int> { 2, 3, 2, 3, 2, 3 };
+    QTest::newRow("last page first")
+        << 1 << true << true << QString() << QList<int> { 7, 6, 5, 4, 3, 2, 1 };
+    QTest::newRow("last page first, pages 3 to 5")
+        << 1 << true << true << "3-5" << QList<int> { 5, 4, 3 };
+    QTest::newRow("last page first, two collated")
+        << 2 << true << true << "1,6" << QList<int> { 6, 1, 6, 1 };
+    QTest::newRow("last page first, two uncollated")
+        << 2 << false << true << "5-9" << QList<int> { 7, 7, 6, 6, 5, 5 };
 }
 
 // Copies chosen in the print dialog for a printer that does not make them itself (a PDF
-// file): the list over again when collated, each page over again when not.
+// file): the list over again when collated, each page over again when not; the order
+// chosen there, the last page first included (here over two layouts).
 void tst_ListWriting::printCopies()
 {
     QFETCH(int, copies);
     QFETCH(bool, collate);
+    QFETCH(bool, reverse);
     QFETCH(QString, chosen);
     QFETCH(QList<int>, pages);
     if (TestSupport::pdftotext().isEmpty())
@@ -1574,7 +1585,7 @@ void tst_ListWriting::printCopies()
     f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T<br>S");
     TextOutput out(model, CodeUtf16, nullptr);
     out.startList(&f, 0, 12);
-    const QStringList entries = out.print(cycledRows(80), font);
+    const QStringList entries = out.print(cycledRows(170), font);
     tagPageFormat setup;
     setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
     setup.pageNumberPattern = QStringLiteral("-%1-");
@@ -1587,6 +1598,7 @@ void tst_ListWriting::printCopies()
         if (pdf == copied) {
             printer.setCopyCount(copies);
             printer.setCollateCopies(collate);
+            printer.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
             if (!chosen.isEmpty()) {
                 printer.setPrintRange(QPrinter::PageRange);
                 printer.setPageRanges(QPageRanges::fromString(chosen));
@@ -1595,7 +1607,7 @@ void tst_ListWriting::printCopies()
         QVERIFY(printList(&printer, entries, font, setup, QString()));
     }
     const QStringList once = pdfPages(whole);
-    QCOMPARE(once.size(), 4);
+    QCOMPARE(once.size(), 7);
     QStringList expected;
     for (int page : pages)
         expected << once.at(page - 1);
