@@ -421,6 +421,8 @@ private:
         ReceiveRecordDialog& dialog, QString& text, const QMimeData* data, bool single);
     // Why the read-only data file takes no received records, told to the user.
     void refuseReadOnlyReceive();
+    // The same for another command that would write; failed names the command.
+    void refuseReadOnlyCommand(const QString& failed);
     int openDroppedFile(const QUrl& url);
     bool deletedRecordsExist();
     int deletedRecordCount();

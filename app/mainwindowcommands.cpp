@@ -1326,8 +1326,9 @@ void MainWindow::printData()
         return;
     bool cancelled = false;
     QString failure;
-    if (!printList(
-            &printer, pages, font, *page, strippedName(dataFilePath), this, &cancelled, &failure)) {
+    PrintedPages printed;
+    if (!printList(&printer, pages, font, *page, strippedName(dataFilePath), this, &cancelled,
+            &failure, &printed)) {
         if (cancelled)
             return;
         QString text = tr("The records could not be printed.");
@@ -1337,10 +1338,13 @@ void MainWindow::printData()
         Messages::warning(this, title, text);
         return;
     }
-    QString printed = tr("%1 records have been sent to printer.").arg(rows.size());
+    // Pages chosen in the print dialog hold the records whose entries stand on them.
+    const bool someChosen = printer.printRange() == QPrinter::PageRange;
+    QString sent = tr("%1 records have been sent to printer.")
+                       .arg(someChosen ? printed.entries : int(rows.size()));
     if (!outOfDate.isEmpty())
-        printed += QLatin1Char('\n') + outOfDate;
-    Messages::information(this, title, printed);
+        sent += QLatin1Char('\n') + outOfDate;
+    Messages::information(this, title, sent);
 }
 
 void MainWindow::indexList()

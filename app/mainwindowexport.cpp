@@ -234,9 +234,10 @@ void MainWindow::exportData()
         }
         // The clipboard's first line names the set, as the record list's own does.
         QString setName = strippedNode(dataFilePath);
-        TransferOutput output(model, setName, fileName);
+        TransferOutput output(model, setName, fileName, this);
         result = output.output(rows, code);
         cause = output.errorString();
+        cancelled = output.stopped();
         // With deleted records written, the rows are physical numbers.
         if (TransferFormatDialog::format(model)->exportDeleted) {
             for (const short row : output.leftOutRows())

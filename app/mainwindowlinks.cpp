@@ -27,8 +27,7 @@ QString fillLinkText(const QString& text, const QString& value)
 void MainWindow::enterLink()
 {
     if (!model->databaseWritable()) {
-        Messages::information(this, tr("Data file is read only"),
-            tr("Receiving data failed (file writing is prohibited)."));
+        refuseReadOnlyCommand(tr("Registering links failed (file writing is prohibited)."));
         return;
     }
     // Every record was deleted: the editor shows none to link to.
@@ -50,8 +49,7 @@ void MainWindow::enterLink()
 void MainWindow::enterLink(QString& path)
 {
     if (!model->databaseWritable()) {
-        Messages::information(this, tr("Data file is read only"),
-            tr("Receiving data failed (file writing is prohibited)."));
+        refuseReadOnlyCommand(tr("Registering links failed (file writing is prohibited)."));
         return;
     }
     registerLink(

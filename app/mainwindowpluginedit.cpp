@@ -15,8 +15,8 @@ void MainWindow::pluginEdit(tagPlugin plugin)
         return;
     // Nothing is written, and no linked file moved, for a set this window only reads.
     if (!model->databaseWritable()) {
-        Messages::information(this, tr("Data file is read only"),
-            tr("Receiving data failed (file writing is prohibited)."));
+        refuseReadOnlyCommand(
+            tr("Editing records by plug-in failed (file writing is prohibited)."));
         return;
     }
     const QString title = tr("Plugin edit");

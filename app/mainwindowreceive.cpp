@@ -31,6 +31,12 @@
 // else the user's choice to open it read only.
 void MainWindow::refuseReadOnlyReceive()
 {
+    refuseReadOnlyCommand(tr("Receiving data failed (file writing is prohibited)."));
+}
+
+// The same for any command that would write: failed names the command.
+void MainWindow::refuseReadOnlyCommand(const QString& failed)
+{
     DataBase* store = model->database();
     QString why = OpenNotes::readerText(*store, dataFilePath, QString(), nullptr);
     if (why.isEmpty()) {
@@ -44,8 +50,8 @@ void MainWindow::refuseReadOnlyReceive()
     }
     if (why.isEmpty())
         why = tr("%1 was opened read only.").arg(QFileInfo(dataFilePath).fileName());
-    Messages::information(this, tr("Data file is read only"),
-        tr("Receiving data failed (file writing is prohibited).") + QStringLiteral("\n\n") + why);
+    Messages::information(
+        this, tr("Data file is read only"), failed + QStringLiteral("\n\n") + why);
 }
 
 // Whether the records sent are this set's own. The sender's identity decides where it

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPageRanges>
+#include <QPageSize>
 #include <QPainter>
 #include <QPalette>
 #include <QPdfWriter>
@@ -123,35 +125,70 @@ private:
     QString why;
 };
 
-// One print run: the painter, the page frame and the number of the next page.
+// One print run: the painter, the page frame, the pages chosen and the number of the
+// next page. The painter begins on the device with the first page chosen, so a run whose
+// pages all lie before or after the chosen ones starts no print job.
 struct PageSender {
     QPagedPaintDevice* device;
     QPainter* painter;
     const tagPageFormat& setup;
     QString dataFileName;
+    QFont font;
     QRectF page;
     qreal line = 0;
     qreal top = 0;
     QSizeF body;
     bool head = false;
     bool foot = false;
+    // The pages to send, numbered as in the whole list; empty for all.
+    QPageRanges ranges;
+    // Pages of the list so far, sent or not, and pages sent.
+    int number = 0;
     int sent = 0;
+    // One mark per piece of the list: whether a line of it went out.
+    QVector<char> entriesSent;
+    // The block number of the layout's first entry, and that entry's piece.
+    int entryBlock = 0;
+    int entryPiece = 1;
+    // Each page this many times over (uncollated copies the printer does not make itself).
+    int pageCopies = 1;
+
+    bool wanted(int n) const { return ranges.isEmpty() || ranges.contains(n); }
+    // Whether every page chosen has gone by.
+    bool pastChosen() const { return !ranges.isEmpty() && number >= ranges.lastPage(); }
 
     // Sends the part of the laid-out document from its height from to its height to as
-    // the next page of the run. The part begins and ends between lines, so a line drawn on
-    // one page is drawn on no other.
+    // the next page of the list when that page is chosen. The part begins and ends between
+    // lines, so a line drawn on one page is drawn on no other.
     bool send(QTextDocument& document, qreal from, qreal to)
     {
-        if (sent > 0 && !device->newPage())
-            return false;
-        ++sent;
+        ++number;
+        if (!wanted(number))
+            return true;
+        for (int copy = 0; copy < pageCopies; ++copy) {
+            if (sent == 0) {
+                if (!painter->begin(device))
+                    return false;
+                painter->setFont(font);
+            } else if (!device->newPage()) {
+                return false;
+            }
+            ++sent;
+            draw(document, from, to);
+        }
+        return true;
+    }
+
+    // Draws the part of the document from its height from to its height to on the page.
+    void draw(QTextDocument& document, qreal from, qreal to)
+    {
         if (head)
             painter->drawText(QRectF(0, 0, page.width(), line), Qt::AlignLeft, dataFileName);
         if (foot) {
-            const QString number = QString(setup.pageNumberPattern)
-                                       .replace(QLatin1String("%1"), QString::number(sent));
+            const QString pageNumber = QString(setup.pageNumberPattern)
+                                           .replace(QLatin1String("%1"), QString::number(number));
             painter->drawText(
-                QRectF(0, page.height() - line, page.width(), line), Qt::AlignHCenter, number);
+                QRectF(0, page.height() - line, page.width(), line), Qt::AlignHCenter, pageNumber);
         }
         painter->save();
         painter->translate(0, top - from);
@@ -171,12 +208,15 @@ struct PageSender {
                 // A line taller than a page goes on over the pages after its first.
                 const bool goesOn = line.height() > body.height() + lineSlack && lineTop < from
                     && lineTop + line.height() > from + lineSlack;
-                if ((lineTop >= from - lineSlack && lineTop < to - lineSlack) || goesOn)
+                if ((lineTop >= from - lineSlack && lineTop < to - lineSlack) || goesOn) {
                     line.draw(painter, rect.topLeft());
+                    const int piece = entryPiece + block.blockNumber() - entryBlock;
+                    if (block.blockNumber() >= entryBlock && piece < entriesSent.size())
+                        entriesSent[piece] = 1;
+                }
             }
         }
         painter->restore();
-        return true;
     }
 };
 
@@ -237,17 +277,124 @@ QString failureText(const char* text, const QString& path, const QString& reason
         .replace(QStringLiteral("%2"), reason);
 }
 
+// Single, 1.5 or double spacing, as the list's lines take it.
+qreal spacedLineHeight(const QFont& font, int lineHeight)
+{
+    QTextDocument probe;
+    probe.setDefaultFont(font);
+    probe.setPlainText(QStringLiteral("8"));
+    applyLineSpacing(probe, lineHeight);
+    probe.setTextWidth(1e6);
+    const QTextLayout* layout = probe.begin().layout();
+    return layout && layout->lineCount() > 0 ? layout->lineAt(0).height()
+                                             : QFontMetricsF(font).lineSpacing();
+}
+
+QString millimetres(qreal value)
+{
+    return QString::number(value, 'f', value == qRound(value) ? 0 : 1);
+}
+
+// Why a page of the printer holds no line of the list, or empty when it holds one: the
+// data file's name and the page number, each on a line of its own with a blank line beside
+// it, and one line of the list must fit between the top and bottom margins.
+QString pageTooSmall(QPrinter* printer, bool marginsTaken, const QFont& font,
+    const tagPageFormat& setup, const QString& dataFileName)
+{
+    const QPageLayout layout = printer->pageLayout();
+    const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
+    const bool named = layout.pageSize().id() != QPageSize::Custom;
+    const QString paperText = QCoreApplication::translate(
+        "ListPrinter", named ? "paper %1 (%2 × %3 mm)" : "paper of %2 × %3 mm")
+                                  .replace(QStringLiteral("%1"), layout.pageSize().name())
+                                  .replace(QStringLiteral("%2"), millimetres(paper.width()))
+                                  .replace(QStringLiteral("%3"), millimetres(paper.height()));
+    const QString marginsText
+        = QCoreApplication::translate(
+            "ListPrinter", "margins of %1, %2, %3 and %4 mm (top, bottom, left, right)")
+              .replace(QStringLiteral("%1"), QString::number(margin(setup.topMargin)))
+              .replace(QStringLiteral("%2"), QString::number(margin(setup.bottomMargin)))
+              .replace(QStringLiteral("%3"), QString::number(margin(setup.leftMargin)))
+              .replace(QStringLiteral("%4"), QString::number(margin(setup.rightMargin)));
+    const QString fontText = QCoreApplication::translate("ListPrinter", "font %1 at %2 pt")
+                                 .replace(QStringLiteral("%1"), font.family())
+                                 .replace(QStringLiteral("%2"), QString::number(font.pointSizeF()));
+    const auto told = [&](const char* text, qreal needed, qreal left) {
+        return QCoreApplication::translate("ListPrinter", text)
+            .replace(QStringLiteral("%1"), paperText)
+            .replace(QStringLiteral("%2"), marginsText)
+            .replace(QStringLiteral("%3"), fontText)
+            .replace(QStringLiteral("%4"), millimetres(needed))
+            .replace(QStringLiteral("%5"), millimetres(qMax<qreal>(0, left)));
+    };
+    if (!marginsTaken)
+        return told("the page cannot be set up: the %2 do not fit on the %1", 0, 0);
+    const int resolution = printer->resolution();
+    const QRectF page = layout.paintRectPixels(resolution);
+    const qreal perMillimetre = resolution / 25.4;
+    if (page.width() < 1 || page.height() < 1)
+        return told("the page cannot be set up: the %2 leave no room on the %1", 0, 0);
+    const qreal headLine = QFontMetricsF(font, printer).lineSpacing();
+    const bool head = setup.printDataFile && !dataFileName.isEmpty();
+    const bool foot = !setup.pageNumberPattern.isEmpty();
+    const qreal needed = (head ? 2 * headLine : 0) + (foot ? 2 * headLine : 0)
+        + spacedLineHeight(font, setup.lineHeight);
+    if (needed <= page.height() + lineSlack)
+        return QString();
+    const char* text = head && foot
+        ? "the page is too small: on %1 with %2, the data file's name, the page number and one "
+          "line in %3 need %4 mm and %5 mm are left"
+        : head ? "the page is too small: on %1 with %2, the data file's name and one line in %3 "
+                 "need %4 mm and %5 mm are left"
+        : foot ? "the page is too small: on %1 with %2, the page number and one line in %3 need "
+                 "%4 mm and %5 mm are left"
+               : "the page is too small: on %1 with %2, one line in %3 needs %4 mm and %5 mm are "
+                 "left";
+    return told(text, needed / perMillimetre, layout.paintRect(QPageLayout::Millimeter).height());
+}
+
+// The pages the printer was given to print, numbered as in the whole list; empty for all.
+QPageRanges chosenPages(QPrinter* printer)
+{
+    if (printer->printRange() != QPrinter::PageRange)
+        return QPageRanges();
+    QPageRanges ranges = printer->pageRanges();
+    if (ranges.isEmpty() && printer->fromPage() > 0)
+        ranges.addRange(printer->fromPage(), qMax(printer->fromPage(), printer->toPage()));
+    return ranges;
+}
+
+// The copies the printer does not make itself: the whole list over again (collated), or
+// each page over again.
+struct Copies {
+    int documents = 1;
+    int pages = 1;
+    // The last page first, as the print dialog's Reverse asks.
+    bool lastFirst = false;
+};
+
+Copies copiesToMake(QPrinter* printer)
+{
+    Copies copies;
+    const int count = printer->supportsMultipleCopies() ? 1 : qBound(1, printer->copyCount(), 999);
+    if (printer->collateCopies())
+        copies.documents = count;
+    else
+        copies.pages = count;
+    copies.lastFirst = printer->pageOrder() == QPrinter::LastPageFirst;
+    return copies;
+}
+
 // Sends the pages to device; see printList.
 bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pages,
-    const QFont& font, const tagPageFormat& setup, const QString& dataFileName, QWidget* parent,
-    bool* cancelled)
+    const QFont& font, const tagPageFormat& setup, const QString& dataFileName,
+    const QPageRanges& ranges, const Copies& copies, QWidget* parent, bool* cancelled,
+    PrintedPages* printed)
 {
     QPainter painter;
-    if (!painter.begin(device))
-        return false;
     WaitCursor wait;
-    PageSender sender { device, &painter, setup, dataFileName, QRectF(), 0, 0, QSizeF(), false,
-        false, 0 };
+    PageSender sender { device, &painter, setup, dataFileName, font, QRectF(), 0, 0, QSizeF(),
+        false, false, ranges, 0, 0, QVector<char>(pages.size(), 0), 0, 1 };
     sender.page = device->pageLayout().paintRectPixels(resolution);
     const QFontMetricsF metrics(font, device);
     sender.line = metrics.lineSpacing();
@@ -257,13 +404,13 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     const qreal bottom = sender.foot ? sender.line * 2 : 0;
     sender.body = QSizeF(
         sender.page.width(), qMax(sender.line, sender.page.height() - sender.top - bottom));
-    painter.setFont(font);
 
     // The first piece is the document's head, the last its foot, the others one entry each.
     const int last = qMax(1, int(pages.size()) - 1);
     QProgressDialog progress(parent);
     progress.setLabelText(QCoreApplication::translate("TextOutput", "Sending data to printer..."));
-    progress.setRange(0, last - 1);
+    const int span = last - 1;
+    progress.setRange(0, span * copies.documents + (copies.lastFirst ? span / 2 : 0));
     progress.setMinimumDuration(progressDelay);
     progress.setWindowModality(Qt::WindowModal);
     progress.setAutoClose(false);
@@ -272,9 +419,12 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     QElapsedTimer sinceTurn;
     sinceTurn.start();
 
-    int next = 1;
-    bool ok = true;
-    while (ok) {
+    sender.pageCopies = copies.pages;
+    // Lays out the entries from next on, as many as one layout takes, into document: its
+    // pages' parts, the entries it holds whole (carried) and the block of its first entry.
+    // True when it holds the list's last entry.
+    const auto layOut = [&](QTextDocument& document, int next, QVector<QPair<qreal, qreal>>* parts,
+                            int* carried, int* entryBlock) {
         const int end = qMin(last, next + chunkEntries);
         const bool final = end >= last;
         QString html = next == 1 ? pages.value(0) : QString();
@@ -282,7 +432,6 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
             html += entryAsOneBlock(pages.at(i));
         if (final && pages.size() > 1)
             html += pages.last();
-        QTextDocument document;
         document.setDefaultFont(font);
         document.setHtml(html);
         layOutLeftToRight(document);
@@ -290,41 +439,119 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
         // One long page: the pages are cut here, between lines.
         document.setTextWidth(sender.body.width());
         qreal limit = document.size().height();
-        QVector<QPair<qreal, qreal>> parts = pageParts(document, sender.body.height(), limit);
-        int carried = end - next;
-        const int entryBlock = document.blockCount() - (end - next);
-        if (!final && entryBlock >= 0 && parts.size() > 1) {
+        *parts = pageParts(document, sender.body.height(), limit);
+        *carried = end - next;
+        *entryBlock = document.blockCount() - (end - next);
+        if (!final && *entryBlock >= 0 && parts->size() > 1) {
             int from = 0;
             const qreal top
-                = takeOver(document, entryBlock, parts.at(parts.size() - 2).second, &from);
+                = takeOver(document, *entryBlock, parts->at(parts->size() - 2).second, &from);
             // Otherwise one entry fills the layout, which goes out as it is.
             if (top > 0) {
-                carried = from;
+                *carried = from;
                 limit = top;
-                parts = pageParts(document, sender.body.height(), limit);
+                *parts = pageParts(document, sender.body.height(), limit);
             }
         }
-        for (int n = 0; n < parts.size() && ok; ++n) {
-            ok = sender.send(document, parts.at(n).first, parts.at(n).second);
-            // The window repaints while pages go out; input waits for the progress window.
-            if (sinceTurn.elapsed() > 25) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                sinceTurn.restart();
-            }
+        return final;
+    };
+    // After each page: the window repaints while pages go out; input waits for the
+    // progress window.
+    const auto turn = [&] {
+        if (sinceTurn.elapsed() > 25) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceTurn.restart();
         }
-        next += carried;
+    };
+    // After each layout: false once the user closed the progress window.
+    const auto going = [&](int value) {
         // A progress window closed while pages went out would show again on a new value.
         if (!progress.wasCanceled())
-            progress.setValue(qMin(next - 1, last - 1));
-        if (progress.wasCanceled()) {
-            if (cancelled)
-                *cancelled = true;
-            ok = false;
+            progress.setValue(qMin(value, progress.maximum()));
+        if (!progress.wasCanceled())
+            return true;
+        if (cancelled)
+            *cancelled = true;
+        return false;
+    };
+
+    int listPages = 0;
+    bool ok = true;
+    if (copies.lastFirst) {
+        // Last page first: the layouts are found first, then laid out again from the last
+        // and their pages sent from the last.
+        QVector<QPair<int, int>> layouts; // first entry, pages
+        for (int next = 1, carried = 0, entryBlock = 0; ok; next += carried) {
+            QTextDocument document;
+            QVector<QPair<qreal, qreal>> parts;
+            const bool final = layOut(document, next, &parts, &carried, &entryBlock);
+            layouts.append({ next, int(parts.size()) });
+            listPages += int(parts.size());
+            turn();
+            ok = going((next + carried - 1) / 2);
+            if (final)
+                break;
         }
-        if (final)
-            break;
+        for (int copy = 0; copy < copies.documents && ok; ++copy) {
+            int firstPage = listPages + 1;
+            for (qsizetype k = layouts.size() - 1; k >= 0 && ok; --k) {
+                firstPage -= layouts.at(k).second;
+                if (!sender.ranges.isEmpty()
+                    && (firstPage > sender.ranges.lastPage()
+                        || firstPage + layouts.at(k).second <= sender.ranges.firstPage()))
+                    continue;
+                QTextDocument document;
+                QVector<QPair<qreal, qreal>> parts;
+                int carried = 0;
+                int entryBlock = 0;
+                layOut(document, layouts.at(k).first, &parts, &carried, &entryBlock);
+                sender.entryBlock = entryBlock;
+                sender.entryPiece = layouts.at(k).first;
+                for (qsizetype n = parts.size() - 1; n >= 0 && ok; --n) {
+                    sender.number = firstPage + int(n) - 1;
+                    ok = sender.send(document, parts.at(n).first, parts.at(n).second);
+                    turn();
+                }
+                ok = ok && going(span / 2 + copy * span + span - layouts.at(k).first + 1);
+            }
+        }
+        sender.number = listPages;
+    } else {
+        int next = 1;
+        int copy = 0;
+        while (ok) {
+            QTextDocument document;
+            QVector<QPair<qreal, qreal>> parts;
+            int carried = 0;
+            int entryBlock = 0;
+            const bool final = layOut(document, next, &parts, &carried, &entryBlock);
+            sender.entryBlock = entryBlock;
+            sender.entryPiece = next;
+            for (int n = 0; n < parts.size() && ok && !sender.pastChosen(); ++n) {
+                ok = sender.send(document, parts.at(n).first, parts.at(n).second);
+                turn();
+            }
+            next += carried;
+            ok = ok && going(copy * span + qMin(next - 1, span));
+            // The pages after the last one chosen need no layout.
+            if (ok && (final || sender.pastChosen())) {
+                // A collated copy the printer does not make itself: the list again, from
+                // its first page.
+                listPages = sender.number;
+                if (++copy >= copies.documents || sender.sent == 0)
+                    break;
+                sender.number = 0;
+                next = 1;
+            }
+        }
     }
-    const bool ended = painter.end();
+    if (printed) {
+        printed->pages = qMax(listPages, sender.number);
+        printed->sent = sender.sent;
+        printed->entries
+            = int(std::count(sender.entriesSent.cbegin(), sender.entriesSent.cend(), 1));
+    }
+    const bool ended = sender.sent == 0 || painter.end();
     return ok && ended;
 }
 } // namespace
@@ -410,27 +637,58 @@ void setPrintProgressDelay(int milliseconds)
 
 bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     const tagPageFormat& setup, const QString& dataFileName, QWidget* parent, bool* cancelled,
-    QString* failure)
+    QString* failure, PrintedPages* printed)
 {
     if (cancelled)
         *cancelled = false;
     if (failure)
         failure->clear();
+    PrintedPages counted;
+    if (!printed)
+        printed = &counted;
+    *printed = PrintedPages();
     const auto fail = [&](const QString& text) {
         if (failure)
             *failure = text;
         return false;
     };
-    printer->setPageMargins(QMarginsF(margin(setup.leftMargin), margin(setup.topMargin),
-                                margin(setup.rightMargin), margin(setup.bottomMargin)),
-        QPageLayout::Millimeter);
+    const QMarginsF margins(margin(setup.leftMargin), margin(setup.topMargin),
+        margin(setup.rightMargin), margin(setup.bottomMargin));
+    bool marginsTaken = printer->setPageMargins(margins, QPageLayout::Millimeter);
+    if (!marginsTaken) {
+        // A printer that cannot print as near the edge as asked prints as near as it can.
+        QPageLayout layout = printer->pageLayout();
+        layout.setUnits(QPageLayout::Millimeter);
+        const QMarginsF least = layout.minimumMargins();
+        marginsTaken = printer->setPageMargins(
+            QMarginsF(qMax(margins.left(), least.left()), qMax(margins.top(), least.top()),
+                qMax(margins.right(), least.right()), qMax(margins.bottom(), least.bottom())),
+            QPageLayout::Millimeter);
+    }
+    // Nothing goes to the printer or the file when a page cannot hold a line of the list.
+    const QString tooSmall = pageTooSmall(printer, marginsTaken, font, setup, dataFileName);
+    if (!tooSmall.isEmpty())
+        return fail(tooSmall);
+    const QPageRanges ranges = chosenPages(printer);
+    const Copies copies = copiesToMake(printer);
+    const auto noneChosen = [&] {
+        return fail(QCoreApplication::translate(
+            "ListPrinter", "the list has %1 pages, and pages %2 hold none of it")
+                        .replace(QStringLiteral("%1"), QString::number(printed->pages))
+                        .replace(QStringLiteral("%2"), ranges.toString()));
+    };
     const QString target
         = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
     if (target.isEmpty()) {
-        const bool ok = paintList(
-            printer, printer->resolution(), pages, font, setup, dataFileName, parent, cancelled);
-        if (!ok && cancelled && *cancelled)
-            printer->abort();
+        const bool ok = paintList(printer, printer->resolution(), pages, font, setup, dataFileName,
+            ranges, copies, parent, cancelled, printed);
+        if (!ok && cancelled && *cancelled) {
+            if (printed->sent > 0)
+                printer->abort();
+            return false;
+        }
+        if (ok && printed->sent == 0)
+            return noneChosen();
         return ok && printer->printerState() != QPrinter::Error;
     }
 
@@ -448,12 +706,16 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     {
         QPdfWriter writer(&sink);
         copySetup(printer, writer);
-        ok = paintList(
-            &writer, writer.resolution(), pages, font, setup, dataFileName, parent, cancelled);
+        ok = paintList(&writer, writer.resolution(), pages, font, setup, dataFileName, ranges,
+            copies, parent, cancelled, printed);
     }
     if (cancelled && *cancelled) {
         file.cancelWriting();
         return false;
+    }
+    if (ok && printed->sent == 0) {
+        file.cancelWriting();
+        return noneChosen();
     }
     if (!sink.finish()) {
         const QString why = sink.reason();

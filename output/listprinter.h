@@ -23,9 +23,23 @@ struct tagPageFormat;
 // when whole; a file of an open data-file set is never its target. Returns false when the
 // printer or the file fails (failure, when given, then says why, naming the file) or the
 // run was cancelled.
+//
+// The printer's page range is followed: only the pages chosen go out, numbered as in the
+// whole list, and a range that holds none of the list's pages prints nothing and fails.
+// Copies the printer does not make itself (a PDF file) are made here: the list over again
+// when collated, each page over again when not. The printer's page order is followed: the
+// last page first lays the list out twice.
+// A page that cannot hold the data file's name, the page number and one line of the list
+// (or whose margins do not fit the paper) fails before anything is printed, and failure
+// names the paper, the margins and the font.
+struct PrintedPages {
+    int pages = 0; // pages of the list laid out (up to the last page chosen)
+    int sent = 0; // pages printed
+    int entries = 0; // entries with a line on a page printed
+};
 bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     const tagPageFormat& setup, const QString& dataFileName, QWidget* parent = nullptr,
-    bool* cancelled = nullptr, QString* failure = nullptr);
+    bool* cancelled = nullptr, QString* failure = nullptr, PrintedPages* printed = nullptr);
 
 // The pages of a document laid out as one long page, as the parts [first, second) of its
 // height up to limit: each page holds as many whole lines as pageHeight takes and ends

@@ -13,6 +13,7 @@
 #include "textextfilter.h"
 #include "texttags.h"
 
+#include <QScopedValueRollback>
 #include <QTextCodec>
 
 namespace {
@@ -300,6 +301,9 @@ QVariant TextOutput::list(
 
     QVector<tagTextTable> runs;
     if (duplicateOf < 1) {
+        const QScopedValueRollback<bool> directions(closesDirections,
+            kind == RichText || kind == Html
+                || (kind == PlainText && (!codec || codec->canEncode(QChar(0x202C)))));
         runs = setListPhrases(&record, row);
     } else {
         const QString number = QString::number(duplicateOf);
@@ -639,6 +643,10 @@ QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
         case 1:
             text = itemText(element.value, record, row, group);
             itemEndsWithMark = endsWithMark(text);
+            // A field's direction ends with the field: an override or isolate it leaves
+            // open would turn the fields after it (a year "2004" into "4002").
+            if (closesDirections)
+                text = closeDirections(text);
             break;
         default:
             continue;

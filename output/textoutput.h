@@ -165,6 +165,10 @@ private:
     int lostCount = 0;
     QStringList lost;
     bool textPieces = false;
+    // Whether each item's text closes the directions it leaves open: where the output
+    // carries the direction marks (not in TeX, which orders no text, nor in a code that
+    // writes them as "?").
+    bool closesDirections = true;
     std::function<bool(int, int)> lostQuestion;
     bool lostDeclined = false;
 };

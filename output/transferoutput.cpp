@@ -10,13 +10,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTextCodec>
 
 namespace
 {
 
 const QString deletedMark = QStringLiteral("[deleted]");
+
+int transferProgressDelay = 1000;
+
+// How often the progress window takes its value and the window's events: setting it for
+// every record would cost more than writing the record.
+const int transferProgressPeriod = 50;
 
 // The escapes the transfer import reads: "\t" a tab, "\n" a line break, "\\" a backslash
 // and, in the "|" layout, "\|" a "|". A backslash that would begin one of them (or stand
@@ -49,14 +57,21 @@ QString escaped(const QString& text, const QString& separator)
 }
 } // namespace
 
-TransferOutput::TransferOutput(DataModel* model, QString& dataFile, QString& fileName)
+TransferOutput::TransferOutput(
+    DataModel* model, QString& dataFile, QString& fileName, QWidget* parent)
     : model(model)
     , dataFileName(QString(dataFile)
                        .replace(QLatin1Char('\r'), QLatin1Char(' '))
                        .replace(QLatin1Char('\n'), QLatin1Char(' ')))
     , fileName(fileName)
     , format(TransferFormatDialog::format(model))
+    , parent(parent)
 {
+}
+
+void TransferOutput::setProgressDelay(int milliseconds)
+{
+    transferProgressDelay = milliseconds;
 }
 
 QString TransferOutput::setHeader(QIODevice& file, int codecIndex)
@@ -161,6 +176,7 @@ QString TransferOutput::entry(const tagDataItems& record, bool deleted, QString&
 int TransferOutput::output(QVector<short> rows, int codecIndex)
 {
     failure.clear();
+    wasStopped = false;
     const bool raw = format->exportDeleted;
     if (raw) {
         rows.clear();
@@ -219,9 +235,35 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     if (format->exportFirstLine && kind > 0 && !put(fieldLine(separator)))
         return writeFailed();
 
+    QProgressDialog progress(parent);
+    progress.setLabelText(tr("Exporting..."));
+    progress.setCancelButtonText(tr("Stop"));
+    progress.setRange(0, int(rows.size()));
+    progress.setMinimumDuration(transferProgressDelay);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QElapsedTimer sinceValue;
+    sinceValue.start();
+
     tagDataItems record;
     record.accessKind = raw ? RawAccess : PlainAccess;
-    for (const short row : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        if (sinceValue.elapsed() >= transferProgressPeriod || transferProgressDelay == 0) {
+            progress.setValue(i);
+            sinceValue.restart();
+        }
+        if (progress.wasCanceled()) {
+            // Stopped: an old file stays as it was, a new one is not made, and the
+            // clipboard keeps what it held.
+            wasStopped = true;
+            failure = tr("the export was stopped");
+            if (toFile)
+                file.cancelWriting();
+            return -1;
+        }
+        const short row = rows.at(i);
         bool read = false;
         if (raw)
             read = model->getRawRecord(row, &record) >= 0;

@@ -8,6 +8,7 @@
 class DataModel;
 class QIODevice;
 class QTextCodec;
+class QWidget;
 struct tagTransferFormat;
 
 // Writes records as standard transfer text, the items chosen and ordered by the transfer
@@ -18,12 +19,20 @@ class TransferOutput : public QObject
     Q_OBJECT
 
 public:
-    TransferOutput(DataModel* model, QString& dataFile, QString& fileName);
+    // parent holds the progress window of a run.
+    TransferOutput(
+        DataModel* model, QString& dataFile, QString& fileName, QWidget* parent = nullptr);
 
-    // The number of records written, or -1 when the file cannot be written or a record
-    // cannot be read. An old file of that name stays as it was after any failure; a new
-    // file keeps the records before the first unreadable one.
+    // The number of records written, or -1 when the file cannot be written, a record
+    // cannot be read or the user stopped the run. An old file of that name stays as it was
+    // after any failure; a new file keeps the records before the first unreadable one. A
+    // run that lasts shows the window-modal progress "Exporting..." with Stop, as the other
+    // exports do; a stopped run writes no file and leaves the clipboard as it was.
     int output(QVector<short> rows, int codecIndex);
+    // Whether the last run was stopped by the user.
+    bool stopped() const { return wasStopped; }
+    // How long a run goes before its progress window shows (1000 ms); tests shorten it.
+    static void setProgressDelay(int milliseconds);
     // Why the last run returned -1, for the caller's message.
     QString errorString() const { return failure; }
     // The rows of the last run whose records could not be read (physical numbers when
@@ -46,6 +55,8 @@ private:
     tagTransferFormat* format;
     QString failure;
     QVector<short> leftOut;
+    QWidget* parent;
+    bool wasStopped = false;
 };
 
 #endif

@@ -6,8 +6,8 @@
 class QPrinter;
 class QWidget;
 
-// The system print dialog; tests answer it through a handler (for example by making the
-// printer write a PDF file).
+// The system print dialog, offering all pages or a page range; tests answer it through a
+// handler (for example by making the printer write a PDF file).
 class PrintChooser {
 public:
     // True when the user accepted the dialog for the printer.

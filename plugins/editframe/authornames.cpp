@@ -31,6 +31,19 @@ bool hasLetters(const QString& text)
     return false;
 }
 
+// The name without the empty parts its commas leave before its first word and after its
+// last: a list of names split at ';' after a quoted group author ('"WHO Group", Smith J')
+// gives ", Smith J" for the person, whose family name is Smith.
+QString withoutEmptyParts(const QString& name)
+{
+    QString t = name.trimmed();
+    while (t.startsWith(QLatin1Char(',')))
+        t = t.mid(1).trimmed();
+    while (t.endsWith(QLatin1Char(',')))
+        t = t.chopped(1).trimmed();
+    return t;
+}
+
 // The family name of a name: the part before the comma, or the first word without one;
 // *rest receives what follows it, as written.
 QString splitFamily(const QString& name, QString* rest)
@@ -118,7 +131,10 @@ tagNames AuthorNames::setName(QString& name)
         names.fullGiven = getInitial(names);
         return names;
     }
-    const QStringList words = name.split(blanks(), Qt::SkipEmptyParts);
+    // A comma with nothing before or after it leaves an empty part, which is dropped: the
+    // words are those of the one part left (", Smith J" is Smith J).
+    const QStringList words
+        = (parts.size() == 1 ? parts.first() : name).split(blanks(), Qt::SkipEmptyParts);
     if (words.size() <= 1) {
         name.remove(QLatin1Char('"'));
         names.family = name;
@@ -209,7 +225,7 @@ QString AuthorNames::addPunct(const QString& name, QChar listSeparator)
     if (iskstring(name) || quoted(name))
         return name;
     QString rest;
-    const QString family = splitFamily(name, &rest).trimmed();
+    const QString family = splitFamily(withoutEmptyParts(name), &rest).trimmed();
     if (rest.startsWith(QLatin1Char(','))) {
         QStringList parts { family };
         for (const QString& part : rest.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -227,7 +243,7 @@ QString AuthorNames::removePunct(const QString& name, QChar listSeparator)
     if (iskstring(name) || quoted(name))
         return name;
     QString rest;
-    const QString family = splitFamily(name, &rest).trimmed();
+    const QString family = splitFamily(withoutEmptyParts(name), &rest).trimmed();
     if (rest.startsWith(QLatin1Char(','))) {
         QStringList parts { family };
         for (QString part : rest.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -470,3 +470,57 @@ QStringList mergedLostCharacters(QStringList named, const QString& text, int cod
     }
     return named;
 }
+
+QString closeDirections(const QString& text)
+{
+    // What stands open, innermost last: 'e' an embedding or override, 'i' an isolate.
+    QVarLengthArray<char, 8> open;
+    int isolates = 0;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0x202A: // LRE
+        case 0x202B: // RLE
+        case 0x202D: // LRO
+        case 0x202E: // RLO
+            open.append('e');
+            break;
+        case 0x202C: // PDF closes an embedding, never one outside an isolate
+            if (!open.isEmpty() && open.back() == 'e')
+                open.removeLast();
+            break;
+        case 0x2066: // LRI
+        case 0x2067: // RLI
+        case 0x2068: // FSI
+            open.append('i');
+            ++isolates;
+            break;
+        case 0x2069: // PDI closes its isolate and whatever was opened inside it
+            if (isolates > 0) {
+                while (open.back() != 'i')
+                    open.removeLast();
+                open.removeLast();
+                --isolates;
+            }
+            break;
+        case 0x000A:
+        case 0x000D:
+        case 0x001C:
+        case 0x001D:
+        case 0x001E:
+        case 0x0085:
+        case 0x2029: // a paragraph's end closes everything
+            open.clear();
+            isolates = 0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (open.isEmpty())
+        return text;
+    QString closed = text;
+    closed.reserve(text.size() + open.size());
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        closed += QChar(open.at(i) == 'e' ? 0x202C : 0x2069);
+    return closed;
+}

@@ -32,6 +32,12 @@ QString firstSplitPart(const QString& text, QChar separator, QChar open, QChar c
                        bool keepQuotes);
 QString removeCommaPeriod(const QString& text);
 
+// The text with the directional embeddings, overrides and isolates it leaves open closed
+// at its end (U+202C for each embedding or override, U+2069 for each isolate), so that
+// text set beside it keeps its own direction; a text that leaves none open is returned as
+// it is.
+QString closeDirections(const QString& text);
+
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".
 QString strippedNode(const QString& path);

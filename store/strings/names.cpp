@@ -279,13 +279,21 @@ tagNames setName(const QString& name, bool spaced, int mode)
         names.family = name.mid(1, name.endsWith(quote) ? name.size() - 2 : -1);
         return names;
     }
-    const QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // A comma with nothing but blanks before it leaves an empty part, which is dropped: a
+    // list split at ';' after a quoted group author ('"WHO Group", Smith J') gives the
+    // person as ", Smith J", whose family name is Smith.
+    while (!pieces.isEmpty() && pieces.first().trimmed().isEmpty())
+        pieces.removeFirst();
     if (pieces.size() < 2) {
-        const QStringList w = words(name);
+        const QString whole = pieces.size() == 1 && name.contains(QLatin1Char(','))
+            ? pieces.first().trimmed()
+            : name;
+        const QStringList w = words(whole);
         if (w.isEmpty())
             return names;
         if (w.size() == 1) {
-            names.family = name;
+            names.family = whole;
             names.family.remove(quote);
             return names;
         }

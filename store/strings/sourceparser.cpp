@@ -151,9 +151,10 @@ JournalWords journalWords(const QString& text)
 // Items 17 to 22 of one source, read in one pass.
 struct SourceItems {
     QString item[IdentifierSlot - LocationSlot + 1];
-    // The volume and issue were read from the words after a bracketed identifier, with no
-    // colon to mark them.
-    bool wordsAfterIdentifier = false;
+    // The volume earlier builds read from the words after a bracketed identifier with no
+    // colon ('J Name [10.1/x] 12(1)'), for the duplicate-check keys they filed; null when
+    // they read it as today.
+    QString earlierVolume;
     QString& operator[](int n) { return item[n - LocationSlot]; }
 };
 
@@ -180,23 +181,19 @@ SourceItems readSource(const QString& source, bool colonPages)
         from = at + 1;
     }
     if (found < 2) {
-        // The import plug-ins write "journal [DOI] volume(issue)": words after a bracketed
-        // identifier are the volume and issue even without pages after a colon.
+        // Without a colon the source names no volume: the words after a bracketed
+        // identifier may be a volume and issue ("12(1)") or an issue and pages ("(107)
+        // 139-162"), which nothing tells apart. The journal keeps them all.
+        items[JournalSlot] = journalPart;
         const int open = t.indexOf(QLatin1Char('['));
         const QString head = open > 0 ? t.left(open).trimmed() : QString();
         const QString whole = journalPart.trimmed();
         if (s != t && !head.isEmpty() && whole.size() > head.size() && whole.startsWith(head)
             && whole.at(head.size()) == QLatin1Char(' ')) {
             const JournalWords words = journalWords(whole);
-            if (words.journal.size() >= head.size()) {
-                items[JournalSlot] = words.journal;
-                items[VolumeSlot] = words.volume;
-                items[IssueSlot] = words.issue;
-                items.wordsAfterIdentifier = true;
-                return items;
-            }
+            if (words.journal.size() >= head.size())
+                items.earlierVolume = words.volume.isNull() ? QLatin1String("") : words.volume;
         }
-        items[JournalSlot] = journalPart;
         return items;
     }
     JournalWords words = journalWords(pieces[0].toString());
@@ -265,8 +262,14 @@ QString getNameVolPage(const QString& source, int item, QChar groupType)
 
 QString keyVolume(const QString& source, QChar groupType)
 {
+    return getNameVolPage(source, VolumeSlot, groupType);
+}
+
+QString earlierKeyVolume(const QString& source, QChar groupType)
+{
     const SourceItems& items = cachedSource(source, groupType);
-    return items.wordsAfterIdentifier ? QString() : items.item[VolumeSlot - LocationSlot];
+    return items.earlierVolume.isNull() ? items.item[VolumeSlot - LocationSlot]
+                                        : items.earlierVolume;
 }
 
 QString setPageString(const QString& pages)

@@ -10,11 +10,13 @@
 // type letter; chapters, books, presentations and letters take no pages from a ':'.
 QString getNameVolPage(const QString& source, int item, QChar groupType);
 
-// The volume as the duplicate-check key reads it: only from the text before a colon. Words
-// after a bracketed identifier with no colon ('J Name [10.1/x] 12(1)') give the derived
-// volume and issue items, but not the key's volume, so that the same source with and
-// without its DOI keys alike.
+// The volume as the duplicate-check key reads it: the derived volume, read only from the
+// text before a colon.
 QString keyVolume(const QString& source, QChar groupType);
+
+// The volume as earlier builds read it for the duplicate-check key: also from the words
+// after a bracketed identifier with no colon ('J Name [10.1/x] 12(1)').
+QString earlierKeyVolume(const QString& source, QChar groupType);
 
 QString getLocationString(const QString& text);
 QString getPageString(const QString& text);

@@ -107,7 +107,7 @@ QString buildVerifyKey(
         // A group item without a type letter reads as a journal record.
         const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
         const QString volume
-            = volumeAfterIdentifier ? getNameVolPage(src, VolumeField, type) : keyVolume(src, type);
+            = volumeAfterIdentifier ? earlierKeyVolume(src, type) : keyVolume(src, type);
         const QString page = setPageString(getNameVolPage(src, PageField, type));
         if (!volume.isEmpty() || !page.isEmpty()) {
             // Built in one string: every record stored and checked makes this key.

@@ -167,8 +167,12 @@ void TestLinkCommands::readOnlyRefused()
     QString path = QStringLiteral("https://example.org");
     window->enterLink(path);
     window->enterLink();
-    QCOMPARE(told,
-        QStringList(2, "Data file is read only|Receiving data failed (file writing is prohibited)."));
+    // Each refusal names its own command, and why the data file is read only.
+    QCOMPARE(told.size(), 2);
+    for (const QString& text : qAsConst(told))
+        QVERIFY2(text.startsWith(QStringLiteral("Data file is read only|Registering links failed "
+                                                "(file writing is prohibited).\n\n")),
+            qPrintable(text));
 }
 
 void TestLinkCommands::viewerDeletesMemoLine()

@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPageRanges>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -76,6 +78,8 @@ private slots:
     void newAndOpenThroughChooser();
     void printsThroughChooser();
     void printsRecordsChosenInDialog();
+    void printsPagesChosen_data();
+    void printsPagesChosen();
 
 private:
     QString createFile(const QString& name, int records);
@@ -1038,6 +1042,103 @@ void tst_MainWindow::printsRecordsChosenInDialog()
     QVERIFY(TestSupport::pdfText(pdf, &text));
     for (int k = 1; k <= 4; ++k)
         QVERIFY2(text.contains(QStringLiteral("Title %1").arg(k)), qPrintable(text));
+}
+
+void tst_MainWindow::printsPagesChosen_data()
+{
+    QTest::addColumn<QString>("chosen"); // pages; empty to print on a 60 x 8 mm page
+    QTest::addColumn<int>("pages"); // pages in the file
+    QTest::newRow("pages 2 to 3") << "2-3" << 2;
+    QTest::newRow("page 3 only") << "3" << 1;
+    QTest::newRow("pages beyond the list") << "20-30" << 0;
+    QTest::newRow("page too small") << QString() << 0;
+}
+
+// File > Print of all 60 records with pages chosen in the print dialog: those pages, with
+// their page numbers, and the message counts the records on them. A page that cannot hold
+// the data file's name, the page number and one line prints nothing and says why.
+void tst_MainWindow::printsPagesChosen()
+{
+    QFETCH(QString, chosen);
+    QFETCH(int, pages);
+    QString path = createFile(QStringLiteral("pages.ref"), 60);
+    MainWindow window(0, false, true);
+    QCOMPARE(window.openDataFiles(path, true, 0), 0);
+    PrintFormatDialog::resetFormat();
+    const QString pdf = folder->filePath(QStringLiteral("pages.pdf"));
+    QFile::remove(pdf);
+    PrintChooser::setHandler([&](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        if (chosen.isEmpty()) {
+            printer->setPageSize(QPageSize(QSizeF(60, 8), QPageSize::Millimeter));
+        } else {
+            printer->setPrintRange(QPrinter::PageRange);
+            printer->setPageRanges(QPageRanges::fromString(chosen));
+        }
+        return true;
+    });
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* format = qobject_cast<PrintFormatDialog*>(&dialog);
+        if (!format)
+            return int(QDialog::Rejected);
+        format->allRecordButton->click();
+        format->printDataFileBox->setChecked(true);
+        format->pageNumberStyleBox->setCurrentIndex(1);
+        for (QSpinBox* box : { format->topMarginSpinBox, format->bottomMarginSpinBox,
+                 format->leftMarginSpinBox, format->rightMarginSpinBox })
+            box->setValue(chosen.isEmpty() ? 0 : 20);
+        format->okButton->click();
+        return dialog.result();
+    });
+    asked.clear();
+    action(window, "P&rint...")->trigger();
+    PrintChooser::setHandler(nullptr);
+    DialogRunner::setRunner(nullptr);
+    QVERIFY(!asked.isEmpty());
+    if (pages == 0 && !chosen.isEmpty()) {
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY2(asked.last().text.startsWith(
+                     QStringLiteral("The records could not be printed: the list has ")),
+            qPrintable(asked.last().text));
+        QVERIFY2(
+            asked.last().text.endsWith(QStringLiteral(" pages, and pages 20-30 hold none of it.")),
+            qPrintable(asked.last().text));
+        return;
+    }
+    if (chosen.isEmpty()) {
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY2(asked.last().text.startsWith(
+                     QStringLiteral("The records could not be printed: the page is too small: "
+                                    "on paper of 60 × 8 mm with margins of 0, 0, 0 and 0 mm")),
+            qPrintable(asked.last().text));
+        return;
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QStringList printed = text.split(QLatin1Char('\f'));
+    printed.removeLast();
+    QCOMPARE(printed.size(), pages);
+    const int first = QPageRanges::fromString(chosen).firstPage();
+    QVERIFY2(
+        printed.first().contains(QStringLiteral("-%1-").arg(first)), qPrintable(printed.first()));
+    QVERIFY(!text.contains(QStringLiteral("-1-")));
+    // The records sent are those with a line on the pages: the titles there, and at most
+    // one entry per page begun on the page before.
+    QSet<QString> titles;
+    static const QRegularExpression title(QStringLiteral("Title (\\d+)"));
+    for (auto it = title.globalMatch(text); it.hasNext();)
+        titles.insert(it.next().captured(1));
+    QVERIFY(!titles.isEmpty());
+    static const QRegularExpression message(
+        QStringLiteral("^(\\d+) records have been sent to printer\\.$"));
+    const QRegularExpressionMatch told = message.match(asked.last().text);
+    QVERIFY2(told.hasMatch(), qPrintable(asked.last().text));
+    const int sent = told.captured(1).toInt();
+    QVERIFY2(sent >= titles.size() && sent <= titles.size() + pages && sent < 60,
+        qPrintable(asked.last().text));
 }
 
 VORN_TEST_MAIN(tst_MainWindow)

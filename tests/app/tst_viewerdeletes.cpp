@@ -172,9 +172,13 @@ void TestViewerDeletes::linkUpdateRefused()
     plugin.path = PluginAccess::kindFolder(QStringLiteral("edit")) + "/liblinkupdate.so";
     plugin.function = 10;
     reader->pluginEdit(plugin);
-    QCOMPARE(told,
-        QStringList {
-            "Data file is read only|Receiving data failed (file writing is prohibited)." });
+    // The refusal names the edit plug-in command, not receiving, and why.
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(
+                 QStringLiteral("Data file is read only|Editing records by plug-in failed (file "
+                                "writing is prohibited).\n\n")),
+        qPrintable(told.first()));
+    QVERIFY(!told.first().contains(QStringLiteral("Receiving")));
     QCOMPARE(TestSupport::treeSnapshot(linkFolder), before);
 }
 

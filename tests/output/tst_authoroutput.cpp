@@ -120,6 +120,17 @@ void tst_AuthorOutput::output_data()
     QTest::newRow("exchange, family alone") << "exchange how=0" << "Smith" << "EJ" << "Smith";
     QTest::newRow("corporate") << "" << "\"World Health Org.\", Smith J" << "EJ"
                                << "World Health Org., Smith J";
+    // One person after a quoted group author: the list is split at ';', which hands the
+    // person over as ", Smith J"; the family name stays Smith.
+    QTest::newRow("corporate, then one person, initials")
+        << "punct=2" << "\"WHO Group\", Smith J" << "EJ" << "WHO Group, Smith, J.";
+    QTest::newRow("corporate, then one person, exchanged")
+        << "exchange how=0" << "\"WHO Group\", Smith J" << "EJ" << "WHO Group, J Smith";
+    QTest::newRow("corporate, then two persons, initials")
+        << "punct=2" << "\"WHO Group\", Smith J, Doe K" << "EJ"
+        << "WHO Group, Smith, J., Doe, K.";
+    QTest::newRow("corporate alone, initials") << "punct=2" << "\"WHO Group\"" << "EJ"
+                                               << "WHO Group";
     QTest::newRow("upper case") << "upper max=2 lead=1" << three << "EJ" << "SMITH J et al";
     QTest::newRow("upper case, separators")
         << "upper last=1" << "Smith J, van Berg A" << "EJ" << "SMITH J AND VAN BERG A";

@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QMimeData>
+#include <QPageRanges>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -171,6 +173,8 @@ private slots:
     void printIntoPdf();
     void printRightToLeftEntryKeepsNumber_data();
     void printRightToLeftEntryKeepsNumber();
+    void fieldDirectionEndsWithField_data();
+    void fieldDirectionEndsWithField();
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
@@ -186,6 +190,13 @@ private slots:
     void hardLinkOfOpenSetRefused();
     void printFailureKeepsEarlierFile_data();
     void printFailureKeepsEarlierFile();
+    void printPageRange_data();
+    void printPageRange();
+    void printRangeBeyondListPrintsNothing();
+    void printCopies_data();
+    void printCopies();
+    void printPageTooSmall_data();
+    void printPageTooSmall();
     void pageSetup();
     void pageSetupKeys();
 
@@ -860,6 +871,103 @@ void tst_ListWriting::printRightToLeftEntryKeepsNumber()
 
 // A list many layouts long: every entry printed once, in order, and the pages as full as
 // one layout of the whole list makes them.
+namespace
+{
+// The second record's title holds a direction mark that it leaves open.
+QChar openMark;
+
+void fillMarkRecord(int k, tagDataItems& r)
+{
+    r.item[1] = QStringLiteral("w%1x1").arg(k);
+    r.item[2] = k == 2 ? QStringLiteral("Test ") + openMark + QStringLiteral("Reversed")
+                       : QStringLiteral("Plain title");
+    r.item[3] = QStringLiteral("J Test 6:4-13");
+    r.item[4] = QStringLiteral("2004");
+    r.item[8] = QStringLiteral("EJ");
+}
+} // namespace
+
+void tst_ListWriting::fieldDirectionEndsWithField_data()
+{
+    QTest::addColumn<QChar>("mark");
+    QTest::addColumn<QChar>("closer");
+    QTest::newRow("right-to-left override") << QChar(0x202E) << QChar(0x202C);
+    QTest::newRow("right-to-left isolate") << QChar(0x2067) << QChar(0x2069);
+}
+
+// A title that leaves a right-to-left override or isolate open: the source and year after
+// it keep their own order, printed and in every list kind that carries the marks; a kind
+// that does not (TeX, a code without them) gets no closing mark of its own.
+void tst_ListWriting::fieldDirectionEndsWithField()
+{
+    QFETCH(QChar, mark);
+    QFETCH(QChar, closer);
+    openMark = mark;
+    QTemporaryDir dataFolder;
+    DataModel marked;
+    QVERIFY(!ModelFixture::createFile(marked, dataFolder.filePath(QStringLiteral("marks.ref")),
+        QVector<bool>(8, false), 2, fillMarkRecord)
+                 .isEmpty());
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T. S,Y.");
+    const QString closedTitle
+        = QStringLiteral("Test ") + mark + QStringLiteral("Reversed") + closer;
+
+    // The list kinds, written whole and read back.
+    struct Kind {
+        int kind;
+        int code;
+        bool closed;
+    };
+    for (const Kind& k : { Kind { TextOutput::PlainText, CodeUtf8, true },
+             Kind { TextOutput::PlainText, CodeUtf16Bom, true },
+             Kind { TextOutput::Html, CodeUtf8, true },
+             Kind { TextOutput::PlainText, CodeAscii, false },
+             Kind { TextOutput::TexList, CodeUtf8, false } }) {
+        TextOutput out(&marked, k.code, nullptr);
+        out.startList(&f, 0, 12);
+        const QString path = dataFolder.filePath(QStringLiteral("list.out"));
+        QCOMPARE(out.output(path, firstRows(2), k.kind), 2);
+        const QString text = readBack(path, k.code);
+        QVERIFY2(text.contains(QStringLiteral("J Test 6:4-13,2004.")), qPrintable(text));
+        QCOMPARE(text.contains(closedTitle + QStringLiteral(". J Test")), k.closed);
+        QCOMPARE(text.count(closer), k.closed ? 1 : 0);
+    }
+    {
+        TextOutput out(&marked, CodeAscii, nullptr);
+        out.startList(&f, 0, 12);
+        const QString path = dataFolder.filePath(QStringLiteral("list.rtf"));
+        QCOMPARE(out.output(path, firstRows(2), TextOutput::RichText), 2);
+        const QByteArray rtf = TestSupport::readAll(path);
+        const QByteArray closing = "\\u" + QByteArray::number(closer.unicode()) + "?";
+        QCOMPARE(rtf.count(closing), 1);
+        const qsizetype at = rtf.indexOf(closing);
+        QVERIFY2(
+            rtf.lastIndexOf("Reversed", at) > 0 && rtf.indexOf("J Test", at) > at, rtf.constData());
+    }
+
+    // Printed: the entry of the second record reads its source and year in their order.
+    const QString pdf = dataFolder.filePath(QStringLiteral("marks.pdf"));
+    TextOutput out(&marked, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = out.print(firstRows(2), font);
+    QVERIFY(pages.join(QString()).contains(closedTitle));
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, tagPageFormat(), QString()));
+    }
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QString text;
+    QVERIFY(TestSupport::pdfText(pdf, &text));
+    QCOMPARE(text.count(QStringLiteral("J Test 6:4-13,2004.")), 2);
+    QVERIFY2(!text.contains(QStringLiteral("4002")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("w2x1")), qPrintable(text));
+}
+
 void tst_ListWriting::printLongListPageByPage()
 {
     tagListFormat f = defaultFormat();
@@ -1338,6 +1446,278 @@ void tst_ListWriting::hardLinkOfOpenSetRefused()
     out.startList(&f, 0, 12);
     QCOMPARE(out.output(link, firstRows(2), TextOutput::PlainText), -1);
     QCOMPARE(TestSupport::readAll(set), before[0]);
+}
+
+namespace
+{
+// The pages of a PDF as pdftotext reads them.
+QStringList pdfPages(const QString& pdf)
+{
+    QString text;
+    if (!TestSupport::pdfText(pdf, &text))
+        return {};
+    QStringList pages = text.split(QLatin1Char('\f'));
+    // pdftotext ends the last page with a form feed too.
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The numbers of the entries that begin on the pages.
+QSet<int> entryNumbers(const QStringList& pages)
+{
+    static const QRegularExpression entryNumber(QStringLiteral("(^|\\n)\\s*(\\d+)\\.\\s"));
+    QSet<int> numbers;
+    for (const QString& page : pages) {
+        for (auto it = entryNumber.globalMatch(page); it.hasNext();)
+            numbers.insert(it.next().captured(2).toInt());
+    }
+    return numbers;
+}
+} // namespace
+
+void tst_ListWriting::printPageRange_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("2 to 3") << "2-3" << QList<int> { 2, 3 };
+    QTest::newRow("first page") << "1" << QList<int> { 1 };
+    // The layouts hand over after 80 entries: pages of the second layout.
+    QTest::newRow("after the hand-over") << "7-8" << QList<int> { 7, 8 };
+    QTest::newRow("two ranges") << "2,5-6" << QList<int> { 2, 5, 6 };
+    QTest::newRow("to the end and beyond") << "12-99" << QList<int> { 12, 13 };
+}
+
+// The pages chosen in the print dialog are the pages printed: each as the same page of the
+// whole list holds it, with its own page number, and nothing else.
+void tst_ListWriting::printPageRange()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QList<int>, pages);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T<br>S");
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QStringList entries = out.print(cycledRows(200), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.printDataFile = true;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    setup.lineHeight = 1;
+    const QString whole = folder.filePath(QStringLiteral("whole.pdf"));
+    const QString part = folder.filePath(QStringLiteral("part.pdf"));
+    PrintedPages all;
+    PrintedPages some;
+    for (const QString& pdf : { whole, part }) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (pdf == part) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setPageRanges(QPageRanges::fromString(chosen));
+        }
+        QString failure;
+        QVERIFY2(printList(&printer, entries, font, setup, QStringLiteral("refs.ref"), nullptr,
+                     nullptr, &failure, pdf == part ? &some : &all),
+            qPrintable(failure));
+    }
+    const QStringList wholePages = pdfPages(whole);
+    QCOMPARE(wholePages.size(), all.pages);
+    QCOMPARE(all.sent, all.pages);
+    QCOMPARE(all.entries, 200);
+    QCOMPARE(wholePages.size(), 13);
+    const QStringList partPages = pdfPages(part);
+    QCOMPARE(partPages.size(), pages.size());
+    QCOMPARE(some.sent, pages.size());
+    QStringList expected;
+    for (int page : pages)
+        expected << wholePages.at(page - 1);
+    for (int i = 0; i < pages.size(); ++i) {
+        QVERIFY2(partPages.at(i).contains(QStringLiteral("-%1-").arg(pages.at(i))),
+            qPrintable(partPages.at(i)));
+        QCOMPARE(partPages.at(i), expected.at(i));
+    }
+    // The records counted are those whose entries stand on the pages printed.
+    const QSet<int> begun = entryNumbers(partPages);
+    QVERIFY(some.entries >= begun.size() && some.entries <= begun.size() + pages.size());
+}
+
+void tst_ListWriting::printCopies_data()
+{
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("two, collated") << 2 << true << false << QString()
+                                   << QList<int> { 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7 };
+    QTest::newRow("two, uncollated, pages 2 to 3")
+        << 2 << false << false << "2-3" << QList<int> { 2, 2, 3, 3 };
+    QTest::newRow("three, collated, pages 2 to 3")
+        << 3 << true << false << "2-3" << QList<int> { 2, 3, 2, 3, 2, 3 };
+    QTest::newRow("last page first")
+        << 1 << true << true << QString() << QList<int> { 7, 6, 5, 4, 3, 2, 1 };
+    QTest::newRow("last page first, pages 3 to 5")
+        << 1 << true << true << "3-5" << QList<int> { 5, 4, 3 };
+    QTest::newRow("last page first, two collated")
+        << 2 << true << true << "1,6" << QList<int> { 6, 1, 6, 1 };
+    QTest::newRow("last page first, two uncollated")
+        << 2 << false << true << "5-9" << QList<int> { 7, 7, 6, 6, 5, 5 };
+}
+
+// Copies chosen in the print dialog for a printer that does not make them itself (a PDF
+// file): the list over again when collated, each page over again when not; the order
+// chosen there, the last page first included (here over two layouts).
+void tst_ListWriting::printCopies()
+{
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(bool, reverse);
+    QFETCH(QString, chosen);
+    QFETCH(QList<int>, pages);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T<br>S");
+    TextOutput out(model, CodeUtf16, nullptr);
+    out.startList(&f, 0, 12);
+    const QStringList entries = out.print(cycledRows(170), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    const QString whole = folder.filePath(QStringLiteral("once.pdf"));
+    const QString copied = folder.filePath(QStringLiteral("copies.pdf"));
+    for (const QString& pdf : { whole, copied }) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (pdf == copied) {
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            printer.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+            if (!chosen.isEmpty()) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setPageRanges(QPageRanges::fromString(chosen));
+            }
+        }
+        QVERIFY(printList(&printer, entries, font, setup, QString()));
+    }
+    const QStringList once = pdfPages(whole);
+    QCOMPARE(once.size(), 7);
+    QStringList expected;
+    for (int page : pages)
+        expected << once.at(page - 1);
+    QCOMPARE(pdfPages(copied), expected);
+}
+
+// Pages chosen beyond the list print nothing: no printer job, no file, and the failure says
+// how many pages the list has; an earlier file stays.
+void tst_ListWriting::printRangeBeyondListPrintsNothing()
+{
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList entries = printedPages(firstRows(12), font);
+    const QString pdf = folder.filePath(QStringLiteral("beyond.pdf"));
+    QVERIFY(TestSupport::writeAll(pdf, "earlier"));
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setPageRanges(QPageRanges::fromString(QStringLiteral("4-9")));
+    QString failure;
+    PrintedPages printed;
+    QVERIFY(!printList(
+        &printer, entries, font, tagPageFormat(), QString(), nullptr, nullptr, &failure, &printed));
+    QCOMPARE(printed.sent, 0);
+    QCOMPARE(printed.pages, 1);
+    QCOMPARE(failure, QStringLiteral("the list has 1 pages, and pages 4-9 hold none of it"));
+    QCOMPARE(TestSupport::readAll(pdf), QByteArray("earlier"));
+    QCOMPARE(QDir(folder.path()).entryList({ QStringLiteral("beyond*") }),
+        QStringList { QStringLiteral("beyond.pdf") });
+}
+
+void tst_ListWriting::printPageTooSmall_data()
+{
+    QTest::addColumn<QSizeF>("paper"); // millimetres; empty for A6
+    QTest::addColumn<QVector<int>>("margins"); // top, bottom, left, right
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("headAndFoot");
+    QTest::addColumn<QString>("told"); // empty when the list is printed
+    QTest::newRow("60 x 8 mm, no margins, name and number")
+        << QSizeF(60, 8) << QVector<int> { 0, 0, 0, 0 } << 11 << true
+        << QStringLiteral("the page is too small: on paper of 60 × 8 mm with margins of 0, "
+                          "0, 0 and 0 mm (top, bottom, left, right), the data file's name, the "
+                          "page number and one line in font Liberation Serif at 11 pt need");
+    QTest::newRow("A6, 60 mm above and below, 16 pt")
+        << QSizeF() << QVector<int> { 60, 60, 25, 25 } << 16 << true
+        << QStringLiteral("the page is too small: on paper A6 (105 × 148 mm) with margins of 60, "
+                          "60, 25 and 25 mm (top, bottom, left, right), the data file's name, "
+                          "the page number and one line in font Liberation Serif at 16 pt need");
+    QTest::newRow("A6, margins wider than the paper")
+        << QSizeF() << QVector<int> { 10, 10, 60, 60 } << 11 << false
+        << QStringLiteral("the page cannot be set up: the margins of 10, 10, 60 and 60 mm (top, "
+                          "bottom, left, right)");
+    // The pairs that fit: every page printed holds an entry.
+    QTest::newRow("60 x 8 mm, no margins, lines only")
+        << QSizeF(60, 8) << QVector<int> { 0, 0, 0, 0 } << 11 << false << QString();
+    QTest::newRow("A6, 50 mm above and below, 16 pt")
+        << QSizeF() << QVector<int> { 50, 50, 10, 10 } << 16 << true << QString();
+}
+
+// A page on which the data file's name, the page number and one line of the list do not
+// fit is refused before anything is printed, naming paper, margins and font; a page on
+// which they fit gets entries on every page.
+void tst_ListWriting::printPageTooSmall()
+{
+    QFETCH(QSizeF, paper);
+    QFETCH(QVector<int>, margins);
+    QFETCH(int, points);
+    QFETCH(bool, headAndFoot);
+    QFETCH(QString, told);
+    const QFont font(QStringLiteral("Liberation Serif"), points);
+    const QStringList entries = printedPages(firstRows(12), font);
+    tagPageFormat setup;
+    setup.topMargin = margins.at(0);
+    setup.bottomMargin = margins.at(1);
+    setup.leftMargin = margins.at(2);
+    setup.rightMargin = margins.at(3);
+    setup.printDataFile = headAndFoot;
+    setup.pageNumberPattern = headAndFoot ? QStringLiteral("-%1-") : QString();
+    const QString pdf = folder.filePath(QStringLiteral("small.pdf"));
+    QFile::remove(pdf);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(
+        paper.isEmpty() ? QPageSize(QPageSize::A6) : QPageSize(paper, QPageSize::Millimeter));
+    QString failure;
+    PrintedPages printed;
+    const bool done = printList(&printer, entries, font, setup, QStringLiteral("refs.ref"), nullptr,
+        nullptr, &failure, &printed);
+    if (!told.isEmpty()) {
+        QVERIFY(!done);
+        QVERIFY2(failure.startsWith(told), qPrintable(failure));
+        QCOMPARE(printed.sent, 0);
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QVERIFY2(done, qPrintable(failure));
+    QCOMPARE(printed.entries, 12);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), printed.sent);
+    for (int n = 0; n < pages.size(); ++n) {
+        QString body = pages.at(n);
+        if (headAndFoot) {
+            QVERIFY(body.contains(QStringLiteral("-%1-").arg(n + 1)));
+            body.remove(QStringLiteral("-%1-").arg(n + 1)).remove(QStringLiteral("refs.ref"));
+        }
+        QVERIFY2(!body.simplified().isEmpty(), qPrintable(QStringLiteral("page %1").arg(n + 1)));
+    }
 }
 
 void tst_ListWriting::printFailureKeepsEarlierFile_data()

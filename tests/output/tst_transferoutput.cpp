@@ -13,8 +13,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -75,6 +78,8 @@ private slots:
     void csvReadsBack();
     void failingDiskKeepsOldFile_data();
     void failingDiskKeepsOldFile();
+    void progressStops_data();
+    void progressStops();
 
 private:
     int run(QVector<short> rows, int code, QString fileName);
@@ -381,6 +386,74 @@ void TestTransferOutput::failingDiskKeepsOldFile()
     QCOMPARE(TestSupport::readAll(path), old);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
         QStringList { "old.txt" });
+}
+
+void TestTransferOutput::progressStops_data()
+{
+    QTest::addColumn<QString>("target"); // "new", "old" or "clipboard"
+    QTest::newRow("new file") << "new";
+    QTest::newRow("old file") << "old";
+    QTest::newRow("clipboard") << "clipboard";
+}
+
+// A long run shows the progress window "Exporting..." with Stop, as the other exports do;
+// Stop ends the run: no new file, an old one as it was, the clipboard as it was.
+void TestTransferOutput::progressStops()
+{
+    QFETCH(QString, target);
+    const QString path = target == QLatin1String("clipboard")
+        ? QString()
+        : folder.filePath(QStringLiteral("stopped-%1.txt").arg(target));
+    for (const QString& left : QDir(folder.path()).entryList({ QStringLiteral("stopped-*") }))
+        QVERIFY(QFile::remove(folder.filePath(left)));
+    if (target == QLatin1String("old"))
+        QVERIFY(TestSupport::writeAll(path, "old text\n"));
+    QApplication::clipboard()->setText(QStringLiteral("held"));
+    QVector<short> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << short(i % 3 + 1);
+    QWidget window;
+    window.show();
+    QString label;
+    QString button;
+    int valueWhenStopped = -1;
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<QProgressDialog*>();
+        if (!progress || !progress->isVisible() || progress->value() < 10)
+            return;
+        label = progress->labelText();
+        if (auto* stop = progress->findChild<QPushButton*>())
+            button = stop->text();
+        valueWhenStopped = progress->value();
+        stopper.stop();
+        progress->cancel();
+    });
+    stopper.start();
+    TransferOutput::setProgressDelay(0);
+    QString name = path;
+    TransferOutput output(model.get(), dataName, name, &window);
+    const int written = output.output(rows, CodeUtf8);
+    TransferOutput::setProgressDelay(1000);
+    QCOMPARE(written, -1);
+    QVERIFY(output.stopped());
+    QCOMPARE(label, QStringLiteral("Exporting..."));
+    QCOMPARE(button, QStringLiteral("Stop"));
+    QVERIFY(valueWhenStopped >= 10 && valueWhenStopped < 3000);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("held"));
+    if (target == QLatin1String("old"))
+        QCOMPARE(TestSupport::readAll(path), QByteArray("old text\n"));
+    else if (!path.isEmpty())
+        QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(folder.path()).entryList({ QStringLiteral("stopped-*") }).size(),
+        target == QLatin1String("old") ? 1 : 0);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // Not stopped, the same run writes every record.
+    TransferOutput whole(model.get(), dataName, name, &window);
+    QCOMPARE(whole.output(rows, CodeUtf8), 3000);
+    QVERIFY(!whole.stopped());
 }
 
 void TestTransferOutput::csvReadsBack()

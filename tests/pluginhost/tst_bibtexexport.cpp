@@ -201,6 +201,14 @@ void TestBibTeXExport::names_data()
                                 << "Smith J|| ||Doe AB" << 0 << "Smith, J and Doe, AB";
     QTest::newRow("only commas") << "KJ"
                                  << " , ||Doe, Ann" << 0 << "Doe, Ann";
+    // A list split at ';' after a quoted group author hands the person over as ", Smith J":
+    // the empty part before the comma is dropped.
+    QTest::newRow("quoted group, then one person")
+        << "EJ"
+        << "\"WHO Group\"||, Smith J" << 0 << "{WHO Group} and Smith, J";
+    QTest::newRow("quoted group, then one person, exchanged")
+        << "EJ"
+        << "\"WHO Group\"||, Smith J" << 3 << "{WHO Group} and J. Smith";
     QTest::newRow("quoted corporate") << "EJ"
                                       << "\"World Health Organization\"||Smith J" << 3
                                       << "{World Health Organization} and J. Smith";
@@ -723,21 +731,32 @@ void TestBibTeXExport::volumeAndNumber_data()
                                      << "Nature 405:123-6"
                                      << "Nature"
                                      << "405" << QString() << "123-126";
+    // Without a colon a source names no volume: its words stay in the journal, as the
+    // derived items have them, and pages are never written as the volume.
     QTest::newRow("no pages") << "EJ"
                               << "PLoS ONE [10.1371/journal.pone.0191645] 13(2)"
-                              << "PLoS ONE"
-                              << "13"
-                              << "2" << QString();
-    // As the PubMed reader writes a record without pages.
-    QTest::newRow("PubMed, no pages") << "EJ"
-                                      << "PLoS One [10.1371/journal.pone.0191645] 13(2)"
-                                      << "PLoS One"
-                                      << "13"
-                                      << "2" << QString();
+                              << "PLoS ONE 13(2)" << QString() << QString() << QString();
     QTest::newRow("no pages, no issue") << "EJ"
                                         << "Sci Rep 8"
-                                        << "Sci Rep"
-                                        << "8" << QString() << QString();
+                                        << "Sci Rep 8" << QString() << QString() << QString();
+    // As the RIS reader writes a record with IS, SP, EP and DO but no VL.
+    QTest::newRow("RIS, no volume")
+        << "EJ"
+        << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
+        << "Colombia Internacional (107) 139-162" << QString() << QString() << QString();
+    QTest::newRow("RIS, pages only")
+        << "EJ"
+        << "Colombia Internacional [10.1/x] 139-162"
+        << "Colombia Internacional 139-162" << QString() << QString() << QString();
+    // As the MEDLINE reader writes a record with PG and no VI.
+    QTest::newRow("MEDLINE, no volume")
+        << "EJ"
+        << "Rev Med [10.1/x] (4)139-62"
+        << "Rev Med (4)139-62" << QString() << QString() << QString();
+    QTest::newRow("MEDLINE, no volume, no identifier")
+        << "EJ"
+        << "Rev Med 139-62"
+        << "Rev Med 139-62" << QString() << QString() << QString();
     QTest::newRow("no pages, no volume") << "EJ"
                                          << "Annual Report"
                                          << "Annual Report" << QString() << QString() << QString();

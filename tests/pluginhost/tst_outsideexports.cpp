@@ -152,6 +152,20 @@ void fillTitleRecord(int k, tagDataItems& r)
     }
 }
 
+// Sources as the RIS and MEDLINE readers write records without a volume, and one with.
+void fillNoVolumeRecord(int k, tagDataItems& r)
+{
+    r.item[8] = QStringLiteral("EJ");
+    r.item[1] = QStringLiteral("Doe A");
+    r.item[4] = QStringLiteral("2021");
+    r.item[2] = QStringLiteral("Paper %1").arg(k);
+    const char* const sources[] = { "Colombia Internacional [10.7440/colombiaint107.2021.06] "
+                                    "(107) 139-162",
+        "Revista Medica [10.1/x] (4)139-62", "Revista Clinica 171-80",
+        "Acta Tertia 12(3):101-9" };
+    r.item[3] = QString::fromLatin1(sources[k - 1]);
+}
+
 // Values a spreadsheet would take for formulas or numbers if they were not kept as text.
 void fillSpreadsheetRecord(int k, tagDataItems& r)
 {
@@ -476,6 +490,7 @@ private slots:
     void biberChecksControlCharacters();
     void controlCharactersSet_data();
     void controlCharactersSet();
+    void sourcesWithoutVolume();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -891,6 +906,40 @@ void TestOutsideExports::stylesKeepTitleCapitals()
     for (const char* text :
         { "Abc in HIV and COPD: mRNA of DNA-PK in T cells", "Hospital care of COPD", "PLoS ONE",
             "13(2)", "H\\&HN: Hospitals \\& Health Networks", "90(7):26--31" })
+        QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
+}
+
+// A source without a volume keeps its issue and pages with the journal: plain.bst prints
+// them there and never as a volume; a source with a colon gives volume, number and pages.
+void TestOutsideExports::sourcesWithoutVolume()
+{
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    if (bibtex.isEmpty())
+        QSKIP("bibtex is not installed");
+    const QString path
+        = exportFile(QStringLiteral("bibtex"), QStringLiteral("novolume.bib"), fillNoVolumeRecord, 4);
+    QVERIFY(!path.isEmpty());
+    const QString written = QString::fromUtf8(TestSupport::readAll(path));
+    for (const char* pages : { "139-162", "139-62", "171-80" })
+        QVERIFY2(!written.contains(QStringLiteral("volume = {") + QLatin1String(pages)),
+            qPrintable(written));
+    QCOMPARE(written.count(QStringLiteral("volume = {},")), 3);
+    QVERIFY2(written.contains(QStringLiteral("volume = {12},\n    number = {3}")),
+        qPrintable(written));
+    QVERIFY2(written.contains(QStringLiteral("pages = {101-109}")), qPrintable(written));
+    QVERIFY(TestSupport::writeAll(folder.filePath(QStringLiteral("novolume-plain.aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{plain}\n\\bibdata{novolume}\n"));
+    QByteArray log;
+    QVERIFY2(runTool(bibtex, { QStringLiteral("novolume-plain") }, folder.path(), &log, true),
+        log.constData());
+    const QString bbl = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("novolume-plain.bbl"))))
+                            .remove(QLatin1Char('{'))
+                            .remove(QLatin1Char('}'))
+                            .simplified();
+    for (const char* text : { "\\em Colombia Internacional (107) 139-162, 2021.",
+             "\\em Revista Medica (4)139-62, 2021.", "\\em Revista Clinica 171-80, 2021.",
+             "\\em Acta Tertia, 12(3):101--109, 2021." })
         QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
 }
 

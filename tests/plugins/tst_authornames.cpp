@@ -108,6 +108,10 @@ void TestAuthorNames::setInitial_data()
                               << ","
                               << "Smith "
                               << "Smith" << false;
+    QTest::newRow("empty part before") << ", Smith John"
+                                       << ";"
+                                       << "Smith, J"
+                                       << "Smith, J" << false;
     QTest::newRow("blanks only") << "   "
                                  << ","
                                  << "    "
@@ -157,6 +161,9 @@ void TestAuthorNames::exchangeName_data()
     QTest::newRow("one word") << "Smith"
                               << " Smith"
                               << "Smith";
+    QTest::newRow("empty part before") << ", Smith John"
+                                       << "John Smith"
+                                       << "John Smith";
     QTest::newRow("local language")
         << QString::fromUtf8("山田 太郎") << QString::fromUtf8("山田 太郎")
         << QString::fromUtf8("山田 太郎");
@@ -257,6 +264,26 @@ void TestAuthorNames::punctuation_data()
                             << "\"W.H.O.\""
                             << "\"WHO\""
                             << "\"W.H.O.\"";
+    // After a quoted group author a list split at ';' leaves the person's name behind the
+    // comma: the empty part before it is dropped, as one after a name is.
+    QTest::newRow("empty part before") << ", Smith J"
+                                       << ";"
+                                       << "Smith J."
+                                       << "Smith J."
+                                       << "Smith J"
+                                       << "Smith J";
+    QTest::newRow("empty part after") << "Smith J.R.,"
+                                      << ","
+                                      << "Smith J.R."
+                                      << "Smith J.R."
+                                      << "Smith JR"
+                                      << "Smith JR";
+    QTest::newRow("empty parts around") << " , Smith, JR , "
+                                        << ";"
+                                        << "Smith, J.R."
+                                        << "Smith, J.R."
+                                        << "Smith, JR"
+                                        << "Smith, JR";
     QTest::newRow("local language") << QString::fromUtf8("山田 T.") << ","
                                     << QString::fromUtf8("山田 T.") << QString::fromUtf8("山田 T.")
                                     << QString::fromUtf8("山田 T.") << QString::fromUtf8("山田 T.");

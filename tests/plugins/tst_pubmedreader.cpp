@@ -445,8 +445,7 @@ void TestPubMedReader::noPagesNoColon_data()
 }
 
 // A record without pages (PG) writes no colon after its volume: the source reads as the
-// same article's source read from RIS, which the BibTeX export writes with its volume and
-// issue.
+// same article's source read from RIS.
 void TestPubMedReader::noPagesNoColon()
 {
     QFETCH(QByteArray, pieces);
@@ -459,12 +458,14 @@ void TestPubMedReader::noPagesNoColon()
     QCOMPARE(run.records.size(), 1);
     const QString stored = run.records.at(0).value(3);
     QCOMPARE(stored, source);
-    // The export reads "13(2)" at the end as volume and issue (its "no pages" case); a
-    // colon is read as the start of pages.
+    // Without a colon the source names no volume ("13(2)" stays with the journal); a colon
+    // is read as the start of pages.
     QCOMPARE(getNameVolPage(stored, 21, u'J'), pages);
     if (!pages.isEmpty()) {
         QCOMPARE(getNameVolPage(stored, 19, u'J'), volume);
         QCOMPARE(getNameVolPage(stored, 20, u'J'), issue);
+    } else {
+        QCOMPARE(getNameVolPage(stored, 19, u'J'), QString());
     }
 }
 

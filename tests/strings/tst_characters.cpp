@@ -33,6 +33,8 @@ private slots:
     void codeZeroMarksEachCharacter_data();
     void codeZeroMarksEachCharacter();
     void decodeDetectsMark();
+    void closeDirections_data();
+    void closeDirections();
 };
 
 void TestCharacters::copyIntoField()
@@ -262,6 +264,45 @@ void TestCharacters::decodeDetectsMark()
     QVERIFY(readTextFile(path, CodeShiftJis, &text));
     QCOMPARE(text, QString::fromUtf8("\xe6\x84\x9b"));
     QVERIFY(!readTextFile(dir.filePath("missing"), CodeUtf8, &text));
+}
+
+void TestCharacters::closeDirections_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("closed");
+    QTest::newRow("none") << "Plain title"
+                          << "Plain title";
+    QTest::newRow("override") << "a\u202Eb"
+                              << "a\u202Eb\u202C";
+    QTest::newRow("isolate") << "a\u2067b"
+                             << "a\u2067b\u2069";
+    QTest::newRow("closed override") << "a\u202Eb\u202Cc"
+                                     << "a\u202Eb\u202Cc";
+    QTest::newRow("closed isolate") << "a\u2068b\u2069c"
+                                    << "a\u2068b\u2069c";
+    QTest::newRow("nested") << "\u202B\u2066\u202Dx"
+                            << "\u202B\u2066\u202Dx\u202C\u2069\u202C";
+    QTest::newRow("isolate's end closes inside it") << "\u2067\u202Ex\u2069y"
+                                                    << "\u2067\u202Ex\u2069y";
+    QTest::newRow("override's end stops at an isolate") << "\u202E\u2067x\u202C"
+                                                        << "\u202E\u2067x\u202C\u2069\u202C";
+    QTest::newRow("stray ends") << "\u202Cx\u2069"
+                                << "\u202Cx\u2069";
+    QTest::newRow("paragraph's end") << "\u202Ex\u2029y"
+                                     << "\u202Ex\u2029y";
+    QTest::newRow("after a paragraph's end") << "x\u2029\u202Ay"
+                                             << "x\u2029\u202Ay\u202C";
+    QTest::newRow("many") << QString(300, QChar(0x202E))
+                          << QString(300, QChar(0x202E)) + QString(300, QChar(0x202C));
+}
+
+// A field closes the directions it leaves open, innermost first, and nothing more.
+void TestCharacters::closeDirections()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, closed);
+    QCOMPARE(::closeDirections(text), closed);
+    QCOMPARE(::closeDirections(closed), closed);
 }
 
 VORN_TEST_GUILESS_MAIN(TestCharacters)

@@ -244,6 +244,23 @@ void TestNames::splitName_data()
                                          << ""
                                          << "" << true << ""
                                          << "";
+    // After a quoted group author a list split at ';' hands the person over as ", Smith J":
+    // the empty part before the comma is dropped.
+    QTest::newRow("empty part before") << ", Smith J"
+                                       << "Smith"
+                                       << "J"
+                                       << "" << false << "J"
+                                       << "J.";
+    QTest::newRow("blank part before") << " , Smith John A"
+                                       << "Smith"
+                                       << "John"
+                                       << "A" << false << "JA"
+                                       << "J. A.";
+    QTest::newRow("empty part before one word") << ", Plato"
+                                                << "Plato"
+                                                << ""
+                                                << "" << false << ""
+                                                << "";
     QTest::newRow("quoted") << "\"World Health Organization\""
                             << "World Health Organization"
                             << ""

@@ -84,22 +84,58 @@ void TestSourceParser::derivedItems_data()
                               << ""
                               << ""
                               << "";
+    // Without a colon a source names no volume: the words after an identifier stay in the
+    // journal, whether they are a volume and issue or, as RIS and MEDLINE records without
+    // a volume have them, an issue and pages.
     QTest::newRow("identifier, volume and issue without a colon") << "PLoS One [doi] 13(2)"
                                                                 << "J"
                                                                 << ""
-                                                                << "PLoS One"
-                                                                << "13"
-                                                                << "2"
+                                                                << "PLoS One 13(2)"
+                                                                << ""
+                                                                << ""
                                                                 << ""
                                                                 << "doi";
     QTest::newRow("identifier and volume without a colon") << "PLoS One [10.1/x] 13"
                                                          << "J"
                                                          << ""
-                                                         << "PLoS One"
-                                                         << "13"
+                                                         << "PLoS One 13"
+                                                         << ""
                                                          << ""
                                                          << ""
                                                          << "10.1/x";
+    QTest::newRow("RIS, issue and pages without a volume")
+        << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
+        << "J"
+        << ""
+        << "Colombia Internacional (107) 139-162"
+        << ""
+        << ""
+        << ""
+        << "10.7440/colombiaint107.2021.06";
+    QTest::newRow("RIS, pages without a volume") << "Colombia Internacional [10.1/x] 139-162"
+                                                 << "J"
+                                                 << ""
+                                                 << "Colombia Internacional 139-162"
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "10.1/x";
+    QTest::newRow("MEDLINE, issue and pages without a volume") << "Rev Med [10.1/x] (4)139-62"
+                                                               << "J"
+                                                               << ""
+                                                               << "Rev Med (4)139-62"
+                                                               << ""
+                                                               << ""
+                                                               << ""
+                                                               << "10.1/x";
+    QTest::newRow("MEDLINE, pages without a volume or identifier") << "Rev Med 139-62"
+                                                                   << "J"
+                                                                   << ""
+                                                                   << "Rev Med 139-62"
+                                                                   << ""
+                                                                   << ""
+                                                                   << ""
+                                                                   << "";
     QTest::newRow("identifier last, no colon") << "Nature 405 [10.1/x]"
                                                << "J"
                                                << ""

@@ -802,8 +802,8 @@ bool takeVolumeIssue(QString* journal, QString* volume, QString* issue)
 
 // The export's reading of a journal source, over the derived items 18 to 21: a journal
 // name that holds a colon ("H&HN: Hospitals & Health Networks 90:26-31") is read up to the
-// colon before the pages, and a volume and issue are read where no pages follow ("PLoS ONE
-// 13(2)"). The stored items stay as they are.
+// colon before the pages, and a source of volume, issue and pages only ("108(4):123-9")
+// gives them as such. The stored items stay as they are.
 void readJournalSource(const QString& source, QChar type, QString* items)
 {
     if (!source.isEmpty()) {
@@ -846,9 +846,10 @@ void readJournalSource(const QString& source, QChar type, QString* items)
             items[20] = issue;
         return true;
     };
-    if (items[19].trimmed().isEmpty() && items[21].trimmed().isEmpty()) {
-        readVolumeIssue(items[18]);
-    } else if (namesNoJournal(items[18])) {
+    // A source without a colon before its pages names no volume ("PLoS ONE 13(2)" and
+    // "Revista (107) 139-162" alike): its words stay in the journal, as the derived items
+    // have them.
+    if (!items[19].trimmed().isEmpty() && namesNoJournal(items[18])) {
         // "108(4):123-9" reads as journal "108" and volume "(4)".
         const QString journal = (items[18] + QLatin1Char(' ') + items[19]).trimmed();
         if (!readVolumeIssue(journal)) {
@@ -1017,13 +1018,19 @@ QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
     if (!alphabetical)
         return name;
     QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // A comma with nothing but blanks beside it leaves an empty part, which is dropped: a
+    // list split at ';' after a quoted group author hands over ", Smith J".
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                     [](const QString& piece) { return piece.trimmed().isEmpty(); }),
+        pieces.end());
     if (pieces.size() >= 2) {
         const QString given = setFirstName(pieces, bits & 1);
         if (bits & 2)
             return given + QLatin1Char(' ') + pieces.first();
         return pieces.first() + QStringLiteral(", ") + given;
     }
-    pieces = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    pieces = (pieces.size() == 1 ? pieces.first() : name)
+                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QString();
     // "de Hoon MJ": the family name is every word before the initials; without initials

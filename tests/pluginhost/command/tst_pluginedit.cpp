@@ -179,6 +179,8 @@ private slots:
     void pendingEditsSavedFirst();
     void authorNamesRewritten_data();
     void authorNamesRewritten();
+    void quotedGroupAuthorKeepsNextPerson_data();
+    void quotedGroupAuthorKeepsNextPerson();
     void cancelStopsBetweenRecords();
     void fullIndexIsTold();
 
@@ -560,6 +562,69 @@ void TestPluginEdit::authorNamesRewritten()
     QCOMPARE(items, result);
     const auto walks = indexAndRebuild(path, folder->path());
     QVERIFY(!walks.first.isEmpty());
+    QCOMPARE(walks.first, walks.second);
+}
+
+void TestPluginEdit::quotedGroupAuthorKeepsNextPerson_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QStringList>("result"); // item 1 of records 1 to 3 afterwards
+    const QString group = QStringLiteral("\"WHO Group\"");
+    QTest::newRow("periods added")
+        << "libauthoraddpunct.so"
+        << QStringList { group + "; Smith J.", group + ", Smith J., Doe K.", group };
+    QTest::newRow("periods removed")
+        << "libauthorremovepunct.so"
+        << QStringList { group + "; Smith J", group + ", Smith J, Doe K", group };
+    QTest::newRow("initials")
+        << "libauthormakeinitial.so"
+        << QStringList { group + "; Smith, J", group + ", Smith J, Doe K", group };
+    QTest::newRow("exchange")
+        << "libauthornameexchange.so"
+        << QStringList { group + "; J Smith", group + ", J Smith, K Doe", group };
+}
+
+// A quoted group author before one person, before two and alone: the person after it keeps
+// the family name (the list split at ';' hands the plug-in ", Smith J", whose empty part is
+// dropped), and a second run of a plug-in that sets a form changes nothing more.
+void TestPluginEdit::quotedGroupAuthorKeepsNextPerson()
+{
+    QFETCH(QString, library);
+    QFETCH(QStringList, result);
+    const QStringList authors = { QStringLiteral("\"WHO Group\", Smith J"),
+        QStringLiteral("\"WHO Group\", Smith J, Doe K"), QStringLiteral("\"WHO Group\"") };
+    QString path;
+    {
+        DataModel model;
+        path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("group.ref")));
+        QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+        model.initializeDatabase();
+        for (int i = 0; i < authors.size(); ++i) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            model.getRecord(i + 1, &record);
+            record.item[1] = authors.at(i);
+            record.item[2] = QStringLiteral("Title");
+            record.item[8] = QStringLiteral("EJ");
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(i + 1, &record), 1);
+        }
+        model.closeDatabase();
+    }
+    // Exchanging names twice gives them back: that plug-in runs once.
+    const int runs = library == QLatin1String("libauthornameexchange.so") ? 1 : 2;
+    for (int run = 0; run < runs; ++run) {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        for (int n = 1; n <= authors.size(); ++n)
+            window.recordModel()->select(n);
+        window.pluginEdit(editPlugin(library, 1));
+        QStringList items;
+        for (const QString& line : dump(path))
+            items << line.section(QLatin1Char('|'), 1, 1);
+        QCOMPARE(items, result);
+    }
+    const auto walks = indexAndRebuild(path, folder->path());
     QCOMPARE(walks.first, walks.second);
 }
 
