@@ -94,9 +94,27 @@ int DataFileCheck::chainLimit()
     return MaxChainPieces;
 }
 
+bool DataFileCheck::goOn()
+{
+    if (stopped)
+        return false;
+    ++workDone;
+    if (progress && !progress(qMin(workDone, workTotal), workTotal))
+        stopped = true;
+    return !stopped;
+}
+
 QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& folder)
 {
     QVector<bool> results(4, true);
+    // The records are read for the tables, walked, and looked at whole, and read again for
+    // the index; the overflow records are read once.
+    const int records = qMax(0, refFile.recordCount());
+    stopped = false;
+    workDone = 0;
+    workTotal = qMax(1, 3 * records + qMax(0, ovfFile.recordCount()) + (idxFile ? records : 0));
+    if (!goOn())
+        return results;
     unrepaired.fill(false, 4);
     findings.clear();
     userNotes.clear();
@@ -197,7 +215,16 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     results[2] = checkOverflow();
     // An index without room for another page is no sound index, though nothing can be
     // repaired in it.
-    checkFullIndex();
+    if (!stopped)
+        checkFullIndex();
+    if (stopped) {
+        QString line = tr("\nThe check was stopped: nothing is repaired.");
+        writeLog(line);
+        refInfo.clear();
+        ovfInfo.clear();
+        logFile.close();
+        return results;
+    }
     if (fullIndex || foreignIndex || remakeIndex)
         results[3] = false;
     if (!countsSure)
@@ -255,7 +282,7 @@ int DataFileCheck::repairHeader(DataFile& file, bool overflow)
 bool DataFileCheck::checkOverflow()
 {
     if (!readTables()) {
-        unrepaired[2] = true;
+        unrepaired[2] = !stopped;
         return false;
     }
     mendedPointers.clear();
@@ -273,6 +300,8 @@ bool DataFileCheck::checkOverflow()
     }
     nameSkippingRecords();
     const int broken = resolveChains();
+    if (stopped)
+        return false;
     if (broken > 0) {
         if (repairing)
             repairChains();
@@ -420,6 +449,8 @@ int DataFileCheck::repairImages()
     int strays = 0;
     std::unique_ptr<tagRefData> image(new tagRefData);
     for (int r = 1; r < refInfo.size(); ++r) {
+        if (!goOn())
+            return found;
         if (r < imageSound.size() && imageSound[r])
             continue;
         // Unrepaired, a chain that must be cut says nothing of the image behind it.
@@ -725,6 +756,8 @@ bool DataFileCheck::readTables()
     char* record = image->bytes;
     tagDataItems items;
     for (int r = 1; r <= records; ++r) {
+        if (!goOn())
+            return false;
         std::fill(record, record + RefRecordLength, '\0');
         if (refFile.getRec(record, RefRecordLength, r) < 0) {
             QString line = tr("Error in reading data file at [#%1]").arg(r);
@@ -752,6 +785,8 @@ bool DataFileCheck::readTables()
         }
     }
     for (int v = 1; v <= overflows; ++v) {
+        if (!goOn())
+            return false;
         std::fill(record, record + OvfRecordLength, '\0');
         if (ovfFile.getRec(record, OvfRecordLength, v) < 0) {
             QString line = tr("Error in reading overflow file at [#%1]").arg(v);
@@ -2005,6 +2040,8 @@ int DataFileCheck::resolveChains()
     QVector<bool> damaged(records + 1, false);
     QVector<int> claims(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
+        if (!goOn())
+            return 0;
         const tagRefInfo& info = refInfo[r];
         if (info.cut != 0 || info.head <= 0)
             continue;
@@ -2487,7 +2524,7 @@ void DataFileCheck::checkFullIndex()
         }
         // An index with room finds every live record under each of its keys, or it is
         // not sound: a change of it was cut off, or it is behind the records.
-        lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
+        lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
         if (lackingKeys > 0) {
             remakeIndex = true;
             QString note = tr("%1 records are not found under all their index keys, so "
@@ -2499,7 +2536,7 @@ void DataFileCheck::checkFullIndex()
         }
         return;
     }
-    lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
+    lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
     const QString pages = QLocale().toString(idxFile->recordCount());
     QString note
         = tr("The index is full: it holds %1 pages and has no room for another key.").arg(pages)
@@ -2621,7 +2658,8 @@ void DataFileCheck::checkIndexOwner()
 // Live records that lack an index entry they should have: every (key, record) pair of the
 // index is walked once, then each record's keys are looked for among them: two linear passes,
 // so the count is always made. -1 only when the index cannot be walked.
-int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath)
+int DataFileCheck::recordsLackingKeys(
+    DataFile& refs, DataFile& ovf, const QString& indexPath, const std::function<bool()>& goOn)
 {
     IndexFile tree;
     tree.setFileName(indexPath);
@@ -2657,6 +2695,8 @@ int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QStri
     QVector<int> chain;
     int lacking = 0;
     for (int r = 1; r <= refs.recordCount(); ++r) {
+        if (goOn && !goOn())
+            return -1;
         if (!readLiveRecord(refs, ovf, r, letters, image.get(), &chain, &items))
             continue;
         for (const QString& k : foldedIndexKeys(h, items)) {

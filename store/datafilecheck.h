@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
+#include <functional>
 
 class DataFile;
 struct tagRefData;
@@ -163,7 +164,8 @@ public:
     // Live records of refs (continued in ovf) that lack an entry of the index at indexPath,
     // counted within a few seconds; -1 when the index cannot be read or the count would
     // take longer.
-    static int recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath);
+    static int recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath,
+        const std::function<bool()>& goOn = {});
     // What is not found for records that lack index entries, for the user.
     static QString notFoundText();
 
@@ -186,12 +188,21 @@ public:
     // Test seam: the most trial reads the search for chains in doubt makes (-1: the usual).
     static void setTrialLimit(int limit);
 
+    // Told the work done of the whole now and then, between records: the caller shows it
+    // and handles its window's events. False stops the check there: it writes nothing more,
+    // and what it wrote is for the caller to put back (its repairs are one change).
+    void setProgress(std::function<bool(int done, int total)> step) { progress = std::move(step); }
+    // The last check was stopped before its end: its results say nothing.
+    bool wasStopped() const { return stopped; }
+
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
     QVector<bool> notRepaired() const { return unrepaired; }
     bool allRepaired() const { return !unrepaired.contains(true); }
 
 private:
+    // One more record's work done: false once the check is to stop.
+    bool goOn();
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
     int relinkFlippedPointers();
@@ -318,6 +329,10 @@ private:
     bool remakeIndex = false;
     int lackingKeys = -1;
     QFile logFile;
+    std::function<bool(int, int)> progress;
+    bool stopped = false;
+    int workDone = 0;
+    int workTotal = 0;
 };
 
 #endif

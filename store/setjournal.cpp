@@ -1276,6 +1276,15 @@ void SetJournal::setHeldLimit(qint64 bytes)
 
 void SetJournal::afterWrite(bool ok, int id)
 {
+    // Looked at again once the write is done: a take-over between the look before it and
+    // the write itself may have let it land on what the taker put back. Nothing tells
+    // which; the writer says so, and the data-file check finds what it broke.
+    if (ok && !lost && claimCheck && id >= 0 && id < Files && !claimHolds()) {
+        lastFailure += QStringLiteral(" Its last write may have reached %1 after that: "
+                                      "check the data file (File > Check the data file).")
+                           .arg(files[id] ? files[id]->fileName() : QString());
+        ok = false;
+    }
     if (!ok) {
         const int error = errno ? errno : EIO;
         if (!failed || lastFailure.isEmpty())

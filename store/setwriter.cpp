@@ -140,8 +140,11 @@ qint64 SetWriter::bootTime()
     QFile file(QStringLiteral("/proc/stat"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    for (int lines = 0; lines < 4096 && !file.atEnd(); ++lines) {
-        const QByteArray line = file.readLine(512);
+    // A file of /proc tells no size: read until a line comes back empty.
+    for (int lines = 0; lines < 4096; ++lines) {
+        const QByteArray line = file.readLine(4096);
+        if (line.isEmpty())
+            break;
         if (line.startsWith("btime ")) {
             bool numeric = false;
             const qint64 at = line.mid(6).trimmed().toLongLong(&numeric);
