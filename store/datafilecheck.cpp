@@ -1397,6 +1397,27 @@ bool DataFileCheck::readAlong(int r, const QVector<int>& chain, tagRefData* imag
     return true;
 }
 
+// Whether records a and b read the same items, each continued in its chain: twins (a record
+// imported twice), whose overflow records hold the same text, so that either holding the
+// other's gives it nothing but its own text.
+bool DataFileCheck::sameText(int a, const QVector<int>& chainA, int b, const QVector<int>& chainB)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    int valid = 0;
+    tagDataItems first;
+    tagDataItems second;
+    if (!readAlong(a, chainA, image.get(), &valid)
+        || decodeImage(*image, valid, groupLetters, &first) != ImageOk
+        || !readAlong(b, chainB, image.get(), &valid)
+        || decodeImage(*image, valid, groupLetters, &second) != ImageOk)
+        return false;
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (first.item[i] != second.item[i])
+            return false;
+    }
+    return true;
+}
+
 // Whether record r, continued in chain, is a whole record as the store writes one: its
 // items are where its offsets put them, it needs exactly these overflow records, and
 // nothing follows its last item. A record that only ran into another one's text does not
@@ -1943,8 +1964,13 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         for (const LooseRun& run : looseRuns)
             runs << qMakePair(run, true);
         for (int u : suspects) {
+            // A rest that leads nowhere stays damage in the other story too: its last link
+            // counts as changed there as well.
+            const int end = ended[u] || walked[u].isEmpty()
+                ? 0
+                : bitsApart(pointerAt(u, int(walked[u].size())), -1);
             for (int j = 0; u != r && !whole[u] && j < ownPart[u]; ++j)
-                runs << qMakePair(LooseRun { walked[u].mid(j), 0, 0 }, false);
+                runs << qMakePair(LooseRun { walked[u].mid(j), end, 0 }, false);
         }
         bool seen = false;
         for (const auto& run : runs) {
@@ -2011,6 +2037,11 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     for (int n : rest)
                         repeated = repeated || walked[s].mid(0, p).contains(n);
                     if (repeated || !afford() || !decodesWhole(s, walked[s].mid(0, p) + rest))
+                        continue;
+                    // Twins: an intact record's rest holds the same text for the other, so
+                    // whichever of them it was gives neither another's text.
+                    if (intact[r] && afford()
+                        && sameText(r, walked[r], s, walked[s].mid(0, p) + rest))
                         continue;
                     // An intact record keeps its chain unless the other story is as likely;
                     // the broken one is then not named with it. Two records are named
@@ -2213,6 +2244,19 @@ int DataFileCheck::resolveChains()
         return found;
     };
 
+    // Record r linked to its own run from position at on no longer reaches the rest of its
+    // walk: the records it met there are kept by those that still reach them.
+    const auto leave = [&](int r, int at) {
+        for (int v : walked[r].mid(at)) {
+            --claims[v];
+            claimants[v].removeAll(r);
+            if (whole[r] && wholeClaims[v] > 0) {
+                --wholeClaims[v];
+                if (wholeClaimant[v] == r)
+                    wholeClaimant[v] = claimants[v].isEmpty() ? 0 : claimants[v].first();
+            }
+        }
+    };
     int broken = 0;
     QStringList keptLines;
     sharedWith.fill(0, records + 1);
@@ -2234,6 +2278,23 @@ int DataFileCheck::resolveChains()
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
             if (copyAt[r] == i) {
+                // The copy may hold this record's own text (its twin's, written over its own):
+                // where it then goes on in a run of its own that nothing reaches, it keeps it.
+                const QVector<int> run = ownRun(r, i + 1);
+                if (!run.isEmpty()
+                    && relink(r, i + 1, walked[r].mid(0, i + 1) + run, run.first(), false)) {
+                    leave(r, i + 1);
+                    for (int v : walked[r].mid(i, 1) + run) {
+                        ovfInfo[v].previous = qint16(previous);
+                        ++ovfInfo[v].uses;
+                        ++info.chainLength;
+                        keptChain[r].append(v);
+                        previous = v;
+                    }
+                    damaged[r] = false;
+                    ++broken;
+                    break;
+                }
                 keptLines << tr("Overflow [%1] of record [%2] holds the same bytes as overflow "
                                 "[%3] of record [%4], which reads whole through it: one was "
                                 "written over with the other, so the chain of record [%2] is "
@@ -2276,8 +2337,11 @@ int DataFileCheck::resolveChains()
             }
             if (claims[n] > 1 && keeper(n) != r) {
                 const int owner = keeper(n);
-                const QVector<int> run = owner != 0 ? ownRun(r, i) : QVector<int>();
+                // Tried before any cut, also where no owner is told: a record whose own rest is
+                // still there keeps it, and leaves the others the overflow records they meet in.
+                const QVector<int> run = ownRun(r, i);
                 if (!run.isEmpty() && relink(r, i, walked[r].mid(0, i) + run, run.first(), false)) {
+                    leave(r, i);
                     for (int v : run) {
                         ovfInfo[v].previous = qint16(previous);
                         ++ovfInfo[v].uses;

@@ -102,6 +102,14 @@ struct tagOvfInfo {
 // of the record that does not read whole, while the other's record does: that chain is cut before
 // it and nothing else is judged by it.
 //
+// A record whose chain runs into overflow records another reaches too, or into a copy of
+// another's overflow record, is linked to a run of its own first, wherever it reads whole
+// through one that nothing reaches (whether or not the owner of the shared ones is told):
+// the others keep the shared ones. A rest that leads nowhere is damage in every story of
+// whose it is. Twins (records that read the same items, a record imported twice) holding
+// each other's rest hold nothing but their own text: an intact twin is never in doubt for
+// the other.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
@@ -224,6 +232,7 @@ private:
     bool chainCut(int r) const;
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
+    bool sameText(int a, const QVector<int>& chainA, int b, const QVector<int>& chainB);
     // A record that reads whole on into an overflow record where chains meet: the record, the
     // overflow records before it in its walk, and that overflow record.
     struct Claim {
