@@ -95,7 +95,8 @@ VORN_TEST_CHILD(writerclaims_nothing)
 }
 
 // A writer of another machine without locks: names itself with a first change, then saves
-// record 8 and stops before the n-th write of that save (fd 3 told) until the go file appears.
+// record 8 and stops at the n-th look at the set of that save, before or after one of its
+// writes (fd 3 told), until the go file appears.
 // 0: it was stopped, and told the change was not stored and that nothing more is written;
 // 9: the save had fewer writes (not stopped); others: what went wrong.
 VORN_TEST_CHILD(writerclaims_writer)
@@ -146,6 +147,7 @@ private slots:
     void writerRows_data();
     void writerRows();
     void blockKeepsOldForm();
+    void thisBootAndSpaceAreKnown();
     void takeOverBeforeEachWrite();
 };
 
@@ -226,6 +228,15 @@ void TestWriterClaims::writerRows()
     QCOMPARE(WriterFixture::writerIn(path).pidSpace, Claims::hereSpace);
 }
 
+// /proc tells when this boot began (a file that reports no size) and this process's space.
+void TestWriterClaims::thisBootAndSpaceAreKnown()
+{
+    const qint64 booted = SetWriter::bootTime();
+    QVERIFY(booted > 0);
+    QVERIFY(booted <= QDateTime::currentSecsSinceEpoch());
+    QVERIFY(SetWriter::thisPidSpace() != 0);
+}
+
 // A block names its process-id space behind the part earlier versions read: that part is as
 // they wrote it, and a space left by an earlier session is no part of a later one's block.
 void TestWriterClaims::blockKeepsOldForm()
@@ -254,10 +265,10 @@ void TestWriterClaims::blockKeepsOldForm()
     QVERIFY(SetWriter::fromBlock(damaged.constData(), setId).isValid());
 }
 
-// Another machine's writer without locks is stopped before each write of a save in turn; the
-// user here takes the set over meanwhile, stores a changed and a new record, and the writer
-// then goes on: it writes nothing more, says that its change was not stored, and the taker's
-// records read back whole, as does every other record. The check finds the files sound.
+// Another machine's writer without locks is stopped before (and after) each write of a save in
+// turn; the user here takes the set over meanwhile, stores a changed and a new record, and the
+// writer then goes on: it writes nothing more, says that its change was not stored, and the
+// taker's records read back whole, as does every other record. The check finds the files sound.
 void TestWriterClaims::takeOverBeforeEachWrite()
 {
     int stops = 0;
@@ -320,7 +331,8 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         QVERIFY(run.checked);
         QCOMPARE(run.results, QVector<bool>(4, true));
     }
-    qInfo("the save was stopped before each of its %d writes", stops);
+    qInfo("the save was stopped at each of its %d looks at the set, before and after each write",
+        stops);
     QVERIFY(stops >= 3);
 }
 
