@@ -1348,24 +1348,31 @@ QString DataBase::takenOverText(const SetWriter& named) const
                          "it holds.");
 }
 
-// Right before each write of a change: the set still names this session. Another writer that
-// took the set over meanwhile played this session's journal back and may have stored its
-// own changes since: a write from here would land on them.
-bool DataBase::claimStillOwn(QString* reason)
+// Right before each write of a change: the set still names this session (1). Another writer
+// that took the set over meanwhile played this session's journal back and may have stored
+// its own changes since: a write from here would land on them (0). A records file that cannot
+// be read tells nothing: the change fails as on a failed write (-1).
+int DataBase::claimStillOwn(QString* reason)
 {
     if (!writerLost.isEmpty()) {
         *reason = writerLost;
-        return false;
+        return 0;
     }
     if (!ownWriter.isValid() || !refFile.isOpen())
-        return true;
+        return 1;
     SetIdentity onDisk;
     SetWriter named;
     if (namesThisSession(&onDisk, &named))
-        return true;
+        return 1;
+    char probe[SetIdentity::IdBytes];
+    if (DataFile::readFrom(refFile.file().handle(), probe, sizeof probe, SetIdentity::IdentityAt)
+        != qint64(sizeof probe)) {
+        *reason = failureOf(refFile.fileName(), errno ? errno : EIO);
+        return -1;
+    }
     loseTheSet(takenOverText(named));
     *reason = writerLost;
-    return false;
+    return 0;
 }
 
 void DataBase::loseTheSet(const QString& reason)

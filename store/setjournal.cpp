@@ -640,12 +640,13 @@ bool SetJournal::claimHolds()
     if (claimWatch)
         claimWatch();
     QString why;
-    if (!claimCheck || claimCheck(&why))
+    const int claim = claimCheck ? claimCheck(&why) : 1;
+    if (claim > 0)
         return true;
-    lost = true;
+    lost = claim == 0;
     failed = true;
     lastFailure = why;
-    errno = EPERM;
+    errno = claim == 0 ? EPERM : EIO;
     return false;
 }
 
@@ -1279,7 +1280,7 @@ void SetJournal::afterWrite(bool ok, int id)
     // Looked at again once the write is done: a take-over between the look before it and
     // the write itself may have let it land on what the taker put back. Nothing tells
     // which; the writer says so, and the data-file check finds what it broke.
-    if (ok && !lost && claimCheck && id >= 0 && id < Files && !claimHolds()) {
+    if (ok && !lost && claimCheck && id >= 0 && id < Files && !claimHolds() && lost) {
         lastFailure += QStringLiteral(" Its last write may have reached %1 after that: "
                                       "check the data file (File > Check the data file).")
                            .arg(files[id] ? files[id]->fileName() : QString());

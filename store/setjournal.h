@@ -78,11 +78,12 @@ public:
     // as one that failed: put back where it is not on the disk yet, and never called done.
     void setConfirm(std::function<bool(QString*)> hook) { confirm = std::move(hook); }
     // Called before each write of a change to the set's files (its count too), as late as
-    // can be: whether the set still names this writer. One it denies (false, with the
-    // reason) ends the writer's part: another took the set over, played this journal back
-    // and may have written since, so nothing more goes to the set's files from here, not
-    // even a put-back, and the change fails with the reason.
-    void setClaimCheck(std::function<bool(QString*)> hook) { claimCheck = std::move(hook); }
+    // can be, and once the write is done: whether the set still names this writer (1). One
+    // it denies (0, with the reason) ends the writer's part: another took the set over,
+    // played this journal back and may have written since, so nothing more goes to the set's
+    // files from here, not even a put-back, and the change fails with the reason. -1 (the
+    // set could not be read) fails the change as a failed write does.
+    void setClaimCheck(std::function<int(QString*)> hook) { claimCheck = std::move(hook); }
     // The set was taken over from this writer during a change: nothing more is written.
     bool lostToAnother() const { return lost; }
     // Test seam: told before each claim check (a test stops the writer there).
@@ -240,7 +241,7 @@ private:
     SetIdentity setId;
     std::function<bool(QString*)> prepare;
     std::function<bool(QString*)> confirm;
-    std::function<bool(QString*)> claimCheck;
+    std::function<int(QString*)> claimCheck;
     bool lost = false;
     // Where the entry keeping the identity block's old bytes ends: the count is written only
     // once the disk has it.
