@@ -725,6 +725,9 @@ bool MainWindow::leftFolderSettled(const QString& folder)
 
 void MainWindow::checkDatabase()
 {
+    // One command over many records at a time.
+    if (LongCommand::running())
+        return;
     if (fileState == 0) {
         Messages::information(
             this, tr("Data files have been reviewed and checked"), tr("No data file is open."));
@@ -740,10 +743,25 @@ void MainWindow::checkDatabase()
         = index.isValid() && index.row() < oldCount ? model->physicalNumber(index.row() + 1) : 0;
     QString path = dataFilePath;
     QString folder = settingsFolder.isEmpty() ? Settings::programDataDir() : settingsFolder;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QVector<bool> sound = model->checkDataFiles(path, folder);
-    QApplication::restoreOverrideCursor();
+    QVector<bool> sound;
+    {
+        // The check reads every record a few times: it shows how far it is and can be
+        // stopped, leaving the files as they were.
+        constexpr int Steps = 1000;
+        LongCommand command(this, tr("Checking the data files..."), Steps, true);
+        sound = model->checkDataFiles(path, folder, [&command](int done, int total) {
+            return command.step(int(qint64(done) * Steps / qMax(1, total)));
+        });
+    }
     showCheckedList(index, oldCount, currentRecord);
+    if (model->checkStopped()) {
+        const QString notes = model->checkNotes();
+        Messages::information(this, tr("Data files have been reviewed and checked"),
+            notes.isEmpty() ? tr("The check was stopped: the data files are as they were.")
+                            : tr("The check was stopped: the data files are as they were.")
+                    + QStringLiteral("\n\n") + notes);
+        return;
+    }
     const bool freeRecords = sound.value(0);
     const bool freeOverflow = sound.value(1);
     const bool chains = sound.value(2);

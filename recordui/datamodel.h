@@ -231,7 +231,11 @@ public:
     void setShowTurn(int turn);
     int combineFind(int a, int b, int kind);
     QString highlighterPattern(int turn);
-    QVector<bool> checkDataFiles(QString& name, QString& folder);
+    // progress is told the work done of the whole between records; false stops the check,
+    // which then changes nothing (checkStopped()).
+    QVector<bool> checkDataFiles(QString& name, QString& folder,
+        const std::function<bool(int done, int total)>& progress = {});
+    bool checkStopped() const { return lastCheckStopped; }
     // After a check of a set open read only: what it found and that repairing needs write
     // access; empty when it found nothing.
     QString checkReport() const { return lastCheckReport; }
@@ -287,6 +291,7 @@ private:
     QString lastCheckReport;
     QString lastCheckNotes;
     bool lastCheckIndexFull = false;
+    bool lastCheckStopped = false;
     int itemCount = 0;
     QVector<int> itemWidths;
     QVector<int> columnItems;

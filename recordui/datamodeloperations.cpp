@@ -328,7 +328,8 @@ void DataModel::clearSort(bool write)
 // deleted records and with those it listed again at its end. What the store remembered of
 // records (overflow lists of its slots) may no longer hold after a repair, so it is
 // dropped; the edit buffer keeps its unsaved changes and is bound to its record again.
-QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
+QVector<bool> DataModel::checkDataFiles(
+    QString& name, QString& folder, const std::function<bool(int done, int total)>& progress)
 {
     const QString refPath = store->databaseFileName();
     const QIODevice::OpenMode mode
@@ -355,6 +356,7 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
     lastCheckReport.clear();
     lastCheckNotes.clear();
     lastCheckIndexFull = false;
+    lastCheckStopped = false;
     // A change that could not be put back is put back before the files are judged; the
     // check's repairs are one change, on the disk before the check returns.
     const DataFileCheckRun run = runDataFileCheck(refPath, mode, indexed, indexMode, name, folder,
@@ -369,7 +371,9 @@ QVector<bool> DataModel::checkDataFiles(QString& name, QString& folder)
                     tr("Some damage could not be repaired: the data files could not be "
                        "written.\nThe details are in %1.")
                         .arg(QDir::toNativeSeparators(folder + QStringLiteral("/overflow.log"))));
-        });
+        },
+        progress);
+    lastCheckStopped = run.stopped;
     if (run.checked)
         results = run.results;
     QStringList journalNotes;

@@ -779,14 +779,16 @@ bool processStart(qlonglong pid, QByteArray* start, bool* ended)
     return SetWriter::processStart(pid, start, ended);
 }
 
-// What names this process in a mark: host, process id, boot, start and machine.
+// What names this process in a mark: host, process id, boot, start, machine and process-id
+// space.
 QByteArray writerLines()
 {
     QByteArray start;
     bool ended = false;
     processStart(::getpid(), &start, &ended);
     return QSysInfo::machineHostName().toUtf8() + '\n' + QByteArray::number(::getpid()) + '\n'
-        + bootId() + '\n' + start + '\n' + SetWriter::machineId() + '\n';
+        + bootId() + '\n' + start + '\n' + SetWriter::machineId() + '\n'
+        + QByteArray::number(SetWriter::thisPidSpace()) + '\n';
 }
 
 // The mark names the writing process by host, process id, boot, start and machine. A mark without
@@ -822,6 +824,21 @@ bool markOfRunningWriter(const QString& markPath)
     // Two machines may share a host name: a mark that names its machine by id is judged by it.
     const QByteArray markMachine = lines.size() > 5 ? lines.at(5).trimmed() : QByteArray();
     if (!thisBoot && !markMachine.isEmpty() && markMachine != SetWriter::machineId())
+        return true;
+    // Another boot's mark is an earlier boot's only when it was written before this boot
+    // began: a machine made from this one's disk boots on its own.
+    struct stat st = {};
+    if (!thisBoot && !boot.isEmpty() && !markBoot.isEmpty()) {
+        const qint64 booted = SetWriter::bootTime();
+        constexpr qint64 Grace = 120;
+        if (booted <= 0 || ::fstat(file.handle(), &st) != 0 || qint64(st.st_mtime) >= booted - Grace)
+            return true;
+    }
+    // A process of another process-id space (a container) is not the one numbered alike here.
+    bool spaceNumeric = false;
+    const quint64 markSpace = lines.size() > 6 ? lines.at(6).trimmed().toULongLong(&spaceNumeric) : 0;
+    const quint64 hereSpace = SetWriter::thisPidSpace();
+    if (thisBoot && spaceNumeric && markSpace != 0 && hereSpace != 0 && markSpace != hereSpace)
         return true;
     if (pid == ::getpid())
         return marksHeldHere().contains(markPath);
@@ -1314,17 +1331,49 @@ bool DataBase::changeStillOwn(QString* reason)
     if (namesThisSession(&onDisk, &named) && onDisk.id == own.id && onDisk.changes == own.changes
         && onDisk.stamp == own.stamp)
         return true;
+    loseTheSet(takenOverText(named));
+    *reason = writerLost;
+    return false;
+}
+
+QString DataBase::takenOverText(const SetWriter& named) const
+{
     const QString who = named.isValid() && !named.sameSession(ownWriter)
         ? QStringLiteral(" (%1)").arg(named.describe())
         : QString();
     // Put together, not replaced: the names come from the file.
-    const QString text = refFile.fileName()
+    return refFile.fileName()
         + QStringLiteral(": another program took it over while this change was being stored") + who
-        + QStringLiteral(", and may have put the change back. The change is not stored here; "
-                         "open the data file again to see what it holds.");
-    loseTheSet(text);
+        + QStringLiteral(", and may have put the change back. The change is not stored here, and "
+                         "nothing more is written here; open the data file again to see what "
+                         "it holds.");
+}
+
+// Right before each write of a change: the set still names this session (1). Another writer
+// that took the set over meanwhile played this session's journal back and may have stored
+// its own changes since: a write from here would land on them (0). A records file that cannot
+// be read tells nothing: the change fails as on a failed write (-1).
+int DataBase::claimStillOwn(QString* reason)
+{
+    if (!writerLost.isEmpty()) {
+        *reason = writerLost;
+        return 0;
+    }
+    if (!ownWriter.isValid() || !refFile.isOpen())
+        return 1;
+    SetIdentity onDisk;
+    SetWriter named;
+    if (namesThisSession(&onDisk, &named))
+        return 1;
+    char probe[SetIdentity::IdBytes];
+    if (DataFile::readFrom(refFile.file().handle(), probe, sizeof probe, SetIdentity::IdentityAt)
+        != qint64(sizeof probe)) {
+        *reason = failureOf(refFile.fileName(), errno ? errno : EIO);
+        return -1;
+    }
+    loseTheSet(takenOverText(named));
     *reason = writerLost;
-    return false;
+    return 0;
 }
 
 void DataBase::loseTheSet(const QString& reason)
@@ -1588,6 +1637,7 @@ void DataBase::startJournal()
     // Nothing is changed before the set's identity and session are on the disk, and, without
     // locks, while the set names another writer.
     journal.setConfirm([this](QString* reason) { return changeStillOwn(reason); });
+    journal.setClaimCheck([this](QString* reason) { return claimStillOwn(reason); });
     journal.setPrepare([this](QString* reason) {
         if (!writerLost.isEmpty()) {
             *reason = writerLost;

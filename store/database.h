@@ -414,6 +414,8 @@ private:
     bool noWriterBegan(int fd, QString* reason);
     bool stillTheWriter(QString* reason);
     bool changeStillOwn(QString* reason);
+    int claimStillOwn(QString* reason);
+    QString takenOverText(const SetWriter& named) const;
     bool namesThisSession(SetIdentity* onDisk, SetWriter* named);
     int openReadOnlyAfterLostClaim();
     bool writerBeganMeanwhile(QIODevice::OpenMode* mode);

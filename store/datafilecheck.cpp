@@ -94,9 +94,27 @@ int DataFileCheck::chainLimit()
     return MaxChainPieces;
 }
 
+bool DataFileCheck::goOn()
+{
+    if (stopped)
+        return false;
+    ++workDone;
+    if (progress && !progress(qMin(workDone, workTotal), workTotal))
+        stopped = true;
+    return !stopped;
+}
+
 QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& folder)
 {
     QVector<bool> results(4, true);
+    // The records are read for the tables, walked, and looked at whole, and read again for
+    // the index; the overflow records are read once.
+    const int records = qMax(0, refFile.recordCount());
+    stopped = false;
+    workDone = 0;
+    workTotal = qMax(1, 3 * records + qMax(0, ovfFile.recordCount()) + (idxFile ? records : 0));
+    if (!goOn())
+        return results;
     unrepaired.fill(false, 4);
     findings.clear();
     userNotes.clear();
@@ -197,7 +215,16 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     results[2] = checkOverflow();
     // An index without room for another page is no sound index, though nothing can be
     // repaired in it.
-    checkFullIndex();
+    if (!stopped)
+        checkFullIndex();
+    if (stopped) {
+        QString line = tr("\nThe check was stopped: nothing is repaired.");
+        writeLog(line);
+        refInfo.clear();
+        ovfInfo.clear();
+        logFile.close();
+        return results;
+    }
     if (fullIndex || foreignIndex || remakeIndex)
         results[3] = false;
     if (!countsSure)
@@ -255,7 +282,7 @@ int DataFileCheck::repairHeader(DataFile& file, bool overflow)
 bool DataFileCheck::checkOverflow()
 {
     if (!readTables()) {
-        unrepaired[2] = true;
+        unrepaired[2] = !stopped;
         return false;
     }
     mendedPointers.clear();
@@ -273,6 +300,8 @@ bool DataFileCheck::checkOverflow()
     }
     nameSkippingRecords();
     const int broken = resolveChains();
+    if (stopped)
+        return false;
     if (broken > 0) {
         if (repairing)
             repairChains();
@@ -420,6 +449,8 @@ int DataFileCheck::repairImages()
     int strays = 0;
     std::unique_ptr<tagRefData> image(new tagRefData);
     for (int r = 1; r < refInfo.size(); ++r) {
+        if (!goOn())
+            return found;
         if (r < imageSound.size() && imageSound[r])
             continue;
         // Unrepaired, a chain that must be cut says nothing of the image behind it.
@@ -725,6 +756,8 @@ bool DataFileCheck::readTables()
     char* record = image->bytes;
     tagDataItems items;
     for (int r = 1; r <= records; ++r) {
+        if (!goOn())
+            return false;
         std::fill(record, record + RefRecordLength, '\0');
         if (refFile.getRec(record, RefRecordLength, r) < 0) {
             QString line = tr("Error in reading data file at [#%1]").arg(r);
@@ -752,6 +785,8 @@ bool DataFileCheck::readTables()
         }
     }
     for (int v = 1; v <= overflows; ++v) {
+        if (!goOn())
+            return false;
         std::fill(record, record + OvfRecordLength, '\0');
         if (ovfFile.getRec(record, OvfRecordLength, v) < 0) {
             QString line = tr("Error in reading overflow file at [#%1]").arg(v);
@@ -1362,6 +1397,27 @@ bool DataFileCheck::readAlong(int r, const QVector<int>& chain, tagRefData* imag
     return true;
 }
 
+// Whether records a and b read the same items, each continued in its chain: twins (a record
+// imported twice), whose overflow records hold the same text, so that either holding the
+// other's gives it nothing but its own text.
+bool DataFileCheck::sameText(int a, const QVector<int>& chainA, int b, const QVector<int>& chainB)
+{
+    std::unique_ptr<tagRefData> image(new tagRefData);
+    int valid = 0;
+    tagDataItems first;
+    tagDataItems second;
+    if (!readAlong(a, chainA, image.get(), &valid)
+        || decodeImage(*image, valid, groupLetters, &first) != ImageOk
+        || !readAlong(b, chainB, image.get(), &valid)
+        || decodeImage(*image, valid, groupLetters, &second) != ImageOk)
+        return false;
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (first.item[i] != second.item[i])
+            return false;
+    }
+    return true;
+}
+
 // Whether record r, continued in chain, is a whole record as the store writes one: its
 // items are where its offsets put them, it needs exactly these overflow records, and
 // nothing follows its last item. A record that only ran into another one's text does not
@@ -1908,8 +1964,13 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         for (const LooseRun& run : looseRuns)
             runs << qMakePair(run, true);
         for (int u : suspects) {
+            // A rest that leads nowhere stays damage in the other story too: its last link
+            // counts as changed there as well.
+            const int end = ended[u] || walked[u].isEmpty()
+                ? 0
+                : bitsApart(pointerAt(u, int(walked[u].size())), -1);
             for (int j = 0; u != r && !whole[u] && j < ownPart[u]; ++j)
-                runs << qMakePair(LooseRun { walked[u].mid(j), 0, 0 }, false);
+                runs << qMakePair(LooseRun { walked[u].mid(j), end, 0 }, false);
         }
         bool seen = false;
         for (const auto& run : runs) {
@@ -1977,6 +2038,11 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                         repeated = repeated || walked[s].mid(0, p).contains(n);
                     if (repeated || !afford() || !decodesWhole(s, walked[s].mid(0, p) + rest))
                         continue;
+                    // Twins: an intact record's rest holds the same text for the other, so
+                    // whichever of them it was gives neither another's text.
+                    if (intact[r] && afford()
+                        && sameText(r, walked[r], s, walked[s].mid(0, p) + rest))
+                        continue;
                     // An intact record keeps its chain unless the other story is as likely;
                     // the broken one is then not named with it. Two records are named
                     // together only where their walks meet.
@@ -2005,6 +2071,8 @@ int DataFileCheck::resolveChains()
     QVector<bool> damaged(records + 1, false);
     QVector<int> claims(overflows + 1, 0);
     for (int r = 1; r <= records; ++r) {
+        if (!goOn())
+            return 0;
         const tagRefInfo& info = refInfo[r];
         if (info.cut != 0 || info.head <= 0)
             continue;
@@ -2176,6 +2244,19 @@ int DataFileCheck::resolveChains()
         return found;
     };
 
+    // Record r linked to its own run from position at on no longer reaches the rest of its
+    // walk: the records it met there are kept by those that still reach them.
+    const auto leave = [&](int r, int at) {
+        for (int v : walked[r].mid(at)) {
+            --claims[v];
+            claimants[v].removeAll(r);
+            if (whole[r] && wholeClaims[v] > 0) {
+                --wholeClaims[v];
+                if (wholeClaimant[v] == r)
+                    wholeClaimant[v] = claimants[v].isEmpty() ? 0 : claimants[v].first();
+            }
+        }
+    };
     int broken = 0;
     QStringList keptLines;
     sharedWith.fill(0, records + 1);
@@ -2197,6 +2278,23 @@ int DataFileCheck::resolveChains()
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
             if (copyAt[r] == i) {
+                // The copy may hold this record's own text (its twin's, written over its own):
+                // where it then goes on in a run of its own that nothing reaches, it keeps it.
+                const QVector<int> run = ownRun(r, i + 1);
+                if (!run.isEmpty()
+                    && relink(r, i + 1, walked[r].mid(0, i + 1) + run, run.first(), false)) {
+                    leave(r, i + 1);
+                    for (int v : walked[r].mid(i, 1) + run) {
+                        ovfInfo[v].previous = qint16(previous);
+                        ++ovfInfo[v].uses;
+                        ++info.chainLength;
+                        keptChain[r].append(v);
+                        previous = v;
+                    }
+                    damaged[r] = false;
+                    ++broken;
+                    break;
+                }
                 keptLines << tr("Overflow [%1] of record [%2] holds the same bytes as overflow "
                                 "[%3] of record [%4], which reads whole through it: one was "
                                 "written over with the other, so the chain of record [%2] is "
@@ -2239,8 +2337,11 @@ int DataFileCheck::resolveChains()
             }
             if (claims[n] > 1 && keeper(n) != r) {
                 const int owner = keeper(n);
-                const QVector<int> run = owner != 0 ? ownRun(r, i) : QVector<int>();
+                // Tried before any cut, also where no owner is told: a record whose own rest is
+                // still there keeps it, and leaves the others the overflow records they meet in.
+                const QVector<int> run = ownRun(r, i);
                 if (!run.isEmpty() && relink(r, i, walked[r].mid(0, i) + run, run.first(), false)) {
+                    leave(r, i);
                     for (int v : run) {
                         ovfInfo[v].previous = qint16(previous);
                         ++ovfInfo[v].uses;
@@ -2487,7 +2588,7 @@ void DataFileCheck::checkFullIndex()
         }
         // An index with room finds every live record under each of its keys, or it is
         // not sound: a change of it was cut off, or it is behind the records.
-        lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
+        lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
         if (lackingKeys > 0) {
             remakeIndex = true;
             QString note = tr("%1 records are not found under all their index keys, so "
@@ -2499,7 +2600,7 @@ void DataFileCheck::checkFullIndex()
         }
         return;
     }
-    lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName());
+    lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
     const QString pages = QLocale().toString(idxFile->recordCount());
     QString note
         = tr("The index is full: it holds %1 pages and has no room for another key.").arg(pages)
@@ -2621,7 +2722,8 @@ void DataFileCheck::checkIndexOwner()
 // Live records that lack an index entry they should have: every (key, record) pair of the
 // index is walked once, then each record's keys are looked for among them: two linear passes,
 // so the count is always made. -1 only when the index cannot be walked.
-int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath)
+int DataFileCheck::recordsLackingKeys(
+    DataFile& refs, DataFile& ovf, const QString& indexPath, const std::function<bool()>& goOn)
 {
     IndexFile tree;
     tree.setFileName(indexPath);
@@ -2657,6 +2759,8 @@ int DataFileCheck::recordsLackingKeys(DataFile& refs, DataFile& ovf, const QStri
     QVector<int> chain;
     int lacking = 0;
     for (int r = 1; r <= refs.recordCount(); ++r) {
+        if (goOn && !goOn())
+            return -1;
         if (!readLiveRecord(refs, ovf, r, letters, image.get(), &chain, &items))
             continue;
         for (const QString& k : foldedIndexKeys(h, items)) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
+#include <functional>
 
 class DataFile;
 struct tagRefData;
@@ -101,6 +102,14 @@ struct tagOvfInfo {
 // of the record that does not read whole, while the other's record does: that chain is cut before
 // it and nothing else is judged by it.
 //
+// A record whose chain runs into overflow records another reaches too, or into a copy of
+// another's overflow record, is linked to a run of its own first, wherever it reads whole
+// through one that nothing reaches (whether or not the owner of the shared ones is told):
+// the others keep the shared ones. A rest that leads nowhere is damage in every story of
+// whose it is. Twins (records that read the same items, a record imported twice) holding
+// each other's rest hold nothing but their own text: an intact twin is never in doubt for
+// the other.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
@@ -163,7 +172,8 @@ public:
     // Live records of refs (continued in ovf) that lack an entry of the index at indexPath,
     // counted within a few seconds; -1 when the index cannot be read or the count would
     // take longer.
-    static int recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath);
+    static int recordsLackingKeys(DataFile& refs, DataFile& ovf, const QString& indexPath,
+        const std::function<bool()>& goOn = {});
     // What is not found for records that lack index entries, for the user.
     static QString notFoundText();
 
@@ -186,12 +196,21 @@ public:
     // Test seam: the most trial reads the search for chains in doubt makes (-1: the usual).
     static void setTrialLimit(int limit);
 
+    // Told the work done of the whole now and then, between records: the caller shows it
+    // and handles its window's events. False stops the check there: it writes nothing more,
+    // and what it wrote is for the caller to put back (its repairs are one change).
+    void setProgress(std::function<bool(int done, int total)> step) { progress = std::move(step); }
+    // The last check was stopped before its end: its results say nothing.
+    bool wasStopped() const { return stopped; }
+
     // After a check: for each of the four results, whether damage was found that could
     // not be repaired (a write failed, or the files are read-only). The log says which.
     QVector<bool> notRepaired() const { return unrepaired; }
     bool allRepaired() const { return !unrepaired.contains(true); }
 
 private:
+    // One more record's work done: false once the check is to stop.
+    bool goOn();
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
     int relinkFlippedPointers();
@@ -213,6 +232,7 @@ private:
     bool chainCut(int r) const;
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
+    bool sameText(int a, const QVector<int>& chainA, int b, const QVector<int>& chainB);
     // A record that reads whole on into an overflow record where chains meet: the record, the
     // overflow records before it in its walk, and that overflow record.
     struct Claim {
@@ -318,6 +338,10 @@ private:
     bool remakeIndex = false;
     int lackingKeys = -1;
     QFile logFile;
+    std::function<bool(int, int)> progress;
+    bool stopped = false;
+    int workDone = 0;
+    int workTotal = 0;
 };
 
 #endif

@@ -11,7 +11,8 @@
 
 DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mode, bool indexed,
     QIODevice::OpenMode indexMode, const QString& name, const QString& folder,
-    const std::function<void(const DataFileCheck&)>& report)
+    const std::function<void(const DataFileCheck&)>& report,
+    const std::function<bool(int done, int total)>& progress)
 {
     DataFileCheckRun run;
     DataFile ref(RefRecordLength);
@@ -64,12 +65,19 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
             journal.attach(2, &idx);
     }
     DataFileCheck check(ref, ovf, indexOpen ? &idx : nullptr);
+    check.setProgress(progress);
     {
         JournalChange repairs(journal);
         run.results = check.checkDataFiles(name, folder);
-        // A journal whose emptying did not reach the disk would take the repairs back at
-        // the next opening: they are not called written.
-        if (repairs.commit(true, &run.notWritten) != 0 && run.notWritten.isEmpty())
+        // A check stopped part-way changes nothing: what it repaired so far is put back.
+        if (check.wasStopped()) {
+            run.stopped = true;
+            run.results = QVector<bool>(4, true);
+            if (repairs.rollBack() != 0)
+                run.notWritten = journal.failure().isEmpty()
+                    ? QCoreApplication::translate("DataBase", "a write failed")
+                    : journal.failure();
+        } else if (repairs.commit(true, &run.notWritten) != 0 && run.notWritten.isEmpty())
             run.notWritten = journal.failure().isEmpty()
                 ? QCoreApplication::translate("DataBase", "a write failed")
                 : journal.failure();
@@ -77,7 +85,7 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
     run.checked = true;
     // An index that does not find the set's records is made again by the next opening for
     // writing, whoever opens the set, by whatever path.
-    if (writing && check.indexToRemake() && run.notWritten.isEmpty()) {
+    if (writing && !run.stopped && check.indexToRemake() && run.notWritten.isEmpty()) {
         SetIdentity identity;
         quint32 state = 0;
         QString why;
@@ -89,7 +97,7 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
             run.notWritten = why.isEmpty() ? ref.fileName() : why;
     }
     journal.close();
-    if (report)
+    if (report && !run.stopped)
         report(check);
     return run;
 }

@@ -19,6 +19,9 @@ struct DataFileCheckRun {
     // Why the check's repairs could not be written to the disk (they were put back, the
     // files are as before the check); empty when they are on the disk.
     QString notWritten;
+    // Stopped through progress before its end: what it had repaired was put back (unless
+    // notWritten says why not), and the results say nothing.
+    bool stopped = false;
 };
 
 // The data-file check of the set whose records file is refPath, on files the caller's store
@@ -29,9 +32,11 @@ struct DataFileCheckRun {
 // durably) when this returns. mode is the records and overflow files' (read only: nothing
 // is written); the index is checked only when indexed, opened in indexMode. report is
 // called with the check once its repairs are on the disk (or put back), before the files
-// are closed.
+// are closed. progress is told the work done of the whole between records; false stops the
+// check, and the files are left as they were.
 DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mode, bool indexed,
     QIODevice::OpenMode indexMode, const QString& name, const QString& folder,
-    const std::function<void(const DataFileCheck&)>& report = {});
+    const std::function<void(const DataFileCheck&)>& report = {},
+    const std::function<bool(int done, int total)>& progress = {});
 
 #endif

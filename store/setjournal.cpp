@@ -624,7 +624,31 @@ void SetJournal::setPermissionWatch(PermissionWatch watch)
 namespace
 {
 SetJournal::NonceSource nonceSource = nullptr;
+void (*claimWatch)() = nullptr;
 } // namespace
+
+void SetJournal::setClaimWatch(void (*watch)())
+{
+    claimWatch = watch;
+}
+
+// Whether the set still names this writer, looked at right before a write of its files.
+bool SetJournal::claimHolds()
+{
+    if (lost)
+        return false;
+    if (claimWatch)
+        claimWatch();
+    QString why;
+    const int claim = claimCheck ? claimCheck(&why) : 1;
+    if (claim > 0)
+        return true;
+    lost = claim == 0;
+    failed = true;
+    lastFailure = why;
+    errno = claim == 0 ? EPERM : EIO;
+    return false;
+}
 
 void SetJournal::setNonceSource(NonceSource source)
 {
@@ -726,6 +750,7 @@ void SetJournal::open(const QStringList& paths)
     if (!paths.isEmpty())
         ::lstat(QFile::encodeName(paths.first()).constData(), &seenAtOpening);
     blocked = false;
+    lost = false;
     lastFailure.clear();
 }
 
@@ -765,7 +790,7 @@ void SetJournal::close(bool keepFile)
         fd = -1;
         knownEmpty = false;
         // A journal that still holds a change is left for the next opening.
-        if (!blocked && !keepFile && stillOurs && QFile::remove(journalPath))
+        if (!blocked && !lost && !keepFile && stillOurs && QFile::remove(journalPath))
             DiskTrace::tellPath(DiskTrace::Remove, journalPath);
     }
     journalPath.clear();
@@ -956,6 +981,8 @@ bool SetJournal::countChange()
 {
     if (identityEntryEnd == 0 || syncedEnd < identityEntryEnd || !files[0] || !files[0]->isOpen())
         return true;
+    if (!claimHolds())
+        return false;
     SetIdentity next = setId;
     ++next.changes;
     next.stamp = SetIdentity::stampOf(nonce);
@@ -1102,6 +1129,10 @@ bool SetJournal::enter(int id)
         errno = EIO;
         return false;
     }
+    if (lost) {
+        errno = EPERM;
+        return false;
+    }
     if (blocked) {
         // The set takes no more writes this session: the reason stays the one that stopped it.
         if (lastFailure.isEmpty())
@@ -1142,7 +1173,8 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
         failed = true;
         return false;
     }
-    return true;
+    // Last, after the journal's own writes and sync: the write follows at once.
+    return claimHolds();
 }
 
 // The journal's bytes written so far, and the first time its name, on the disk.
@@ -1245,6 +1277,15 @@ void SetJournal::setHeldLimit(qint64 bytes)
 
 void SetJournal::afterWrite(bool ok, int id)
 {
+    // Looked at again once the write is done: a take-over between the look before it and
+    // the write itself may have let it land on what the taker put back. Nothing tells
+    // which; the writer says so, and the data-file check finds what it broke.
+    if (ok && !lost && claimCheck && id >= 0 && id < Files && !claimHolds() && lost) {
+        lastFailure += QStringLiteral(" Its last write may have reached %1 after that: "
+                                      "check the data file (File > Check the data file).")
+                           .arg(files[id] ? files[id]->fileName() : QString());
+        ok = false;
+    }
     if (!ok) {
         const int error = errno ? errno : EIO;
         if (!failed || lastFailure.isEmpty())
@@ -1301,6 +1342,17 @@ int SetJournal::putBack(QString* reason)
 {
     if (!started)
         return 0;
+    // Whoever took the set over played this journal back and may have written since: the
+    // old bytes are theirs to keep now.
+    if (lost) {
+        if (reason && reason->isEmpty())
+            *reason = lastFailure;
+        for (int i = 0; i < Files; ++i) {
+            if (files[i] && written[i])
+                files[i]->journalPutBack();
+        }
+        return -1;
+    }
     const ReadJournal j = readJournal(fd);
     bool ok = j.valid;
     QString why = ok ? QString() : failureAt(journalPath, errno ? errno : EIO);

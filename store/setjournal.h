@@ -77,6 +77,17 @@ public:
     // meanwhile, who may have put it back). A change it denies (false, with the reason) ends
     // as one that failed: put back where it is not on the disk yet, and never called done.
     void setConfirm(std::function<bool(QString*)> hook) { confirm = std::move(hook); }
+    // Called before each write of a change to the set's files (its count too), as late as
+    // can be, and once the write is done: whether the set still names this writer (1). One
+    // it denies (0, with the reason) ends the writer's part: another took the set over,
+    // played this journal back and may have written since, so nothing more goes to the set's
+    // files from here, not even a put-back, and the change fails with the reason. -1 (the
+    // set could not be read) fails the change as a failed write does.
+    void setClaimCheck(std::function<int(QString*)> hook) { claimCheck = std::move(hook); }
+    // The set was taken over from this writer during a change: nothing more is written.
+    bool lostToAnother() const { return lost; }
+    // Test seam: told before each claim check (a test stops the writer there).
+    static void setClaimWatch(void (*watch)());
     // Makes the journal file now, its name on the disk: from the first write of a session a
     // journal lies beside the set until the session ends.
     bool makeFile();
@@ -199,6 +210,7 @@ public:
 private:
     bool openJournalFile();
     bool confirmed(QString* reason);
+    bool claimHolds();
     bool keepJournalName();
     bool fileKeepsItsName(int id);
     // The path in folder of the file st describes, found by its device and inode; empty
@@ -229,6 +241,8 @@ private:
     SetIdentity setId;
     std::function<bool(QString*)> prepare;
     std::function<bool(QString*)> confirm;
+    std::function<int(QString*)> claimCheck;
+    bool lost = false;
     // Where the entry keeping the identity block's old bytes ends: the count is written only
     // once the disk has it.
     qint64 identityEntryEnd = 0;

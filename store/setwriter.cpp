@@ -34,6 +34,12 @@ constexpr int WriterFlagsAt = 232;
 constexpr int WriterMachineAt = 236;
 constexpr int WriterMachineBytes = 16;
 constexpr int WriterSumAt = 252;
+// The process-id space behind the first part.
+constexpr char SpaceMagic[8] = { 'V', 'o', 'r', 'n', 'P', 'i', 'd', 'S' };
+constexpr int SpaceMagicAt = SetWriter::CoreBytes;
+constexpr int SpaceSessionAt = SpaceMagicAt + 8;
+constexpr int SpaceAt = SpaceSessionAt + 8;
+constexpr int SpaceSumAt = SpaceAt + 8;
 
 using RawBytes::get32;
 using RawBytes::get64;
@@ -94,7 +100,59 @@ namespace
 {
 QByteArray thisMachineBoot;
 QByteArray thisMachineId;
+quint64 thisSpace = 0;
+qint64 thisBootTime = 0;
 } // namespace
+
+void SetWriter::setThisPidSpace(quint64 space)
+{
+    thisSpace = space;
+}
+
+void SetWriter::setThisBootTime(qint64 secondsSince1970)
+{
+    thisBootTime = secondsSince1970;
+}
+
+quint64 SetWriter::thisPidSpace()
+{
+    if (thisSpace != 0)
+        return thisSpace;
+    // "pid:[4026531836]": the space's inode, the same for every process that shares it.
+    char target[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", target, sizeof target - 1);
+    if (n <= 0)
+        return 0;
+    const QByteArray text(target, int(n));
+    const int open = text.indexOf('[');
+    const int close = text.indexOf(']', open + 1);
+    if (open < 0 || close < 0)
+        return 0;
+    bool numeric = false;
+    const quint64 space = text.mid(open + 1, close - open - 1).toULongLong(&numeric);
+    return numeric ? space : 0;
+}
+
+qint64 SetWriter::bootTime()
+{
+    if (thisBootTime != 0)
+        return thisBootTime;
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // A file of /proc tells no size: read until a line comes back empty.
+    for (int lines = 0; lines < 4096; ++lines) {
+        const QByteArray line = file.readLine(4096);
+        if (line.isEmpty())
+            break;
+        if (line.startsWith("btime ")) {
+            bool numeric = false;
+            const qint64 at = line.mid(6).trimmed().toLongLong(&numeric);
+            return numeric && at > 0 ? at : 0;
+        }
+    }
+    return 0;
+}
 
 void SetWriter::setThisMachine(const QByteArray& boot, const QByteArray& machine)
 {
@@ -162,6 +220,7 @@ SetWriter SetWriter::thisProcess(bool lockless)
         process.machine = machineId();
         process.host = QSysInfo::machineHostName();
         process.user = BesideFile::userName(::geteuid());
+        process.pidSpace = thisPidSpace();
     }
     SetWriter w = process;
     w.since = QDateTime::currentSecsSinceEpoch();
@@ -176,6 +235,10 @@ SetWriter SetWriter::thisProcess(bool lockless)
 // told by its id, not its host name, which two machines may share: a block of this machine
 // from another boot tells of a process that ended with that boot. A block without a machine
 // id (written before it was kept) of another boot may be another machine's of the same name.
+// A machine made from this one's disk (a cloned virtual machine or card) has its id and name
+// with a boot of its own: a session that began after this boot did is of no earlier boot of
+// this machine. And a process of another process-id space (a container of this machine) is
+// not the one this space numbers alike.
 SetWriter::State SetWriter::state() const
 {
     const QByteArray here = bootId();
@@ -186,9 +249,17 @@ SetWriter::State SetWriter::state() const
         if (machine.isEmpty() || hereMachine.isEmpty() || machine != hereMachine
             || host != QSysInfo::machineHostName())
             return Unseen;
-        if (!here.isEmpty() && !boot.isEmpty())
-            return Gone;
+        if (!here.isEmpty() && !boot.isEmpty()) {
+            // Two minutes' grace for a clock set at start-up: a session that began that close
+            // to this boot's start is asked about, never taken as a crash.
+            const qint64 booted = bootTime();
+            constexpr qint64 Grace = 120;
+            return booted > 0 && since < booted - Grace ? Gone : Unseen;
+        }
     }
+    const quint64 space = thisPidSpace();
+    if (pidSpace != 0 && space != 0 && pidSpace != space)
+        return Unseen;
     QByteArray now;
     bool ended = false;
     const bool known = processStart(qlonglong(pid), &now, &ended);
@@ -237,6 +308,12 @@ QByteArray SetWriter::block(const QByteArray& setId) const
     if (machineBytes.size() == WriterMachineBytes)
         std::memcpy(b + WriterMachineAt, machineBytes.constData(), WriterMachineBytes);
     put32(b + WriterSumAt, writerBlockSum(b, WriterSumAt));
+    if (pidSpace != 0) {
+        std::memcpy(b + SpaceMagicAt, SpaceMagic, 8);
+        put64(b + SpaceSessionAt, session);
+        put64(b + SpaceAt, pidSpace);
+        put32(b + SpaceSumAt, writerBlockSum(b + SpaceMagicAt, SpaceSumAt - SpaceMagicAt));
+    }
     return bytes;
 }
 
@@ -261,6 +338,12 @@ SetWriter SetWriter::fromBlock(const char* bytes, const QByteArray& setId)
     const QByteArray machine(bytes + WriterMachineAt, WriterMachineBytes);
     if (machine != QByteArray(WriterMachineBytes, '\0'))
         w.machine = machine.toHex();
+    // The space is this session's only where it names the session: an earlier version
+    // leaves what a later one wrote there.
+    const char* space = bytes + SpaceMagicAt;
+    if (std::memcmp(space, SpaceMagic, 8) == 0 && get64(bytes + SpaceSessionAt) == w.session
+        && get32(bytes + SpaceSumAt) == writerBlockSum(space, SpaceSumAt - SpaceMagicAt))
+        w.pidSpace = get64(bytes + SpaceAt);
     return w;
 }
 

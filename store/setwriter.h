@@ -16,9 +16,16 @@
 // 8 (clock ticks after boot), session start 8 (seconds since 1970, UTC), boot id 40, host 64,
 // user name 64, session number 8, flags 4, machine id 16, sum 4. Blocks written before the
 // machine id was kept hold zeros there: their machine is unknown.
+//
+// Behind it, in bytes earlier versions leave zero and never read: what tells the writer's
+// process-id space apart (a container of this machine numbers its processes on its own), as
+// magic 8, session number 8 (the block's own: one left by an earlier session is no part of
+// a later one's), space 8, sum 4, zeros 4. A block without it is read as before.
 struct SetWriter {
     static constexpr qint64 WriterAt = 1088;
-    static constexpr int WriterBytes = 256;
+    // The first part, as every version writes it, and the whole with the space behind it.
+    static constexpr int CoreBytes = 256;
+    static constexpr int WriterBytes = CoreBytes + 32;
     static constexpr qint64 WriterEnd = WriterAt + WriterBytes;
 
     enum Flag : quint32 {
@@ -42,6 +49,8 @@ struct SetWriter {
     QString user;
     quint64 session = 0; // random: tells this session's block from any other
     quint32 flags = 0;
+    // The writer's process-id space (the inode of its /proc/self/ns/pid); 0 where unknown.
+    quint64 pidSpace = 0;
 
     bool isValid() const { return session != 0; }
     bool sameSession(const SetWriter& o) const { return session == o.session; }
@@ -53,7 +62,8 @@ struct SetWriter {
     QString describe() const;
 
     QByteArray block(const QByteArray& setId) const;
-    // The writer a block names, none when it is no whole block of the set with setId.
+    // The writer a block of WriterBytes names, none when it is no whole block of the set with
+    // setId.
     static SetWriter fromBlock(const char* bytes, const QByteArray& setId);
     // Read from an open records file: none when there is no block of the set's.
     static SetWriter read(int fd, const QByteArray& setId);
@@ -67,6 +77,14 @@ struct SetWriter {
     // Test seam: this process as another machine would be (boot and machine id); empty
     // restores the system's.
     static void setThisMachine(const QByteArray& boot, const QByteArray& machine);
+    // When this boot began, in seconds since 1970 (UTC); 0 where the system does not tell.
+    static qint64 bootTime();
+    // This process's process-id space, 0 where the system does not tell.
+    static quint64 thisPidSpace();
+    // Test seams: this process as one of another process-id space, or of a boot begun at
+    // another time; 0 restores the system's.
+    static void setThisPidSpace(quint64 space);
+    static void setThisBootTime(qint64 secondsSince1970);
     static bool processStart(qlonglong pid, QByteArray* start, bool* ended);
 };
 

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -50,6 +51,8 @@ private slots:
     void sendShowsProgress();
     void sendCancelLeavesClipboard();
     void receiveReadsUnderWaitCursor();
+    void checkShowsProgress_data();
+    void checkShowsProgress();
 
 private:
     struct Shown {
@@ -591,6 +594,56 @@ void tst_LongCommands::receiveReadsUnderWaitCursor()
     QCOMPARE(model->recordNumber(), Records);
     QVERIFY(!LongCommand::running());
     QApplication::clipboard()->clear();
+}
+
+void tst_LongCommands::checkShowsProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("let run") << false;
+    QTest::newRow("stopped") << true;
+}
+
+// The data-file check of a full set shows a window-modal progress window with Cancel; a check
+// stopped there says so and leaves the files as they were.
+void tst_LongCommands::checkShowsProgress()
+{
+    QFETCH(bool, cancel);
+    auto window = openFull();
+    QVERIFY(window);
+    const auto digest = [this]() {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QFile file(folder->filePath(QStringLiteral("full") + suffix));
+            if (file.open(QIODevice::ReadOnly))
+                hash.addData(&file);
+        }
+        return hash.result();
+    };
+    window->recordModel()->closeDatabase();
+    const QByteArray before = digest();
+    QCOMPARE(window->recordModel()->openDatabase(QIODevice::ReadWrite), 0);
+    window->recordModel()->initializeDatabase();
+    LongCommand::setShownHandler([this, cancel](QProgressDialog* progress) {
+        Shown s;
+        s.label = progress->labelText();
+        s.modality = progress->windowModality();
+        s.cancelButton = !progress->findChildren<QPushButton*>().isEmpty();
+        shown << s;
+        if (cancel)
+            progress->cancel();
+    });
+    window->checkDatabase();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).label, QStringLiteral("Checking the data files..."));
+    QCOMPARE(shown.at(0).modality, Qt::WindowModal);
+    QVERIFY(shown.at(0).cancelButton);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).text,
+        cancel ? QStringLiteral("The check was stopped: the data files are as they were.")
+               : QStringLiteral("All files are in healthy state."));
+    QCOMPARE(window->recordModel()->recordNumber(), Records);
+    window->recordModel()->closeDatabase();
+    QCOMPARE(digest(), before);
 }
 
 VORN_TEST_MAIN(tst_LongCommands)

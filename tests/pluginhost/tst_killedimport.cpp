@@ -380,8 +380,8 @@ void TestKilledImport::fullDiskCheck()
         model.closeDatabase();
     }
     // The second record's chain runs on into the first one's, and both read whole through
-    // it: the check must give each a shortened form of its own, which needs room to be
-    // written.
+    // it, its own rest lost: the check must give each a shortened form of its own, which
+    // needs room to be written.
     const QString ovfPath = QFileInfo(path).path() + QStringLiteral("/fullcheck.ovf");
     {
         QFile ref(path);
@@ -394,6 +394,22 @@ void TestKilledImport::fullDiskCheck()
         QVERIFY(head1 > 0 && head2 > 0);
         const int next1 = TestSupport::word(ovfBytes, head1 * OvfRecordLength + 2);
         QVERIFY(next1 > 0);
+        // Record 2's own rest is written over in other letters: nothing tells whose the
+        // shared records are, so no link to its own rest can mend it.
+        const auto nextOf = [&ovfBytes](int v) {
+            return int(qint16(TestSupport::word(ovfBytes, v * OvfRecordLength + 2)));
+        };
+        for (int v = nextOf(head2), steps = 0;
+             v > 0 && (v + 1) * OvfRecordLength <= ovfBytes.size() && steps < 16;
+             v = nextOf(v), ++steps) {
+            QByteArray piece = ovfBytes.mid(v * OvfRecordLength, OvfRecordLength);
+            for (int b = 4; b + 1 < piece.size(); b += 2) {
+                if (piece[b] == 'x' && piece[b + 1] == 0)
+                    piece[b] = 'z';
+            }
+            QVERIFY(ovf.seek(qint64(v) * OvfRecordLength));
+            QCOMPARE(ovf.write(piece), qint64(piece.size()));
+        }
         QVERIFY(ovf.seek(qint64(head2) * OvfRecordLength + 2));
         const char bytes[2] = { char(next1 & 0xff), char(next1 >> 8) };
         QCOMPARE(ovf.write(bytes, 2), qint64(2));

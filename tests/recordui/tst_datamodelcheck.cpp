@@ -55,9 +55,9 @@ void openSecondStore()
 // A records file's bytes less its identity and state blocks (record 0, 512 to 1072).
 static QByteArray withoutBlocks(QByteArray bytes)
 {
-    // The identity, state and writer blocks (bytes 512 to 1344).
-    if (bytes.size() >= 1344)
-        bytes.replace(512, 832, QByteArray(832, '\0'));
+    // The identity, state and writer blocks (bytes 512 to 1376).
+    if (bytes.size() >= 1376)
+        bytes.replace(512, 864, QByteArray(864, '\0'));
     return bytes;
 }
 
@@ -93,6 +93,7 @@ private slots:
     void checkHealthySet();
     void checkKeepsListAndEdits();
     void checkRepairsFreeChain();
+    void stoppedCheckChangesNothing();
     void checkOfReadOnlySetReportsFindings();
     void checkKeepsSetLocked_data();
     void checkKeepsSetLocked();
@@ -207,6 +208,47 @@ void tst_DataModelCheck::checkRepairsFreeChain()
     QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>(4, true));
     QCOMPARE(model.deletedChain(), QVector<short>({ 2 }));
     QCOMPARE(order(model), QStringList({ "1", "3", "4" }));
+}
+
+// A check stopped through its progress leaves the files as they were and the list as it
+// was; the next check, let run, repairs them.
+void tst_DataModelCheck::stoppedCheckChangesNothing()
+{
+    DataModel model;
+    const QString path = createFile(model, "stopped.ref", 4, true);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(model.deleteRecords({ 2 }, false, false), 3);
+    model.closeDatabase();
+    DataFile ovf;
+    ovf.setFileName(makeFileName(path, QStringLiteral(".ovf")));
+    QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+    ovf.header().recordLength = 1024;
+    QCOMPARE(ovf.writeHeader(), 0);
+    ovf.closeFile();
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    const auto files = [&path]() {
+        QByteArrayList bytes;
+        for (const char* suffix : { ".ref", ".ovf", ".idx" })
+            bytes << TestSupport::readAll(makeFileName(path, QString::fromLatin1(suffix)));
+        return bytes;
+    };
+    const QByteArrayList before = files();
+    const QStringList listed = order(model);
+
+    QString name = path;
+    QString logFolder = Settings::programDataDir();
+    int calls = 0;
+    model.checkDataFiles(name, logFolder, [&calls](int done, int total) {
+        return done <= total && ++calls < 3;
+    });
+    QVERIFY(model.checkStopped());
+    QCOMPARE(files(), before);
+    QCOMPARE(order(model), listed);
+    QVERIFY(model.databaseWritable());
+    QCOMPARE(model.checkDataFiles(name, logFolder), QVector<bool>({ true, false, true, true }));
+    QVERIFY(!model.checkStopped());
+    QCOMPARE(order(model), listed);
 }
 
 // A write-protected set is checked but cannot be repaired: the files stay as they are,

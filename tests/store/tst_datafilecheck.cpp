@@ -251,7 +251,10 @@ static tagDataItems noteRecord(
 // other's overflow records. Then damage makes both chains end in record 2's: its first
 // overflow record copied over record 1's first, or its records-file record copied over
 // record 1's. Returns record 2's chain.
-static QList<int> twoRecordsShareATail(CheckFixture& f, bool refCopied)
+// With ownRestLost, record 1's own overflow records that the copy left unreached are written
+// over in other letters too (still in use, so that the overflow file has no more room), so
+// that nothing on the disk tells whose the shared ones are.
+static QList<int> twoRecordsShareATail(CheckFixture& f, bool refCopied, bool ownRestLost = true)
 {
     // Both images end at the same unit: the note starts one unit earlier in record 2. Both
     // notes hold the same letters, so that nothing tells whose the shared records are.
@@ -269,6 +272,15 @@ static QList<int> twoRecordsShareATail(CheckFixture& f, bool refCopied)
         QByteArray r(OvfRecordLength, '\0');
         f.ovf.getRec(r.data(), OvfRecordLength, second.at(0));
         f.ovf.putRec(r.constData(), OvfRecordLength, first.at(0));
+    }
+    for (int v : ownRestLost ? first.mid(refCopied ? 0 : 1) : QList<int>()) {
+        QByteArray r(OvfRecordLength, '\0');
+        f.ovf.getRec(r.data(), OvfRecordLength, v);
+        for (int b = 4; b + 1 < OvfRecordLength; b += 2) {
+            if (r[b] == 'a' && r[b + 1] == 0)
+                r[b] = 'z';
+        }
+        f.ovf.putRec(r.constData(), OvfRecordLength, v);
     }
     return second;
 }
@@ -308,6 +320,8 @@ private slots:
     void recordImageDamageIsRepairedOnce();
     void sharedTailIsCutFromBoth_data();
     void sharedTailIsCutFromBoth();
+    void sharedTailStaysWithTheUntouchedRecord_data() { sharedTailIsCutFromBoth_data(); }
+    void sharedTailStaysWithTheUntouchedRecord();
     void sharedTailCutNeedsRoom_data();
     void sharedTailCutNeedsRoom();
     void strayValuesAreWrittenAsStored_data();
@@ -801,6 +815,9 @@ void TestDataFileCheck::fullDiskLeavesReadableRecordsReadable()
     const QList<int> first = f.chainOf(1);
     const QList<int> second = f.chainOf(2);
     f.setOvfWord(second.at(0), 1, first.at(1));
+    // Record 2's own rest is gone too: nothing tells whose the shared records are.
+    for (int v : second.mid(1))
+        f.ovf.deleteRec(v);
     tagDataItems before1;
     tagDataItems before2;
     QCOMPARE(f.readRecord(1, &before1), int(ImageOk));
@@ -1132,6 +1149,32 @@ void TestDataFileCheck::sharedTailIsCutFromBoth()
     QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
     QCOMPARE(f.readRecord(2, &after), int(ImageOk));
     QVERIFY(cutFrom(after, before2));
+}
+
+// The same, record 1's own overflow records still in use and reached by nothing: it goes on
+// in them, and record 2, which the damage did not reach, keeps its chain and its text.
+void TestDataFileCheck::sharedTailStaysWithTheUntouchedRecord()
+{
+    QFETCH(bool, refCopied);
+    CheckFixture f;
+    tagDataItems before2;
+    const QList<int> second = twoRecordsShareATail(f, refCopied, false);
+    QCOMPARE(f.readRecord(2, &before2), int(ImageOk));
+    DataFileCheck c(f.ref, f.ovf, nullptr);
+    QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()).at(2), false);
+    QVERIFY(c.allRepaired());
+    QVERIFY(c.recordsCut().isEmpty());
+    QCOMPARE(c.recordsRelinked(), QVector<int>({ 1 }));
+    tagDataItems after;
+    QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+    QVERIFY(ChainSetFixture::sameItems(after, before2));
+    QCOMPARE(f.chainOf(2), second);
+    QCOMPARE(f.readRecord(1, &after), int(ImageOk));
+    QCOMPARE(after.item[11], QString(after.item[11].size(), QLatin1Char('a')));
+    for (int v : second)
+        QVERIFY(!f.chainOf(1).contains(v));
+    QCOMPARE(f.check(), allSound);
+    QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
 }
 
 void TestDataFileCheck::sharedTailCutNeedsRoom_data()

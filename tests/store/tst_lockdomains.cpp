@@ -154,6 +154,10 @@ VORN_TEST_CHILD(lockdomains_pausedwriter)
         return 1;
     if (!db->lastWriteFailure().contains(QStringLiteral("took it over")))
         return 5;
+    // It was stopped after it looked at the set before that write: the write may have
+    // landed after the take-over, and it says so.
+    if (!db->lastWriteFailure().contains(QStringLiteral("may have reached")))
+        return 8;
     // Nothing more is written in this session.
     if (DataBase::isStored(Refused::change(db.get(), 3, Refused::itemsWithPieces(0, 1500, u'x'))))
         return 6;
@@ -345,9 +349,10 @@ void TestLockDomains::machineTellsSameHostNames()
     QVERIFY(db->databaseWritable());
 }
 
-// Without locks another user takes the set over while its writer is inside a save: the
-// writer, going on, never calls the change stored and says why; the set reads every record
-// whole, the changed one old or new.
+// Without locks another user takes the set over while its writer is inside a save, stopped
+// between its look at the set and a write: the writer, going on, never calls the change
+// stored, writes nothing more, and says why and that its last write may have landed; every
+// other record reads as it was.
 void TestLockDomains::takenOverWriterCallsNothingStored()
 {
     QTemporaryDir dir;
@@ -390,9 +395,6 @@ void TestLockDomains::takenOverWriterCallsNothingStored()
     const QList<QStringList> after = Refused::readAllRecords(path);
     QCOMPARE(after.size(), records.size());
     QCOMPARE(after.mid(0, Refused::ChangedRecord - 1), records.mid(0, Refused::ChangedRecord - 1));
-    const QStringList changed = after.at(Refused::ChangedRecord - 1);
-    QVERIFY(changed == records.at(Refused::ChangedRecord - 1)
-        || changed == Refused::storedOf(Domains::newVersion()));
 }
 
 // A reader's shared lock keeps the owner from writing: the opening names the process that

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
+#include "setwriter.h"
 #include "storefixture.h"
 #include "testsupport.h"
 #include "today.h"
@@ -29,6 +30,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -904,21 +906,27 @@ void TestSetGuard::withoutLocksMarkOfOtherProcess_data()
     QTest::addColumn<bool>("ended"); // the other process has ended, not yet reaped
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("running"); // the mark tells of a writer that still runs
-    QTest::newRow("its writer") << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << true;
+    QTest::addColumn<bool>("beforeBoot"); // the mark's file dates from before this boot
+    QTest::newRow("its writer") << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << true << false;
     QTest::newRow("a mark without boot and start")
-        << false << QByteArray("/x/nfs.ref\n%h\n%p\n") << true;
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n") << true << false;
     QTest::newRow("a long path before the writer")
-        << false << QByteArray("/" + QByteArray(4090, 'x') + "\n%h\n%p\n%b\n%s\n") << true;
-    QTest::newRow("another host") << false << QByteArray("/x/nfs.ref\nelsewhere\n1\n") << true;
+        << false << QByteArray("/" + QByteArray(4090, 'x') + "\n%h\n%p\n%b\n%s\n") << true << false;
+    QTest::newRow("another host") << false << QByteArray("/x/nfs.ref\nelsewhere\n1\n") << true << false;
     QTest::newRow("its writer has ended")
-        << true << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << false;
+        << true << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << false << false;
     QTest::newRow("an ended writer without boot and start")
-        << true << QByteArray("/x/nfs.ref\n%h\n%p\n") << false;
+        << true << QByteArray("/x/nfs.ref\n%h\n%p\n") << false << false;
     QTest::newRow("written before this boot")
         << false << QByteArray("/x/nfs.ref\n%h\n%p\n0f0e0d0c-0000-4000-8000-000000000000\n%s\n")
-        << false;
+        << false << true;
+    // A machine made from this one's disk boots on its own: its writer's mark, written since
+    // this boot began, is no earlier boot's.
+    QTest::newRow("another boot's, written since this boot")
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n0f0e0d0c-0000-4000-8000-000000000000\n%s\n")
+        << true << false;
     QTest::newRow("by an earlier process of that number")
-        << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n1\n") << false;
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n1\n") << false << false;
 }
 
 // Where there are no locks, the mark's process decides: a process that runs under the
@@ -929,6 +937,7 @@ void TestSetGuard::withoutLocksMarkOfOtherProcess()
     QFETCH(bool, ended);
     QFETCH(QByteArray, content);
     QFETCH(bool, running);
+    QFETCH(bool, beforeBoot);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nfs.ref"));
     QCOMPARE(createNumbered(path, 6), QString());
@@ -942,6 +951,12 @@ void TestSetGuard::withoutLocksMarkOfOtherProcess()
     const QString mark = leaveOpenMark(path);
     QVERIFY(!mark.isEmpty());
     QVERIFY(TestSupport::writeAll(mark, content));
+    if (beforeBoot) {
+        const qint64 booted = SetWriter::bootTime();
+        QVERIFY(booted > 3600);
+        const struct timeval times[2] = { { booted - 3600, 0 }, { booted - 3600, 0 } };
+        QCOMPARE(::utimes(QFile::encodeName(mark).constData(), times), 0);
+    }
     NoLocks noLocks;
     QCOMPARE(DataBase::heldForWriting(path), running);
     auto db = openSet(path, false);

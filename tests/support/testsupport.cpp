@@ -56,11 +56,11 @@ bool copySet(const QString& from, const QString& to)
 
 QByteArray readSetFile(const QString& path)
 {
-    // The records file's identity, state and writer blocks (record 0, bytes 512 to 1344):
-    // they name the set, count its changes and name the session that wrote it, which two
-    // sets built alike do not share.
+    // The records file's identity, state and writer blocks (record 0, bytes 512 to 1376,
+    // the writer's process-id space last): they name the set, count its changes and name the
+    // session that wrote it, which two sets built alike do not share.
     constexpr int From = 512;
-    constexpr int To = 1344;
+    constexpr int To = 1376;
     QByteArray bytes = readAll(path);
     if (path.endsWith(QLatin1String(".ref")) && bytes.size() >= To)
         bytes.replace(From, To - From, QByteArray(To - From, '\0'));
