@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <algorithm>
 
 namespace
 {
@@ -53,6 +54,7 @@ AddinInterface* loadAddin(QPluginLoader& loader, const QString& function)
 struct AnswerIds {
     QString pmid;
     QStringList dois;
+    bool tagged = false; // the answer is written in MEDLINE's tagged lines
 };
 
 AnswerIds answerIds(const QString& text)
@@ -64,6 +66,10 @@ AnswerIds answerIds(const QString& text)
         line.remove(QLatin1Char('\r'));
         const QString tag = line.left(4).trimmed();
         const QString value = line.mid(6).trimmed();
+        if (line.mid(4, 1) == QLatin1String("-") && !tag.isEmpty()
+            && std::all_of(tag.begin(), tag.end(),
+                [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }))
+            ids.tagged = true;
         if (tag == QLatin1String("PMID") && line.mid(4, 1) == QLatin1String("-")) {
             if (seen)
                 break;
@@ -184,9 +190,10 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
         ids.pmid = record.item[12].trimmed();
     if (!comparableDoi(record.item[12]).isEmpty())
         ids.dois << comparableDoi(record.item[12]);
-    // An answer that names no identifier at all cannot be told apart; one that names
-    // another is for another paper.
-    const bool named = !ids.pmid.isEmpty() || !ids.dois.isEmpty();
+    // An answer that names another identifier is for another paper; a MEDLINE answer that
+    // names none cannot be shown to be the paper asked for: both are taken only at the
+    // user's word. An answer in another add-in's form that names none cannot be told apart.
+    const bool named = !ids.pmid.isEmpty() || !ids.dois.isEmpty() || ids.tagged;
     if (!asked.isEmpty() && named) {
         if (!answersAsked(ids, asked)) {
             const QString answered = !comparableDoi(asked).isEmpty() && !ids.dois.isEmpty()
@@ -195,14 +202,17 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
             const QString paper = record.item[2].isEmpty()
                 ? QString()
                 : QStringLiteral("\n\n") + cutItemText(record.item[2], 300);
+            const QString lead = answered.isEmpty()
+                ? tr("The database's answer does not name the record asked for:")
+                : tr("The database answered with another record than the one asked for:");
             if (Messages::question(this, title,
-                    tr("The database answered with another record than the one asked for:\n"
-                       "asked for UID %1, the answer is %2.%3\n\nTake the other record's data "
-                       "into the editor?")
-                        .arg(asked,
-                            answered.isEmpty() ? tr("a record without a PMID")
-                                               : tr("UID %1").arg(answered),
-                            paper))
+                    lead
+                        + tr("\nasked for UID %1, the answer is %2.%3\n\nTake the other "
+                             "record's data into the editor?")
+                              .arg(asked,
+                                  answered.isEmpty() ? tr("a record without a PMID")
+                                                     : tr("UID %1").arg(answered),
+                                  paper))
                 != QMessageBox::Ok)
                 return;
         }

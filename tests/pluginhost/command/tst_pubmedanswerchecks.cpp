@@ -89,6 +89,16 @@ void TestPubMedAnswerChecks::answersCheckedAgainstQuestion_data()
     QTest::newRow("another PMID, taken at the user's word")
         << foundOne() << plain << otherPaper("90000004") << true << other
         << "asked for UID 12345678, the answer is UID 90000004" << 2;
+    // An answer that names no PMID cannot be shown to be the paper asked for.
+    QTest::newRow("no PMID line, not taken")
+        << foundOne() << plain << otherPaper("12345678").mid(15) << false << "Old title"
+        << "asked for UID 12345678, the answer is a record without a PMID" << 2;
+    QTest::newRow("no PMID line, taken at the user's word")
+        << foundOne() << plain << otherPaper("12345678").mid(15) << true << other
+        << "asked for UID 12345678, the answer is a record without a PMID" << 2;
+    QTest::newRow("PMID padded, lines ending in CR LF")
+        << foundOne() << plain << otherPaper("  12345678  ").replace("\n", "\r\n") << false << other
+        << QString() << 2;
     QTest::newRow("two hits") << QByteArray("<eSearchResult><Count>2</Count><QueryKey>7</QueryKey>"
                                             "<WebEnv>env1</WebEnv></eSearchResult>")
                               << plain << QByteArray() << false << "Old title"
