@@ -42,6 +42,8 @@ private slots:
     void doiAskedForIsChecked();
     void updateTwiceIsUpdateOnce_data();
     void updateTwiceIsUpdateOnce();
+    void updatesKeepUserEdits_data();
+    void updatesKeepUserEdits();
 
 private:
     // Questions answered with answer, every message kept in asked.
@@ -206,6 +208,54 @@ void TestPubMedAnswerChecks::updateTwiceIsUpdateOnce()
     QVERIFY(updateSaying(*window).isEmpty());
     QCOMPARE(fields(), once);
     QCOMPARE(server.lines.size(), 4);
+}
+
+void TestPubMedAnswerChecks::updatesKeepUserEdits_data()
+{
+    QTest::addColumn<QString>("typed"); // the comment before the first update
+    QTest::addColumn<QString>("added"); // typed at the end of the comment after it
+    const QString got = QStringLiteral("Short abstract (P < 0.001).");
+    QTest::newRow("own words") << "my comment"
+                               << " and more";
+    QTest::newRow("the answer's words first") << got + " my own words"
+                                              << "<br>more";
+    QTest::newRow("the answer itself") << got << " again";
+    QTest::newRow("the answer and a break") << got + "<br>"
+                                            << "x";
+    QTest::newRow("nothing") << QString() << "late words";
+}
+
+// Three updates with the user's edits of the kept comment between them: every unit the user
+// typed stays, and an update with no edit before it changes nothing.
+void TestPubMedAnswerChecks::updatesKeepUserEdits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, added);
+    Server server;
+    for (int i = 0; i < 3; ++i)
+        server.answers << foundOne() << checksMedline;
+    writeConfig(server.base(), 30);
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = window->recordEditor();
+    editor->commentEdit->setItemText(typed);
+    const QString got = QStringLiteral("Short abstract (P < 0.001).");
+    QTimer::singleShot(0, pressStart);
+    QVERIFY(updateSaying(*window).isEmpty());
+    const QString once = editor->commentEdit->toSimpleHtml();
+    QVERIFY2(once.startsWith(got), qPrintable(once));
+    QVERIFY2(once == got || once.contains(typed), qPrintable(once));
+    QTimer::singleShot(0, pressStart);
+    QVERIFY(updateSaying(*window).isEmpty());
+    QCOMPARE(editor->commentEdit->toSimpleHtml(), once);
+    editor->commentEdit->setItemText(once + added);
+    const QString edited = editor->commentEdit->toSimpleHtml();
+    QTimer::singleShot(0, pressStart);
+    QVERIFY(updateSaying(*window).isEmpty());
+    const QString thrice = editor->commentEdit->toSimpleHtml();
+    QVERIFY2(thrice == edited || thrice == got + "<br>" + edited, qPrintable(thrice));
+    QVERIFY2(thrice.endsWith(added), qPrintable(thrice));
+    QCOMPARE(server.lines.size(), 6);
 }
 
 VORN_TEST_MAIN(TestPubMedAnswerChecks)
