@@ -101,6 +101,9 @@ void TestPubMedAnswerChecks::answersCheckedAgainstQuestion_data()
     QTest::newRow("PMID padded, lines ending in CR LF")
         << foundOne() << plain << otherPaper("  12345678  ").replace("\n", "\r\n") << false << other
         << QString() << 2;
+    QTest::newRow("the PMID alone")
+        << foundOne() << plain << QByteArray("PMID- 12345678\n") << false << "Old title"
+        << "holds no record" << 2;
     QTest::newRow("two hits") << QByteArray("<eSearchResult><Count>2</Count><QueryKey>7</QueryKey>"
                                             "<WebEnv>env1</WebEnv></eSearchResult>")
                               << plain << QByteArray() << false << "Old title"
