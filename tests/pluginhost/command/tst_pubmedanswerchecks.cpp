@@ -101,6 +101,15 @@ void TestPubMedAnswerChecks::answersCheckedAgainstQuestion_data()
     QTest::newRow("PMID padded, lines ending in CR LF")
         << foundOne() << plain << otherPaper("  12345678  ").replace("\n", "\r\n") << false << other
         << QString() << 2;
+    // The reader passes over a record of nothing but a PMID and takes the next.
+    QTest::newRow("the PMID asked for alone, then another record")
+        << foundOne() << plain << "PMID- 12345678\n\n" + otherPaper("90000004") << false
+        << "Old title"
+        << "the answer is UID 12345678, 90000004" << 2;
+    QTest::newRow("another record, then the PMID asked for")
+        << foundOne() << plain << otherPaper("90000004") + "\n" + otherPaper("12345678") << false
+        << "Old title"
+        << "the answer is UID 90000004, 12345678" << 2;
     QTest::newRow("the PMID alone")
         << foundOne() << plain << QByteArray("PMID- 12345678\n") << false << "Old title"
         << "holds no record" << 2;
