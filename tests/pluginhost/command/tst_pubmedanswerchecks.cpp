@@ -225,24 +225,33 @@ void TestPubMedAnswerChecks::updateTwiceIsUpdateOnce()
 void TestPubMedAnswerChecks::updatesKeepUserEdits_data()
 {
     QTest::addColumn<QString>("typed"); // the comment before the first update
+    QTest::addColumn<QString>("before"); // typed at the start of the comment after it
     QTest::addColumn<QString>("added"); // typed at the end of the comment after it
+    QTest::addColumn<bool>("again"); // the third update adds the answer again
     const QString got = QStringLiteral("Short abstract (P < 0.001).");
-    QTest::newRow("own words") << "my comment"
-                               << " and more";
-    QTest::newRow("the answer's words first") << got + " my own words"
-                                              << "<br>more";
-    QTest::newRow("the answer itself") << got << " again";
-    QTest::newRow("the answer and a break") << got + "<br>"
-                                            << "x";
-    QTest::newRow("nothing") << QString() << "late words";
+    QTest::newRow("own words") << "my comment" << QString() << " and more" << false;
+    QTest::newRow("the answer's words first")
+        << got + " my own words" << QString() << "<br>more" << false;
+    // The answer run on into the user's words is no longer the answer alone.
+    QTest::newRow("the answer itself") << got << QString() << " again" << true;
+    QTest::newRow("the answer and a break") << got + "<br>" << QString() << "x" << false;
+    QTest::newRow("nothing") << QString() << QString() << "late words" << true;
+    // A line put in front (as a link is) leaves the answer in the text whole.
+    QTest::newRow("a line in front") << "my comment"
+                                     << "Link:/home/me/new.pdf<br>" << QString() << false;
+    QTest::newRow("a line in front of the answer alone") << QString() << "first<br>"
+                                                         << "<br>last" << false;
 }
 
 // Three updates with the user's edits of the kept comment between them: every unit the user
-// typed stays, and an update with no edit before it changes nothing.
+// typed stays, an update with no edit before it changes nothing, and an answer the kept text
+// holds whole, wherever, is not added again.
 void TestPubMedAnswerChecks::updatesKeepUserEdits()
 {
     QFETCH(QString, typed);
+    QFETCH(QString, before);
     QFETCH(QString, added);
+    QFETCH(bool, again);
     Server server;
     for (int i = 0; i < 3; ++i)
         server.answers << foundOne() << checksMedline;
@@ -260,13 +269,12 @@ void TestPubMedAnswerChecks::updatesKeepUserEdits()
     QTimer::singleShot(0, pressStart);
     QVERIFY(updateSaying(*window).isEmpty());
     QCOMPARE(editor->commentEdit->toSimpleHtml(), once);
-    editor->commentEdit->setItemText(once + added);
+    editor->commentEdit->setItemText(before + once + added);
     const QString edited = editor->commentEdit->toSimpleHtml();
     QTimer::singleShot(0, pressStart);
     QVERIFY(updateSaying(*window).isEmpty());
     const QString thrice = editor->commentEdit->toSimpleHtml();
-    QVERIFY2(thrice == edited || thrice == got + "<br>" + edited, qPrintable(thrice));
-    QVERIFY2(thrice.endsWith(added), qPrintable(thrice));
+    QCOMPARE(thrice, again ? got + "<br>" + edited : edited);
     QCOMPARE(server.lines.size(), 6);
 }
 
