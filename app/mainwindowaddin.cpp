@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <algorithm>
 
 namespace
 {
@@ -48,27 +49,34 @@ AddinInterface* loadAddin(QPluginLoader& loader, const QString& function)
         PluginAccess::kindInterface(loader.instance(), QStringLiteral("addin")));
 }
 
-// The identifiers of the first record of a MEDLINE answer: its PMID, and the DOIs its
-// "LID" and "AID" lines name.
+// The identifiers of a MEDLINE answer: the PMID of its first record and those of all its
+// records, and the DOIs its "LID" and "AID" lines name.
 struct AnswerIds {
     QString pmid;
+    QStringList pmids; // every PMID the answer names, each once
     QStringList dois;
+    bool tagged = false; // the answer is written in MEDLINE's tagged lines
 };
 
 AnswerIds answerIds(const QString& text)
 {
     AnswerIds ids;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    bool seen = false;
     for (QString line : lines) {
         line.remove(QLatin1Char('\r'));
         const QString tag = line.left(4).trimmed();
         const QString value = line.mid(6).trimmed();
+        if (line.mid(4, 1) == QLatin1String("-") && !tag.isEmpty()
+            && std::all_of(tag.begin(), tag.end(),
+                [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }))
+            ids.tagged = true;
+        // The reader passes over a record that holds nothing but its PMID, so the record
+        // it takes may be any of them.
         if (tag == QLatin1String("PMID") && line.mid(4, 1) == QLatin1String("-")) {
-            if (seen)
-                break;
-            seen = true;
-            ids.pmid = value;
+            if (ids.pmids.isEmpty())
+                ids.pmid = value;
+            if (!ids.pmids.contains(value))
+                ids.pmids << value;
         } else if ((tag == QLatin1String("LID") || tag == QLatin1String("AID"))
             && value.endsWith(QLatin1String("[doi]"))) {
             const QString doi = comparableDoi(value.chopped(5).trimmed());
@@ -80,9 +88,11 @@ AnswerIds answerIds(const QString& text)
 }
 
 // Whether the answer is for the paper asked for: a DOI asked for is among the answer's
-// DOIs, any other UID is the answer's PMID.
+// DOIs, any other UID is the answer's PMID. An answer of several papers is for none.
 bool answersAsked(const AnswerIds& ids, const QString& asked)
 {
+    if (ids.pmids.size() > 1)
+        return false;
     const QString doi = comparableDoi(asked);
     if (!doi.isEmpty())
         return ids.dois.contains(doi);
@@ -184,25 +194,30 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
         ids.pmid = record.item[12].trimmed();
     if (!comparableDoi(record.item[12]).isEmpty())
         ids.dois << comparableDoi(record.item[12]);
-    // An answer that names no identifier at all cannot be told apart; one that names
-    // another is for another paper.
-    const bool named = !ids.pmid.isEmpty() || !ids.dois.isEmpty();
+    // An answer that names another identifier is for another paper; a MEDLINE answer that
+    // names none cannot be shown to be the paper asked for: both are taken only at the
+    // user's word. An answer in another add-in's form that names none cannot be told apart.
+    const bool named = !ids.pmid.isEmpty() || !ids.dois.isEmpty() || ids.tagged;
     if (!asked.isEmpty() && named) {
         if (!answersAsked(ids, asked)) {
-            const QString answered = !comparableDoi(asked).isEmpty() && !ids.dois.isEmpty()
+            const QString answered = ids.pmids.size() > 1 ? ids.pmids.join(QStringLiteral(", "))
+                : !comparableDoi(asked).isEmpty() && !ids.dois.isEmpty()
                 ? ids.dois.join(QStringLiteral(", "))
                 : ids.pmid;
             const QString paper = record.item[2].isEmpty()
                 ? QString()
                 : QStringLiteral("\n\n") + cutItemText(record.item[2], 300);
+            const QString lead = answered.isEmpty()
+                ? tr("The database's answer does not name the record asked for:")
+                : tr("The database answered with another record than the one asked for:");
             if (Messages::question(this, title,
-                    tr("The database answered with another record than the one asked for:\n"
-                       "asked for UID %1, the answer is %2.%3\n\nTake the other record's data "
-                       "into the editor?")
-                        .arg(asked,
-                            answered.isEmpty() ? tr("a record without a PMID")
-                                               : tr("UID %1").arg(answered),
-                            paper))
+                    lead
+                        + tr("\nasked for UID %1, the answer is %2.%3\n\nTake the other "
+                             "record's data into the editor?")
+                              .arg(asked,
+                                  answered.isEmpty() ? tr("a record without a PMID")
+                                                     : tr("UID %1").arg(answered),
+                                  paper))
                 != QMessageBox::Ok)
                 return;
         }

@@ -77,6 +77,17 @@ QString withoutEarlierAnswer(const QString& own, const QString& got, int capacit
     return cut.trimmed() == head ? rest : own;
 }
 
+// Whether the kept text holds the received text as whole lines somewhere: an earlier
+// update's answer the user moved or wrote in front of. Adding it again would only repeat it.
+bool holdsAnswer(const QString& own, const QString& got)
+{
+    if (got.isEmpty() || own.isEmpty())
+        return false;
+    const QString joiner = QStringLiteral("<br>");
+    return own == got || own.startsWith(got + joiner) || own.endsWith(joiner + got)
+        || own.contains(joiner + got + joiner);
+}
+
 // The List as typed names make it: their first line, for names in the Latin alphabet.
 QString addinListOf(DataModel* model, const QString& names)
 {
@@ -364,8 +375,14 @@ void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool
         if (i == 8)
             continue;
         QString own = kept[i] ? current.item[i] : QString();
-        if (i == 5 || i == 6 || i == 10 || i == 11)
-            own = withoutEarlierAnswer(own, received->item[i], model->itemCapacity(i));
+        QString got = received->item[i];
+        if (i == 5 || i == 6 || i == 10 || i == 11) {
+            // Kept whole where the answer is in it whole; otherwise less a cut earlier answer.
+            if (holdsAnswer(own, got))
+                got.clear();
+            else
+                own = withoutEarlierAnswer(own, got, model->itemCapacity(i));
+        }
         // The user's fields are replaced by what the answer brings; the appended ones keep
         // the old text behind the new.
         if ((i == 7 || i == 9 || i == 12) && !received->item[i].isEmpty())
@@ -373,8 +390,7 @@ void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool
         if (i == 7 && received->item[7].isEmpty()
             && addinListFollowsNames(model, current.item[1], current.item[7], received->item[1]))
             own = addinListOf(model, received->item[1]);
-        const AddinFit fit
-            = fitAddinItem(received->item[i], own, model->itemCapacity(i), &record.item[i]);
+        const AddinFit fit = fitAddinItem(got, own, model->itemCapacity(i), &record.item[i]);
         if (fit == AddinFit::KeptTooLong) {
             // Nothing is taken: what the user kept would not fit whatever gave way.
             Messages::information(this, tr("Updating the current record."),

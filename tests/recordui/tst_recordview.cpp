@@ -118,6 +118,8 @@ private slots:
     void itemTextCut_data();
     void itemTextCut();
     void copyPasteCarriesLineBreaks();
+    void copyPasteKeepsEveryUnit_data();
+    void copyPasteKeepsEveryUnit();
     void userDefinedGroups();
     void groupsDialogKeepsShownGroup_data();
     void groupsDialogKeepsShownGroup();
@@ -719,6 +721,57 @@ void tst_RecordView::copyPasteCarriesLineBreaks()
     for (int i = 1; i < StoredItemCount; ++i) {
         if (i != 8)
             QCOMPARE(f.model.data(f.model.index(1, i), Qt::EditRole).toString(), copied.item[i]);
+    }
+}
+
+// Backslashes, escapes written as text, tabs, line separators and lone surrogate halves in
+// every item come through Copy this record and Paste a record as they were.
+void tst_RecordView::copyPasteKeepsEveryUnit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("backslashes") << QStringLiteral("a\\b \\\\ c\\");
+    QTest::newRow("escapes as text") << QStringLiteral("\\n and \\t and \\\\n");
+    QTest::newRow("tab") << QStringLiteral("a\tb");
+    QTest::newRow("backslash before a break") << QStringLiteral("a\\<br>b\\");
+    QTest::newRow("lone halves") << QString(QChar(0xD800)) + QStringLiteral("x")
+            + QString(QChar(0xDC00));
+    QTest::newRow("pair") << QString::fromUtf8("\U0001F600 <i>x</i>");
+    QTest::newRow("blank only") << QStringLiteral("  ");
+    QTest::newRow("line separator") << QStringLiteral("a") + QChar(QChar::LineSeparator)
+            + QStringLiteral("b\\");
+}
+
+void tst_RecordView::copyPasteKeepsEveryUnit()
+{
+    QFETCH(QString, text);
+    Fixture f;
+    QVERIFY(f.create());
+    QScopedPointer<RecordView> from(f.view(0));
+    from->show();
+    const QList<DataEdit*> rich { from->authorEdit, from->titleEdit, from->sourceEdit,
+        from->yearEdit, from->keywordsEdit, from->commentEdit, from->memoEdit, from->noteEdit,
+        from->uidEdit };
+    for (DataEdit* edit : rich)
+        RecordDelegate::showItem(edit, text);
+    RecordDelegate::showItem(from->listEdit, text);
+    from->remarkBox->lineEdit()->setText(text);
+    tagDataItems copied;
+    f.model.clearItems(&copied, 0);
+    from->copyItems(&copied);
+    from->copyRecord();
+    from.reset();
+
+    QScopedPointer<RecordView> to(f.view(1));
+    to->show();
+    to->pasteRecord();
+    tagDataItems pasted;
+    f.model.clearItems(&pasted, 0);
+    to->copyItems(&pasted);
+    for (int i = 0; i < StoredItemCount; ++i) {
+        // The short items (the year, the remark) are held to their capacities.
+        QString expected = copied.item[i];
+        DataModel::cutToCapacity(expected, i);
+        QCOMPARE(pasted.item[i], expected);
     }
 }
 

@@ -27,6 +27,7 @@ private slots:
     void translateItemText();
     void removeTags_data();
     void removeTags();
+    void cutItemTextOracle();
     void cutItemText_data();
     void cutItemText();
     void cutKeepsWholePieces();
@@ -132,6 +133,92 @@ void TestTextTags::removeTags()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(::removeTags(text), expected);
+}
+
+
+namespace
+{
+// The pieces of item text as the store reads them: a whole tag (any letter case), a surrogate
+// pair, or one unit. effect: 0 text or line break, +n opener, -n closer.
+struct Piece {
+    int end;
+    int effect;
+};
+
+QList<Piece> piecesOf(const QString& text)
+{
+    static const char* const tags[] = { "<br>", "<i>", "<b>", "<u>", "<sup>", "<sub>", "</i>",
+        "</b>", "</u>", "</sup>", "</sub>" };
+    static const int effects[] = { 0, 1, 2, 3, 4, 5, -1, -2, -3, -4, -5 };
+    QList<Piece> pieces;
+    int at = 0;
+    while (at < text.size()) {
+        int length = 1;
+        int effect = 0;
+        for (int t = 0; t < 11; ++t) {
+            const QLatin1String tag(tags[t]);
+            if (text.mid(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0) {
+                length = int(tag.size());
+                effect = effects[t];
+                break;
+            }
+        }
+        if (length == 1 && text.at(at).isHighSurrogate() && at + 1 < text.size()
+            && text.at(at + 1).isLowSurrogate())
+            length = 2;
+        at += length;
+        pieces.append({ at, effect });
+    }
+    return pieces;
+}
+
+QString closersOf(const QList<int>& open)
+{
+    static const char* const closers[] = { "", "</i>", "</b>", "</u>", "</sup>", "</sub>" };
+    QString result;
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        result += QLatin1String(closers[open.at(i)]);
+    return result;
+}
+} // namespace
+
+// Every cut of random item texts made of single letters (so tags, broken tags, "<" runs and
+// mis-cased tags come by chance) equals the longest cut that ends between two whole pieces,
+// not right behind an opener, with the effects still open closed within the capacity.
+void TestTextTags::cutItemTextOracle()
+{
+    const QStringList letters { "<", "<", "/", ">", ">", "b", "B", "i", "I", "u", "s", "p", "r",
+        "a", " ", QString(QChar(0xD83D)), QString(QChar(0xDE00)), "<b>", "</b>", "<i>", "</i>",
+        "<sup>", "</sub>", "<br>" };
+    QRandomGenerator random(1450);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int count = int(random.bounded(1, 24));
+        for (int i = 0; i < count; ++i)
+            text += letters.at(int(random.bounded(qsizetype(letters.size()))));
+        const QList<Piece> pieces = piecesOf(text);
+        for (int capacity = 0; capacity <= text.size() + 1; ++capacity) {
+            QString expected = text.size() <= capacity ? text : QString();
+            if (text.size() > capacity) {
+                QList<int> open;
+                bool afterOpener = false;
+                for (const Piece& piece : pieces) {
+                    if (piece.effect > 0)
+                        open.append(piece.effect);
+                    else if (piece.effect < 0 && open.lastIndexOf(-piece.effect) >= 0)
+                        open.remove(open.lastIndexOf(-piece.effect));
+                    afterOpener = piece.effect > 0;
+                    const QString closing = closersOf(open);
+                    if (!afterOpener && piece.end + closing.size() <= capacity)
+                        expected = text.left(piece.end) + closing;
+                }
+            }
+            const QString cut = ::cutItemText(text, capacity);
+            QVERIFY2(cut == expected,
+                qPrintable(QStringLiteral("%1 @%2: %3 / %4").arg(text).arg(capacity).arg(cut, expected)));
+            QVERIFY(cut.size() <= qMax(capacity, 0) || cut == text);
+        }
+    }
 }
 
 void TestTextTags::cutItemText_data()

@@ -42,6 +42,8 @@ private slots:
     void doiAskedForIsChecked();
     void updateTwiceIsUpdateOnce_data();
     void updateTwiceIsUpdateOnce();
+    void updatesKeepUserEdits_data();
+    void updatesKeepUserEdits();
 
 private:
     // Questions answered with answer, every message kept in asked.
@@ -89,6 +91,28 @@ void TestPubMedAnswerChecks::answersCheckedAgainstQuestion_data()
     QTest::newRow("another PMID, taken at the user's word")
         << foundOne() << plain << otherPaper("90000004") << true << other
         << "asked for UID 12345678, the answer is UID 90000004" << 2;
+    // An answer that names no PMID cannot be shown to be the paper asked for.
+    QTest::newRow("no PMID line, not taken")
+        << foundOne() << plain << otherPaper("12345678").mid(15) << false << "Old title"
+        << "asked for UID 12345678, the answer is a record without a PMID" << 2;
+    QTest::newRow("no PMID line, taken at the user's word")
+        << foundOne() << plain << otherPaper("12345678").mid(15) << true << other
+        << "asked for UID 12345678, the answer is a record without a PMID" << 2;
+    QTest::newRow("PMID padded, lines ending in CR LF")
+        << foundOne() << plain << otherPaper("  12345678  ").replace("\n", "\r\n") << false << other
+        << QString() << 2;
+    // The reader passes over a record of nothing but a PMID and takes the next.
+    QTest::newRow("the PMID asked for alone, then another record")
+        << foundOne() << plain << "PMID- 12345678\n\n" + otherPaper("90000004") << false
+        << "Old title"
+        << "the answer is UID 12345678, 90000004" << 2;
+    QTest::newRow("another record, then the PMID asked for")
+        << foundOne() << plain << otherPaper("90000004") + "\n" + otherPaper("12345678") << false
+        << "Old title"
+        << "the answer is UID 90000004, 12345678" << 2;
+    QTest::newRow("the PMID alone")
+        << foundOne() << plain << QByteArray("PMID- 12345678\n") << false << "Old title"
+        << "holds no record" << 2;
     QTest::newRow("two hits") << QByteArray("<eSearchResult><Count>2</Count><QueryKey>7</QueryKey>"
                                             "<WebEnv>env1</WebEnv></eSearchResult>")
                               << plain << QByteArray() << false << "Old title"
@@ -196,6 +220,62 @@ void TestPubMedAnswerChecks::updateTwiceIsUpdateOnce()
     QVERIFY(updateSaying(*window).isEmpty());
     QCOMPARE(fields(), once);
     QCOMPARE(server.lines.size(), 4);
+}
+
+void TestPubMedAnswerChecks::updatesKeepUserEdits_data()
+{
+    QTest::addColumn<QString>("typed"); // the comment before the first update
+    QTest::addColumn<QString>("before"); // typed at the start of the comment after it
+    QTest::addColumn<QString>("added"); // typed at the end of the comment after it
+    QTest::addColumn<bool>("again"); // the third update adds the answer again
+    const QString got = QStringLiteral("Short abstract (P < 0.001).");
+    QTest::newRow("own words") << "my comment" << QString() << " and more" << false;
+    QTest::newRow("the answer's words first")
+        << got + " my own words" << QString() << "<br>more" << false;
+    // The answer run on into the user's words is no longer the answer alone.
+    QTest::newRow("the answer itself") << got << QString() << " again" << true;
+    QTest::newRow("the answer and a break") << got + "<br>" << QString() << "x" << false;
+    QTest::newRow("nothing") << QString() << QString() << "late words" << true;
+    // A line put in front (as a link is) leaves the answer in the text whole.
+    QTest::newRow("a line in front") << "my comment"
+                                     << "Link:/home/me/new.pdf<br>" << QString() << false;
+    QTest::newRow("a line in front of the answer alone") << QString() << "first<br>"
+                                                         << "<br>last" << false;
+}
+
+// Three updates with the user's edits of the kept comment between them: every unit the user
+// typed stays, an update with no edit before it changes nothing, and an answer the kept text
+// holds whole, wherever, is not added again.
+void TestPubMedAnswerChecks::updatesKeepUserEdits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, before);
+    QFETCH(QString, added);
+    QFETCH(bool, again);
+    Server server;
+    for (int i = 0; i < 3; ++i)
+        server.answers << foundOne() << checksMedline;
+    writeConfig(server.base(), 30);
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = window->recordEditor();
+    editor->commentEdit->setItemText(typed);
+    const QString got = QStringLiteral("Short abstract (P < 0.001).");
+    QTimer::singleShot(0, pressStart);
+    QVERIFY(updateSaying(*window).isEmpty());
+    const QString once = editor->commentEdit->toSimpleHtml();
+    QVERIFY2(once.startsWith(got), qPrintable(once));
+    QVERIFY2(once == got || once.contains(typed), qPrintable(once));
+    QTimer::singleShot(0, pressStart);
+    QVERIFY(updateSaying(*window).isEmpty());
+    QCOMPARE(editor->commentEdit->toSimpleHtml(), once);
+    editor->commentEdit->setItemText(before + once + added);
+    const QString edited = editor->commentEdit->toSimpleHtml();
+    QTimer::singleShot(0, pressStart);
+    QVERIFY(updateSaying(*window).isEmpty());
+    const QString thrice = editor->commentEdit->toSimpleHtml();
+    QCOMPARE(thrice, again ? got + "<br>" + edited : edited);
+    QCOMPARE(server.lines.size(), 6);
 }
 
 VORN_TEST_MAIN(TestPubMedAnswerChecks)
