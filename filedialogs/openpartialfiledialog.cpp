@@ -214,6 +214,9 @@ QString OpenPartialFileDialog::refusal(const QString& path, const PartialFile::C
     } else if (!contents.header || !contents.signature) {
         text = tr("%1 is damaged or is no partial file: its bytes are not laid out as a partial "
                   "file's.");
+    } else if (contents.tagDamaged) {
+        text = tr("%1 is damaged: the mark of the data file it was saved for cannot be read, so "
+                  "its record numbers may name other records here.");
     } else if (contents.baseName.compare(baseName, Qt::CaseInsensitive) != 0
         || (!contents.setId.isEmpty() && contents.setId != setIdOf(recordModel))) {
         // One pass: the name read from the file may hold "%1" itself.

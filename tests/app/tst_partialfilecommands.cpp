@@ -106,6 +106,8 @@ private slots:
     void unsoundLastSessionIsNotApplied();
     void recordTwiceIsListedOnce();
     void thirtyThousandPositions();
+    void damagedSetTagIsNotApplied_data();
+    void damagedSetTagIsNotApplied();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -933,6 +935,63 @@ void tst_PartialFileCommands::thirtyThousandPositions()
     window.closeDataFiles();
     QVERIFY(asked.isEmpty());
     QCOMPARE(storedPositions(path("refs/many.prt")).size(), 30000);
+}
+
+void tst_PartialFileCommands::damagedSetTagIsNotApplied_data()
+{
+    QTest::addColumn<bool>("otherSet"); // the tag named another set of this name
+    QTest::addColumn<int>("flipped"); // the byte of the file changed
+    QTest::addColumn<bool>("lastSession"); // restored at opening, else opened in the chooser
+    QTest::newRow("another set's id, a byte of it") << true << 520 << false;
+    QTest::newRow("another set's id, its check") << true << 533 << false;
+    QTest::newRow("another set's id, the tag's mark") << true << 512 << false;
+    QTest::newRow("this set's id, a byte of it") << false << 525 << false;
+    QTest::newRow("another set's last session, a byte of the id") << true << 530 << true;
+}
+
+// A partial file whose set mark is damaged names a set that cannot be read: it is told as
+// damaged and opens nothing, even when the damage hides that the set is another one.
+void tst_PartialFileCommands::damagedSetTagIsNotApplied()
+{
+    QFETCH(bool, otherSet);
+    QFETCH(int, flipped);
+    QFETCH(bool, lastSession);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(QDir(folder->path()).mkpath("other"));
+    const QString other = createListedDataFile(path("other/refs.ref"), 9);
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(otherSet ? other : file, &identity));
+    const QString name = path(lastSession ? "refs/refs.prt" : "refs/tagged.prt");
+    QByteArray bytes = PartialFile::encode("refs",
+        lastSession ? "Selected records in the last session" : "t", { 7, 2, 5 }, identity.id);
+    bytes[flipped] = char(bytes.at(flipped) ^ 0x10);
+    QVERIFY(TestSupport::writeAll(name, bytes));
+    if (lastSession) {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.recordModel()->clearSelect();
+        writer.closeDataFiles();
+        QVERIFY(TestSupport::writeAll(name, bytes));
+    }
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    if (!lastSession) {
+        runner = openFirstPartialList;
+        window.openPrt();
+        QCOMPARE(window.currentFileState(), 1);
+        QCOMPARE(window.recordModel()->recordNumber(), 9);
+    }
+    QCOMPARE(window.recordModel()->selectedNumber(), 0);
+    bool said = false;
+    for (const Messages::Request& request : asked)
+        said = said || (request.text.contains(name) && request.text.contains("damaged"));
+    QVERIFY(said);
+    window.closeDataFiles();
+    if (!lastSession)
+        QCOMPARE(TestSupport::readAll(name), bytes);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
