@@ -5,6 +5,7 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "newfiledialog.h"
 #include "openpartialfiledialog.h"
 #include "partialfile.h"
 #include "restorerecorddialog.h"
@@ -108,6 +109,7 @@ private slots:
     void thirtyThousandPositions();
     void damagedSetTagIsNotApplied_data();
     void damagedSetTagIsNotApplied();
+    void lastSessionOfANewSet();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -992,6 +994,42 @@ void tst_PartialFileCommands::damagedSetTagIsNotApplied()
     window.closeDataFiles();
     if (!lastSession)
         QCOMPARE(TestSupport::readAll(name), bytes);
+}
+
+// A window that had a set with a last session open makes a new set: the new set's last
+// session is the window's own to write, and nothing is told of a change by another window.
+void tst_PartialFileCommands::lastSessionOfANewSet()
+{
+    QString old = createListedDataFile(path("old.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("old"));
+    QVERIFY(
+        writePartial(path("old/old.prt"), "old", { 4 }, "Selected records in the last session"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(old, true, 0), 0);
+    chooserAnswers << path("made");
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<NewFileDialog*>(QApplication::activeModalWidget()))
+            dialog->okButton->click();
+    });
+    window.newFile();
+    QCOMPARE(window.currentDataFile(), path("made.ref"));
+    DataModel* model = window.recordModel();
+    for (int n = 1; n <= 2; ++n) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        record.item[2] = QStringLiteral("Title %1").arg(n);
+        record.modifiedItems = StoredItemMask;
+        QVERIFY(DataBase::isStored(model->putRecord(n, &record)));
+    }
+    model->setFileAutoSelect(true);
+    model->multiSelect({ 0, 2 });
+    asked.clear();
+    window.writeSettings(false);
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
+    QCOMPARE(storedPositions(path("made/made.prt")), QVector<short>({ 2 }));
+    window.closeDataFiles();
+    QCOMPARE(storedPositions(path("old/old.prt")), QVector<short>({ 4 }));
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
