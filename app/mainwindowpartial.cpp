@@ -135,7 +135,9 @@ bool MainWindow::partialListChangedHere()
     if (partialListUnsaved)
         return true;
     const PartialFile::Contents read = PartialFile::decode(partialFileRead);
-    if (read.comment != partialFileComment)
+    // The comment as the file keeps it: a longer one was written cut, and is no change.
+    if (read.comment
+        != PartialFile::decode(PartialFile::encode(QString(), partialFileComment, {})).comment)
         return true;
     // As the file read then would list now: records deleted since, or named twice, drop out.
     QVector<short> kept;

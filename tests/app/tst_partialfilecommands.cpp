@@ -2,6 +2,7 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
+#include "fileinfodialog.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -14,6 +15,7 @@
 #include "setidentity.h"
 #include "sortinformationdialog.h"
 #include "testsupport.h"
+#include "textedit.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -110,6 +112,7 @@ private slots:
     void damagedSetTagIsNotApplied_data();
     void damagedSetTagIsNotApplied();
     void lastSessionOfANewSet();
+    void longCommentIsNoChangeOfTheList();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1030,6 +1033,41 @@ void tst_PartialFileCommands::lastSessionOfANewSet()
     QCOMPARE(storedPositions(path("made/made.prt")), QVector<short>({ 2 }));
     window.closeDataFiles();
     QCOMPARE(storedPositions(path("old/old.prt")), QVector<short>({ 4 }));
+}
+
+// A comment longer than the file keeps is stored cut: the list it was written with is what
+// the file holds, so closing offers nothing, and another window's later change is not taken
+// for one of this window.
+void tst_PartialFileCommands::longCommentIsNoChangeOfTheList()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 1, 2 }, "short"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 2);
+    const QString comment = QString(20, QChar(0x00e9)) + QString(30, QLatin1Char('c'));
+    QTimer::singleShot(0, [comment] {
+        auto* dialog = qobject_cast<FileInfoDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialog->commentEditButton->click();
+        dialog->commentEdit->setPlainText(comment);
+        dialog->okButton->click();
+    });
+    asked.clear();
+    window.fileInfo();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(PartialFile::read(path("refs/p.prt")).comment, comment.left(35));
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 3, 1, 2 }));
+    // Another program writes the file; this window changed nothing since it wrote.
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 2 }, "theirs"));
+    const QByteArray theirs = TestSupport::readAll(path("refs/p.prt"));
+    window.closeDataFiles();
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
+    QCOMPARE(TestSupport::readAll(path("refs/p.prt")), theirs);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
