@@ -384,7 +384,8 @@ void MainWindow::storeLastSelection()
     if (exists && now.readable && now.positions == selected && isLastSessionFile(path)
         && OpenPartialFileDialog::refusal(path, now, strippedNode(dataFilePath), model).isEmpty())
         return;
-    if ((exists != lastSessionExisted || now.bytes != lastSessionRead)
+    const bool changed = exists != lastSessionExisted || now.bytes != lastSessionRead;
+    if (changed
         && Messages::question(this, title,
                filled(tr("%1 has been changed by another window or program since this window "
                          "opened the data file.\nDo you want to replace it with the records "
@@ -399,6 +400,18 @@ void MainWindow::storeLastSelection()
                 path));
         return;
     }
+    // Another set's last session (a set made before this one under its name), or one whose
+    // set cannot be read, is not this set's to replace unasked.
+    const QString foreign = exists && !changed
+        ? OpenPartialFileDialog::refusal(path, now, strippedNode(dataFilePath), model)
+        : QString();
+    if (!foreign.isEmpty()
+        && Messages::question(this, title,
+               foreign + QLatin1Char('\n')
+                   + tr("Do you want to replace it with the records selected now? No keeps "
+                        "the file as it is now."))
+            != QMessageBox::Ok)
+        return;
     QDir().mkpath(partialFolder());
     QString base = strippedNode(dataFilePath);
     QString comment = lastSessionComment();

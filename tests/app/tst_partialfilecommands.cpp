@@ -113,6 +113,8 @@ private slots:
     void damagedSetTagIsNotApplied();
     void lastSessionOfANewSet();
     void longCommentIsNoChangeOfTheList();
+    void lastSessionOfAnotherSetIsAsked_data();
+    void lastSessionOfAnotherSetIsAsked();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1068,6 +1070,50 @@ void tst_PartialFileCommands::longCommentIsNoChangeOfTheList()
     window.closeDataFiles();
     QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
     QCOMPARE(TestSupport::readAll(path("refs/p.prt")), theirs);
+}
+
+void tst_PartialFileCommands::lastSessionOfAnotherSetIsAsked_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("damaged"); // the tag has a changed byte, else names another set
+    QTest::newRow("another set's, kept") << int(QMessageBox::No) << false;
+    QTest::newRow("another set's, replaced") << int(QMessageBox::Ok) << false;
+    QTest::newRow("a damaged tag, kept") << int(QMessageBox::No) << true;
+}
+
+// The set's folder holds the last session of another set of its name (one made before it
+// under that name): quitting asks before replacing it, and No keeps it.
+void tst_PartialFileCommands::lastSessionOfAnotherSetIsAsked()
+{
+    QFETCH(int, reply);
+    QFETCH(bool, damaged);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(QDir(folder->path()).mkpath("other"));
+    const QString other = createListedDataFile(path("other/refs.ref"), 9);
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(damaged ? file : other, &identity));
+    QByteArray bytes = PartialFile::encode(
+        "refs", "Selected records in the last session", { 5, 2 }, identity.id);
+    if (damaged)
+        bytes[522] = char(bytes.at(522) ^ 0x01);
+    const QString last = path("refs/refs.prt");
+    QVERIFY(TestSupport::writeAll(last, bytes));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.recordModel()->setFileAutoSelect(true);
+    window.recordModel()->multiSelect({ 0, 1, 3 });
+    asked.clear();
+    replies << QMessageBox::StandardButton(reply);
+    window.writeSettings(false);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QVERIFY(asked.at(0).text.contains(last));
+    if (reply == QMessageBox::Ok)
+        QCOMPARE(storedPositions(last), QVector<short>({ 1, 3 }));
+    else
+        QCOMPARE(TestSupport::readAll(last), bytes);
+    window.closeDataFiles();
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
