@@ -70,6 +70,29 @@ int openFirstPartialList(QDialog& dialog)
 }
 } // namespace
 
+// A window that shows refs/p.prt, takes its second row out (the file follows at once),
+// selects rows 1 and 2 with the last-session option on and stops dead: before quitting
+// ("before"), or after the quit wrote the last session but before the set closed
+// ("after"). Arguments: the set's records file, the point.
+VORN_TEST_WIDGETS_CHILD(partialcommands_killed)
+{
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    DialogRunner::setRunner([](QDialog& dialog) { return openFirstPartialList(dialog); });
+    QString file = arguments.value(0);
+    MainWindow window(0, false, false);
+    if (window.openDataFiles(file, true, 0) != 0)
+        return 2;
+    window.openPrt();
+    if (window.currentFileState() != 2)
+        return 3;
+    window.deleteRecords({ 2 }, false);
+    window.recordModel()->setFileAutoSelect(true);
+    window.recordModel()->multiSelect({ 0, 1, 2 });
+    if (arguments.value(1) == QLatin1String("after"))
+        window.writeSettings(false);
+    TestSupport::endChild(0);
+}
+
 // The window's partial-file commands, the partial list's rewrites and the last session's
 // selection, on a real data file.
 class tst_PartialFileCommands : public QObject
@@ -115,6 +138,8 @@ private slots:
     void longCommentIsNoChangeOfTheList();
     void lastSessionOfAnotherSetIsAsked_data();
     void lastSessionOfAnotherSetIsAsked();
+    void killedWindowLeavesWholeFiles_data();
+    void killedWindowLeavesWholeFiles();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1114,6 +1139,54 @@ void tst_PartialFileCommands::lastSessionOfAnotherSetIsAsked()
     else
         QCOMPARE(TestSupport::readAll(last), bytes);
     window.closeDataFiles();
+}
+
+void tst_PartialFileCommands::killedWindowLeavesWholeFiles_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QVector<short>>("lastSession");
+    QTest::newRow("stopped before quitting") << "before" << QVector<short>({ 8 });
+    QTest::newRow("stopped after the quit's write") << "after" << QVector<short>({ 4, 6 });
+}
+
+// Another program's window stops dead while it shows a partial list: each file it wrote is
+// whole, one it did not write is as it was, and the next window restores the last session
+// without a word and leaves both files alone.
+void tst_PartialFileCommands::killedWindowLeavesWholeFiles()
+{
+    QFETCH(QString, point);
+    QFETCH(QVector<short>, lastSession);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 4, 5, 6 }, "p"));
+    {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.recordModel()->multiSelect({ 0, 8 });
+        writer.writeSettings(false);
+        writer.closeDataFiles();
+    }
+    QCOMPARE(storedPositions(path("refs/refs.prt")), QVector<short>({ 8 }));
+    QCOMPARE(TestSupport::runChild("partialcommands_killed", { file, point }), 0);
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 4, 6 }));
+    QCOMPARE(storedPositions(path("refs/refs.prt")), lastSession);
+    QCOMPARE(QDir(path("refs")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({ "p.prt", "refs.prt" }));
+    const QByteArray partial = TestSupport::readAll(path("refs/p.prt"));
+    const QByteArray last = TestSupport::readAll(path("refs/refs.prt"));
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedIDs(), lastSession);
+    for (const Messages::Request& request : asked)
+        QVERIFY2(!request.text.contains(path("refs")), qPrintable(request.text));
+    runner = openFirstPartialList;
+    window.openPrt();
+    QCOMPARE(shownList(window.recordModel()), QVector<short>({ 4, 6 }));
+    window.closeDataFiles();
+    QCOMPARE(TestSupport::readAll(path("refs/p.prt")), partial);
+    QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), last);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
