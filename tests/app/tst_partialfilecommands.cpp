@@ -140,6 +140,8 @@ private slots:
     void lastSessionOfAnotherSetIsAsked();
     void killedWindowLeavesWholeFiles_data();
     void killedWindowLeavesWholeFiles();
+    void fullDiskKeepsThePartialFile_data();
+    void fullDiskKeepsThePartialFile();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1187,6 +1189,52 @@ void tst_PartialFileCommands::killedWindowLeavesWholeFiles()
     window.closeDataFiles();
     QCOMPARE(TestSupport::readAll(path("refs/p.prt")), partial);
     QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), last);
+}
+
+void tst_PartialFileCommands::fullDiskKeepsThePartialFile_data()
+{
+    QTest::addColumn<int>("reply"); // to the offer at closing, the disk no longer full
+    QTest::newRow("the change kept out") << int(QMessageBox::No);
+    QTest::newRow("the change written at closing") << int(QMessageBox::Ok);
+}
+
+// A full disk when a row is taken out of the partial list: the file keeps its list whole
+// and the failure is told; closing offers the change again, and only Yes writes it.
+void tst_PartialFileCommands::fullDiskKeepsThePartialFile()
+{
+    QFETCH(int, reply);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, "p"));
+    const QByteArray before = TestSupport::readAll(path("refs/p.prt"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    window.openPrt();
+    asked.clear();
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 616; // the header and four entries
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    window.deleteRecords({ 2 }, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(shownList(window.recordModel()), QVector<short>({ 1, 3, 4, 5, 6, 7, 8, 9 }));
+    QCOMPARE(TestSupport::readAll(path("refs/p.prt")), before);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains(path("refs/p.prt")));
+    QVERIFY(asked.at(0).text.contains("could not be written"));
+    asked.clear();
+    replies << QMessageBox::StandardButton(reply);
+    window.closeDataFiles();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    if (reply == QMessageBox::Ok)
+        QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 1, 3, 4, 5, 6, 7, 8, 9 }));
+    else
+        QCOMPARE(TestSupport::readAll(path("refs/p.prt")), before);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
