@@ -81,7 +81,7 @@ QVector<short> MainWindow::listPositions()
 }
 
 void MainWindow::showPartialList(
-    int oldCount, int count, const QString& path, const QString& comment)
+    int oldCount, int count, const QString& path, const QString& comment, const QByteArray& bytes)
 {
     listView->setRowCountChanged(count, count - oldCount);
     model->invalidate();
@@ -91,7 +91,7 @@ void MainWindow::showPartialList(
     model->setDeletedPartialChain(QVector<short>());
     partialFilePath = path;
     partialFileComment = comment;
-    notePartialFileRead(path);
+    notePartialFileRead(bytes);
     setCurrentFile();
     emit fileStateChanged(false);
 }
@@ -101,9 +101,9 @@ QByteArray MainWindow::setIdOnDisk() const
     return OpenPartialFileDialog::setIdOf(model);
 }
 
-void MainWindow::notePartialFileRead(const QString& path)
+void MainWindow::notePartialFileRead(const QByteArray& bytes)
 {
-    partialFileRead = PartialFile::read(path).bytes;
+    partialFileRead = bytes;
     partialListUnsaved = false;
 }
 
@@ -168,7 +168,7 @@ bool MainWindow::rewritePartialFile(const QString& comment)
     if (SavePartialFileDialog::writePartialFile(
             base, path, text, listPositions(), true, setIdOnDisk())
         == 0) {
-        notePartialFileRead(path);
+        notePartialFileRead(SavePartialFileDialog::writtenBytes());
         return true;
     }
     partialListUnsaved = true;
@@ -225,8 +225,8 @@ void MainWindow::openPrt()
         renewDisplay(listView->currentIndex());
         return;
     }
-    showPartialList(
-        oldCount, count, OpenPartialFileDialog::fileName(), OpenPartialFileDialog::comment());
+    showPartialList(oldCount, count, OpenPartialFileDialog::fileName(),
+        OpenPartialFileDialog::comment(), OpenPartialFileDialog::lastBytesRead());
 }
 
 void MainWindow::savePrt()
@@ -275,12 +275,13 @@ void MainWindow::savePrt()
     dialog.preparePartialFile(model, folder, base, path);
     if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
+    const QByteArray written = SavePartialFileDialog::writtenBytes();
     const int count = dialog.moveToPartialFile(model);
     if (count <= 0) {
         updateStatusBar();
         return;
     }
-    showPartialList(oldCount, count, path, SavePartialFileDialog::comment());
+    showPartialList(oldCount, count, path, SavePartialFileDialog::comment(), written);
 }
 
 void MainWindow::restoreSelect()

@@ -31,6 +31,7 @@ QString currentFileName;
 int recNumber = 0;
 QString commentString;
 bool replaced = false;
+QByteArray bytesRead;
 
 // Sub-folders bearing the base name nest; the listing stops at a depth no real folder
 // tree of partial files reaches.
@@ -183,6 +184,7 @@ QVector<short> OpenPartialFileDialog::readFile(
     DataModel* recordModel, QString& path, QString& comment)
 {
     const PartialFile::Contents contents = PartialFile::read(path);
+    bytesRead = contents.bytes;
     if (!contents.readable)
         return QVector<short>();
     commentString = contents.comment;
@@ -246,6 +248,11 @@ int OpenPartialFileDialog::inside(DataModel* recordModel, int position)
 QString OpenPartialFileDialog::fileName()
 {
     return currentFileName;
+}
+
+QByteArray OpenPartialFileDialog::lastBytesRead()
+{
+    return bytesRead;
 }
 
 QString OpenPartialFileDialog::comment()

@@ -142,6 +142,8 @@ private slots:
     void killedWindowLeavesWholeFiles();
     void fullDiskKeepsThePartialFile_data();
     void fullDiskKeepsThePartialFile();
+    void changeRightAfterReadingIsAnotherWindows_data();
+    void changeRightAfterReadingIsAnotherWindows();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1235,6 +1237,58 @@ void tst_PartialFileCommands::fullDiskKeepsThePartialFile()
         QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 1, 3, 4, 5, 6, 7, 8, 9 }));
     else
         QCOMPARE(TestSupport::readAll(path("refs/p.prt")), before);
+}
+
+void tst_PartialFileCommands::changeRightAfterReadingIsAnotherWindows_data()
+{
+    QTest::addColumn<bool>("saved"); // the list was saved by this window, else opened
+    QTest::newRow("opened") << false;
+    QTest::newRow("saved") << true;
+}
+
+// Another program writes the partial file between this window's reading (or writing) it and
+// showing its list: the window knows the list it shows from the bytes it read, so at
+// closing the other program's list is told as another's change, never taken for this
+// window's own and replaced after the plain offer to save.
+void tst_PartialFileCommands::changeRightAfterReadingIsAnotherWindows()
+{
+    QFETCH(bool, saved);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 1, 2 }, "p"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    const QString name = path(saved ? "refs/s.prt" : "refs/p.prt");
+    runner = [name, saved](QDialog& dialog) {
+        int result = 0;
+        if (saved) {
+            auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+            save->toPartialFileBox->setChecked(true);
+            save->okButton->click();
+            result = save->result();
+        } else {
+            result = openFirstPartialList(dialog);
+        }
+        // Written as another program writes it, beside this program's writer.
+        TestSupport::writeAll(name, PartialFile::encode("refs", "theirs", { 9 }));
+        return result;
+    };
+    if (saved) {
+        window.recordModel()->multiSelect({ 0, 3, 1, 2 });
+        chooserAnswers << name;
+        window.savePrt();
+    } else {
+        window.openPrt();
+    }
+    QCOMPARE(window.currentFileState(), 2);
+    QCOMPARE(shownList(window.recordModel()).size(), 3);
+    const QByteArray theirs = TestSupport::readAll(name);
+    asked.clear();
+    replies << QMessageBox::No;
+    window.closeDataFiles();
+    for (const Messages::Request& request : asked)
+        QVERIFY2(request.text.contains("changed by another window"), qPrintable(request.text));
+    QCOMPARE(TestSupport::readAll(name), theirs);
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
