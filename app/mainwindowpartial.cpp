@@ -381,9 +381,9 @@ void MainWindow::storeLastSelection()
     const QFileInfo existing(path);
     const bool exists = existing.exists() || existing.isSymLink();
     const PartialFile::Contents now = PartialFile::read(path);
-    // Already this selection: nothing to write.
-    if (exists && now.readable && now.positions == selected && isLastSessionFile(path)
-        && OpenPartialFileDialog::refusal(path, now, strippedNode(dataFilePath), model).isEmpty())
+    // Already this selection, as the next opening restores it: nothing to write. A file
+    // the opening would refuse (a byte too many, say) is written again.
+    if (exists && now.readable && now.positions == selected && lastSessionRefusal(path).isEmpty())
         return;
     const bool changed = exists != lastSessionExisted || now.bytes != lastSessionRead;
     if (changed

@@ -144,6 +144,7 @@ private slots:
     void fullDiskKeepsThePartialFile();
     void changeRightAfterReadingIsAnotherWindows_data();
     void changeRightAfterReadingIsAnotherWindows();
+    void damagedLastSessionOfTheSameSelectionIsWritten();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1289,6 +1290,44 @@ void tst_PartialFileCommands::changeRightAfterReadingIsAnotherWindows()
     for (const Messages::Request& request : asked)
         QVERIFY2(request.text.contains("changed by another window"), qPrintable(request.text));
     QCOMPARE(TestSupport::readAll(name), theirs);
+}
+
+// A last session with a byte too many is told at opening and not applied; the user selects
+// the same records again: quitting writes them whole, and the next opening selects them.
+void tst_PartialFileCommands::damagedLastSessionOfTheSameSelectionIsWritten()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    const QString last = path("refs/refs.prt");
+    {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.recordModel()->multiSelect({ 0, 3 });
+        writer.writeSettings(false);
+        writer.closeDataFiles();
+    }
+    QByteArray bytes = TestSupport::readAll(last);
+    QCOMPARE(storedPositions(last), QVector<short>({ 3 }));
+    bytes.append('\x01');
+    QVERIFY(TestSupport::writeAll(last, bytes));
+    {
+        asked.clear();
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        QCOMPARE(window.recordModel()->selectedNumber(), 0);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.at(0).text.contains("damaged"));
+        window.recordModel()->multiSelect({ 0, 3 });
+        window.writeSettings(false);
+        window.closeDataFiles();
+    }
+    QCOMPARE(TestSupport::readAll(last).size(), 610);
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(window.recordModel()->selectedIDs(), QVector<short>({ 3 }));
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
