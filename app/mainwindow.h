@@ -395,7 +395,8 @@ private:
     QVector<short> listPositions();
     // The list's order as the last opening (or a reload that read the set as one) left it.
     QVector<short> openedOrder;
-    void showPartialList(int oldCount, int count, const QString& path, const QString& comment);
+    void showPartialList(int oldCount, int count, const QString& path, const QString& comment,
+        const QByteArray& bytes);
     bool rewritePartialFile(const QString& comment);
     // True when the shown partial file still holds what this window last read or wrote
     // there, or the user chose to replace another window's change.
@@ -404,7 +405,9 @@ private:
     bool partialListChangedHere();
     // What this window read from (or wrote to) the shown partial file and the last-session
     // file: another window's later change is told, never overwritten unasked.
-    void notePartialFileRead(const QString& path);
+    // bytes are those the list shown came from (read or written), not a later reading: what
+    // another program wrote meanwhile must not pass for this window's.
+    void notePartialFileRead(const QByteArray& bytes);
     void noteLastSessionRead();
     QByteArray setIdOnDisk() const;
     void storeLastSelection();

@@ -677,6 +677,8 @@ void MainWindow::newFile()
         return;
     }
     dataFilePath = name;
+    // What the new set's last session holds now, not what the set closed before held.
+    noteLastSessionRead();
     setUp();
     listView->clearSelection();
     fileState = 1;

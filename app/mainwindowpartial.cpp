@@ -81,7 +81,7 @@ QVector<short> MainWindow::listPositions()
 }
 
 void MainWindow::showPartialList(
-    int oldCount, int count, const QString& path, const QString& comment)
+    int oldCount, int count, const QString& path, const QString& comment, const QByteArray& bytes)
 {
     listView->setRowCountChanged(count, count - oldCount);
     model->invalidate();
@@ -91,7 +91,7 @@ void MainWindow::showPartialList(
     model->setDeletedPartialChain(QVector<short>());
     partialFilePath = path;
     partialFileComment = comment;
-    notePartialFileRead(path);
+    notePartialFileRead(bytes);
     setCurrentFile();
     emit fileStateChanged(false);
 }
@@ -101,9 +101,9 @@ QByteArray MainWindow::setIdOnDisk() const
     return OpenPartialFileDialog::setIdOf(model);
 }
 
-void MainWindow::notePartialFileRead(const QString& path)
+void MainWindow::notePartialFileRead(const QByteArray& bytes)
 {
-    partialFileRead = PartialFile::read(path).bytes;
+    partialFileRead = bytes;
     partialListUnsaved = false;
 }
 
@@ -135,7 +135,9 @@ bool MainWindow::partialListChangedHere()
     if (partialListUnsaved)
         return true;
     const PartialFile::Contents read = PartialFile::decode(partialFileRead);
-    if (read.comment != partialFileComment)
+    // The comment as the file keeps it: a longer one was written cut, and is no change.
+    if (read.comment
+        != PartialFile::decode(PartialFile::encode(QString(), partialFileComment, {})).comment)
         return true;
     // As the file read then would list now: records deleted since, or named twice, drop out.
     QVector<short> kept;
@@ -166,7 +168,7 @@ bool MainWindow::rewritePartialFile(const QString& comment)
     if (SavePartialFileDialog::writePartialFile(
             base, path, text, listPositions(), true, setIdOnDisk())
         == 0) {
-        notePartialFileRead(path);
+        notePartialFileRead(SavePartialFileDialog::writtenBytes());
         return true;
     }
     partialListUnsaved = true;
@@ -223,8 +225,8 @@ void MainWindow::openPrt()
         renewDisplay(listView->currentIndex());
         return;
     }
-    showPartialList(
-        oldCount, count, OpenPartialFileDialog::fileName(), OpenPartialFileDialog::comment());
+    showPartialList(oldCount, count, OpenPartialFileDialog::fileName(),
+        OpenPartialFileDialog::comment(), OpenPartialFileDialog::lastBytesRead());
 }
 
 void MainWindow::savePrt()
@@ -273,12 +275,13 @@ void MainWindow::savePrt()
     dialog.preparePartialFile(model, folder, base, path);
     if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
+    const QByteArray written = SavePartialFileDialog::writtenBytes();
     const int count = dialog.moveToPartialFile(model);
     if (count <= 0) {
         updateStatusBar();
         return;
     }
-    showPartialList(oldCount, count, path, SavePartialFileDialog::comment());
+    showPartialList(oldCount, count, path, SavePartialFileDialog::comment(), written);
 }
 
 void MainWindow::restoreSelect()
@@ -378,11 +381,12 @@ void MainWindow::storeLastSelection()
     const QFileInfo existing(path);
     const bool exists = existing.exists() || existing.isSymLink();
     const PartialFile::Contents now = PartialFile::read(path);
-    // Already this selection: nothing to write.
-    if (exists && now.readable && now.positions == selected && isLastSessionFile(path)
-        && OpenPartialFileDialog::refusal(path, now, strippedNode(dataFilePath), model).isEmpty())
+    // Already this selection, as the next opening restores it: nothing to write. A file
+    // the opening would refuse (a byte too many, say) is written again.
+    if (exists && now.readable && now.positions == selected && lastSessionRefusal(path).isEmpty())
         return;
-    if ((exists != lastSessionExisted || now.bytes != lastSessionRead)
+    const bool changed = exists != lastSessionExisted || now.bytes != lastSessionRead;
+    if (changed
         && Messages::question(this, title,
                filled(tr("%1 has been changed by another window or program since this window "
                          "opened the data file.\nDo you want to replace it with the records "
@@ -397,6 +401,18 @@ void MainWindow::storeLastSelection()
                 path));
         return;
     }
+    // Another set's last session (a set made before this one under its name), or one whose
+    // set cannot be read, is not this set's to replace unasked.
+    const QString foreign = exists && !changed
+        ? OpenPartialFileDialog::refusal(path, now, strippedNode(dataFilePath), model)
+        : QString();
+    if (!foreign.isEmpty()
+        && Messages::question(this, title,
+               foreign + QLatin1Char('\n')
+                   + tr("Do you want to replace it with the records selected now? No keeps "
+                        "the file as it is now."))
+            != QMessageBox::Ok)
+        return;
     QDir().mkpath(partialFolder());
     QString base = strippedNode(dataFilePath);
     QString comment = lastSessionComment();

@@ -54,11 +54,11 @@ void MainWindow::refuseReadOnlyCommand(const QString& failed)
         this, tr("Data file is read only"), failed + QStringLiteral("\n\n") + why);
 }
 
-// Whether the records sent are this set's own. The sender's identity decides where it
-// travels with them: another id is another set (one of the same name, too); the same id at
-// the same count of changes is this set. A copy of the set shares its id, so with the same
-// id at another count (a copy that went on apart, or a change in between), and without an
-// identity, every record must read as this set's record of the same number.
+// Whether the records sent are this set's own. The sender's identity travels beside the
+// text: another id is another set (one of the same name, too). A copy of the set shares its
+// id, and the text beside an id may have been put there by another program, so with this
+// set's id, and without an identity, every record must read as this set's record of the
+// same number: what is not this set's is received as another set's, never dropped.
 bool MainWindow::sentFromThisSet(const QMimeData* data, const QString& text)
 {
     const QByteArray sent = TransferText::setIdentityOf(data);
@@ -66,8 +66,6 @@ bool MainWindow::sentFromThisSet(const QMimeData* data, const QString& text)
         const QByteArray own = model->setIdentity();
         if (own.isEmpty() || TransferText::idOfIdentity(sent) != TransferText::idOfIdentity(own))
             return false;
-        if (sent == own)
-            return true;
     }
     TransferHeader header;
     QList<tagDataItems> records;
@@ -75,11 +73,15 @@ bool MainWindow::sentFromThisSet(const QMimeData* data, const QString& text)
         return false;
     DataBase* store = model->database();
     const int total = model->totalPhysicalRecordNumber();
+    const std::vector<bool> deleted = store->deletedRecords();
     for (const tagDataItems& received : records) {
         const int p = received.physicalNumber;
+        // Raw: a record of the set that the shown partial list does not hold is read too;
+        // a deleted one is no record of the set.
         tagDataItems own;
-        store->clearItems(&own, PlainAccess);
-        if (p < 1 || p > total || store->getRawData(p, &own) != 0)
+        store->clearItems(&own, RawAccess);
+        if (p < 1 || p > total || (size_t(p) < deleted.size() && deleted[size_t(p)])
+            || store->getRawData(p, &own) != 0)
             return false;
         for (int i = 0; i < StoredItemCount; ++i) {
             if (TransferText::readItem(TransferText::writeItem(own.item[i])) != received.item[i])

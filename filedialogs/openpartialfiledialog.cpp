@@ -32,6 +32,7 @@ QString currentFileName;
 int recNumber = 0;
 QString commentString;
 bool replaced = false;
+QByteArray bytesRead;
 
 // Sub-folders bearing the base name nest; the listing stops at a depth no real folder
 // tree of partial files reaches.
@@ -187,6 +188,7 @@ QVector<short> OpenPartialFileDialog::readFile(
     DataModel* recordModel, QString& path, QString& comment)
 {
     const PartialFile::Contents contents = PartialFile::read(path);
+    bytesRead = contents.bytes;
     if (!contents.readable)
         return QVector<short>();
     commentString = contents.comment;
@@ -218,6 +220,9 @@ QString OpenPartialFileDialog::refusal(const QString& path, const PartialFile::C
     } else if (!contents.header || !contents.signature) {
         text = tr("%1 is damaged or is no partial file: its bytes are not laid out as a partial "
                   "file's.");
+    } else if (contents.tagDamaged) {
+        text = tr("%1 is damaged: the mark of the data file it was saved for cannot be read, so "
+                  "its record numbers may name other records here.");
     } else if (contents.baseName.compare(baseName, Qt::CaseInsensitive) != 0
         || (!contents.setId.isEmpty() && contents.setId != setIdOf(recordModel))) {
         // One pass: the name read from the file may hold "%1" itself.
@@ -247,6 +252,11 @@ int OpenPartialFileDialog::inside(DataModel* recordModel, int position)
 QString OpenPartialFileDialog::fileName()
 {
     return currentFileName;
+}
+
+QByteArray OpenPartialFileDialog::lastBytesRead()
+{
+    return bytesRead;
 }
 
 QString OpenPartialFileDialog::comment()

@@ -62,6 +62,8 @@ public:
     // The positions of path that name live records of model's list, each once, after a
     // placeholder 0; empty when the file cannot be read. comment receives the file's comment.
     static QVector<short> readFile(DataModel* model, QString& path, QString& comment);
+    // The bytes readFile read last: what the positions it gave came from.
+    static QByteArray lastBytesRead();
     // The number of positions of a partial file of the data file named baseName, or -1.
     static int validate(QString& path, QString& baseName);
     static int inside(DataModel* model, int position);

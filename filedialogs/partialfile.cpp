@@ -68,17 +68,27 @@ namespace
     }
 
     // The id a whole tag names, empty when the bytes hold none: the name must end before it.
-    QByteArray taggedId(const QByteArray& bytes)
+    // damaged is set when a tag is there (its signature, a letter of it may be changed too)
+    // but the bytes are not the ones written.
+    QByteArray taggedId(const QByteArray& bytes, bool* damaged)
     {
-        if (bytes.size() < TagOffset + TagBytes)
+        *damaged = false;
+        if (bytes.size() < TagOffset + 4)
             return QByteArray();
         bool ended = false;
         for (int at = BaseNameOffset; at < TagOffset && !ended; at += 2)
             ended = unitAt(bytes, at) == 0;
-        if (!ended || std::memcmp(bytes.constData() + TagOffset, TagMagic, 4) != 0)
+        int same = 0;
+        for (int i = 0; i < 4; ++i)
+            same += bytes.at(TagOffset + i) == TagMagic[i] ? 1 : 0;
+        if (!ended || same < 3)
             return QByteArray();
         const QByteArray id = bytes.mid(TagOffset + 4, IdBytes);
-        return bytes.mid(TagOffset, TagBytes) == tag(id) ? id : QByteArray();
+        if (same == 4 && bytes.size() >= TagOffset + TagBytes
+            && bytes.mid(TagOffset, TagBytes) == tag(id))
+            return id;
+        *damaged = true;
+        return QByteArray();
     }
 
 } // namespace
@@ -110,7 +120,7 @@ Contents decode(const QByteArray& bytes)
         && bytes.size() >= SignatureUnits * 2 && unitAt(bytes, (SignatureUnits - 1) * 2) == 0;
     contents.baseName = fieldText(bytes, BaseNameOffset, BaseNameUnits);
     contents.comment = fieldText(bytes, CommentOffset, CommentUnits);
-    contents.setId = taggedId(bytes);
+    contents.setId = taggedId(bytes, &contents.tagDamaged);
     contents.oddByte = contents.header && (bytes.size() - HeaderSize) % 2 != 0;
     if (contents.header) {
         const int count = int((bytes.size() - HeaderSize) / 2);

@@ -38,6 +38,9 @@ struct Contents {
     QString comment; // within the file and the field, whatever the file's size
     QVector<short> positions; // every stored number, in file order
     QByteArray setId; // the identity of the set the file was written for; empty: none named
+    // A tag is there but does not hold together (a byte of it changed): the file names a
+    // set, but which one cannot be read, so its numbers are not to be taken for any set's.
+    bool tagDamaged = false;
     bool oddByte = false; // a byte left over behind the last position: not as written
     QByteArray bytes; // the file as read (by read() only), to tell a later change by
                       // another window

@@ -22,6 +22,7 @@ QString commentString;
 bool toPartialFile = false;
 QVector<short> posSequence;
 QString writeError;
+QByteArray bytesWritten;
 } // namespace
 
 void Ui_SavePartialFileDialog::setupUi(QDialog* dialog)
@@ -161,12 +162,19 @@ int SavePartialFileDialog::writePartialFile(QString& baseName, QString& path, QS
         return -1;
     }
     posSequence.clear();
+    bytesWritten.clear();
     const QByteArray bytes = PartialFile::encode(baseName, comment, positions, setId);
     if (PartialFile::write(path, bytes, mustExist, &writeError) != 0)
         return -1;
     writeError.clear();
     posSequence = positions;
+    bytesWritten = bytes;
     return 0;
+}
+
+QByteArray SavePartialFileDialog::writtenBytes()
+{
+    return bytesWritten;
 }
 
 QString SavePartialFileDialog::lastError()

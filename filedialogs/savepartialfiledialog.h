@@ -65,6 +65,8 @@ public:
     // Why the last write failed.
     static QString lastError();
     static QVector<short> writtenPositions();
+    // The bytes the last successful write put into the file.
+    static QByteArray writtenBytes();
 
 public slots:
     void save();

@@ -76,6 +76,8 @@ void run(const QByteArray& bytes)
         return;
     if (!read.setId.isEmpty() && read.setId.size() != PartialFile::IdBytes)
         fail("a set id of the wrong size");
+    if (!read.setId.isEmpty() && read.tagDamaged)
+        fail("a damaged tag names a set");
     const QByteArray again
         = PartialFile::encode(read.baseName, read.comment, read.positions, read.setId);
     // A symbolic link named like a partial file is never written through.
@@ -96,6 +98,8 @@ void run(const QByteArray& bytes)
     const bool room = read.baseName.size() < PartialFile::BaseNameUnits - PartialFile::TagUnits;
     if (back.setId != (room ? read.setId : QByteArray()))
         fail("a written file names another set");
+    if (back.tagDamaged)
+        fail("a written file's tag reads as damaged");
 }
 
 } // namespace

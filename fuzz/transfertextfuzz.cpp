@@ -75,6 +75,9 @@ void runSetId(const QByteArray& bytes)
     const QByteArray identity = TransferText::setIdentityOf(&data);
     if (identity.size() > 128 || TransferText::idOfIdentity(identity).size() > 64)
         fail("a set identity longer than any");
+    // Only the form this program writes names a set.
+    if (!identity.isEmpty() && TransferText::idOfIdentity(identity).size() != 16)
+        fail("a set identity of another form taken");
     QMimeData again;
     TransferText::attachSetIdentity(&again, identity);
     if (TransferText::setIdentityOf(&again) != identity)

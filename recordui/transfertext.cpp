@@ -47,7 +47,21 @@ QByteArray TransferText::setIdentityOf(const QMimeData* data)
         return QByteArray();
     const QByteArray identity = data->data(setIdFormat()).trimmed();
     // No identity of ours is longer: the data may come from any program.
-    return identity.size() <= 128 ? identity : QByteArray();
+    if (identity.size() > 128)
+        return QByteArray();
+    // Only the form this build writes names a set: another form (an older build's, another
+    // program's) names none, and the records themselves decide.
+    const QList<QByteArray> fields = identity.split(' ');
+    if (fields.size() != 3 || fields.at(0).size() != 32
+        || QByteArray::fromHex(fields.at(0)).toHex() != fields.at(0).toLower())
+        return QByteArray();
+    for (int i = 1; i < 3; ++i) {
+        bool number = false;
+        fields.at(i).toULongLong(&number);
+        if (!number || fields.at(i).startsWith('+'))
+            return QByteArray();
+    }
+    return identity;
 }
 
 QByteArray TransferText::idOfIdentity(const QByteArray& identity)

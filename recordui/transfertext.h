@@ -40,7 +40,7 @@ public:
     // copies of a set share the id, but one that went on apart has other changes.
     static QString setIdFormat();
     static void attachSetIdentity(QMimeData* data, const QByteArray& identity);
-    // The identity data carries, empty when it names none.
+    // The identity data carries, empty when it names none or is not in that form.
     static QByteArray setIdentityOf(const QMimeData* data);
     // The set id an identity names.
     static QByteArray idOfIdentity(const QByteArray& identity);

@@ -2,9 +2,11 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
+#include "fileinfodialog.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "newfiledialog.h"
 #include "openpartialfiledialog.h"
 #include "partialfile.h"
 #include "restorerecorddialog.h"
@@ -13,6 +15,7 @@
 #include "setidentity.h"
 #include "sortinformationdialog.h"
 #include "testsupport.h"
+#include "textedit.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -67,6 +70,29 @@ int openFirstPartialList(QDialog& dialog)
 }
 } // namespace
 
+// A window that shows refs/p.prt, takes its second row out (the file follows at once),
+// selects rows 1 and 2 with the last-session option on and stops dead: before quitting
+// ("before"), or after the quit wrote the last session but before the set closed
+// ("after"). Arguments: the set's records file, the point.
+VORN_TEST_WIDGETS_CHILD(partialcommands_killed)
+{
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    DialogRunner::setRunner([](QDialog& dialog) { return openFirstPartialList(dialog); });
+    QString file = arguments.value(0);
+    MainWindow window(0, false, false);
+    if (window.openDataFiles(file, true, 0) != 0)
+        return 2;
+    window.openPrt();
+    if (window.currentFileState() != 2)
+        return 3;
+    window.deleteRecords({ 2 }, false);
+    window.recordModel()->setFileAutoSelect(true);
+    window.recordModel()->multiSelect({ 0, 1, 2 });
+    if (arguments.value(1) == QLatin1String("after"))
+        window.writeSettings(false);
+    TestSupport::endChild(0);
+}
+
 // The window's partial-file commands, the partial list's rewrites and the last session's
 // selection, on a real data file.
 class tst_PartialFileCommands : public QObject
@@ -106,6 +132,19 @@ private slots:
     void unsoundLastSessionIsNotApplied();
     void recordTwiceIsListedOnce();
     void thirtyThousandPositions();
+    void damagedSetTagIsNotApplied_data();
+    void damagedSetTagIsNotApplied();
+    void lastSessionOfANewSet();
+    void longCommentIsNoChangeOfTheList();
+    void lastSessionOfAnotherSetIsAsked_data();
+    void lastSessionOfAnotherSetIsAsked();
+    void killedWindowLeavesWholeFiles_data();
+    void killedWindowLeavesWholeFiles();
+    void fullDiskKeepsThePartialFile_data();
+    void fullDiskKeepsThePartialFile();
+    void changeRightAfterReadingIsAnotherWindows_data();
+    void changeRightAfterReadingIsAnotherWindows();
+    void damagedLastSessionOfTheSameSelectionIsWritten();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -933,6 +972,362 @@ void tst_PartialFileCommands::thirtyThousandPositions()
     window.closeDataFiles();
     QVERIFY(asked.isEmpty());
     QCOMPARE(storedPositions(path("refs/many.prt")).size(), 30000);
+}
+
+void tst_PartialFileCommands::damagedSetTagIsNotApplied_data()
+{
+    QTest::addColumn<bool>("otherSet"); // the tag named another set of this name
+    QTest::addColumn<int>("flipped"); // the byte of the file changed
+    QTest::addColumn<bool>("lastSession"); // restored at opening, else opened in the chooser
+    QTest::newRow("another set's id, a byte of it") << true << 520 << false;
+    QTest::newRow("another set's id, its check") << true << 533 << false;
+    QTest::newRow("another set's id, the tag's mark") << true << 512 << false;
+    QTest::newRow("this set's id, a byte of it") << false << 525 << false;
+    QTest::newRow("another set's last session, a byte of the id") << true << 530 << true;
+}
+
+// A partial file whose set mark is damaged names a set that cannot be read: it is told as
+// damaged and opens nothing, even when the damage hides that the set is another one.
+void tst_PartialFileCommands::damagedSetTagIsNotApplied()
+{
+    QFETCH(bool, otherSet);
+    QFETCH(int, flipped);
+    QFETCH(bool, lastSession);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(QDir(folder->path()).mkpath("other"));
+    const QString other = createListedDataFile(path("other/refs.ref"), 9);
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(otherSet ? other : file, &identity));
+    const QString name = path(lastSession ? "refs/refs.prt" : "refs/tagged.prt");
+    QByteArray bytes = PartialFile::encode("refs",
+        lastSession ? "Selected records in the last session" : "t", { 7, 2, 5 }, identity.id);
+    bytes[flipped] = char(bytes.at(flipped) ^ 0x10);
+    QVERIFY(TestSupport::writeAll(name, bytes));
+    if (lastSession) {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.recordModel()->clearSelect();
+        writer.closeDataFiles();
+        QVERIFY(TestSupport::writeAll(name, bytes));
+    }
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    if (!lastSession) {
+        runner = openFirstPartialList;
+        window.openPrt();
+        QCOMPARE(window.currentFileState(), 1);
+        QCOMPARE(window.recordModel()->recordNumber(), 9);
+    }
+    QCOMPARE(window.recordModel()->selectedNumber(), 0);
+    bool said = false;
+    for (const Messages::Request& request : asked)
+        said = said || (request.text.contains(name) && request.text.contains("damaged"));
+    QVERIFY(said);
+    window.closeDataFiles();
+    if (!lastSession)
+        QCOMPARE(TestSupport::readAll(name), bytes);
+}
+
+// A window that had a set with a last session open makes a new set: the new set's last
+// session is the window's own to write, and nothing is told of a change by another window.
+void tst_PartialFileCommands::lastSessionOfANewSet()
+{
+    QString old = createListedDataFile(path("old.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("old"));
+    QVERIFY(
+        writePartial(path("old/old.prt"), "old", { 4 }, "Selected records in the last session"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(old, true, 0), 0);
+    chooserAnswers << path("made");
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<NewFileDialog*>(QApplication::activeModalWidget()))
+            dialog->okButton->click();
+    });
+    window.newFile();
+    QCOMPARE(window.currentDataFile(), path("made.ref"));
+    DataModel* model = window.recordModel();
+    for (int n = 1; n <= 2; ++n) {
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(n, &record), 0);
+        record.item[2] = QStringLiteral("Title %1").arg(n);
+        record.modifiedItems = StoredItemMask;
+        QVERIFY(DataBase::isStored(model->putRecord(n, &record)));
+    }
+    model->setFileAutoSelect(true);
+    model->multiSelect({ 0, 2 });
+    asked.clear();
+    window.writeSettings(false);
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
+    QCOMPARE(storedPositions(path("made/made.prt")), QVector<short>({ 2 }));
+    window.closeDataFiles();
+    QCOMPARE(storedPositions(path("old/old.prt")), QVector<short>({ 4 }));
+}
+
+// A comment longer than the file keeps is stored cut: the list it was written with is what
+// the file holds, so closing offers nothing, and another window's later change is not taken
+// for one of this window.
+void tst_PartialFileCommands::longCommentIsNoChangeOfTheList()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 1, 2 }, "short"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 2);
+    const QString comment = QString(20, QChar(0x00e9)) + QString(30, QLatin1Char('c'));
+    QTimer::singleShot(0, [comment] {
+        auto* dialog = qobject_cast<FileInfoDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialog->commentEditButton->click();
+        dialog->commentEdit->setPlainText(comment);
+        dialog->okButton->click();
+    });
+    asked.clear();
+    window.fileInfo();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(PartialFile::read(path("refs/p.prt")).comment, comment.left(35));
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 3, 1, 2 }));
+    // Another program writes the file; this window changed nothing since it wrote.
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 2 }, "theirs"));
+    const QByteArray theirs = TestSupport::readAll(path("refs/p.prt"));
+    window.closeDataFiles();
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
+    QCOMPARE(TestSupport::readAll(path("refs/p.prt")), theirs);
+}
+
+void tst_PartialFileCommands::lastSessionOfAnotherSetIsAsked_data()
+{
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<bool>("damaged"); // the tag has a changed byte, else names another set
+    QTest::newRow("another set's, kept") << int(QMessageBox::No) << false;
+    QTest::newRow("another set's, replaced") << int(QMessageBox::Ok) << false;
+    QTest::newRow("a damaged tag, kept") << int(QMessageBox::No) << true;
+}
+
+// The set's folder holds the last session of another set of its name (one made before it
+// under that name): quitting asks before replacing it, and No keeps it.
+void tst_PartialFileCommands::lastSessionOfAnotherSetIsAsked()
+{
+    QFETCH(int, reply);
+    QFETCH(bool, damaged);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(QDir(folder->path()).mkpath("other"));
+    const QString other = createListedDataFile(path("other/refs.ref"), 9);
+    SetIdentity identity;
+    QVERIFY(SetIdentity::readFile(damaged ? file : other, &identity));
+    QByteArray bytes = PartialFile::encode(
+        "refs", "Selected records in the last session", { 5, 2 }, identity.id);
+    if (damaged)
+        bytes[522] = char(bytes.at(522) ^ 0x01);
+    const QString last = path("refs/refs.prt");
+    QVERIFY(TestSupport::writeAll(last, bytes));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.recordModel()->setFileAutoSelect(true);
+    window.recordModel()->multiSelect({ 0, 1, 3 });
+    asked.clear();
+    replies << QMessageBox::StandardButton(reply);
+    window.writeSettings(false);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    QVERIFY(asked.at(0).text.contains(last));
+    if (reply == QMessageBox::Ok)
+        QCOMPARE(storedPositions(last), QVector<short>({ 1, 3 }));
+    else
+        QCOMPARE(TestSupport::readAll(last), bytes);
+    window.closeDataFiles();
+}
+
+void tst_PartialFileCommands::killedWindowLeavesWholeFiles_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QVector<short>>("lastSession");
+    QTest::newRow("stopped before quitting") << "before" << QVector<short>({ 8 });
+    QTest::newRow("stopped after the quit's write") << "after" << QVector<short>({ 4, 6 });
+}
+
+// Another program's window stops dead while it shows a partial list: each file it wrote is
+// whole, one it did not write is as it was, and the next window restores the last session
+// without a word and leaves both files alone.
+void tst_PartialFileCommands::killedWindowLeavesWholeFiles()
+{
+    QFETCH(QString, point);
+    QFETCH(QVector<short>, lastSession);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 4, 5, 6 }, "p"));
+    {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.recordModel()->multiSelect({ 0, 8 });
+        writer.writeSettings(false);
+        writer.closeDataFiles();
+    }
+    QCOMPARE(storedPositions(path("refs/refs.prt")), QVector<short>({ 8 }));
+    QCOMPARE(TestSupport::runChild("partialcommands_killed", { file, point }), 0);
+    QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 4, 6 }));
+    QCOMPARE(storedPositions(path("refs/refs.prt")), lastSession);
+    QCOMPARE(QDir(path("refs")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({ "p.prt", "refs.prt" }));
+    const QByteArray partial = TestSupport::readAll(path("refs/p.prt"));
+    const QByteArray last = TestSupport::readAll(path("refs/refs.prt"));
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QCOMPARE(window.recordModel()->selectedIDs(), lastSession);
+    for (const Messages::Request& request : asked)
+        QVERIFY2(!request.text.contains(path("refs")), qPrintable(request.text));
+    runner = openFirstPartialList;
+    window.openPrt();
+    QCOMPARE(shownList(window.recordModel()), QVector<short>({ 4, 6 }));
+    window.closeDataFiles();
+    QCOMPARE(TestSupport::readAll(path("refs/p.prt")), partial);
+    QCOMPARE(TestSupport::readAll(path("refs/refs.prt")), last);
+}
+
+void tst_PartialFileCommands::fullDiskKeepsThePartialFile_data()
+{
+    QTest::addColumn<int>("reply"); // to the offer at closing, the disk no longer full
+    QTest::newRow("the change kept out") << int(QMessageBox::No);
+    QTest::newRow("the change written at closing") << int(QMessageBox::Ok);
+}
+
+// A full disk when a row is taken out of the partial list: the file keeps its list whole
+// and the failure is told; closing offers the change again, and only Yes writes it.
+void tst_PartialFileCommands::fullDiskKeepsThePartialFile()
+{
+    QFETCH(int, reply);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, "p"));
+    const QByteArray before = TestSupport::readAll(path("refs/p.prt"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    window.openPrt();
+    asked.clear();
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 616; // the header and four entries
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    window.deleteRecords({ 2 }, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(shownList(window.recordModel()), QVector<short>({ 1, 3, 4, 5, 6, 7, 8, 9 }));
+    QCOMPARE(TestSupport::readAll(path("refs/p.prt")), before);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains(path("refs/p.prt")));
+    QVERIFY(asked.at(0).text.contains("could not be written"));
+    asked.clear();
+    replies << QMessageBox::StandardButton(reply);
+    window.closeDataFiles();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).kind, Messages::Question);
+    if (reply == QMessageBox::Ok)
+        QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 1, 3, 4, 5, 6, 7, 8, 9 }));
+    else
+        QCOMPARE(TestSupport::readAll(path("refs/p.prt")), before);
+}
+
+void tst_PartialFileCommands::changeRightAfterReadingIsAnotherWindows_data()
+{
+    QTest::addColumn<bool>("saved"); // the list was saved by this window, else opened
+    QTest::newRow("opened") << false;
+    QTest::newRow("saved") << true;
+}
+
+// Another program writes the partial file between this window's reading (or writing) it and
+// showing its list: the window knows the list it shows from the bytes it read, so at
+// closing the other program's list is told as another's change, never taken for this
+// window's own and replaced after the plain offer to save.
+void tst_PartialFileCommands::changeRightAfterReadingIsAnotherWindows()
+{
+    QFETCH(bool, saved);
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QVERIFY(writePartial(path("refs/p.prt"), "refs", { 3, 1, 2 }, "p"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    const QString name = path(saved ? "refs/s.prt" : "refs/p.prt");
+    runner = [name, saved](QDialog& dialog) {
+        int result = 0;
+        if (saved) {
+            auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+            save->toPartialFileBox->setChecked(true);
+            save->okButton->click();
+            result = save->result();
+        } else {
+            result = openFirstPartialList(dialog);
+        }
+        // Written as another program writes it, beside this program's writer.
+        TestSupport::writeAll(name, PartialFile::encode("refs", "theirs", { 9 }));
+        return result;
+    };
+    if (saved) {
+        window.recordModel()->multiSelect({ 0, 3, 1, 2 });
+        chooserAnswers << name;
+        window.savePrt();
+    } else {
+        window.openPrt();
+    }
+    QCOMPARE(window.currentFileState(), 2);
+    QCOMPARE(shownList(window.recordModel()).size(), 3);
+    const QByteArray theirs = TestSupport::readAll(name);
+    asked.clear();
+    replies << QMessageBox::No;
+    window.closeDataFiles();
+    for (const Messages::Request& request : asked)
+        QVERIFY2(request.text.contains("changed by another window"), qPrintable(request.text));
+    QCOMPARE(TestSupport::readAll(name), theirs);
+}
+
+// A last session with a byte too many is told at opening and not applied; the user selects
+// the same records again: quitting writes them whole, and the next opening selects them.
+void tst_PartialFileCommands::damagedLastSessionOfTheSameSelectionIsWritten()
+{
+    QString file = createListedDataFile(path("refs.ref"), 9);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    const QString last = path("refs/refs.prt");
+    {
+        MainWindow writer(0, false, false);
+        QCOMPARE(writer.openDataFiles(file, true, 0), 0);
+        writer.recordModel()->setFileAutoSelect(true);
+        writer.recordModel()->multiSelect({ 0, 3 });
+        writer.writeSettings(false);
+        writer.closeDataFiles();
+    }
+    QByteArray bytes = TestSupport::readAll(last);
+    QCOMPARE(storedPositions(last), QVector<short>({ 3 }));
+    bytes.append('\x01');
+    QVERIFY(TestSupport::writeAll(last, bytes));
+    {
+        asked.clear();
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        QCOMPARE(window.recordModel()->selectedNumber(), 0);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.at(0).text.contains("damaged"));
+        window.recordModel()->multiSelect({ 0, 3 });
+        window.writeSettings(false);
+        window.closeDataFiles();
+    }
+    QCOMPARE(TestSupport::readAll(last).size(), 610);
+    asked.clear();
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(window.recordModel()->selectedIDs(), QVector<short>({ 3 }));
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)

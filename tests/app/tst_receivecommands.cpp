@@ -75,6 +75,21 @@ QMimeData* fromSet(const QString& text, DataModel* model)
     return data;
 }
 
+// Transfer text of the set's own records, as a window of it writes them.
+QString ownText(DataModel* model, const QString& base, const QVector<int>& numbers)
+{
+    QString text = TransferText::firstLine(numbers.first(), base, numbers);
+    for (int p : numbers) {
+        tagDataItems record;
+        // Raw: records the shown partial list does not hold are read too.
+        model->database()->clearItems(&record, RawAccess);
+        if (model->database()->getRawData(p, &record) != 0)
+            return QString();
+        text += TransferText::recordBlock(record);
+    }
+    return text;
+}
+
 tagDataItems receiveForeignRecord(int i)
 {
     tagDataItems record;
@@ -111,6 +126,8 @@ private slots:
     void twoWindowsOfOneSet();
     void copiesAndSecondNames_data();
     void copiesAndSecondNames();
+    void identityBesideOtherText_data();
+    void identityBesideOtherText();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -278,17 +295,11 @@ void tst_ReceiveCommands::ownRecordsJoinThePartialList()
     DataModel* model = window.recordModel();
     QCOMPARE(receiveShownList(model), QVector<short>({ 5, 1 }));
     // A drop of an own record at row 2 joins the list there.
-    std::unique_ptr<QMimeData> data(fromSet(TransferText::firstLine(3, base, { 3 })
-            + TransferText::recordBlock(receiveForeignRecord(3)),
-        model));
+    std::unique_ptr<QMimeData> data(fromSet(ownText(model, base, { 3 }), model));
     QVERIFY(drop(window, data.get(), 1, nullptr));
     QCOMPARE(receiveShownList(model), QVector<short>({ 5, 3, 1 }));
-    // From the clipboard, appended: 1 is listed already, 40 is no record.
-    QApplication::clipboard()->setMimeData(fromSet(TransferText::firstLine(2, base, { 2, 1, 40 })
-            + TransferText::recordBlock(receiveForeignRecord(2))
-            + TransferText::recordBlock(receiveForeignRecord(1))
-            + TransferText::recordBlock(receiveForeignRecord(9)),
-        model));
+    // From the clipboard, appended: 1 is listed already.
+    QApplication::clipboard()->setMimeData(fromSet(ownText(model, base, { 2, 1 }), model));
     window.receiveRecord();
     QCOMPARE(receiveShownList(model), QVector<short>({ 5, 3, 1, 2 }));
     QCOMPARE(model->totalPhysicalRecordNumber(), 6);
@@ -306,9 +317,7 @@ void tst_ReceiveCommands::clipboardReceiveAppends()
     DataModel* model = window.recordModel();
     // From the same data file: refused with a message.
     QApplication::clipboard()->setMimeData(
-        fromSet(TransferText::firstLine(1, QStringLiteral("refs"), { 1 })
-                + TransferText::recordBlock(receiveForeignRecord(1)),
-            model));
+        fromSet(ownText(model, QStringLiteral("refs"), { 1 }), model));
     window.receiveRecord();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().title, QStringLiteral("Data received are from the same data file"));
@@ -556,6 +565,75 @@ void tst_ReceiveCommands::copiesAndSecondNames()
         QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
         QCOMPARE(model->totalPhysicalRecordNumber(), 6);
         QCOMPARE(titleAt(model, 4), QStringLiteral("Alpha paper 4"));
+    }
+}
+
+void tst_ReceiveCommands::identityBesideOtherText_data()
+{
+    QTest::addColumn<bool>("foreign"); // the text holds another program's records
+    QTest::addColumn<QString>("name"); // the base name on the text's first line
+    QTest::addColumn<QByteArray>("identity"); // beside the text; "own": the set's
+    QTest::newRow("this set's identity, others' records") << true << "refs" << QByteArray("own");
+    QTest::newRow("this set's identity, others' records of another name")
+        << true << "notes" << QByteArray("own");
+    QTest::newRow("no identity, own records the list does not hold")
+        << false << "refs" << QByteArray();
+    QTest::newRow("an older form of identity, own records")
+        << false << "refs" << QByteArray("refs 3");
+    QTest::newRow("an id that is no hex, own records")
+        << false << "refs" << QByteArray(QByteArray(32, 'z') + " 1 2");
+    QTest::newRow("an id alone, own records")
+        << false << "refs" << QByteArray("0102030405060708090a0b0c0d0e0f10");
+}
+
+// The identity beside a text names the set only in the form this program writes, and even
+// then the text's records must be the set's own: records another program put beside this
+// set's identity are stored as new records, and the set's own records sent with an identity
+// in another form join the partial list, nothing stored twice.
+void tst_ReceiveCommands::identityBesideOtherText()
+{
+    QFETCH(bool, foreign);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, identity);
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    QVERIFY(QDir(folder->path()).mkpath("refs"));
+    QString base = QStringLiteral("refs");
+    QString prt = path("refs/p.prt");
+    QString comment = QStringLiteral("c");
+    QCOMPARE(SavePartialFileDialog::writePartialFile(base, prt, comment, { 1, 2, 3 }, false), 0);
+    MainWindow window(0, false, false);
+    QCOMPARE(showAndOpen(window, file), 0);
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        return open != nullptr
+            ? (open->activated(open->treeWidget->topLevelItem(0), 0), open->result())
+            : 0;
+    };
+    window.openPrt();
+    DataModel* model = window.recordModel();
+    QString text = foreign ? TransferText::firstLine(4, name, { 4, 5 })
+            + TransferText::recordBlock(receiveForeignRecord(4))
+            + TransferText::recordBlock(receiveForeignRecord(5))
+                           : ownText(model, name, { 4, 5 });
+    QVERIFY(!text.isEmpty());
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setData(TransferText::setIdFormat(), identity == "own" ? model->setIdentity() : identity);
+    QApplication::clipboard()->setMimeData(data);
+    runner = [](QDialog& dialog) {
+        auto* receive = qobject_cast<ReceiveRecordDialog*>(&dialog);
+        receive->okButton->click();
+        receive->okButton->click();
+        return receive->result();
+    };
+    window.receiveRecord();
+    if (foreign) {
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 7, 8 }));
+        QCOMPARE(titleAt(model, 4), QStringLiteral("Foreign title 4"));
+        QCOMPARE(titleAt(model, 5), QStringLiteral("Foreign title 5"));
+    } else {
+        QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
+        QCOMPARE(model->totalPhysicalRecordNumber(), 6);
     }
 }
 

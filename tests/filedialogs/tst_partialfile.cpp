@@ -331,21 +331,26 @@ void tst_PartialFile::setIdentityInTheNameField_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<int>("damage"); // byte offset flipped, -1 none
     QTest::addColumn<bool>("tagged");
-    QTest::newRow("a short name") << "refs" << -1 << true;
-    QTest::newRow("a name of 243 units") << QString(243, QLatin1Char('n')) << -1 << true;
-    QTest::newRow("a name of 244 units: no room") << QString(244, QLatin1Char('n')) << -1 << false;
-    QTest::newRow("an id byte flipped") << "refs" << 520 << false;
-    QTest::newRow("the check flipped") << "refs" << 532 << false;
-    QTest::newRow("a letter of the name changed") << "refs" << 30 << true;
+    QTest::addColumn<bool>("damaged"); // a tag is there, but not as written
+    QTest::newRow("a short name") << "refs" << -1 << true << false;
+    QTest::newRow("a name of 243 units") << QString(243, QLatin1Char('n')) << -1 << true << false;
+    QTest::newRow("a name of 244 units: no room")
+        << QString(244, QLatin1Char('n')) << -1 << false << false;
+    QTest::newRow("an id byte flipped") << "refs" << 520 << false << true;
+    QTest::newRow("the check flipped") << "refs" << 532 << false << true;
+    QTest::newRow("a letter of the tag's mark flipped") << "refs" << 513 << false << true;
+    QTest::newRow("the last id byte flipped") << "refs" << 531 << false << true;
+    QTest::newRow("a letter of the name changed") << "refs" << 30 << true << false;
 }
 
 // The set's identity lies behind the name's NUL, at the end of the name field: readers
-// that stop at the NUL see the name alone, and a damaged tag names no set.
+// that stop at the NUL see the name alone, and a damaged tag names no set but is told.
 void tst_PartialFile::setIdentityInTheNameField()
 {
     QFETCH(QString, base);
     QFETCH(int, damage);
     QFETCH(bool, tagged);
+    QFETCH(bool, damaged);
     const QByteArray id = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
     QByteArray bytes = PartialFile::encode(base, "c", { 1, 2 }, id);
     QCOMPARE(bytes.size(), 608 + 4);
@@ -356,6 +361,12 @@ void tst_PartialFile::setIdentityInTheNameField()
         bytes[damage] = char(bytes.at(damage) ^ 1);
     const PartialFile::Contents read = PartialFile::decode(bytes);
     QCOMPARE(read.setId, tagged ? id : QByteArray());
+    QCOMPARE(read.tagDamaged, damaged);
+    // Every shorter cut of the file reads without a tag named, and without a false one.
+    for (int size = 0; size < bytes.size(); ++size) {
+        const PartialFile::Contents cut = PartialFile::decode(bytes.left(size));
+        QVERIFY(cut.setId.isEmpty() || (size >= 536 && cut.setId == id));
+    }
     if (damage < 0)
         QCOMPARE(read.baseName, base);
     QCOMPARE(read.comment, QStringLiteral("c"));
