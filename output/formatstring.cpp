@@ -27,6 +27,18 @@ QString characterName(const QString& text, int at)
                    : number;
 }
 
+// The position of the character at unit at, counted as the user sees characters: a pair of
+// surrogates is one.
+int characterPosition(const QString& text, int at)
+{
+    int position = 1;
+    for (int i = 0; i < at; ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++position;
+    }
+    return position;
+}
+
 } // namespace
 
 FormatString::FormatString(DataModel* model)
@@ -107,7 +119,8 @@ QVector<tagFormatSequence> FormatString::analyze(QString& command, int* status)
             result.append({ 1, symbol, QString(c) });
         } else {
             warning(tr("The symbol %1 at position %2 is not usable here.")
-                        .arg(characterName(command, p), QString::number(p + 1)));
+                        .arg(characterName(command, p),
+                            QString::number(characterPosition(command, p))));
             return result;
         }
     }

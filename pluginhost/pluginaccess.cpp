@@ -114,6 +114,8 @@ bool PluginAccess::looksLikePlugin(const QString& path)
 QString PluginAccess::fileProblem(const QString& kind, const QString& path)
 {
     const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return told("it is a symbolic link to no file");
     if (!info.isFile())
         return told("it is no regular file");
     if (!looksLikePlugin(path))
@@ -201,8 +203,10 @@ int PluginAccess::scan(const QString& kind, const Visitor& visit, QStringList* p
     if (folder.isEmpty())
         return -1;
     // In the order of their names, so that what a scan finds does not hang on the order in
-    // which the file system lists them.
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    // which the file system lists them. Links to no file and folders under a plug-in's name
+    // are listed too, to be named; nothing but a regular file is ever opened.
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     int count = 0;
     for (const QFileInfo& file : files) {
         // Other files (notes, pictures) are no plug-ins and are not named.

@@ -87,7 +87,12 @@ bool Dictionary::onePair()
 {
     const QString dicStamp = RefHeader::fieldText(dicFile->header().comment, 36);
     const QString dixStamp = RefHeader::fieldText(dixFile->header().comment, 36);
-    if (!dicStamp.isEmpty() || !dixStamp.isEmpty())
+    // A file without a stamp (an earlier maker's) says nothing of the other: then, as for
+    // two such files, the keys tell.
+    const auto stamped = [](const QString& text) {
+        return text.startsWith(QLatin1String("dictionary "));
+    };
+    if (stamped(dicStamp) && stamped(dixStamp))
         return dicStamp == dixStamp;
     QVector<QChar> key(IndexKeyLength, QChar(0));
     dixFile->clearkey();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTranslator>
 #include <cstring>
 
 namespace
@@ -181,6 +182,14 @@ QString translationProblem(const QByteArray& bytes)
     QString problem = qmCheckContexts(contexts);
     if (problem.isEmpty())
         problem = qmCheckMessages(hashes, messages);
+    // What passed is safe to hand to the translator, which checks the rest (the rules of the
+    // plural forms) and may refuse it: a file it refuses is refused here too, so that the
+    // language dialog never takes what the next start cannot use.
+    if (problem.isEmpty()) {
+        QTranslator probe;
+        if (!probe.load(data, int(bytes.size())))
+            problem = qmTold("the translator refuses it");
+    }
     return problem;
 }
 

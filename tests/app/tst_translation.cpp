@@ -90,6 +90,10 @@ void tst_Translation::damagedFileStartsInEnglish_data()
         bytes[damage.at[1]] = damage.value[1];
         QTest::newRow(damage.name) << bytes << false;
     }
+    // Rules for plural forms the translator does not take: it refuses the whole file.
+    QByteArray rules = good;
+    rules[rules.size() - 2] = '\xff';
+    QTest::newRow("plural rules damaged") << rules << false;
     for (int length : { 100, 60, 20, 16, 3, 0 })
         QTest::addRow("cut to %d bytes", length) << good.left(length) << false;
     QTest::newRow("a text file") << QByteArray("Record = Fiche\n") << false;

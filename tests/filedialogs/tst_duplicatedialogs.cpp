@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -157,6 +158,8 @@ private slots:
     void earlierKeyFindsTwin_data();
     void earlierKeyFindsTwin();
     void manyUnderOneKey();
+    void pairsAsEveryPairCompared_data();
+    void pairsAsEveryPairCompared();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -914,6 +917,135 @@ void tst_DuplicateDialogs::manyUnderOneKey()
     }
     shown.sort();
     QCOMPARE(shown, QStringList({ "00007", "00007", "00007", "00700", "01499" }));
+}
+
+void tst_DuplicateDialogs::pairsAsEveryPairCompared_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("earlierKeys");
+    for (quint32 seed : { 1u, 3u, 5u, 6u }) {
+        for (bool earlier : { false, true }) {
+            const char* e = earlier ? ", some under earlier keys" : "";
+            QTest::addRow("seed %u, continued%s", seed, e) << seed << false << earlier;
+            QTest::addRow("seed %u, records chosen%s", seed, e) << seed << true << earlier;
+        }
+    }
+}
+
+// Records of a few runs drawn from texts that meet each other in every way the duplicate test
+// reads them (DOI in one only, UID only, empty titles, Japanese, case): the pairs shown are
+// the pairs the test confirms when every two records of a run are compared, and none is
+// missed whatever records are chosen on the way.
+void tst_DuplicateDialogs::pairsAsEveryPairCompared()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, choose);
+    QFETCH(bool, earlierKeys);
+    QRandomGenerator random(seed);
+    const QString meeting = QStringLiteral("Abstracts of the Annual Meeting of the Society");
+    const QStringList authors = { "Tanaka H; Ito K", "TANAKA H; Ito K", "Tanaka, H.; Abe K",
+        "Tanaka H.", QString::fromUtf8("田中 宏; 伊藤 健"), QString::fromUtf8("田中 宏"), "" };
+    const QStringList titles = { "Cell growth in mice", "Cell growth in rats", "cell growth",
+        "", QString::fromUtf8("細胞の成長について"), QString::fromUtf8("細胞の成長に関する研究"),
+        "{\\i Cell} growth", "Cell growth" };
+    // With a volume after the DOI an earlier build made another key of the source.
+    const QStringList sources = earlierKeys
+        ? QStringList { "Plos Med 12(1)", "PLOS MED 12(1)", "Plos Med [10.1/ab.1] 12(1)",
+            "PLOS MED [DOI:10.1/AB.1] 12(1)", "Plos Med [10.1/ab.2] 12(1)",
+            "Plos Med [PMC1] 12(1)", "Plos Med [pmc1] 12(1)", "Plos Med [10.1/ab.1] 13(1)" }
+        : QStringList { meeting, meeting.toUpper(), meeting + " [10.1/ab.1]",
+            meeting.toUpper() + " [DOI:10.1/AB.1]", meeting + " [10.1/ab.2]",
+            meeting + " [PMC1]", meeting + " [pmc1]", meeting + " [PMC2]" };
+    const QStringList years = { "2018", "2018b", "2019" };
+    const QStringList uids = { "", "", "1", "2", " 1 " };
+    const auto pick = [&random](const QStringList& texts) {
+        return texts.at(int(random.bounded(quint32(texts.size()))));
+    };
+    QVector<Rec> records;
+    for (int n = 0; n < 90; ++n)
+        records << Rec { pick(authors), pick(titles), pick(sources), pick(years), pick(uids) };
+    auto model = open("a.ref", records);
+    QVERIFY(model);
+    const int length = model->indexKeylen() - 1;
+    QVector<tagDataItems> stored(records.size() + 1);
+    QVector<QString> filed(records.size() + 1);
+    QVector<QString> today(records.size() + 1);
+    for (int p = 1; p <= records.size(); ++p) {
+        model->clearItems(&stored[p], RawAccess);
+        QCOMPARE(model->getRawRecord(p, &stored[p]), 0);
+        today[p] = foldIndexKey(cutIndexKey(makeVerify(&stored[p], length, false), length));
+        filed[p] = today[p];
+        const QString earlier = cutIndexKey(earlierVerifyKey(&stored[p], length, false), length);
+        // The last records stored keep today's keys, as an opening looks at them.
+        if (earlierKeys && p <= records.size() - 8 && !earlier.isEmpty()
+            && random.bounded(2u) == 0) {
+            QVERIFY(fileUnderEarlierKey(*model, p));
+            filed[p] = foldIndexKey(earlier);
+        }
+    }
+    if (earlierKeys) {
+        model->closeDatabase();
+        model = std::make_unique<DataModel>();
+        model->setDatabaseFileNames(path("a.ref"));
+        QCOMPARE(model->openDatabase(QIODevice::ReadWrite), 0);
+        model->initializeDatabase();
+        model->setRecordAlignment();
+        // Not taken for a set whose last records lack their keys: the index stays as it was.
+        QCOMPARE(model->openNotes() & DataBase::OpenIndexRebuilt, 0);
+    }
+    // Two records meet when the index files them under one key or today's keys are one.
+    const auto meet = [&](int a, int b) { return filed[a] == filed[b] || today[a] == today[b]; };
+
+    QSet<QPair<int, int>> shown;
+    QSet<int> chosenNow;
+    {
+        CheckDuplicationDialog dialog(model.get(), nullptr);
+        if (dialog.prepareCheckDuplication()) {
+            dialog.start();
+            for (int step = 0; dialog.QDialog::result() == 0 && step < 5000; ++step) {
+                const int a = model->physicalNumber(dialog.numberOldEdit->text().toInt());
+                const int b = model->physicalNumber(dialog.numberNewEdit->text().toInt());
+                QVERIFY2(a != b && !chosenNow.contains(a) && !chosenNow.contains(b),
+                    qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+                QVERIFY(meet(a, b));
+                QVERIFY(similarRecords(&stored[a], &stored[b]));
+                const QPair<int, int> pair(qMin(a, b), qMax(a, b));
+                QVERIFY2(!shown.contains(pair), "a pair shown twice");
+                shown.insert(pair);
+                const quint32 what = choose ? random.bounded(3u) : 0u;
+                if (what == 1) {
+                    chosenNow.insert(a);
+                    dialog.deleteOldButton->click();
+                } else if (what == 2) {
+                    chosenNow.insert(b);
+                    dialog.deleteNewButton->click();
+                } else {
+                    dialog.okButton->click();
+                }
+            }
+            QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(QSet<int>(dialog.result().cbegin(), dialog.result().cend()), chosenNow);
+    }
+    // Every pair of two records kept that the test confirms was shown.
+    int expected = 0;
+    for (int a = 1; a <= records.size(); ++a) {
+        for (int b = a + 1; b <= records.size(); ++b) {
+            if (chosenNow.contains(a) || chosenNow.contains(b) || !meet(a, b)
+                || !similarRecords(&stored[a], &stored[b]))
+                continue;
+            ++expected;
+            QVERIFY2(shown.contains({ a, b }),
+                qPrintable(QStringLiteral("missed %1 and %2, filed %3 and %4")
+                               .arg(a)
+                               .arg(b)
+                               .arg(filed[a], filed[b])));
+        }
+    }
+    if (!choose)
+        QCOMPARE(int(shown.size()), expected);
+    QVERIFY(expected > 0);
 }
 
 VORN_TEST_MAIN(tst_DuplicateDialogs)

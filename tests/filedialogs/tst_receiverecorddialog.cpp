@@ -94,6 +94,8 @@ private slots:
     void autoExcludeSkipsSimilar();
     void similarPaneAcceptAndReject();
     void recordOutsideListNeverSimilar();
+    void listedTwinBesideUnlistedOne_data();
+    void listedTwinBesideUnlistedOne();
     void abortKeepsStoredRecords();
     void readStoresOneRecord();
     void fullFileStopsTheRun();
@@ -321,6 +323,45 @@ void tst_ReceiveRecordDialog::recordOutsideListNeverSimilar()
     QVERIFY(dialog.verifyLabel->isHidden());
     QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
     QCOMPARE(dialog.finalResult(), 1);
+    QCOMPARE(model->recordNumber(), 3);
+}
+
+void tst_ReceiveRecordDialog::listedTwinBesideUnlistedOne_data()
+{
+    QTest::addColumn<int>("listed"); // the twin the list shows; the other is not shown
+    QTest::newRow("listed twin first") << 3;
+    QTest::newRow("listed twin after the unlisted one") << 6;
+}
+
+// Two stored twins of the received record, one in a partial list and one outside it: the
+// listed one is found whichever the index names first, and the record is not stored again.
+void tst_ReceiveRecordDialog::listedTwinBesideUnlistedOne()
+{
+    QFETCH(int, listed);
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    QCOMPARE(model->getRecord(model->recordNumber() + 1, &record), 0);
+    const tagDataItems sample = receiveSample(3);
+    for (int k = 0; k < StoredItemCount; ++k)
+        record.item[k] = sample.item[k];
+    record.modifiedItems = StoredItemMask;
+    QCOMPARE(model->putRecord(model->recordNumber() + 1, &record), 1);
+    QCOMPARE(model->physicalNumber(6), 6);
+    model->setRecordNumber(3);
+    model->setRecordLocation(1, 1);
+    model->setRecordLocation(2, 2);
+    model->setRecordLocation(3, listed);
+    model->setRecordAlignment();
+    QString text = receiveText(QStringLiteral("other"), { receiveSample(3) });
+    QString own = QStringLiteral("refs");
+    ReceiveRecordDialog dialog(model);
+    dialog.autoExcludeBox->setChecked(false);
+    QCOMPARE(dialog.examineText(own, text, false), 0);
+    dialog.okButton->click();
+    QCOMPARE(dialog.verifyLabel->text(),
+        QStringLiteral("<b>The record 3 is similar to the received record!</b>"));
+    dialog.cancelButton->click(); // skips it
+    QCOMPARE(dialog.finalResult(), 0);
     QCOMPARE(model->recordNumber(), 3);
 }
 

@@ -406,8 +406,14 @@ void tst_ConstructDialog::literalKeepsItsCharacters_data()
     QStringList literals { QStringLiteral("In:\tsee"), QStringLiteral("\tIn"),
         QStringLiteral("x\u001f\ty") };
     // Every other control character a literal may hold.
-    for (ushort code = 1; code < 0x20; ++code)
+    for (ushort code = 0; code < 0x20; ++code)
         literals << QStringLiteral("a") + QChar(code) + QStringLiteral("b");
+    // A line end of two characters, a lone surrogate of either half, one outside the basic
+    // plane, and control characters at the ends.
+    literals << QStringLiteral("a\r\nb") << QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b")
+             << QStringLiteral("a") + QChar(0xdc00) + QStringLiteral("b") << QString(QChar(0xd83d))
+             << QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1)
+             << QStringLiteral("\n") << QString(QChar(0)) + QStringLiteral("\r");
     for (const QString& literal : literals) {
         for (const char* path : { "Construct", "sequence edit, kept", "OK" })
             QTest::addRow("%s, %s", literal.toUtf8().toPercentEncoding().constData(), path)

@@ -87,6 +87,12 @@ void tst_FormatString::analyze_data()
             QStringLiteral("\"") + QString::fromUcs4(U"\U0001F600", 1)
                 + QStringLiteral("\" (U+1F600)"),
             2 },
+        // The position counts characters as the user sees them: one outside the basic plane
+        // in a literal before is one.
+        { "after a literal outside the basic plane",
+            QStringLiteral("{") + QString::fromUcs4(U"\U0001F600", 1) + QStringLiteral("}$"),
+            { QStringLiteral("3/0/{") + QString::fromUcs4(U"\U0001F600", 1) + QStringLiteral("}") },
+            QStringLiteral("\"$\" (U+0024)"), 4 },
     };
     for (const auto& c : unseen)
         QTest::newRow(c.name) << c.command << -1 << c.elements

@@ -11,6 +11,7 @@
 #include <QPluginLoader>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -314,6 +315,13 @@ void TestPluginDialog::passedOverNamed_data()
     QTest::newRow("another kind") << "kind"
                                   << "libfixturesource.so: it is a plug-in of the kind "
                                      "\"import\"";
+    QTest::newRow("a link to no file")
+        << "dangling" << "libfixturesource.so: it is a symbolic link to no file";
+    QTest::newRow("a folder") << "folder" << "libfixturesource.so: it is no regular file";
+    // Never opened: a pipe would hold the reader.
+    QTest::newRow("a pipe") << "pipe" << "libfixturesource.so: it is no regular file";
+    QTest::newRow("a link out of the folder")
+        << "outside" << "libfixturesource.so: it leads outside its folder";
 }
 
 // The chooser lists what it may use and names, below the list, every plug-in file it passed
@@ -325,14 +333,27 @@ void TestPluginDialog::passedOverNamed()
     bundle.add(QStringLiteral("edit"), QStringLiteral("fixtureauthor"));
     const QString path
         = bundle.kindFolder(QStringLiteral("edit")) + QStringLiteral("/libfixturesource.so");
-    if (refused == QLatin1String("damaged"))
+    if (refused == QLatin1String("dangling") || refused == QLatin1String("outside")
+        || refused == QLatin1String("folder")) {
+        const QString elsewhere = bundle.kindFolder(QStringLiteral("edit"))
+            + QStringLiteral("/../libfixturesource.so");
+        if (refused == QLatin1String("outside"))
+            QVERIFY(QFile::copy(Bundle::fixturePath(QStringLiteral("fixturesource")), elsewhere));
+        if (refused == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(elsewhere, path));
+    } else if (refused == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (refused == QLatin1String("damaged"))
         QVERIFY(TestSupport::writeAll(path, QByteArray(600, '\x01')));
     else if (refused == QLatin1String("kind"))
         QVERIFY(QFile::copy(Bundle::fixturePath(QStringLiteral("fixtureimport")), path));
     else
         QVERIFY(QFile::copy(Bundle::fixturePath(QStringLiteral("fixturesource")), path));
-    QVERIFY(QFile::setPermissions(
-        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    if (QFileInfo(path).isFile())
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     if (refused == QLatin1String("g+w"))
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteGroup));
     if (refused == QLatin1String("owner")) {

@@ -300,13 +300,20 @@ void TestDictionary::pairOfTwoBuilds_data()
     QTest::addColumn<QString>("copied"); // the file of the other list put beside this one
     QTest::addColumn<bool>("stamped");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("one list") << "" << true << true;
-    QTest::newRow("entry file of another list") << "vorn.dic" << true << false;
-    QTest::newRow("index of another list") << "vorn.dix" << true << false;
+    QTest::addColumn<QString>("unstamped"); // a file of this list whose stamp is taken away
+    QTest::newRow("one list") << "" << true << true << "";
+    QTest::newRow("entry file of another list") << "vorn.dic" << true << false << "";
+    QTest::newRow("index of another list") << "vorn.dix" << true << false << "";
     // Files an earlier build made bear no stamp: their keys are compared with the entries.
-    QTest::newRow("one list, unstamped") << "" << false << true;
-    QTest::newRow("entry file of another list, unstamped") << "vorn.dic" << false << false;
-    QTest::newRow("index of another list, unstamped") << "vorn.dix" << false << false;
+    QTest::newRow("one list, unstamped") << "" << false << true << "";
+    QTest::newRow("entry file of another list, unstamped") << "vorn.dic" << false << false << "";
+    QTest::newRow("index of another list, unstamped") << "vorn.dix" << false << false << "";
+    // One file stamped, the other not (an earlier maker's): the keys tell whether they agree.
+    QTest::newRow("one list, index unstamped") << "" << true << true << "vorn.dix";
+    QTest::newRow("one list, entry file unstamped") << "" << true << true << "vorn.dic";
+    QTest::newRow("unstamped index of another list") << "vorn.dix" << true << false << "vorn.dix";
+    QTest::newRow("unstamped entry file of another list")
+        << "vorn.dic" << true << false << "vorn.dic";
 }
 
 // A dictionary whose two files come from two lists (one file copied alone) is refused, so
@@ -316,6 +323,7 @@ void TestDictionary::pairOfTwoBuilds()
     QFETCH(QString, copied);
     QFETCH(bool, stamped);
     QFETCH(bool, usable);
+    QFETCH(QString, unstamped);
     QList<DictionaryEntry> other;
     for (const char* name :
         { "Acta Biochimica et Biophysica Sinica", "Aging Cell", "AIDS", "Cancer Cell",
@@ -338,6 +346,8 @@ void TestDictionary::pairOfTwoBuilds()
         QVERIFY(QFile::remove(resources() + QLatin1Char('/') + copied));
         QVERIFY(QFile::copy(otherFolder.filePath(copied), resources() + QLatin1Char('/') + copied));
     }
+    if (!unstamped.isEmpty())
+        QVERIFY(unstamp(resources() + QLatin1Char('/') + unstamped));
     Dictionary pair;
     QCOMPARE(pair.prepareIndex(), usable);
     if (!usable) {
