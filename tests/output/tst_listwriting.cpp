@@ -177,6 +177,7 @@ private slots:
     void fieldDirectionEndsWithField();
     void fieldDirectionEndsAfterBreak_data();
     void fieldDirectionEndsAfterBreak();
+    void printOneLongWord();
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
@@ -1861,6 +1862,63 @@ void tst_ListWriting::printPageAtTheLimit()
         body.remove(QStringLiteral("-%1-").arg(n + 1)).remove(QStringLiteral("refs.ref"));
         QVERIFY2(!body.simplified().isEmpty(), qPrintable(QStringLiteral("page %1").arg(n + 1)));
     }
+}
+
+namespace
+{
+void fillLongWordRecord(int k, tagDataItems& r)
+{
+    fillMarkRecord(k, r);
+    if (k == 2)
+        r.item[2] = QString(3000, QLatin1Char('q'));
+}
+} // namespace
+
+// A title of one word (3,000 letters asked, as many as the store keeps) longer than many lines is
+// broken where the line ends: every letter of it is printed once, on pages that each hold a part of
+// the list, and the entries after it follow.
+void tst_ListWriting::printOneLongWord()
+{
+    QTemporaryDir dataFolder;
+    DataModel marked;
+    QVERIFY(!ModelFixture::createFile(marked, dataFolder.filePath(QStringLiteral("word.ref")),
+        QVector<bool>(8, false), 3, fillLongWordRecord)
+                 .isEmpty());
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T. S,Y.");
+    TextOutput printOut(&marked, CodeUtf16, nullptr);
+    printOut.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = printOut.print(firstRows(3), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.printDataFile = true;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    const QString pdf = dataFolder.filePath(QStringLiteral("word.pdf"));
+    PrintedPages printed;
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A6));
+        QString failure;
+        QVERIFY2(printList(&printer, pages, font, setup, QStringLiteral("word.ref"), nullptr,
+                     nullptr, &failure, &printed),
+            qPrintable(failure));
+    }
+    QCOMPARE(printed.entries, 3);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QStringList text = pdfPages(pdf);
+    QCOMPARE(text.size(), printed.sent);
+    // The store keeps as much of the word as a title holds; all of that is printed.
+    tagDataItems stored;
+    marked.clearItems(&stored, PlainAccess);
+    QCOMPARE(marked.getRecord(2, &stored), 0);
+    QVERIFY(stored.item[2].size() >= 400);
+    QCOMPARE(text.join(QString()).count(QLatin1Char('q')), stored.item[2].size());
+    const QString all = text.join(QLatin1Char(' ')).simplified();
+    QVERIFY2(all.count(QStringLiteral("J Test 6:4-13,2004.")) == 3, qPrintable(all));
 }
 
 void tst_ListWriting::printFailureKeepsEarlierFile_data()
