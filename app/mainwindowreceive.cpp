@@ -253,7 +253,7 @@ bool MainWindow::moveDroppedRecord(const QString& text, int target)
     if (from < 1 || from > model->recordNumber())
         return false;
     if (!model->databaseWritable()) {
-        refuseReadOnlyReceive();
+        refuseReadOnlyCommand(tr("Moving records failed (file writing is prohibited)."));
         return true;
     }
     if (!updateRecord())

@@ -304,6 +304,7 @@ QVariant TextOutput::list(
         const QScopedValueRollback<bool> directions(closesDirections,
             kind == RichText || kind == Html
                 || (kind == PlainText && (!codec || codec->canEncode(QChar(0x202C)))));
+        const QScopedValueRollback<bool> breaks(breaksEndParagraphs, kind == PlainText);
         runs = setListPhrases(&record, row);
     } else {
         const QString number = QString::number(duplicateOf);
@@ -646,7 +647,7 @@ QVector<tagTextTable> TextOutput::setListPhrases(tagDataItems* record, int row)
             // A field's direction ends with the field: an override or isolate it leaves
             // open would turn the fields after it (a year "2004" into "4002").
             if (closesDirections)
-                text = closeDirections(text);
+                text = closeDirections(text, breaksEndParagraphs);
             break;
         default:
             continue;

@@ -169,6 +169,9 @@ private:
     // carries the direction marks (not in TeX, which orders no text, nor in a code that
     // writes them as "?").
     bool closesDirections = true;
+    // Whether a break inside an item ends its paragraph in the output (a plain-text list
+    // only: HTML, RTF and print keep an entry one paragraph).
+    bool breaksEndParagraphs = false;
     std::function<bool(int, int)> lostQuestion;
     bool lostDeclined = false;
 };

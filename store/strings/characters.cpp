@@ -471,7 +471,7 @@ QStringList mergedLostCharacters(QStringList named, const QString& text, int cod
     return named;
 }
 
-QString closeDirections(const QString& text)
+QString closeDirections(const QString& text, bool breaksEndParagraphs)
 {
     // What stands open, innermost last: 'e' an embedding or override, 'i' an isolate.
     QVarLengthArray<char, 8> open;
@@ -509,8 +509,10 @@ QString closeDirections(const QString& text)
         case 0x001E:
         case 0x0085:
         case 0x2029: // a paragraph's end closes everything
-            open.clear();
-            isolates = 0;
+            if (breaksEndParagraphs) {
+                open.clear();
+                isolates = 0;
+            }
             break;
         default:
             break;

@@ -35,8 +35,10 @@ QString removeCommaPeriod(const QString& text);
 // The text with the directional embeddings, overrides and isolates it leaves open closed
 // at its end (U+202C for each embedding or override, U+2069 for each isolate), so that
 // text set beside it keeps its own direction; a text that leaves none open is returned as
-// it is.
-QString closeDirections(const QString& text);
+// it is. A line or paragraph break inside the text ends what it opened only where the
+// output keeps it as a paragraph's end (breaksEndParagraphs: a plain-text line); in HTML,
+// RTF and print the entry stays one paragraph and what was opened before it is closed too.
+QString closeDirections(const QString& text, bool breaksEndParagraphs = true);
 
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".

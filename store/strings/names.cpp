@@ -282,9 +282,16 @@ tagNames setName(const QString& name, bool spaced, int mode)
     QStringList pieces = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
     // A comma with nothing but blanks before it leaves an empty part, which is dropped: a
     // list split at ';' after a quoted group author ('"WHO Group", Smith J') gives the
-    // person as ", Smith J", whose family name is Smith.
-    while (!pieces.isEmpty() && pieces.first().trimmed().isEmpty())
-        pieces.removeFirst();
+    // person as ", Smith J", whose family name is Smith; "Smith, , John" is John Smith.
+    for (qsizetype i = pieces.size() - 2; i >= 0; --i) {
+        if (pieces.at(i).trimmed().isEmpty())
+            pieces.removeAt(i);
+    }
+    // One after the last part is dropped too, unless that part is one word, which is then a
+    // family name before its comma ("Smith, "): "Smith J, " is J Smith.
+    if (pieces.size() >= 2 && pieces.last().trimmed().isEmpty()
+        && (pieces.size() > 2 || words(pieces.first()).size() > 1))
+        pieces.removeLast();
     if (pieces.size() < 2) {
         const QString whole = pieces.size() == 1 && name.contains(QLatin1Char(','))
             ? pieces.first().trimmed()

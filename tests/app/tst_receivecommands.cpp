@@ -114,6 +114,7 @@ private slots:
     void init();
     void cleanup();
     void ownListMoveToRow3();
+    void ownListMoveInReadOnlyWindowIsToldAsMove();
     void malformedOwnListTextIsIgnored();
     void foreignRecordDroppedOnRow2();
     void twoRecordDropIsIgnored();
@@ -216,6 +217,29 @@ void tst_ReceiveCommands::ownListMoveToRow3()
     QVERIFY(drop(window, &data, -1, window.recordList()));
     QCOMPARE(receiveShownList(model), QVector<short>({ 3, 1, 4, 5, 2 }));
     QVERIFY(asked.isEmpty());
+}
+
+// A record dragged within the list of a window that only reads stays where it was, and the
+// refusal names the move, not receiving.
+void tst_ReceiveCommands::ownListMoveInReadOnlyWindowIsToldAsMove()
+{
+    QString file = createListedDataFile(path("refs.ref"), 5);
+    MainWindow window(0, false, false);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDataFiles(file, false, 0), 0);
+    DataModel* model = window.recordModel();
+    QVERIFY(!model->databaseWritable());
+    window.recordList()->setCurrentIndex(model->index(0, 1));
+    QMimeData data;
+    data.setText(window.recordList()->dragText());
+    drop(window, &data, 2, window.recordList());
+    QCOMPARE(receiveShownList(model), QVector<short>({ 1, 2, 3, 4, 5 }));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.startsWith(
+                 QStringLiteral("Moving records failed (file writing is prohibited).")),
+        qPrintable(asked.first().text));
 }
 
 void tst_ReceiveCommands::malformedOwnListTextIsIgnored()

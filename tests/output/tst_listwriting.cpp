@@ -175,6 +175,9 @@ private slots:
     void printRightToLeftEntryKeepsNumber();
     void fieldDirectionEndsWithField_data();
     void fieldDirectionEndsWithField();
+    void fieldDirectionEndsAfterBreak_data();
+    void fieldDirectionEndsAfterBreak();
+    void printOneLongWord();
     void printLongListPageByPage();
     void printCancels();
     void printToFullDiskFails();
@@ -197,6 +200,8 @@ private slots:
     void printCopies();
     void printPageTooSmall_data();
     void printPageTooSmall();
+    void printPageAtTheLimit_data();
+    void printPageAtTheLimit();
     void pageSetup();
     void pageSetupKeys();
 
@@ -968,6 +973,78 @@ void tst_ListWriting::fieldDirectionEndsWithField()
     QVERIFY2(text.contains(QStringLiteral("w2x1")), qPrintable(text));
 }
 
+namespace
+{
+// The second record's title leaves an override open after a break inside it.
+QString breakInTitle;
+
+void fillBreakRecord(int k, tagDataItems& r)
+{
+    fillMarkRecord(k, r);
+    if (k == 2)
+        r.item[2] = QStringLiteral("Test ") + QChar(0x202E) + QStringLiteral("Rev") + breakInTitle
+            + QStringLiteral("more");
+}
+} // namespace
+
+void tst_ListWriting::fieldDirectionEndsAfterBreak_data()
+{
+    QTest::addColumn<QString>("lineBreak");
+    QTest::newRow("paragraph separator") << QString(QChar(0x2029));
+    QTest::newRow("next line") << QString(QChar(0x0085));
+    QTest::newRow("record separator") << QString(QChar(0x001E));
+}
+
+// A break inside a field is no paragraph's end where the entry stays one paragraph (a
+// printed entry, an HTML or RTF list): an override opened before it is still closed at the
+// field's end, and the source and year after it keep their order.
+void tst_ListWriting::fieldDirectionEndsAfterBreak()
+{
+    QFETCH(QString, lineBreak);
+    breakInTitle = lineBreak;
+    openMark = QChar(0x202E);
+    QTemporaryDir dataFolder;
+    DataModel marked;
+    QVERIFY(!ModelFixture::createFile(marked, dataFolder.filePath(QStringLiteral("breaks.ref")),
+        QVector<bool>(8, false), 2, fillBreakRecord)
+                 .isEmpty());
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T. S,Y.");
+    const QString closedTitle = QStringLiteral("more") + QChar(0x202C) + QStringLiteral(". J Test");
+    const QString pdf = dataFolder.filePath(QStringLiteral("breaks.pdf"));
+    TextOutput printOut(&marked, CodeUtf16, nullptr);
+    printOut.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = printOut.print(firstRows(2), font);
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(printList(&printer, pages, font, tagPageFormat(), QString()));
+    }
+    if (!TestSupport::pdftotext().isEmpty()) {
+        QString text;
+        QVERIFY(TestSupport::pdfText(pdf, &text));
+        QVERIFY2(!text.contains(QStringLiteral("4002")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("J Test 6:4-13,2004.")), 2);
+    }
+    {
+        TextOutput out(&marked, CodeUtf8, nullptr);
+        out.startList(&f, 0, 12);
+        const QString path = dataFolder.filePath(QStringLiteral("list.html"));
+        QCOMPARE(out.output(path, firstRows(2), TextOutput::Html), 2);
+        const QString html = readBack(path, CodeUtf8);
+        QVERIFY(html.contains(closedTitle));
+    }
+    {
+        TextOutput out(&marked, CodeAscii, nullptr);
+        out.startList(&f, 0, 12);
+        const QString path = dataFolder.filePath(QStringLiteral("list.rtf"));
+        QCOMPARE(out.output(path, firstRows(2), TextOutput::RichText), 2);
+        QCOMPARE(TestSupport::readAll(path).count("\\u8236?"), 1);
+    }
+}
+
 void tst_ListWriting::printLongListPageByPage()
 {
     tagListFormat f = defaultFormat();
@@ -1566,6 +1643,15 @@ void tst_ListWriting::printCopies_data()
         << 2 << true << true << "1,6" << QList<int> { 6, 1, 6, 1 };
     QTest::newRow("last page first, two uncollated")
         << 2 << false << true << "5-9" << QList<int> { 7, 7, 6, 6, 5, 5 };
+    // At the edges: the last page alone, one page as a range, the last page beyond the end.
+    QTest::newRow("last page only, reversed, three uncollated")
+        << 3 << false << true << "7" << QList<int> { 7, 7, 7 };
+    QTest::newRow("one-page range 1-1, two collated")
+        << 2 << true << false << "1-1" << QList<int> { 1, 1 };
+    QTest::newRow("two collated, pages 7 to 20")
+        << 2 << true << false << "7-20" << QList<int> { 7, 7 };
+    QTest::newRow("reversed, two collated, pages 1 and 7-9")
+        << 2 << true << true << "1,7-9" << QList<int> { 7, 1, 7, 1 };
 }
 
 // Copies chosen in the print dialog for a printer that does not make them itself (a PDF
@@ -1718,6 +1804,121 @@ void tst_ListWriting::printPageTooSmall()
         }
         QVERIFY2(!body.simplified().isEmpty(), qPrintable(QStringLiteral("page %1").arg(n + 1)));
     }
+}
+
+void tst_ListWriting::printPageAtTheLimit_data()
+{
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<int>("points");
+    QTest::newRow("single, 11 pt") << 0 << 11;
+    QTest::newRow("double, 11 pt") << 2 << 11;
+    QTest::newRow("1.5, 16 pt") << 1 << 16;
+}
+
+// A page one millimetre lower than the name, the number and one line need is refused; one
+// millimetre higher prints every entry with an entry's line on every page.
+void tst_ListWriting::printPageAtTheLimit()
+{
+    QFETCH(int, lineHeight);
+    QFETCH(int, points);
+    const QFont font(QStringLiteral("Liberation Serif"), points);
+    const QStringList entries = printedPages(firstRows(12), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 0;
+    setup.printDataFile = true;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    setup.lineHeight = lineHeight;
+    const QString pdf = folder.filePath(QStringLiteral("limit.pdf"));
+    const auto print = [&](qreal height, QString* failure, PrintedPages* printed) {
+        QFile::remove(pdf);
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QSizeF(120, height), QPageSize::Millimeter));
+        return printList(&printer, entries, font, setup, QStringLiteral("refs.ref"), nullptr,
+            nullptr, failure, printed);
+    };
+    QString failure;
+    PrintedPages printed;
+    QVERIFY(!print(3, &failure, &printed));
+    static const QRegularExpression needs(QStringLiteral("need ([0-9.]+) mm"));
+    const QRegularExpressionMatch match = needs.match(failure);
+    QVERIFY2(match.hasMatch(), qPrintable(failure));
+    const qreal needed = match.captured(1).toDouble();
+    QVERIFY(!print(std::floor(needed) - 1, &failure, &printed));
+    QVERIFY2(failure.startsWith(QStringLiteral("the page is too small")), qPrintable(failure));
+    QCOMPARE(printed.sent, 0);
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY2(print(std::ceil(needed) + 1, &failure, &printed), qPrintable(failure));
+    QCOMPARE(printed.entries, 12);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), printed.sent);
+    QVERIFY(pages.size() >= 12);
+    for (int n = 0; n < pages.size(); ++n) {
+        QString body = pages.at(n);
+        QVERIFY2(body.contains(QStringLiteral("-%1-").arg(n + 1)), qPrintable(body));
+        body.remove(QStringLiteral("-%1-").arg(n + 1)).remove(QStringLiteral("refs.ref"));
+        QVERIFY2(!body.simplified().isEmpty(), qPrintable(QStringLiteral("page %1").arg(n + 1)));
+    }
+}
+
+namespace
+{
+void fillLongWordRecord(int k, tagDataItems& r)
+{
+    fillMarkRecord(k, r);
+    if (k == 2)
+        r.item[2] = QString(3000, QLatin1Char('q'));
+}
+} // namespace
+
+// A title of one word (3,000 letters asked, as many as the store keeps) longer than many lines is
+// broken where the line ends: every letter of it is printed once, on pages that each hold a part of
+// the list, and the entries after it follow.
+void tst_ListWriting::printOneLongWord()
+{
+    QTemporaryDir dataFolder;
+    DataModel marked;
+    QVERIFY(!ModelFixture::createFile(marked, dataFolder.filePath(QStringLiteral("word.ref")),
+        QVector<bool>(8, false), 3, fillLongWordRecord)
+                 .isEmpty());
+    tagListFormat f = defaultFormat();
+    f.formatCommand[0] = f.jFormatCommand[0] = QStringLiteral("A: T. S,Y.");
+    TextOutput printOut(&marked, CodeUtf16, nullptr);
+    printOut.startList(&f, 0, 12);
+    const QFont font(QStringLiteral("Liberation Serif"), 11);
+    const QStringList pages = printOut.print(firstRows(3), font);
+    tagPageFormat setup;
+    setup.topMargin = setup.bottomMargin = setup.leftMargin = setup.rightMargin = 20;
+    setup.printDataFile = true;
+    setup.pageNumberPattern = QStringLiteral("-%1-");
+    const QString pdf = dataFolder.filePath(QStringLiteral("word.pdf"));
+    PrintedPages printed;
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A6));
+        QString failure;
+        QVERIFY2(printList(&printer, pages, font, setup, QStringLiteral("word.ref"), nullptr,
+                     nullptr, &failure, &printed),
+            qPrintable(failure));
+    }
+    QCOMPARE(printed.entries, 3);
+    if (TestSupport::pdftotext().isEmpty())
+        QSKIP("poppler-utils is not installed");
+    const QStringList text = pdfPages(pdf);
+    QCOMPARE(text.size(), printed.sent);
+    // The store keeps as much of the word as a title holds; all of that is printed.
+    tagDataItems stored;
+    marked.clearItems(&stored, PlainAccess);
+    QCOMPARE(marked.getRecord(2, &stored), 0);
+    QVERIFY(stored.item[2].size() >= 400);
+    QCOMPARE(text.join(QString()).count(QLatin1Char('q')), stored.item[2].size());
+    const QString all = text.join(QLatin1Char(' ')).simplified();
+    QVERIFY2(all.count(QStringLiteral("J Test 6:4-13,2004.")) == 3, qPrintable(all));
 }
 
 void tst_ListWriting::printFailureKeepsEarlierFile_data()

@@ -80,6 +80,7 @@ private slots:
     void failingDiskKeepsOldFile();
     void progressStops_data();
     void progressStops();
+    void progressStopsAtLastRecord();
 
 private:
     int run(QVector<short> rows, int code, QString fileName);
@@ -454,6 +455,41 @@ void TestTransferOutput::progressStops()
     TransferOutput whole(model.get(), dataName, name, &window);
     QCOMPARE(whole.output(rows, CodeUtf8), 3000);
     QVERIFY(!whole.stopped());
+}
+
+// Stop pressed as the last record comes up still stops: nothing is written and the old
+// file stays.
+void TestTransferOutput::progressStopsAtLastRecord()
+{
+    const QString path = folder.filePath(QStringLiteral("last-stop.txt"));
+    QVERIFY(TestSupport::writeAll(path, "old text\n"));
+    QVector<short> rows;
+    for (int i = 0; i < 300; ++i)
+        rows << short(i % 3 + 1);
+    QWidget window;
+    window.show();
+    int valueWhenStopped = -1;
+    QTimer stopper;
+    stopper.setInterval(0);
+    connect(&stopper, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<QProgressDialog*>();
+        if (!progress || progress->value() < int(rows.size()) - 1)
+            return;
+        valueWhenStopped = progress->value();
+        stopper.stop();
+        progress->cancel();
+    });
+    stopper.start();
+    TransferOutput::setProgressDelay(0);
+    QString name = path;
+    TransferOutput output(model.get(), dataName, name, &window);
+    const int written = output.output(rows, CodeUtf8);
+    TransferOutput::setProgressDelay(1000);
+    QCOMPARE(valueWhenStopped, int(rows.size()) - 1);
+    QCOMPARE(written, -1);
+    QVERIFY(output.stopped());
+    QCOMPARE(TestSupport::readAll(path), QByteArray("old text\n"));
+    QCOMPARE(QDir(folder.path()).entryList({ QStringLiteral("last-stop*") }).size(), 1);
 }
 
 void TestTransferOutput::csvReadsBack()

@@ -35,6 +35,7 @@ private slots:
     void decodeDetectsMark();
     void closeDirections_data();
     void closeDirections();
+    void closeDirectionsAcrossBreaks();
 };
 
 void TestCharacters::copyIntoField()
@@ -303,6 +304,18 @@ void TestCharacters::closeDirections()
     QFETCH(QString, closed);
     QCOMPARE(::closeDirections(text), closed);
     QCOMPARE(::closeDirections(closed), closed);
+}
+
+// Where a break inside the text does not end the output's paragraph, what was opened
+// before it is closed at the end as well; where it does, only what was opened after it.
+void TestCharacters::closeDirectionsAcrossBreaks()
+{
+    for (const QChar brk : { QChar(0x2029), QChar(0x0085), QChar(0x001E), QChar(0x000A) }) {
+        const QString text = QStringLiteral("\u202Ex") + brk + QStringLiteral("\u2067y");
+        QCOMPARE(::closeDirections(text, false), text + QStringLiteral("\u2069\u202C"));
+        QCOMPARE(::closeDirections(text, true), text + QStringLiteral("\u2069"));
+        QCOMPARE(::closeDirections(text), text + QStringLiteral("\u2069"));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestCharacters)

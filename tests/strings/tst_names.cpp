@@ -256,6 +256,17 @@ void TestNames::splitName_data()
                                        << "John"
                                        << "A" << false << "JA"
                                        << "J. A.";
+    // A blank part between two commas or after the last is dropped as well.
+    QTest::newRow("blank part between") << "Smith, , John A"
+                                        << "Smith"
+                                        << "John"
+                                        << "A" << true << "JA"
+                                        << "J. A.";
+    QTest::newRow("blank part after") << "Smith JA, "
+                                      << "Smith"
+                                      << "JA"
+                                      << "" << false << "JA"
+                                      << "J. A.";
     QTest::newRow("empty part before one word") << ", Plato"
                                                 << "Plato"
                                                 << ""

@@ -251,6 +251,9 @@ void TestVerify::earlierKey_data()
     QTest::newRow("identifier before volume")
         << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)" << false
         << "!P1812_";
+    // An issue and pages after the identifier were read as a volume "139-162".
+    QTest::newRow("identifier before issue and pages")
+        << "Colombia Internacional [10.1/x] (107) 139-162" << false << "!C18139-162_";
     QTest::newRow("no identifier") << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << false << "";
     QTest::newRow("colon") << "Cell [10.1/x] 5(2):10-9" << false << "";
     QTest::newRow("identifier last") << "Nature 405 [10.1/x]" << false << "";

@@ -181,6 +181,8 @@ private slots:
     void authorNamesRewritten();
     void quotedGroupAuthorKeepsNextPerson_data();
     void quotedGroupAuthorKeepsNextPerson();
+    void emptyPartsOfAuthorLists_data();
+    void emptyPartsOfAuthorLists();
     void cancelStopsBetweenRecords();
     void fullIndexIsTold();
 
@@ -626,6 +628,59 @@ void TestPluginEdit::quotedGroupAuthorKeepsNextPerson()
     }
     const auto walks = indexAndRebuild(path, folder->path());
     QCOMPARE(walks.first, walks.second);
+}
+
+void TestPluginEdit::emptyPartsOfAuthorLists_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QStringList>("result"); // item 1 of records 1 to 4 afterwards
+    const QString groups = QStringLiteral("\"A, B\", \"C\"");
+    QTest::newRow("periods added")
+        << "libauthoraddpunct.so"
+        << QStringList { "Smith J.", groups, "Smith J.; Doe K.", "Smith J., Doe K." };
+    QTest::newRow("periods removed")
+        << "libauthorremovepunct.so"
+        << QStringList { "Smith J", groups, "Smith J; Doe K", "Smith J, Doe K" };
+}
+
+// Author lists with empty parts: a comma before the first name, two quoted group authors
+// holding commas, two semicolons in a row and a comma after the last name. Every person
+// keeps the family name and no empty name is written.
+void TestPluginEdit::emptyPartsOfAuthorLists()
+{
+    QFETCH(QString, library);
+    QFETCH(QStringList, result);
+    const QStringList authors = { QStringLiteral(", Smith J"), QStringLiteral("\"A, B\", \"C\""),
+        QStringLiteral("Smith J;; Doe K"), QStringLiteral("Smith J, Doe K,") };
+    QString path;
+    {
+        DataModel model;
+        path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("empties.ref")));
+        QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+        model.initializeDatabase();
+        for (int i = 0; i < authors.size(); ++i) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            model.getRecord(i + 1, &record);
+            record.item[1] = authors.at(i);
+            record.item[2] = QStringLiteral("Title");
+            record.item[8] = QStringLiteral("EJ");
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(i + 1, &record), 1);
+        }
+        model.closeDatabase();
+    }
+    for (int run = 0; run < 2; ++run) {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        for (int n = 1; n <= authors.size(); ++n)
+            window.recordModel()->select(n);
+        window.pluginEdit(editPlugin(library, 1));
+        QStringList items;
+        for (const QString& line : dump(path))
+            items << line.section(QLatin1Char('|'), 1, 1);
+        QCOMPARE(items, result);
+    }
 }
 
 // Cancel in the progress window stops the run between two records: the records done stay
