@@ -1087,16 +1087,23 @@ void tst_PartialFileCommands::longCommentIsNoChangeOfTheList()
             return;
         dialog->commentEditButton->click();
         dialog->commentEdit->setPlainText(comment);
+        // The dialog gives a comment longer than the file keeps back to shorten.
+        dialog->okButton->click();
+        if (!dialog->isVisible())
+            return;
+        dialog->commentEdit->setPlainText(comment.left(35));
         dialog->okButton->click();
     });
     asked.clear();
     window.fileInfo();
-    QVERIFY(asked.isEmpty());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().kind, Messages::Information);
     QCOMPARE(PartialFile::read(path("refs/p.prt")).comment, comment.left(35));
     QCOMPARE(storedPositions(path("refs/p.prt")), QVector<short>({ 3, 1, 2 }));
     // Another program writes the file; this window changed nothing since it wrote.
     QVERIFY(writePartial(path("refs/p.prt"), "refs", { 2 }, "theirs"));
     const QByteArray theirs = TestSupport::readAll(path("refs/p.prt"));
+    asked.clear();
     window.closeDataFiles();
     QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
     QCOMPARE(TestSupport::readAll(path("refs/p.prt")), theirs);
