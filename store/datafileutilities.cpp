@@ -82,6 +82,7 @@ bool isRealFolder(const QString& path)
 }
 
 QString systemReason(int error);
+QString folderOf(const QString& path);
 
 // Why folder cannot be listed and searched (the system's reason), empty when it can: a
 // folder that cannot be read is never taken for an empty one.
@@ -181,6 +182,8 @@ public:
     {
         discard();
         release();
+        for (const int fd : holds)
+            ::close(fd);
     }
 
     bool stage(const QString& source, const QString& target);
@@ -203,6 +206,7 @@ public:
 private:
     bool stageFile(const QString& source, const QString& target);
     bool stageLink(const QString& source, const QString& target);
+    void holdFolder(const QString& folder);
     bool fail(const QString& path, const QString& reason = QString())
     {
         stop = { path, reason };
@@ -217,6 +221,9 @@ private:
     QStringList heldKept;
     QVector<bool> heldExisted;
     QStringList heldFolders;
+    // The folders held shared while copies are staged below them, and their descriptors.
+    QStringList holdsFor;
+    QVector<int> holds;
 };
 
 // A hidden name beside target; it does not repeat target's name, which may already be as
@@ -290,6 +297,27 @@ private:
     }
 };
 
+// A run that clears what killed runs staged passes over a folder another run holds (see
+// clearStagedBelow): the folder that copies go below is held shared, from before the first
+// hidden name is made there until every copy is in place or gone again. One hold covers the
+// whole tree below it.
+void StagedCopy::holdFolder(const QString& folder)
+{
+    for (const QString& held : holdsFor) {
+        if (folder == held || folder.startsWith(held + QLatin1Char('/')))
+            return;
+    }
+    // The folder itself, also where a symbolic link leads: a clearing may come by another
+    // name. Where it cannot be opened, a clearing cannot look into it either.
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    FileLocks::lockFile(fd, LOCK_SH);
+    holdsFor.append(folder);
+    holds.append(fd);
+}
+
 bool StagedCopy::stageFile(const QString& source, const QString& target)
 {
     QFile in;
@@ -341,6 +369,7 @@ bool StagedCopy::stageLink(const QString& source, const QString& target)
 // own text, never through it. A folder, pipe or device in the target's place stops it.
 bool StagedCopy::stage(const QString& source, const QString& target)
 {
+    holdFolder(folderOf(target));
     const Kind targetKind = kindOf(target);
     if (targetKind == Kind::Folder || targetKind == Kind::Special)
         return fail(target);
@@ -361,6 +390,7 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
     // A target inside the source would copy the tree into itself.
     if (sameOrInside(target, source))
         return fail(target);
+    holdFolder(folderOf(target));
     if (isRealFolder(source)) {
         const QString unread = unreadableFolder(source);
         if (!unread.isEmpty())

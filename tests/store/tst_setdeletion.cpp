@@ -40,6 +40,8 @@ private slots:
     void unreadableFolderStopsBackup();
     void stagedCopiesOfAnotherSetCleared();
     void eraseNamesFolderItCannotRead();
+    void stagedCopyOfARunUnderWayStays_data();
+    void stagedCopyOfARunUnderWayStays();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -517,6 +519,51 @@ void TestSetDeletion::eraseNamesFolderItCannotRead()
                                   "not known")),
         qPrintable(report));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("t/theirs/b.pdf"))), QByteArray("b"));
+}
+
+void TestSetDeletion::stagedCopyOfARunUnderWayStays_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("a linked file copied in") << false;
+    QTest::newRow("a linked folder copied in") << true;
+}
+
+// A file copied into a set's record folder (a link registered in another window) is staged
+// under a hidden name; a backup of another set into the folder holding that set, made
+// meanwhile, leaves the staged copy to the run that makes it.
+void TestSetDeletion::stagedCopyOfARunUnderWayStays()
+{
+    QFETCH(bool, tree);
+    put(QStringLiteral("b/x.ref"), records("set X", 'X'));
+    QVERIFY(QDir().mkpath(at(QStringLiteral("b/x/link/x00001"))));
+    const QString other = put(QStringLiteral("e/other.ref"), records("other", 'O'));
+    const QByteArray paper(200000, 'p');
+    const QString source = put(QStringLiteral("s/in/paper.pdf"), paper);
+    bool backedUp = false;
+    QString backupStop = QStringLiteral("not run");
+    // The other program's backup runs while the copy's first hidden name stands.
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (backedUp || op.kind != DiskTrace::Create || !op.path.contains(QLatin1String("/b/x/")))
+            return;
+        backedUp = true;
+        QByteArray report;
+        TestSupport::runChildReporting(
+            "setdeletion_backup", { other, at(QStringLiteral("b")) }, &report);
+        backupStop = QString::fromUtf8(report).section(QLatin1Char('\n'), 0, 0);
+    });
+    QString why;
+    const QString stopped = tree
+        ? backupDir(at(QStringLiteral("s/in")), at(QStringLiteral("b/x/link/x00001/in")), &why)
+        : copyWhole(source, at(QStringLiteral("b/x/link/x00001/paper.pdf")), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY(backedUp);
+    QCOMPARE(backupStop, QString());
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped + QStringLiteral(": ") + why));
+    QCOMPARE(TestSupport::readAll(at(tree ? QStringLiteral("b/x/link/x00001/in/paper.pdf")
+                                          : QStringLiteral("b/x/link/x00001/paper.pdf"))),
+        paper);
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/other.ref"))), records("other", 'O'));
+    QVERIFY(TestSupport::hiddenEntries(at(QStringLiteral("b/x"))).isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)
