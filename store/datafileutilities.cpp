@@ -1256,6 +1256,55 @@ void checkRemovable(const QString& path, QStringList* refused)
     }
 }
 
+bool sameBytes(const QString& one, const QString& other)
+{
+    QFile a;
+    QFile b;
+    if (!openRegular(one, a) || !openRegular(other, b) || a.size() != b.size())
+        return false;
+    for (;;) {
+        const QByteArray chunk = a.read(copyChunk);
+        if (chunk != b.read(copyChunk) || a.error() != QFileDevice::NoError
+            || b.error() != QFileDevice::NoError)
+            return false;
+        if (chunk.isEmpty())
+            return true;
+    }
+}
+
+// Whether every entry of the tree at target is a copy of the entry of the same name in the
+// tree at source: a folder of such copies, a file of the same bytes, a link of the same
+// text. A run cut off before the set's records file went in place leaves no more than
+// that, and replacing it loses nothing. A hidden entry, a pipe or a folder that cannot be
+// read is no copy.
+bool onlyCopiesOf(const QString& target, const QString& source)
+{
+    const Kind kind = kindOf(target);
+    if (kind != kindOf(source))
+        return false;
+    if (kind == Kind::File)
+        return sameBytes(target, source);
+    if (kind == Kind::Link) {
+        std::error_code one;
+        std::error_code other;
+        const auto text
+            = std::filesystem::read_symlink(QFile::encodeName(target).toStdString(), one);
+        const auto was
+            = std::filesystem::read_symlink(QFile::encodeName(source).toStdString(), other);
+        return !one && !other && text == was;
+    }
+    if (kind != Kind::Folder || !unreadableFolder(target).isEmpty())
+        return false;
+    const QStringList names = QDir(target).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1Char('.'))
+            || !onlyCopiesOf(target + QLatin1Char('/') + name, source + QLatin1Char('/') + name))
+            return false;
+    }
+    return true;
+}
+
 // Why the files in backupFolder under the set's name must not be replaced by its copies:
 // a set open for writing elsewhere (never replaced), or files that are not an earlier
 // copy of this set (its identity differs or cannot be told), which only the caller's
@@ -1277,6 +1326,11 @@ Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
     const bool sameSet = kind == Kind::File && SetIdentity::readFile(own, &mine)
         && SetIdentity::readFile(target, &theirs) && mine.id == theirs.id;
     if (sameSet)
+        return Stop();
+    const QString ownFolder = set.folder + QLatin1Char('/') + set.base;
+    const QString folderThere = backupFolder + QLatin1Char('/') + set.base;
+    if (kind == Kind::Missing && !present(folderThere + QStringLiteral(".ovf"))
+        && !present(folderThere + QStringLiteral(".idx")) && onlyCopiesOf(folderThere, ownFolder))
         return Stop();
     // Without a records file there, what the set's name holds is left by another set (or
     // by a run cut off): whose it is cannot be told.

@@ -42,6 +42,7 @@ private slots:
     void eraseNamesFolderItCannotRead();
     void stagedCopyOfARunUnderWayStays_data();
     void stagedCopyOfARunUnderWayStays();
+    void killedBackupRunAgainAsksNothing();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -252,8 +253,8 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         // Killed while copying: the set is whole.
         QVERIFY2(QFileInfo::exists(ref), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/refs"))), before);
-        // The set's folder put in place before its records file cannot be told from
-        // another set's: that is asked.
+        // The set's folder put in place before its records file holds only copies of the
+        // set's own files: replacing it loses nothing, and nothing is asked.
         QStringList asked;
         const ReplaceQuestion yes = [&asked](const QString& path) {
             asked << path;
@@ -261,8 +262,7 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         };
         QString why;
         QCOMPARE(deleteAll(ref, yes, &why), QString());
-        QVERIFY2(asked.isEmpty() || asked == QStringList { at(QStringLiteral("d/deleted/refs")) },
-            qPrintable(at1 + ": " + asked.join(' ')));
+        QVERIFY2(asked.isEmpty(), qPrintable(at1 + ": " + asked.join(' ')));
         QVERIFY2(!QFileInfo::exists(ref), qPrintable(at1));
         QVERIFY2(!QFileInfo::exists(at(QStringLiteral("d/refs"))), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/deleted/refs"))), before);
@@ -564,6 +564,43 @@ void TestSetDeletion::stagedCopyOfARunUnderWayStays()
         paper);
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/other.ref"))), records("other", 'O'));
     QVERIFY(TestSupport::hiddenEntries(at(QStringLiteral("b/x"))).isEmpty());
+}
+
+// A first backup killed at each write and run again with no one to ask: what the killed
+// run put in place is the set's own, so the second run replaces it and the copy is whole.
+// A file there that is no copy of the set's still stops it.
+void TestSetDeletion::killedBackupRunAgainAsksNothing()
+{
+    int killed = 0;
+    for (int write = 1; write < 40; ++write) {
+        init();
+        const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
+        put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
+        put(QStringLiteral("d/refs/link/refs00001/a.pdf"), QByteArray(3000, 'a'));
+        put(QStringLiteral("d/refs/link/refs00002/b.pdf"), QByteArray(3000, 'b'));
+        QVERIFY(QDir().mkdir(at(QStringLiteral("b"))));
+        const auto before = TestSupport::treeSnapshot(at(QStringLiteral("d/refs")));
+        const int status = TestSupport::runChild(
+            "setdeletion_killed", { ref, QString::number(write), at(QStringLiteral("b")) });
+        if (status == 0)
+            break;
+        ++killed;
+        const QString at1 = QStringLiteral("killed at write %1").arg(write);
+        QString why;
+        QVERIFY2(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why).isEmpty(),
+            qPrintable(at1 + ": " + why));
+        QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("b/refs"))), before);
+        QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ovf"))), QByteArray(5000, 'o'));
+        QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b"))).isEmpty(),
+            qPrintable(at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("b"))).join(' ')));
+        // One file there that the set does not hold (or holds otherwise) is asked about.
+        QVERIFY(QFile::remove(at(QStringLiteral("b/refs.ref"))));
+        put(QStringLiteral("b/refs/link/refs00001/a.pdf"), "another a");
+        QCOMPARE(backup(ref, at(QStringLiteral("b"))), at(QStringLiteral("b/refs")));
+        QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs/link/refs00001/a.pdf"))),
+            QByteArray("another a"));
+    }
+    QVERIFY(killed >= 3);
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)
