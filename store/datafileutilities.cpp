@@ -1275,8 +1275,8 @@ bool sameBytes(const QString& one, const QString& other)
 // Whether every entry of the tree at target is a copy of the entry of the same name in the
 // tree at source: a folder of such copies, a file of the same bytes, a link of the same
 // text. A run cut off before the set's records file went in place leaves no more than
-// that, and replacing it loses nothing. A hidden entry, a pipe or a folder that cannot be
-// read is no copy.
+// that (and a run under way its staged copies too), and replacing it loses nothing. Any
+// other hidden entry, a pipe or a folder that cannot be read is no copy.
 bool onlyCopiesOf(const QString& target, const QString& source)
 {
     const Kind kind = kindOf(target);
@@ -1298,6 +1298,9 @@ bool onlyCopiesOf(const QString& target, const QString& source)
     const QStringList names = QDir(target).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
+        // What a run staging there now made is its own, and no copy replaces it.
+        if (stagingName(name))
+            continue;
         if (name.startsWith(QLatin1Char('.'))
             || !onlyCopiesOf(target + QLatin1Char('/') + name, source + QLatin1Char('/') + name))
             return false;

@@ -43,6 +43,7 @@ private slots:
     void stagedCopyOfARunUnderWayStays_data();
     void stagedCopyOfARunUnderWayStays();
     void killedBackupRunAgainAsksNothing();
+    void twoBackupsOfOneSetAtOnce();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -601,6 +602,38 @@ void TestSetDeletion::killedBackupRunAgainAsksNothing()
             QByteArray("another a"));
     }
     QVERIFY(killed >= 3);
+}
+
+// Two programs back up one set into one folder at once: the second, coming while the first
+// stages its copies there, finds only the set's own copies and the first run's staged ones,
+// and is no other set's; both end whole, and nothing hidden stays.
+void TestSetDeletion::twoBackupsOfOneSetAtOnce()
+{
+    const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
+    put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
+    put(QStringLiteral("d/refs/link/refs00001/a.pdf"), QByteArray(3000, 'a'));
+    put(QStringLiteral("d/refs/link/refs00002/b.pdf"), QByteArray(3000, 'b'));
+    QVERIFY(QDir().mkdir(at(QStringLiteral("b"))));
+    const auto before = TestSupport::treeSnapshot(at(QStringLiteral("d/refs")));
+    bool second = false;
+    QByteArray report;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (second || op.kind != DiskTrace::Write || !op.path.contains(QLatin1String("/b/refs/")))
+            return;
+        second = true;
+        TestSupport::runChildReporting(
+            "setdeletion_backup", { ref, at(QStringLiteral("b")) }, &report);
+    });
+    QString why;
+    const QString stopped = backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY(second);
+    QCOMPARE(QString::fromUtf8(report).section(QLatin1Char('\n'), 0, 0), QString());
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped + ": " + why));
+    QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("b/refs"))), before);
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ovf"))), QByteArray(5000, 'o'));
+    QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b"))).isEmpty(),
+        qPrintable(TestSupport::hiddenEntries(at(QStringLiteral("b"))).join(' ')));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)
