@@ -3,6 +3,7 @@
 #include "database.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "linkfolders.h"
 #include "longcommand.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
@@ -70,7 +71,10 @@ QStringList editRunFolderLinks(const QString& dataFile)
     const QDir folder(own.absolutePath());
     for (const QString& name :
         folder.entryList({ QStringLiteral("*.ref") }, QDir::Files, QDir::Name)) {
-        if (name == own.fileName())
+        // The set itself under a second name (a symbolic or hard link) is no other set.
+        const QString real = QFileInfo(folder.filePath(name)).canonicalFilePath();
+        if (name == own.fileName()
+            || (!real.isEmpty() && LinkFolders::sameEntry(real, own.canonicalFilePath())))
             continue;
         DataModel other;
         other.setDatabaseFileNames(folder.filePath(name));

@@ -476,10 +476,13 @@ QString ShowLinkDialog::otherRecordsNaming(const QString& path) const
     if (!otherUsers)
         return QString();
     const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink())
-        return otherUsers(path);
-    // Whatever a folder holds goes with it: each file in it is asked about.
-    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    const QString itself = otherUsers(path);
+    if (!itself.isEmpty() || !info.isDir() || info.isSymLink())
+        return itself;
+    // Whatever a folder holds goes with it: each file and folder in it (a linked folder) is
+    // asked about.
+    QDirIterator it(path,
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString named = otherUsers(it.next());

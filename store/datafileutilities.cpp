@@ -82,6 +82,7 @@ bool isRealFolder(const QString& path)
 }
 
 QString systemReason(int error);
+QString folderOf(const QString& path);
 
 // Why folder cannot be listed and searched (the system's reason), empty when it can: a
 // folder that cannot be read is never taken for an empty one.
@@ -181,6 +182,8 @@ public:
     {
         discard();
         release();
+        for (const int fd : holds)
+            ::close(fd);
     }
 
     bool stage(const QString& source, const QString& target);
@@ -203,6 +206,7 @@ public:
 private:
     bool stageFile(const QString& source, const QString& target);
     bool stageLink(const QString& source, const QString& target);
+    void holdFolder(const QString& folder);
     bool fail(const QString& path, const QString& reason = QString())
     {
         stop = { path, reason };
@@ -217,6 +221,9 @@ private:
     QStringList heldKept;
     QVector<bool> heldExisted;
     QStringList heldFolders;
+    // The folders held shared while copies are staged below them, and their descriptors.
+    QStringList holdsFor;
+    QVector<int> holds;
 };
 
 // A hidden name beside target; it does not repeat target's name, which may already be as
@@ -290,6 +297,27 @@ private:
     }
 };
 
+// A run that clears what killed runs staged passes over a folder another run holds (see
+// clearStagedBelow): the folder that copies go below is held shared, from before the first
+// hidden name is made there until every copy is in place or gone again. One hold covers the
+// whole tree below it.
+void StagedCopy::holdFolder(const QString& folder)
+{
+    for (const QString& held : holdsFor) {
+        if (folder == held || folder.startsWith(held + QLatin1Char('/')))
+            return;
+    }
+    // The folder itself, also where a symbolic link leads: a clearing may come by another
+    // name. Where it cannot be opened, a clearing cannot look into it either.
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    FileLocks::lockFile(fd, LOCK_SH);
+    holdsFor.append(folder);
+    holds.append(fd);
+}
+
 bool StagedCopy::stageFile(const QString& source, const QString& target)
 {
     QFile in;
@@ -341,6 +369,7 @@ bool StagedCopy::stageLink(const QString& source, const QString& target)
 // own text, never through it. A folder, pipe or device in the target's place stops it.
 bool StagedCopy::stage(const QString& source, const QString& target)
 {
+    holdFolder(folderOf(target));
     const Kind targetKind = kindOf(target);
     if (targetKind == Kind::Folder || targetKind == Kind::Special)
         return fail(target);
@@ -361,6 +390,7 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
     // A target inside the source would copy the tree into itself.
     if (sameOrInside(target, source))
         return fail(target);
+    holdFolder(folderOf(target));
     if (isRealFolder(source)) {
         const QString unread = unreadableFolder(source);
         if (!unread.isEmpty())
@@ -1226,6 +1256,58 @@ void checkRemovable(const QString& path, QStringList* refused)
     }
 }
 
+bool sameBytes(const QString& one, const QString& other)
+{
+    QFile a;
+    QFile b;
+    if (!openRegular(one, a) || !openRegular(other, b) || a.size() != b.size())
+        return false;
+    for (;;) {
+        const QByteArray chunk = a.read(copyChunk);
+        if (chunk != b.read(copyChunk) || a.error() != QFileDevice::NoError
+            || b.error() != QFileDevice::NoError)
+            return false;
+        if (chunk.isEmpty())
+            return true;
+    }
+}
+
+// Whether every entry of the tree at target is a copy of the entry of the same name in the
+// tree at source: a folder of such copies, a file of the same bytes, a link of the same
+// text. A run cut off before the set's records file went in place leaves no more than
+// that (and a run under way its staged copies too), and replacing it loses nothing. Any
+// other hidden entry, a pipe or a folder that cannot be read is no copy.
+bool onlyCopiesOf(const QString& target, const QString& source)
+{
+    const Kind kind = kindOf(target);
+    if (kind != kindOf(source))
+        return false;
+    if (kind == Kind::File)
+        return sameBytes(target, source);
+    if (kind == Kind::Link) {
+        std::error_code one;
+        std::error_code other;
+        const auto text
+            = std::filesystem::read_symlink(QFile::encodeName(target).toStdString(), one);
+        const auto was
+            = std::filesystem::read_symlink(QFile::encodeName(source).toStdString(), other);
+        return !one && !other && text == was;
+    }
+    if (kind != Kind::Folder || !unreadableFolder(target).isEmpty())
+        return false;
+    const QStringList names = QDir(target).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        // What a run staging there now made is its own, and no copy replaces it.
+        if (stagingName(name))
+            continue;
+        if (name.startsWith(QLatin1Char('.'))
+            || !onlyCopiesOf(target + QLatin1Char('/') + name, source + QLatin1Char('/') + name))
+            return false;
+    }
+    return true;
+}
+
 // Why the files in backupFolder under the set's name must not be replaced by its copies:
 // a set open for writing elsewhere (never replaced), or files that are not an earlier
 // copy of this set (its identity differs or cannot be told), which only the caller's
@@ -1247,6 +1329,11 @@ Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
     const bool sameSet = kind == Kind::File && SetIdentity::readFile(own, &mine)
         && SetIdentity::readFile(target, &theirs) && mine.id == theirs.id;
     if (sameSet)
+        return Stop();
+    const QString ownFolder = set.folder + QLatin1Char('/') + set.base;
+    const QString folderThere = backupFolder + QLatin1Char('/') + set.base;
+    if (kind == Kind::Missing && !present(folderThere + QStringLiteral(".ovf"))
+        && !present(folderThere + QStringLiteral(".idx")) && onlyCopiesOf(folderThere, ownFolder))
         return Stop();
     // Without a records file there, what the set's name holds is left by another set (or
     // by a run cut off): whose it is cannot be told.

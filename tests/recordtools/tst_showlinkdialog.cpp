@@ -39,8 +39,8 @@ private slots:
     void treeDeleteNamesOtherRecords();
 
 private:
-    static bool makeFile(const QString& path, QFile::Permissions permissions
-        = QFile::ReadOwner | QFile::WriteOwner);
+    static bool makeFile(
+        const QString& path, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner);
     static void focusOn(QWidget* widget);
     bool startDialog(ShowLinkDialog& dialog, QString memo, int number = 123);
     QStringList listTexts(const ShowLinkDialog& dialog) const;
@@ -119,8 +119,7 @@ void TestShowLinkDialog::memoLines_data()
 {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("lower-case link, blank")
-        << "link: a.pdf" << QStringList { "a.pdf" };
+    QTest::newRow("lower-case link, blank") << "link: a.pdf" << QStringList { "a.pdf" };
     QTest::newRow("drive letter") << "Link: C:\\papers\\x.pdf" << QStringList {};
     QTest::newRow("link alone") << "Link:   " << QStringList {};
     QTest::newRow("web addresses")
@@ -198,8 +197,9 @@ void TestShowLinkDialog::lookupOrder()
     QCOMPARE(dialog.locateLinkedItem(outside + "/only.pdf"), outside + "/only.pdf");
     QCOMPARE(dialog.locateLinkedItem("none.pdf"), QString());
     QCOMPARE(dialog.showLinkedItems({ "both.pdf", "https://example.org/a b" }), 2);
-    QCOMPARE(opened, (QList<QUrl> { QUrl::fromLocalFile(associated + "/link/both.pdf"),
-                         QUrl(QStringLiteral("https://example.org/a b")) }));
+    QCOMPARE(opened,
+        (QList<QUrl> { QUrl::fromLocalFile(associated + "/link/both.pdf"),
+            QUrl(QStringLiteral("https://example.org/a b")) }));
     QVERIFY(told.isEmpty());
 }
 
@@ -222,8 +222,8 @@ void TestShowLinkDialog::hostileLinksNotOpened()
     QVERIFY(makeFile(root + "/outside.txt"));
     QVERIFY(QFile::link(root + "/outside.txt", associated + "/link/out.txt"));
     QVERIFY(QFile::link(root, associated + "/link/dir"));
-    QVERIFY(makeFile(associated + "/link/run.sh",
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(makeFile(
+        associated + "/link/run.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(makeFile(associated + "/link/start.desktop"));
     ShowLinkDialog dialog;
     QVERIFY(startDialog(dialog, QStringLiteral("Link:") + text));
@@ -248,8 +248,9 @@ void TestShowLinkDialog::deleteMemoLinks()
     QVERIFY(makeFile(root + "/target.pdf"));
     QVERIFY(QFile::link(root + "/target.pdf", associated + "/link/linked.pdf"));
     ShowLinkDialog dialog;
-    QVERIFY(startDialog(dialog, QStringLiteral(
-        "link: a.pdf<br>Link:sub\\b.pdf<br>Link:kept.pdf<br>https://x.org<br>Note")));
+    QVERIFY(startDialog(dialog,
+        QStringLiteral(
+            "link: a.pdf<br>Link:sub\\b.pdf<br>Link:kept.pdf<br>https://x.org<br>Note")));
     focusOn(dialog.linkedFileWidget);
     QCOMPARE(dialog.focusedList(), 1);
     answers << QMessageBox::No;
@@ -454,9 +455,17 @@ void TestShowLinkDialog::treeDeleteNamesOtherRecords_data()
     QTest::addColumn<QString>("entry"); // the tree entry deleted
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("gone");
-    QTest::newRow("the file, kept") << "a.pdf" << int(QMessageBox::No) << false;
-    QTest::newRow("the file, deleted when told") << "a.pdf" << int(QMessageBox::Ok) << true;
-    QTest::newRow("the folder holding it, kept") << "scans" << int(QMessageBox::No) << false;
+    QTest::addColumn<QString>("named"); // the end of the path another record names
+    QTest::newRow("the file, kept") << "a.pdf" << int(QMessageBox::No) << false << "/a.pdf";
+    QTest::newRow("the file, deleted when told")
+        << "a.pdf" << int(QMessageBox::Ok) << true << "/a.pdf";
+    QTest::newRow("the folder holding it, kept")
+        << "scans" << int(QMessageBox::No) << false << "/a.pdf";
+    // A linked folder: another record's line may name the folder itself, or one inside it.
+    QTest::newRow("the folder named itself, kept")
+        << "scans" << int(QMessageBox::No) << false << "/scans";
+    QTest::newRow("the folder holding a named folder, kept")
+        << "scans" << int(QMessageBox::No) << false << "/scans/inner";
 }
 
 // Deleting from the folder tree a file that another record's Memo names (or a folder that
@@ -466,15 +475,17 @@ void TestShowLinkDialog::treeDeleteNamesOtherRecords()
     QFETCH(QString, entry);
     QFETCH(int, answer);
     QFETCH(bool, gone);
+    QFETCH(QString, named);
     const QString unique = associated + "/link/papers00123";
     QVERIFY(makeFile(unique + "/a.pdf"));
     QVERIFY(makeFile(unique + "/scans/a.pdf"));
+    QVERIFY(makeFile(unique + "/scans/inner/b.pdf"));
     QVERIFY(makeFile(unique + "/free.pdf"));
     ShowLinkDialog dialog;
     QStringList checked;
-    dialog.setOtherUsers([&checked](const QString& path) {
+    dialog.setOtherUsers([&checked, &named](const QString& path) {
         checked << path;
-        return path.endsWith(QLatin1String("/a.pdf"))
+        return path.endsWith(named)
             ? QStringLiteral("record 2 names it in its Memo (Link: %1)").arg(path)
             : QString();
     });

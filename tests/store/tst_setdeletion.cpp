@@ -40,6 +40,10 @@ private slots:
     void unreadableFolderStopsBackup();
     void stagedCopiesOfAnotherSetCleared();
     void eraseNamesFolderItCannotRead();
+    void stagedCopyOfARunUnderWayStays_data();
+    void stagedCopyOfARunUnderWayStays();
+    void killedBackupRunAgainAsksNothing();
+    void twoBackupsOfOneSetAtOnce();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -250,8 +254,8 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         // Killed while copying: the set is whole.
         QVERIFY2(QFileInfo::exists(ref), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/refs"))), before);
-        // The set's folder put in place before its records file cannot be told from
-        // another set's: that is asked.
+        // The set's folder put in place before its records file holds only copies of the
+        // set's own files: replacing it loses nothing, and nothing is asked.
         QStringList asked;
         const ReplaceQuestion yes = [&asked](const QString& path) {
             asked << path;
@@ -259,8 +263,7 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         };
         QString why;
         QCOMPARE(deleteAll(ref, yes, &why), QString());
-        QVERIFY2(asked.isEmpty() || asked == QStringList { at(QStringLiteral("d/deleted/refs")) },
-            qPrintable(at1 + ": " + asked.join(' ')));
+        QVERIFY2(asked.isEmpty(), qPrintable(at1 + ": " + asked.join(' ')));
         QVERIFY2(!QFileInfo::exists(ref), qPrintable(at1));
         QVERIFY2(!QFileInfo::exists(at(QStringLiteral("d/refs"))), qPrintable(at1));
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/deleted/refs"))), before);
@@ -517,6 +520,120 @@ void TestSetDeletion::eraseNamesFolderItCannotRead()
                                   "not known")),
         qPrintable(report));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("t/theirs/b.pdf"))), QByteArray("b"));
+}
+
+void TestSetDeletion::stagedCopyOfARunUnderWayStays_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("a linked file copied in") << false;
+    QTest::newRow("a linked folder copied in") << true;
+}
+
+// A file copied into a set's record folder (a link registered in another window) is staged
+// under a hidden name; a backup of another set into the folder holding that set, made
+// meanwhile, leaves the staged copy to the run that makes it.
+void TestSetDeletion::stagedCopyOfARunUnderWayStays()
+{
+    QFETCH(bool, tree);
+    put(QStringLiteral("b/x.ref"), records("set X", 'X'));
+    QVERIFY(QDir().mkpath(at(QStringLiteral("b/x/link/x00001"))));
+    const QString other = put(QStringLiteral("e/other.ref"), records("other", 'O'));
+    const QByteArray paper(200000, 'p');
+    const QString source = put(QStringLiteral("s/in/paper.pdf"), paper);
+    bool backedUp = false;
+    QString backupStop = QStringLiteral("not run");
+    // The other program's backup runs while the copy's first hidden name stands.
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (backedUp || op.kind != DiskTrace::Create || !op.path.contains(QLatin1String("/b/x/")))
+            return;
+        backedUp = true;
+        QByteArray report;
+        TestSupport::runChildReporting(
+            "setdeletion_backup", { other, at(QStringLiteral("b")) }, &report);
+        backupStop = QString::fromUtf8(report).section(QLatin1Char('\n'), 0, 0);
+    });
+    QString why;
+    const QString stopped = tree
+        ? backupDir(at(QStringLiteral("s/in")), at(QStringLiteral("b/x/link/x00001/in")), &why)
+        : copyWhole(source, at(QStringLiteral("b/x/link/x00001/paper.pdf")), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY(backedUp);
+    QCOMPARE(backupStop, QString());
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped + QStringLiteral(": ") + why));
+    QCOMPARE(TestSupport::readAll(at(tree ? QStringLiteral("b/x/link/x00001/in/paper.pdf")
+                                          : QStringLiteral("b/x/link/x00001/paper.pdf"))),
+        paper);
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/other.ref"))), records("other", 'O'));
+    QVERIFY(TestSupport::hiddenEntries(at(QStringLiteral("b/x"))).isEmpty());
+}
+
+// A first backup killed at each write and run again with no one to ask: what the killed
+// run put in place is the set's own, so the second run replaces it and the copy is whole.
+// A file there that is no copy of the set's still stops it.
+void TestSetDeletion::killedBackupRunAgainAsksNothing()
+{
+    int killed = 0;
+    for (int write = 1; write < 40; ++write) {
+        init();
+        const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
+        put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
+        put(QStringLiteral("d/refs/link/refs00001/a.pdf"), QByteArray(3000, 'a'));
+        put(QStringLiteral("d/refs/link/refs00002/b.pdf"), QByteArray(3000, 'b'));
+        QVERIFY(QDir().mkdir(at(QStringLiteral("b"))));
+        const auto before = TestSupport::treeSnapshot(at(QStringLiteral("d/refs")));
+        const int status = TestSupport::runChild(
+            "setdeletion_killed", { ref, QString::number(write), at(QStringLiteral("b")) });
+        if (status == 0)
+            break;
+        ++killed;
+        const QString at1 = QStringLiteral("killed at write %1").arg(write);
+        QString why;
+        QVERIFY2(backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why).isEmpty(),
+            qPrintable(at1 + ": " + why));
+        QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("b/refs"))), before);
+        QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ovf"))), QByteArray(5000, 'o'));
+        QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b"))).isEmpty(),
+            qPrintable(at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("b"))).join(' ')));
+        // One file there that the set does not hold (or holds otherwise) is asked about.
+        QVERIFY(QFile::remove(at(QStringLiteral("b/refs.ref"))));
+        put(QStringLiteral("b/refs/link/refs00001/a.pdf"), "another a");
+        QCOMPARE(backup(ref, at(QStringLiteral("b"))), at(QStringLiteral("b/refs")));
+        QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs/link/refs00001/a.pdf"))),
+            QByteArray("another a"));
+    }
+    QVERIFY(killed >= 3);
+}
+
+// Two programs back up one set into one folder at once: the second, coming while the first
+// stages its copies there, finds only the set's own copies and the first run's staged ones,
+// and is no other set's; both end whole, and nothing hidden stays.
+void TestSetDeletion::twoBackupsOfOneSetAtOnce()
+{
+    const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
+    put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
+    put(QStringLiteral("d/refs/link/refs00001/a.pdf"), QByteArray(3000, 'a'));
+    put(QStringLiteral("d/refs/link/refs00002/b.pdf"), QByteArray(3000, 'b'));
+    QVERIFY(QDir().mkdir(at(QStringLiteral("b"))));
+    const auto before = TestSupport::treeSnapshot(at(QStringLiteral("d/refs")));
+    bool second = false;
+    QByteArray report;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (second || op.kind != DiskTrace::Write || !op.path.contains(QLatin1String("/b/refs/")))
+            return;
+        second = true;
+        TestSupport::runChildReporting(
+            "setdeletion_backup", { ref, at(QStringLiteral("b")) }, &report);
+    });
+    QString why;
+    const QString stopped = backup(ref, at(QStringLiteral("b")), ReplaceQuestion(), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY(second);
+    QCOMPARE(QString::fromUtf8(report).section(QLatin1Char('\n'), 0, 0), QString());
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped + ": " + why));
+    QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("b/refs"))), before);
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ovf"))), QByteArray(5000, 'o'));
+    QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b"))).isEmpty(),
+        qPrintable(TestSupport::hiddenEntries(at(QStringLiteral("b"))).join(' ')));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)

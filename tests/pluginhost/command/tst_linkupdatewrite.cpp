@@ -481,6 +481,9 @@ void TestLinkUpdateWrite::anotherSetInTheFolderNamesTheFile_data()
     QTest::newRow("it names another file") << "Link: doc2.pdf" << false << "";
     QTest::newRow("it cannot be read")
         << "unreadable" << true << "as the data file b.ref in the same folder cannot be read";
+    // A symbolic or hard link to the set is the set itself, not another one.
+    QTest::newRow("it is a symbolic link to this set") << "symbolic link" << false << "";
+    QTest::newRow("it is a hard link to this set") << "hard link" << false << "";
 }
 
 // Two sets in one folder, each with a record whose Memo may name a file beside both: the
@@ -495,8 +498,16 @@ void TestLinkUpdateWrite::anotherSetInTheFolderNamesTheFile()
     const QString root = QFileInfo(dataFile).absolutePath();
     const QString doc = root + "/doc1.pdf";
     const QString b = root + "/b.ref";
-    QVERIFY(TestSupport::copySet(dataFile, b));
-    if (other == QLatin1String("unreadable"))
+    if (other == QLatin1String("symbolic link"))
+        QVERIFY(QFile::link(QStringLiteral("s.ref"), b));
+    else if (other == QLatin1String("hard link"))
+        QCOMPARE(
+            ::link(QFile::encodeName(dataFile).constData(), QFile::encodeName(b).constData()), 0);
+    else
+        QVERIFY(TestSupport::copySet(dataFile, b));
+    if (other.endsWith(QLatin1String(" link"))) {
+        // (the set's own lines, written below)
+    } else if (other == QLatin1String("unreadable"))
         QVERIFY(TestSupport::writeAll(b, "no data file"));
     else
         QVERIFY(setMemos(b, { { 1, QString(other).replace(QStringLiteral("%1"), root) } }));
