@@ -545,7 +545,7 @@ private:
     // the test, at the first part's brace; after when the arguments are not all there.
     int argumentConditionalEnd(const QString& name, int pos, int after)
     {
-        const int open = skipSpace(after);
+        const int open = skipToArgument(after);
         if (open >= length || text.at(open) != QLatin1Char('{'))
             return after;
         const int testEnd = groupEnd(open);
@@ -566,13 +566,13 @@ private:
             if (key.isEmpty())
                 return after;
         }
-        const int first = skipSpace(testEnd);
+        const int first = skipToArgument(testEnd);
         if (first >= length || text.at(first) != QLatin1Char('{'))
             return after;
         const int firstEnd = groupEnd(first);
         if (firstEnd < 0)
             return after;
-        const int second = skipSpace(firstEnd);
+        const int second = skipToArgument(firstEnd);
         if (second >= length || text.at(second) != QLatin1Char('{'))
             return after;
         const int secondEnd = groupEnd(second);
@@ -1225,6 +1225,14 @@ private:
     }
 
     // Blanks and line ends that TeX skips between a command and its arguments.
+    // Past the blanks and comments TeX passes over before a macro's next argument.
+    int skipToArgument(int from) const
+    {
+        for (from = skipSpace(from); from < length && text.at(from) == QLatin1Char('%');)
+            from = skipSpace(lineEnd(from));
+        return from;
+    }
+
     int skipSpace(int from) const
     {
         while (from < length
