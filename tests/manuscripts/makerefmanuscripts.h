@@ -598,6 +598,15 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\begingroup\\global\\drafttrue\\endgroup\n\\ifdraft Shown draft~\\cite{Papers: 6}."
             "\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
             {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
+        { "local setter after a global one in a group", "\\newif\\ifdraft",
+            "\\begingroup\\global\\drafttrue\\draftfalse\\endgroup\n\\ifdraft Shown draft~\\cite{"
+            "Papers: 6}.\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
+        { "global setter in an inner group", "\\newif\\ifdraft",
+            "\\begingroup\\draftfalse\\begingroup\\global\\drafttrue\\endgroup\\draftfalse"
+            "\\endgroup\n\\ifdraft Shown draft~\\cite{Papers: 6}.\\else Hidden final~\\cite{"
+            "Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
     };
 }
 

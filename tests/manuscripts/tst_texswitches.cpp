@@ -385,6 +385,26 @@ void tst_TeXSwitches::hostileShapesRead_data()
         open += QStringLiteral("\\fi");
     open += QStringLiteral("\n\\end{document}\n");
     QTest::newRow("open conditionals with setters") << open << QStringLiteral("3");
+    // Groups never closed, each setting a switch globally and then locally: the last setting
+    // of \\ifsa is its local false.
+    auto letters = [](int n) {
+        QString name;
+        do {
+            name += QChar('a' + n % 26);
+            n /= 26;
+        } while (n > 0);
+        return name;
+    };
+    QString groups = QStringLiteral("\\documentclass{article}\n");
+    for (int k = 0; k < 3000; ++k)
+        groups += QStringLiteral("\\newif\\ifs%1\n").arg(letters(k));
+    groups += QStringLiteral("\\begin{document}\n");
+    for (int k = 0; k < 6000; ++k)
+        groups
+            += QStringLiteral("\\begingroup\\global\\s%1true\\s%1false\n").arg(letters(k % 3000));
+    groups += QStringLiteral("\\ifsa A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi\n"
+                             "\\end{document}\n");
+    QTest::newRow("global setters in open groups") << groups << QStringLiteral("3");
 }
 
 void tst_TeXSwitches::hostileShapesRead()
