@@ -598,6 +598,19 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\begingroup\\global\\drafttrue\\endgroup\n\\ifdraft Shown draft~\\cite{Papers: 6}."
             "\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
             {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
+        // A toggle or boolean is false until it is set.
+        { "toggle and booleans never set",
+            "\\usepackage{etoolbox}\n\\usepackage{ifthen}\n\\newtoggle{draft}\n\\newbool{long}\n"
+            "\\newboolean{final}",
+            "\\iftoggle{draft}{Hidden a~\\cite{Papers: 7}.}{Shown a~\\cite{Papers: 6}.}\n"
+            "\\ifbool{long}{Hidden b~\\cite{Papers: 9}.}{Shown b~\\cite{Papers: 8}.}\n"
+            "\\ifthenelse{\\boolean{final}}{Hidden c~\\cite{Papers: 10}.}{Shown c~\\cite{Papers: "
+            "11}.}",
+            {}, { 6, 8, 11 }, { 6, 8, 11 },
+            "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}|~\\cite{Papers: "
+            "9}@conditional:\\ifbool{long}|~\\cite{Papers: "
+            "10}@conditional:\\ifthenelse{\\boolean{final}}",
+            "" },
         { "local setter after a global one in a group", "\\newif\\ifdraft",
             "\\begingroup\\global\\drafttrue\\draftfalse\\endgroup\n\\ifdraft Shown draft~\\cite{"
             "Papers: 6}.\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",

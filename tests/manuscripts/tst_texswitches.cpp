@@ -281,6 +281,11 @@ void tst_TeXSwitches::setters_data()
         << QString()
         << QStringLiteral("\\mytrue \\ifmy A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
         << QStringLiteral("4,3") << QString();
+    // TeX's own test let to a constant: the constant's part alone is typeset.
+    QTest::newRow("a primitive test let to iffalse")
+        << QStringLiteral("\\let\\ifx\\iffalse")
+        << QStringLiteral("\\ifx\\a\\a A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi")
+        << QStringLiteral("3") << QStringLiteral("~\\cite{Papers: 4}@conditional:\\ifx");
     QTest::newRow("unless") << QStringLiteral("\\newif\\ifdraft")
                             << QStringLiteral("\\unless\\ifdraft A~\\cite{Papers: 3}\\fi "
                                               "\\ifdraft B~\\cite{Papers: 4}\\fi")
