@@ -430,6 +430,9 @@ void RichTextParse::noteFont(const QByteArray& keyword, qint64 param, bool hasPa
 void RichTextParse::noteRevision(const QByteArray& keyword, qint64 param, bool hasParam)
 {
     if (keyword == "deleted" || keyword == "plain") {
+        // A word read as a Unicode character's fallback (or in a skipped group) acts on nothing.
+        if (destination == SkipDestination)
+            return;
         flushLead();
         deleted = keyword == "deleted" && (!hasParam || param != 0);
     } else if (keyword == "field" && readable() && depth >= 1) {
