@@ -430,9 +430,6 @@ void RichTextParse::noteFont(const QByteArray& keyword, qint64 param, bool hasPa
 void RichTextParse::noteRevision(const QByteArray& keyword, qint64 param, bool hasParam)
 {
     if (keyword == "deleted" || keyword == "plain") {
-        // A word read as a Unicode character's fallback (or in a skipped group) acts on nothing.
-        if (destination == SkipDestination)
-            return;
         flushLead();
         deleted = keyword == "deleted" && (!hasParam || param != 0);
     } else if (keyword == "field" && readable() && depth >= 1) {
@@ -1856,9 +1853,13 @@ QByteArray RichTextParse::heldAfter(
             }
             continue;
         }
+        // The reader takes a revision's start or end for one even where it stands as a
+        // Unicode character's fallback (whose count the range may not know): so does this.
+        const bool revision = word == "deleted" || word == "plain";
         if (fallback > 0) {
             --fallback;
-            continue;
+            if (!revision)
+                continue;
         }
         if (word == "u" && hasParam) {
             fallback = level.unicodeSkip;

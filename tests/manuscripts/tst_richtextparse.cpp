@@ -104,8 +104,6 @@ private slots:
     void unclosedLines();
     void heldAfter_data();
     void heldAfter();
-    void fallbackWords_data();
-    void fallbackWords();
     void endsParagraph_data();
     void endsParagraph();
     void offsets();
@@ -409,33 +407,13 @@ void tst_RichTextParse::heldAfter_data()
     QTest::newRow("code pages at two levels")
         << QByteArray("{\\rtf1 {[#\\ansicpg932{{\\ansicpg5{{}}{}}}{]\\'83}}}")
         << QByteArray("{\\ansicpg5 ");
+    // A revision's start and end act even as a Unicode character's fallback, as the reader
+    // takes them.
+    QTest::newRow("deleted as a fallback")
+        << QByteArray("{\\rtf1 [#1\\u2\\deleted>\\plain] x\\par}")
+        << QByteArray("{\\deleted>}\\plain ");
     QTest::newRow("default font in a closed group")
         << QByteArray("{\\rtf1 [#1 {\\deff1 a}\\b] x\\par}") << QByteArray("\\b\\deff1 ");
-}
-
-void tst_RichTextParse::fallbackWords_data()
-{
-    QTest::addColumn<QByteArray>("rtf");
-    QTest::addColumn<QByteArray>("deleted");
-    // A control word that stands as a Unicode character's fallback is skipped whole: it
-    // starts no deleted revision and ends none, as the rewrite of a mark drops it too.
-    QTest::newRow("deleted as a fallback")
-        << QByteArray("{\\rtf1 a\\u233\\deleted b\\par}") << QByteArray();
-    QTest::newRow("plain as a fallback")
-        << QByteArray("{\\rtf1 \\deleted a\\u233\\plain b\\deleted0 c\\par}")
-        << QByteArray("a\xc3\xa9"
-                      "b");
-    QTest::newRow("deleted after the fallback")
-        << QByteArray("{\\rtf1 a\\u233 x\\deleted b\\par}") << QByteArray("b\n");
-}
-
-void tst_RichTextParse::fallbackWords()
-{
-    QFETCH(QByteArray, rtf);
-    QFETCH(QByteArray, deleted);
-    RichTextParse scanner(QStringLiteral("Papers"), rtf, rtfShiftJis());
-    QCOMPARE(scanner.parse(), 0);
-    QCOMPARE(scanner.deletedText(), deleted);
 }
 
 void tst_RichTextParse::heldAfter()
