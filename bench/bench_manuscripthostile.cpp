@@ -68,6 +68,22 @@ QByteArray openConditionals()
     return text + "\\ifd~\\cite{bench: 3}\\fi\n\\end{document}\n";
 }
 
+// Many switches, then groups opened and never closed, each setting one switch globally and
+// then locally: every global setting outdates what the open groups saved of it.
+QByteArray groupGlobalSetters()
+{
+    QByteArray text = "\\documentclass{report}\n";
+    for (int k = 0; k < 20000; ++k)
+        text += "\\newif\\ifs" + letterName(k) + "\n";
+    text += "\\begin{document}\nCited~\\cite{bench: 1}.\n";
+    const int left = qMax(0, Size - int(text.size()));
+    for (int k = 0; int(text.size()) < Size && k < left; ++k) {
+        const QByteArray name = letterName(k % 20000);
+        text += "\\begingroup\\global\\s" + name + "true\\s" + name + "false\n";
+    }
+    return text + "\\ifsa~\\cite{bench: 3}\\fi\n\\end{document}\n";
+}
+
 struct Shape {
     const char* name;
     int kind;
@@ -83,6 +99,7 @@ const Shape shapes[] = {
         } },
     { "tex-input-setter-rounds", MakeRefRun::TeX, switchRounds },
     { "tex-open-iftrue-setters", MakeRefRun::TeX, openConditionals },
+    { "tex-open-groups-global-setters", MakeRefRun::TeX, groupGlobalSetters },
     // Conditionals of unknown value, each holding a citation: each is named.
     { "tex-unknown-conditionals", MakeRefRun::TeX,
         [] {

@@ -11,6 +11,7 @@
 #include "refheader.h"
 #include "sortdialog.h"
 #include "textoutput.h"
+#include "texttags.h"
 #include "verify.h"
 
 #include <QCoreApplication>
@@ -305,6 +306,19 @@ QString MakeRefRun::setNumbers(QVector<int> values, int start, bool serial)
     return parts.join(QStringLiteral(", "));
 }
 
+namespace
+{
+// Text as a reader sees it: the item tags' formatting dropped, a line break a blank.
+QString withoutItemTags(QString text)
+{
+    const QStringList tags = getTags(QStringLiteral("html"));
+    for (int k = 0; k < tags.size(); ++k)
+        text.replace(
+            tags.at(k), k == TagLineBreak ? QStringLiteral(" ") : QString(), Qt::CaseInsensitive);
+    return text;
+}
+} // namespace
+
 QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
 {
     if (citationByNumber)
@@ -334,8 +348,11 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
     // (first and last author) from them.
     if (authorsUsed && record.item[1].trimmed().isEmpty() && record.item[13].trimmed().isEmpty()
         && record.item[23].trimmed().isEmpty()) {
-        QStringList words
-            = record.item[2].simplified().remove(QLatin1Char('"')).split(QLatin1Char(' '));
+        // The words a reader sees: a tag cut off with them would leave its formatting open.
+        QStringList words = withoutItemTags(record.item[2])
+                                .simplified()
+                                .remove(QLatin1Char('"'))
+                                .split(QLatin1Char(' '));
         words.removeAll(QString());
         const bool titled = !words.isEmpty();
         QString standIn = titled ? QStringList(words.mid(0, 4)).join(QLatin1Char(' '))
@@ -343,7 +360,8 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
         // A word can be long: the citation stays short.
         const int longest = 60;
         if (standIn.size() > longest)
-            standIn = standIn.left(standIn.at(longest - 1).isHighSurrogate() ? longest - 1 : longest)
+            standIn
+                = standIn.left(standIn.at(longest - 1).isHighSurrogate() ? longest - 1 : longest)
                 + QChar(0x2026);
         else if (titled && words.size() > 4)
             standIn += QChar(0x2026);
@@ -374,7 +392,7 @@ QString MakeRefRun::visibleCitation(const tagCiteInformation& information, const
     const QString file
         = information.model ? strippedNode(information.model->databaseFileName()) : QString();
     bool visible = false;
-    for (const QChar c : text) {
+    for (const QChar c : withoutItemTags(text)) {
         if (c.isLetterOrNumber()) {
             visible = true;
             break;

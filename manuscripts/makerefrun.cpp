@@ -102,8 +102,8 @@ QString leftMarkText(const QString& markText, const QString& place)
         .arg(markText, placeName(place));
 }
 
-// Why the RTF reader stopped, and where.
-QString richTextRefusal(int result, int offset, int paragraph)
+// Why the RTF reader stopped.
+QString richTextReason(int result)
 {
     QString reason;
     switch (result) {
@@ -127,6 +127,13 @@ QString richTextRefusal(int result, int offset, int paragraph)
         reason = tr("its structure cannot be read");
         break;
     }
+    return reason;
+}
+
+// Why the RTF reader stopped, and where.
+QString richTextRefusal(int result, int offset, int paragraph)
+{
+    const QString reason = richTextReason(result);
     return tr("The manuscript cannot be read as RTF: %1 (byte %2, paragraph %3). No citation "
               "was numbered and nothing was written. Save it again from its word processor and "
               "make the references again.")
@@ -638,6 +645,16 @@ int MakeRefRun::execute3()
     }
     setTask(QStringLiteral("[2/3]"));
     bool failed = writeCitations(temporary) != 0;
+    if (!failed && manuscriptKind == RichText) {
+        // What the marks' replacement would make of the text around them is read back before
+        // anything is written: a file that reads otherwise is refused, never written.
+        const QString fault = rewriteFault(temporary);
+        if (!fault.isEmpty()) {
+            writeLog(fault);
+            Messages::warning(parentWidget, tr("Making up references."), fault);
+            return -1;
+        }
+    }
     auto put = [&](int status) { failed = failed || status != 0; };
     const int length
         = manuscriptKind == RichText ? int(manuscriptBytes.size()) : int(manuscriptText.size());
@@ -681,6 +698,43 @@ int MakeRefRun::execute3()
         return -1;
     }
     return 0;
+}
+
+QString MakeRefRun::rewriteFault(QIODevice& written) const
+{
+    const qint64 end = written.pos();
+    if (!written.seek(0))
+        return QString();
+    QByteArray cited = written.read(end);
+    written.seek(end);
+    if (cited.startsWith("\xef\xbb\xbf") && !manuscriptBytes.startsWith("\xef\xbb\xbf"))
+        cited.remove(0, 3);
+    cited += manuscriptBytes.mid(listInsertOffset);
+    QTextCodec* const code = codecForCode(codecIndex);
+    RichTextParse before(QString(), manuscriptBytes, code);
+    RichTextParse after(QString(), cited, code);
+    before.setRawUtf8(richTextUtf8);
+    after.setRawUtf8(richTextUtf8);
+    if (before.parse() != 0)
+        return QString();
+    const int read = after.parse();
+    QString fault;
+    if (read != 0)
+        fault = tr("%1 at byte %2")
+                    .arg(richTextReason(read), QString::number(qint64(after.stopOffset()) + 1));
+    else if (after.breaks() != before.breaks())
+        fault = tr("a paragraph, line, cell or page break would be lost or moved");
+    else if (after.deletedText() != before.deletedText())
+        fault = tr("the text of a deleted revision would change");
+    else if (!richTextUtf8 && before.undecodedOffset() < 0 && after.undecodedOffset() >= 0)
+        fault = tr("byte %1 would no longer read as a character of its code")
+                    .arg(QString::number(qint64(after.undecodedOffset()) + 1));
+    if (fault.isEmpty())
+        return QString();
+    return tr("The citations cannot be written into %1 without changing its text outside the "
+              "citation marks: %2. Nothing was written. Save the manuscript again from its word "
+              "processor and make the references again.")
+        .arg(QDir::toNativeSeparators(manuscriptPath), fault);
 }
 
 int MakeRefRun::writeCitations(QIODevice& temporary)

@@ -233,6 +233,10 @@ private:
     void setTask(const QString& text);
     void setProgress(int value);
     void writeFailed(const QString& path);
+    // Why the citations written so far (from the start of the device up to its position),
+    // followed by the rest of the manuscript, no longer read as the manuscript's text around
+    // its marks; empty when they do.
+    QString rewriteFault(QIODevice& written) const;
     // What the manuscript holds inside the range of a citation group besides its marks:
     // markup of HTML and destinations of RTF. markStarts: where every mark starts, ascending.
     QVariant heldWithin(int from, int to, const QVector<int>& markStarts) const;

@@ -1742,6 +1742,10 @@ QByteArray RichTextParse::heldAfter(
         return QByteArray();
     QByteArray out; // groups kept inside, and the closing braces of, groups opened before
     QVector<HeldLevel> levels(1);
+    // The code page and default font hold for the whole document, not for their group: the
+    // last of each in the range is written whatever group it stood in.
+    QByteArray documentPage;
+    QByteArray documentFont;
     int fallback = 0; // characters left that stand in for a "\uN"
     bool afterStar = false;
     for (int p = from; p <= to; ++p) {
@@ -1849,9 +1853,13 @@ QByteArray RichTextParse::heldAfter(
             }
             continue;
         }
+        // The reader takes a revision's start or end for one even where it stands as a
+        // Unicode character's fallback (whose count the range may not know): so does this.
+        const bool revision = word == "deleted" || word == "plain";
         if (fallback > 0) {
             --fallback;
-            continue;
+            if (!revision)
+                continue;
         }
         if (word == "u" && hasParam) {
             fallback = level.unicodeSkip;
@@ -1869,13 +1877,19 @@ QByteArray RichTextParse::heldAfter(
         QByteArray kept = bytes;
         while (kept.endsWith(' '))
             kept.chop(1);
-        level.all += kept;
+        if (word == "ansicpg" && hasParam)
+            documentPage = kept;
+        else if (word == "deff" && hasParam)
+            documentFont = kept;
+        else
+            level.all += kept;
     }
     for (HeldLevel& level : levels)
         endCapture(level, true);
     QByteArray result = out + levels.first().all;
     for (int i = 1; i < levels.size(); ++i)
         result += '{' + levels.at(i).all;
+    result += documentPage + documentFont;
     // A control word at the end gets the blank that ends it.
     if (!result.isEmpty()) {
         const char last = result.at(result.size() - 1);

@@ -219,6 +219,11 @@ private:
         Value value = Unknown;
         int stamp = 0;
     };
+    // A value a group saved, and when: a global setting after that makes it stale.
+    struct Saved {
+        Entry entry;
+        qint64 order = 0;
+    };
 
     // Acts on the control word at pos; false when the rest of the text is hidden.
     bool command(const QString& name, int& i, int after, bool negated)
@@ -545,7 +550,7 @@ private:
     // the test, at the first part's brace; after when the arguments are not all there.
     int argumentConditionalEnd(const QString& name, int pos, int after)
     {
-        const int open = skipSpace(after);
+        const int open = skipToArgument(after);
         if (open >= length || text.at(open) != QLatin1Char('{'))
             return after;
         const int testEnd = groupEnd(open);
@@ -566,13 +571,13 @@ private:
             if (key.isEmpty())
                 return after;
         }
-        const int first = skipSpace(testEnd);
+        const int first = skipToArgument(testEnd);
         if (first >= length || text.at(first) != QLatin1Char('{'))
             return after;
         const int firstEnd = groupEnd(first);
         if (firstEnd < 0)
             return after;
-        const int second = skipSpace(firstEnd);
+        const int second = skipToArgument(firstEnd);
         if (second >= length || text.at(second) != QLatin1Char('{'))
             return after;
         const int secondEnd = groupEnd(second);
@@ -674,25 +679,34 @@ private:
         if (unsettled.contains(word))
             value = Unknown;
         if (globally) {
-            for (const int group : qAsConst(savingGroups))
-                groupSaves[group].remove(word);
-        } else if (!groupSaves.isEmpty() && !groupSaves.last().contains(word)) {
-            if (groupSaves.last().isEmpty())
-                savingGroups.append(int(groupSaves.size()) - 1);
-            const auto before = aliases.constFind(word);
-            if (before != aliases.constEnd())
-                groupSaves.last().insert(word, before.value());
-            else
-                groupSaves.last().insert(word, { Unset, broughtInCount });
+            // What the open groups saved of it is stale from here on, whatever their number.
+            lastGlobal.insert(word, ++assignments);
+        } else if (!groupSaves.isEmpty()) {
+            QHash<QString, Saved>& saves = groupSaves.last();
+            const auto saved = saves.constFind(word);
+            if (saved == saves.constEnd() || !fresh(word, saved.value())) {
+                const auto before = aliases.constFind(word);
+                const Entry entry = before != aliases.constEnd() ? before.value()
+                                                                 : Entry { Unset, broughtInCount };
+                saves.insert(word, { entry, ++assignments });
+            }
         }
         aliases.insert(word, { value, broughtInCount });
+    }
+
+    // Whether a group's saved value still comes back at its end: no global setting of the
+    // switch came after it was saved.
+    bool fresh(const QString& word, const Saved& saved) const
+    {
+        const auto global = lastGlobal.constFind(word);
+        return global == lastGlobal.constEnd() || saved.order > global.value();
     }
 
     void openGroup(bool argument = false)
     {
         // Deep nesting in damaged text costs no more than this.
         if (groupSaves.size() < MaxGroupDepth) {
-            groupSaves.append(QHash<QString, Entry>());
+            groupSaves.append(QHash<QString, Saved>());
             argumentGroups.append(argument);
         } else
             ++groupsBeyond;
@@ -706,17 +720,17 @@ private:
         }
         if (groupSaves.isEmpty())
             return;
-        if (!savingGroups.isEmpty() && savingGroups.last() == int(groupSaves.size()) - 1)
-            savingGroups.removeLast();
-        const QHash<QString, Entry> saved = groupSaves.takeLast();
+        const QHash<QString, Saved> saved = groupSaves.takeLast();
         const bool argument = argumentGroups.takeLast();
         for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            if (!fresh(it.key(), it.value()))
+                continue;
             if (argument)
                 aliases.insert(it.key(), { Unknown, broughtInCount });
-            else if (it.value().value == Unset)
+            else if (it.value().entry.value == Unset)
                 aliases.remove(it.key());
             else
-                aliases.insert(it.key(), it.value());
+                aliases.insert(it.key(), it.value().entry);
         }
     }
 
@@ -1225,6 +1239,14 @@ private:
     }
 
     // Blanks and line ends that TeX skips between a command and its arguments.
+    // Past the blanks and comments TeX passes over before a macro's next argument.
+    int skipToArgument(int from) const
+    {
+        for (from = skipSpace(from); from < length && text.at(from) == QLatin1Char('%');)
+            from = skipSpace(lineEnd(from));
+        return from;
+    }
+
     int skipSpace(int from) const
     {
         while (from < length
@@ -1493,13 +1515,15 @@ private:
     // "\global" stood before the command being read.
     bool global = false;
     // For each open group, the values its switches had before it set them.
-    QVector<QHash<QString, Entry>> groupSaves;
+    QVector<QHash<QString, Saved>> groupSaves;
+    // The order of each switch's last global setting; assignments counts every saving and
+    // global setting.
+    QHash<QString, qint64> lastGlobal;
+    qint64 assignments = 0;
     // For each open group, whether it is a command's argument.
     QVector<bool> argumentGroups;
     // Names \let to a switch's setter, and the setter.
     QHash<QString, QString> setterAliases;
-    // The groups that hold saved values, outermost first.
-    QVector<int> savingGroups;
     int groupsBeyond = 0;
     // Switches set by code that runs elsewhere: their value is not known.
     QSet<QString> unsettled;

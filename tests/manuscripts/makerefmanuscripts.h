@@ -541,6 +541,85 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "draft~\\cite{Papers: 7}.\\fi\n\\makeatother\n\\if aa Shown plain~\\cite{Papers: "
             "8}.\\fi",
             {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\if@final", "\\if" },
+        // A toggle and a \newif switch of one name are two things.
+        { "toggle and switch of one name",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\newif\\ifdraft\n\\toggletrue{draft}\n"
+            "\\draftfalse",
+            "\\iftoggle{draft}{Shown toggle~\\cite{Papers: 6}.}{Hidden t~\\cite{Papers: 7}.}\n"
+            "\\ifdraft Hidden switch~\\cite{Papers: 9}.\\else Shown else~\\cite{Papers: 8}.\\fi",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}|~\\cite{Papers: "
+            "9}@conditional:\\ifdraft",
+            "" },
+        { "toggle in a group at the document's start",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n"
+            "\\AtBeginDocument{\\begingroup\\toggletrue{draft}\\endgroup}",
+            "\\iftoggle{draft}{Hidden draft~\\cite{Papers: 7}.}{Shown final~\\cite{Papers: 6}.}\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}", "" },
+        { "makeatletter without makeatother", "\\makeatletter\n\\newif\\if@final\n\\@finaltrue",
+            "\\if@final Shown final~\\cite{Papers: 6}.\\else Hidden draft~\\cite{Papers: 7}.\\fi\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\if@final", "" },
+        { "cites in toggle arguments across lines and comments",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\togglefalse{draft}",
+            "\\iftoggle{draft}{Hidden % a } in a comment\ndraft~\\cite{Papers: 7}.}% {\n"
+            "{Shown final~\\cite{Papers: 6}.% }\n}\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}", "" },
+        { "let to iffalse and iftrue", "\\newif\\ifdraft\n\\newif\\iffinal",
+            "\\let\\ifdraft\\iffalse \\ifdraft Hidden a~\\cite{Papers: 7}.\\else Shown a~\\cite{"
+            "Papers: 6}.\\fi\n\\let\\iffinal\\iftrue \\iffinal Shown b~\\cite{Papers: 8}.\\else "
+            "Hidden b~\\cite{Papers: 9}.\\fi",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@conditional:\\ifdraft|~\\cite{Papers: 9}@conditional:\\else of "
+            "\\iffinal",
+            "" },
+        { "settoggle setbool and notbool",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\settoggle{draft}{false}\n"
+            "\\newbool{final}\n\\setbool{final}{true}",
+            "\\iftoggle{draft}{Hidden a~\\cite{Papers: 7}.}{Shown a~\\cite{Papers: 6}.}\n"
+            "\\ifbool{final}{Shown b~\\cite{Papers: 8}.}{Hidden b~\\cite{Papers: 9}.}\n"
+            "\\notbool{final}{Hidden c~\\cite{Papers: 10}.}{Shown c~\\cite{Papers: 11}.}",
+            {}, { 6, 8, 11 }, { 6, 8, 11 },
+            "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}|~\\cite{Papers: "
+            "9}@conditional:\\ifbool{final}|~\\cite{Papers: 10}@conditional:\\notbool{final}",
+            "" },
+        { "toggle inside a switch's parts",
+            "\\usepackage{etoolbox}\n\\newtoggle{long}\n\\toggletrue{long}\n\\newif\\ifdraft\n"
+            "\\draftfalse",
+            "\\ifdraft \\iftoggle{long}{Hidden a~\\cite{Papers: 7}.}{Hidden b~\\cite{Papers: 9}.}"
+            "\\else \\iftoggle{long}{Shown a~\\cite{Papers: 6}.}{Hidden c~\\cite{Papers: 10}.}\\fi\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@conditional:\\ifdraft|~\\cite{Papers: 9}@conditional:\\ifdraft|"
+            "~\\cite{Papers: 10}@conditional:\\iftoggle{long}",
+            "" },
+        { "global setter in a group", "\\newif\\ifdraft",
+            "\\begingroup\\global\\drafttrue\\endgroup\n\\ifdraft Shown draft~\\cite{Papers: 6}."
+            "\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
+        // A toggle or boolean is false until it is set.
+        { "toggle and booleans never set",
+            "\\usepackage{etoolbox}\n\\usepackage{ifthen}\n\\newtoggle{draft}\n\\newbool{long}\n"
+            "\\newboolean{final}",
+            "\\iftoggle{draft}{Hidden a~\\cite{Papers: 7}.}{Shown a~\\cite{Papers: 6}.}\n"
+            "\\ifbool{long}{Hidden b~\\cite{Papers: 9}.}{Shown b~\\cite{Papers: 8}.}\n"
+            "\\ifthenelse{\\boolean{final}}{Hidden c~\\cite{Papers: 10}.}{Shown c~\\cite{Papers: "
+            "11}.}",
+            {}, { 6, 8, 11 }, { 6, 8, 11 },
+            "~\\cite{Papers: 7}@conditional:\\iftoggle{draft}|~\\cite{Papers: "
+            "9}@conditional:\\ifbool{long}|~\\cite{Papers: "
+            "10}@conditional:\\ifthenelse{\\boolean{final}}",
+            "" },
+        { "local setter after a global one in a group", "\\newif\\ifdraft",
+            "\\begingroup\\global\\drafttrue\\draftfalse\\endgroup\n\\ifdraft Shown draft~\\cite{"
+            "Papers: 6}.\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
+        { "global setter in an inner group", "\\newif\\ifdraft",
+            "\\begingroup\\draftfalse\\begingroup\\global\\drafttrue\\endgroup\\draftfalse"
+            "\\endgroup\n\\ifdraft Shown draft~\\cite{Papers: 6}.\\else Hidden final~\\cite{"
+            "Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
     };
 }
 

@@ -167,12 +167,27 @@ void tst_MakeRef::initTestCase()
     // two alike by first author and year, one of its own.
     DataModel alike;
     QVERIFY(!ModelFixture::createFile(alike, folder.filePath(QStringLiteral("data/alike.ref")),
-        QVector<bool>(8, false), 6, [](int k, tagDataItems& r) {
+        QVector<bool>(8, false), 11, [](int k, tagDataItems& r) {
+            if (k == 11) {
+                // Two hundred authors, within what the item holds.
+                QStringList names;
+                for (int n = 0; n < 200; ++n)
+                    names << QString(QChar('A' + n / 26)) + QChar('a' + n % 26);
+                r.item[1] = names.join(QStringLiteral(", "));
+                r.item[2] = QStringLiteral("Many hands");
+                r.item[4] = QStringLiteral("2020");
+                r.item[8] = QStringLiteral("EJ");
+                return;
+            }
             static const char* const authors[] = { "", "", "Smith [Jr] J",
-                "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M", "Adams L" };
+                "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M", "Adams L", "", "", "",
+                "" };
             static const char* const titles[] = { "Editorial on the state of the field", "",
-                "Brackets", "First of two", "Second of two", "Alone" };
-            static const char* const years[] = { "1999", "", "2012", "2001", "2001", "2005" };
+                "Brackets", "First of two", "Second of two", "Alone", "<i> </i><br>",
+                "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe7\xa0\x94\xe7\xa9\xb6",
+                "Short note", "<i>Annals of the Royal</i> Society" };
+            static const char* const years[] = { "1999", "", "2012", "2001", "2001", "2005", "",
+                "", "", "" };
             r.item[1] = QString::fromUtf8(authors[k - 1]);
             r.item[2] = QString::fromUtf8(titles[k - 1]);
             r.item[4] = QString::fromUtf8(years[k - 1]);
@@ -452,6 +467,40 @@ void tst_MakeRef::citationRows_data()
         << QStringLiteral("(Smith J et al, 2001)|(Adams L, 2005)|(Smith J et al, 2001)|(Smith J et "
                           "al, 2001)")
         << QStringList { alike };
+    // Titles of tags alone, of Japanese, of two words, of tags around the first words: the
+    // citation shows words a reader sees, and never leaves a tag open.
+    QTest::newRow("titles without authors")
+        << QStringLiteral("(A)") << QVector<int> { 7, 8, 9, 10 }
+        << QStringLiteral("(#7)|(\u65e5\u672c\u8a9e\u306e\u7814\u7a76)|(Short note)|(Annals of "
+                          "the Royal\u2026)")
+        << QStringList { QStringLiteral("Record 7 of alike has neither author nor title: it is "
+                                        "cited by its number, #7."),
+               QStringLiteral("Record 8 of alike has no author"),
+               QStringLiteral("Record 9 of alike has no author"),
+               QStringLiteral("Record 10 of alike has no author") };
+    // Two records alike under every stock format.
+    const QStringList stock { QStringLiteral("(A)"), QStringLiteral("[A]"),
+        QStringLiteral("[A, Y]"), QStringLiteral("(A, [Y])") };
+    const QStringList stockCites { QStringLiteral("(Smith J et al)"),
+        QStringLiteral("[Smith J et al]"), QStringLiteral("[Smith J et al, 2001]"),
+        QStringLiteral("(Smith J et al, [2001])") };
+    for (int k = 0; k < stock.size(); ++k) {
+        const QString inner = stockCites.at(k).mid(1, stockCites.at(k).size() - 2);
+        QTest::addRow("two records alike under %s", qPrintable(stock.at(k)))
+            << stock.at(k) << QVector<int> { 4, 5 }
+            << stockCites.at(k) + QLatin1Char('|') + stockCites.at(k)
+            << QStringList { QStringLiteral("Record 4 of alike and record 5 of alike are both "
+                                            "cited as \"%1\"")
+                                 .arg(inner) };
+    }
+    // W writes all of two hundred authors.
+    QStringList hundreds;
+    for (int n = 0; n < 199; ++n)
+        hundreds << QString(QChar('A' + n / 26)) + QChar('a' + n % 26);
+    QTest::newRow("(W, Y) with 200 authors")
+        << QStringLiteral("(W, Y)") << QVector<int> { 11 }
+        << QStringLiteral("(") + hundreds.join(QStringLiteral(", ")) + QStringLiteral(" and Hr, 2020)")
+        << QStringList();
     QTest::newRow("one record twice")
         << QStringLiteral("(A, Y)") << QVector<int> { 6, 6 }
         << QStringLiteral("(Adams L, 2005)|(Adams L, 2005)") << QStringList();
@@ -534,7 +583,9 @@ void tst_MakeRef::writtenMarksReadBack_data()
     QTest::addColumn<QString>("author");
     for (const int style : { 1, 2 }) {
         for (const bool curly : { false, true }) {
-            for (const char* author : { "Smith [Jr] J", "Smith {Jr} J", "Lee]", "[Lee" }) {
+            for (const char* author : { "Smith [Jr] J", "Smith {Jr} J", "Lee]", "[Lee",
+                     "Smith [[Jr]] J", "]]Lee[[", "Lee [a [b] c]", "Lee \\]", "#12] Lee",
+                     "Lee <x>", "Lee, Smith [Jr] J" }) {
                 QTest::addRow("style %d%s, %s", style, curly ? " curly" : "", author)
                     << style << curly << QString::fromUtf8(author);
             }

@@ -237,6 +237,11 @@ void tst_MakeRefManuscripts::richTextCases_data()
     QTest::newRow("dash between marks")
         << QByteArray("{\\rtf1 a [#1]\\emdash [#2] b\\par}")
         << QByteArray("{\\rtf1 a {\\loch\\f0 [1]}\\emdash {\\loch\\f0 [2]} b\\par") << QByteArray();
+    // A code page set inside a mark goes on after it: a raw byte after the mark reads as it
+    // did, and the brace after it stays a brace.
+    QTest::newRow("code page changed inside a mark")
+        << QByteArray("{\\rtf1\\ansicpg932 See {[#1 {\\ansicpg1252 a}] \x83}\\par}")
+        << QByteArray("\\ansicpg1252  \x83}\\par") << QByteArray();
 }
 
 void tst_MakeRefManuscripts::richTextCases()

@@ -400,6 +400,20 @@ void tst_RichTextParse::heldAfter_data()
     QTest::newRow("field in a comment")
         << QByteArray("{\\rtf1 [#1 {\\i see {\\field{\\*\\fldinst P}{\\fldrslt 3}}}] x\\par}")
         << QByteArray("{\\field{\\*\\fldinst P}{\\fldrslt 3}}");
+    // The code page and the default font hold past the group that set them.
+    QTest::newRow("code page in a closed group")
+        << QByteArray("{\\rtf1\\ansicpg932 [#1 {\\ansicpg1252 a}] \\'83 x\\par}")
+        << QByteArray("\\ansicpg1252 ");
+    QTest::newRow("code pages at two levels")
+        << QByteArray("{\\rtf1 {[#\\ansicpg932{{\\ansicpg5{{}}{}}}{]\\'83}}}")
+        << QByteArray("{\\ansicpg5 ");
+    // A revision's start and end act even as a Unicode character's fallback, as the reader
+    // takes them.
+    QTest::newRow("deleted as a fallback")
+        << QByteArray("{\\rtf1 [#1\\u2\\deleted>\\plain] x\\par}")
+        << QByteArray("{\\deleted>}\\plain ");
+    QTest::newRow("default font in a closed group")
+        << QByteArray("{\\rtf1 [#1 {\\deff1 a}\\b] x\\par}") << QByteArray("\\b\\deff1 ");
 }
 
 void tst_RichTextParse::heldAfter()

@@ -281,6 +281,11 @@ void tst_TeXSwitches::setters_data()
         << QString()
         << QStringLiteral("\\mytrue \\ifmy A~\\cite{Papers: 4}\\fi Shown~\\cite{Papers: 3}.")
         << QStringLiteral("4,3") << QString();
+    // TeX's own test let to a constant: the constant's part alone is typeset.
+    QTest::newRow("a primitive test let to iffalse")
+        << QStringLiteral("\\let\\ifx\\iffalse")
+        << QStringLiteral("\\ifx\\a\\a A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi")
+        << QStringLiteral("3") << QStringLiteral("~\\cite{Papers: 4}@conditional:\\ifx");
     QTest::newRow("unless") << QStringLiteral("\\newif\\ifdraft")
                             << QStringLiteral("\\unless\\ifdraft A~\\cite{Papers: 3}\\fi "
                                               "\\ifdraft B~\\cite{Papers: 4}\\fi")
@@ -385,6 +390,26 @@ void tst_TeXSwitches::hostileShapesRead_data()
         open += QStringLiteral("\\fi");
     open += QStringLiteral("\n\\end{document}\n");
     QTest::newRow("open conditionals with setters") << open << QStringLiteral("3");
+    // Groups never closed, each setting a switch globally and then locally: the last setting
+    // of \\ifsa is its local false.
+    auto letters = [](int n) {
+        QString name;
+        do {
+            name += QChar('a' + n % 26);
+            n /= 26;
+        } while (n > 0);
+        return name;
+    };
+    QString groups = QStringLiteral("\\documentclass{article}\n");
+    for (int k = 0; k < 3000; ++k)
+        groups += QStringLiteral("\\newif\\ifs%1\n").arg(letters(k));
+    groups += QStringLiteral("\\begin{document}\n");
+    for (int k = 0; k < 6000; ++k)
+        groups
+            += QStringLiteral("\\begingroup\\global\\s%1true\\s%1false\n").arg(letters(k % 3000));
+    groups += QStringLiteral("\\ifsa A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi\n"
+                             "\\end{document}\n");
+    QTest::newRow("global setters in open groups") << groups << QStringLiteral("3");
 }
 
 void tst_TeXSwitches::hostileShapesRead()
