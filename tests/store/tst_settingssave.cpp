@@ -45,6 +45,8 @@ private slots:
     void lockFileOfAnotherUsersLiveSaveKept();
     void lockFileOfEarlierBootRemoved();
     void lockFileOfAnotherUsersGoneSaveRemoved();
+    void saveKilledWhileMarkingItsLock_data();
+    void saveKilledWhileMarkingItsLock();
     void formatFileWithValueOverLinesRefused_data();
     void formatFileWithValueOverLinesRefused();
     void leftoversCleared();
@@ -581,6 +583,53 @@ void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved()
     QVERIFY(text.contains("by65533=1"));
 }
 
+namespace
+{
+void dieAtLockMark()
+{
+    TestSupport::endChild(0);
+}
+} // namespace
+
+// A save of the settings folder named first that is cut off while it makes its lock file;
+// the second argument is the folder lock failure it meets.
+VORN_TEST_CHILD(settingsSaveDiesAtLock)
+{
+    Settings::setInitialDir(arguments.value(0), arguments.value(0));
+    setSettingsFolderLockFailure(arguments.value(1).toInt());
+    setSettingsLockMarkHook(dieAtLockMark);
+    Settings settings;
+    settings.write(QStringLiteral("files"), QStringLiteral("currentFile"), QStringLiteral("/b.ref"));
+    return settings.save() ? 0 : 1;
+}
+
+void tst_SettingsSave::saveKilledWhileMarkingItsLock_data()
+{
+    QTest::addColumn<int>("locks");
+    QTest::newRow("with locks") << 0;
+    QTest::newRow("no folder lock") << int(ENOLCK);
+}
+
+// A save killed in the moment between making its lock file and writing who holds it
+// never blocks a later save.
+void tst_SettingsSave::saveKilledWhileMarkingItsLock()
+{
+    QFETCH(int, locks);
+    writeIni("[system]\nplatform=nonwin\n");
+    QCOMPARE(TestSupport::runChild("settingsSaveDiesAtLock", { folder(), QString::number(locks) }),
+        0);
+    setSettingsFolderLockFailure(locks);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(settings.save());
+    }
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+    QVERIFY(notes.isEmpty());
+}
+
 void tst_SettingsSave::formatFileWithValueOverLinesRefused_data()
 {
     QTest::addColumn<QString>("name");
@@ -628,10 +677,11 @@ void tst_SettingsSave::leftoversCleared()
     const QString dead = QString::number(gone);
     const QString live = QString::number(::getppid());
     const QStringList stale { "vorn.ini.previous" + dead, "vorn.ini.check" + dead + ".3",
-        "vorn.ini.QxWrtZ" };
+        "vorn.ini.QxWrtZ", "vorn.ini.lock" + dead };
     const QStringList kept { "vorn.ini.previous" + live, "vorn.ini.check" + live + ".1",
         "vorn.ini.backup", "vorn.ini.Backup", "vorn.ini.unread-1", "vorn.ini.previous",
-        "vorn.ini.check" + dead, "vorn.ini.previous12x", "vorn.ini.QxWrt" };
+        "vorn.ini.check" + dead, "vorn.ini.previous12x", "vorn.ini.QxWrt",
+        "vorn.ini.lock" + live, "vorn.ini.lockx" };
     for (const QString& name : stale + kept)
         QVERIFY(TestSupport::writeAll(folder() + "/" + name, "[files]\n"));
     {
