@@ -211,9 +211,12 @@ private:
                 if (::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino
                     && now.st_dev == held.st_dev && ::unlink(name.constData()) == 0)
                     continue;
+                // A folder where only a file's owner may remove it (sticky, as /tmp): the
+                // lock of a save that has ended keeps out nobody; it stays for its owner's
+                // next save to remove, and this save goes on under the folder lock alone,
+                // reading the file again before its rename as every save does.
                 if (errno == EACCES || errno == EPERM)
-                    holder.note = fileText("It was left by a save that has ended, and this "
-                                           "account may not remove it.");
+                    return;
             }
             holderNote = holder.note;
             QThread::msleep(10);

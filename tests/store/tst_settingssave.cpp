@@ -45,6 +45,7 @@ private slots:
     void lockFileOfAnotherUsersLiveSaveKept();
     void lockFileOfEarlierBootRemoved();
     void lockFileOfAnotherUsersGoneSaveRemoved();
+    void lockFileOfAnotherUsersGoneSaveInStickyFolder();
     void saveKilledWhileMarkingItsLock_data();
     void saveKilledWhileMarkingItsLock();
     void formatFileWithValueOverLinesRefused_data();
@@ -581,6 +582,38 @@ void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved()
     const QByteArray text = TestSupport::readAll(tag);
     QVERIFY(text.contains("title=Lab"));
     QVERIFY(text.contains("by65533=1"));
+}
+
+void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveInStickyFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run saves as two other users");
+    // A shared folder open to all with the sticky bit (as /tmp): only a file's owner may
+    // remove or replace it, so another user's lock left by a killed save stays where it is.
+    const QString shared = home->path() + "/shared";
+    QVERIFY(QDir().mkpath(shared));
+    const QString tag = shared + "/lab.tag";
+    QVERIFY(TestSupport::writeAll(tag, "[format]\ntitle=Lab\n"));
+    QCOMPARE(::chmod(QFile::encodeName(home->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(tag).constData(), 65533, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(tag).constData(), 0666), 0);
+    TestSupport::ChildOptions first;
+    first.uid = 65534;
+    first.gid = 65534;
+    QCOMPARE(TestSupport::runChild("formatSave", { tag, "die" }, first), 0);
+    const QByteArray left = TestSupport::readAll(tag + ".lock");
+    QVERIFY(!left.isEmpty());
+    TestSupport::ChildOptions second;
+    second.uid = 65533;
+    second.gid = 65534;
+    // Its maker is surely gone: the lock keeps out nobody, though it cannot be removed.
+    QCOMPARE(TestSupport::runChild("formatSave", { tag }, second), 0);
+    QCOMPARE(TestSupport::runChild("formatSave", { tag }, second), 0);
+    const QByteArray text = TestSupport::readAll(tag);
+    QVERIFY(text.contains("title=Lab"));
+    QVERIFY(text.contains("by65533=1"));
+    QCOMPARE(TestSupport::readAll(tag + ".lock"), left);
 }
 
 namespace
