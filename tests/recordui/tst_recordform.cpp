@@ -369,6 +369,13 @@ void tst_RecordForm::highlighterWholeCharacters_data()
     longText += QStringLiteral("growth");
     QTest::newRow("many steps at one place") << longText << "cell.*?growth"
                                              << "0-4011";
+    // A block so long that a place's share of the budget is below the smallest limit: the
+    // block is still searched (a bench times it), and its matches are marked.
+    const QString longBlock
+        = QStringLiteral("growth") + QStringLiteral(" x").repeated(49997) + QStringLiteral(" growth");
+    QTest::newRow("100,000 characters") << longBlock << "growth" << "0-6 100001-100007";
+    QTest::newRow("100,000 characters, look-behind")
+        << longBlock << "(?<=x )growth" << "100001-100007";
     QTest::newRow("half a character before")
         << (QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth")) << "\\bgrowth\\b"
         << "7-13";
