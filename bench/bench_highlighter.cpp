@@ -3,7 +3,7 @@
 // Prints, per pattern, the time of highlighting the paragraph whole, the longest and the median time of a key (Latin and Japanese text
 // without the letters the first pattern looks for).
 //
-// Arguments: the number of keys per pattern (40).
+// Arguments: the number of keys per pattern (40), the paragraph's length (5000).
 #include "highlighter.h"
 
 #include <QApplication>
@@ -16,12 +16,12 @@
 
 namespace
 {
-QString paragraph(const QString& unit)
+QString paragraph(const QString& unit, int length)
 {
     QString text;
-    while (text.size() < 5000)
+    while (text.size() < length)
         text += unit;
-    return text.left(5000);
+    return text.left(length);
 }
 } // namespace
 
@@ -30,11 +30,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int keys = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 40;
+    const int length = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
     const QStringList patterns { QStringLiteral("(?:.{0,300}){2}[bc]"),
         QStringLiteral("(x+x+)+y"), QStringLiteral("(a|aa)+$"), QStringLiteral("(.*){1,32000}z"),
-        QStringLiteral("\\bcell\\w*"), QStringLiteral("fat.*lazy"), QStringLiteral("細胞") };
-    const QStringList texts { paragraph(QStringLiteral("the fat dog jumps over a lazy ox ")),
-        paragraph(QStringLiteral("細胞の増殖と分化に関する研究である。")) };
+        QStringLiteral("\\bcell\\w*"), QStringLiteral("fat.*lazy"), QStringLiteral("細胞"),
+        QStringLiteral("x*"), QStringLiteral("(?<=a )\\w+") };
+    const QStringList texts { paragraph(QStringLiteral("the fat dog jumps over a lazy ox "), length),
+        paragraph(QStringLiteral("細胞の増殖と分化に関する研究である。"), length) };
     std::printf("%-26s %-8s %12s %12s %12s\n", "pattern", "text", "whole ms", "longest ms",
         "median ms");
     for (const QString& text : texts) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             std::vector<double> times;
             QTextCursor cursor(&document);
-            cursor.setPosition(2500);
+            cursor.setPosition(length / 2);
             for (int k = 0; k < keys; ++k) {
                 QElapsedTimer clock;
                 clock.start();

@@ -47,16 +47,13 @@ QString wrap(const QString& text, const char* open, const char* close)
 
 // Item text has no escape for "<": a typed "<b>" would read back as bold. Such a text is
 // written with an empty italic pair before its ">" ("<b<i></i>>"), which reads back as the
-// characters typed and writes again the same. Only what would be read as a tag is so
-// written: an opening tag or "<br>" always, a closing tag only where its formatting is on
-// (elsewhere it reads back as text already).
-QString typedAsText(const QString& text, const QTextCharFormat& f)
+// characters typed and writes again the same. Every tag is so written, a closing one too:
+// where its formatting is off the editor would read it back as text, but a list entry
+// drops it.
+QString typedAsText(const QString& text)
 {
     if (!text.contains(QLatin1Char('<')))
         return text;
-    const bool on[6] = { f.fontWeight() > QFont::Normal, f.fontItalic(), f.fontUnderline(), true,
-        f.verticalAlignment() == QTextCharFormat::AlignSubScript,
-        f.verticalAlignment() == QTextCharFormat::AlignSuperScript };
     QString result;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -69,8 +66,7 @@ QString typedAsText(const QString& text, const QTextCharFormat& f)
             length = 4;
         for (const Tag& tag : tags) {
             const QLatin1String t(tag.text);
-            if (length == 0 && text.mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0
-                && (tag.opens || on[tag.effect]))
+            if (length == 0 && text.mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0)
                 length = t.size();
         }
         if (length == 0) {
@@ -161,7 +157,7 @@ QString DataEdit::toSimpleHtml() const
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat f = fragment.charFormat();
-            QString t = typedAsText(fragment.text(), f);
+            QString t = typedAsText(fragment.text());
             if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
                 t = wrap(t, "<sub>", "</sub>");
             else if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)

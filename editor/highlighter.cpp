@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <algorithm>
 
 namespace
 {
@@ -73,12 +74,16 @@ void Highlighter::setPattern(QString& text)
 
 const QRegularExpression& Highlighter::boundedTo(qint64 limit, qint64* steps)
 {
-    static const QRegularExpression none;
-    int level = 0;
-    while (level < limitCount && stepLimits[level] > limit)
-        ++level;
-    if (level == limitCount)
+    // No budget left: an expression that is not valid, so that the search goes on place
+    // by place while the block's time lasts.
+    static const QRegularExpression none(QStringLiteral("("));
+    if (limit <= 0)
         return none;
+    // A share below the smallest limit (a very long block) still gets the smallest: a
+    // search under it costs a few steps a place at most.
+    int level = 0;
+    while (level < limitCount - 1 && stepLimits[level] > limit)
+        ++level;
     *steps = stepLimits[level];
     if (bounded.isEmpty()) {
         for (int i = 0; i < limitCount; ++i)
@@ -111,9 +116,14 @@ void Highlighter::highlightBlock(const QString& text)
         if (!placeByPlace) {
             const qint64 places = qint64(text.length() - from) + 1;
             qint64 steps = 0;
-            const QRegularExpression& expression = boundedTo(budget / places, &steps);
+            const QRegularExpression& expression
+                = boundedTo(budget > 0 ? std::max<qint64>(budget / places, 1) : 0, &steps);
             if (expression.isValid()) {
-                match = expression.match(subject, from);
+                // The subject is whole UTF-16 and every search starts at a whole character:
+                // the engine need not check it again at each search (a search per match
+                // over a long block would check the block as often).
+                match = expression.match(subject, from, QRegularExpression::NormalMatch,
+                    QRegularExpression::DontCheckSubjectStringMatchOption);
                 // Valid: the search ended without using up the limit anywhere.
                 if (match.isValid() && !match.hasMatch())
                     return;
@@ -125,7 +135,8 @@ void Highlighter::highlightBlock(const QString& text)
             budget -= (qint64(match.capturedStart() - from) + 1) * steps;
         } else {
             match = pattern.match(subject, from, QRegularExpression::NormalMatch,
-                QRegularExpression::AnchorAtOffsetMatchOption);
+                QRegularExpression::AnchorAtOffsetMatchOption
+                    | QRegularExpression::DontCheckSubjectStringMatchOption);
             // The first place is always tried, so that one long match is found.
             if (clock.elapsed() > blockMilliseconds && !match.hasMatch())
                 return;

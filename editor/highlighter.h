@@ -33,8 +33,8 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    // The pattern bounded to the largest step limit not above limit (steps gets it);
-    // invalid when even the smallest is above it.
+    // The pattern bounded to the largest step limit not above limit, or the smallest where
+    // limit is below it (steps gets it); invalid when limit is 0 (no budget left).
     const QRegularExpression& boundedTo(qint64 limit, qint64* steps);
 
     QString patternText;

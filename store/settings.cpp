@@ -32,6 +32,9 @@ const char* const passwordKey = "password";
 // another program may have changed it there.
 struct PasswordState {
     bool storeDown = false;
+    // The password was read from the file while no store answered: once it has left the
+    // file, another program has handed it to a store, which is asked again.
+    bool seenInFile = false;
     QString password;
 };
 
@@ -403,9 +406,15 @@ QVariant Settings::proxyPassword(const QVariant& defaultValue)
     const QString fileKey
         = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
     // Where no store has taken it, the password stays in the file.
+    PasswordState& state = passwordState();
     if (contains(fileKey)) {
+        state.seenInFile = state.storeDown;
         const QString password = value(fileKey).toString();
         return password.isEmpty() ? defaultValue : QVariant(password);
+    }
+    if (state.seenInFile) {
+        state.seenInFile = false;
+        state.storeDown = false;
     }
     if (!learnPassword())
         return defaultValue;

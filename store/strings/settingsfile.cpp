@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
@@ -62,6 +63,7 @@ QString saveTarget(const QString& path)
 }
 
 int folderLockFailure = 0;
+void (*lockMarkHook)() = nullptr;
 
 // The text with "%1", "%2"... filled in one pass, so that a name holding "%2" stays as it is.
 QString filled(const QString& text, const QStringList& values)
@@ -160,24 +162,47 @@ private:
         struct stat targetStat;
         if (::stat(QFile::encodeName(target).constData(), &targetStat) == 0)
             mode = S_IRUSR | S_IWUSR | (targetStat.st_mode & (S_IRGRP | S_IROTH));
+        // The lock file appears with its maker already written in it: a second name of a
+        // written file of this process. A save cut off at any moment leaves a lock that
+        // names its maker, or none (and perhaps "<name>.lock<pid>", cleared as a leftover).
+        const QByteArray marked = name + QByteArray::number(qint64(::getpid()));
+        const bool haveMarked = writeMarked(marked, mark, mode);
+        const auto dropMarked = qScopeGuard([&] {
+            if (haveMarked)
+                ::unlink(marked.constData());
+        });
+        bool linksWork = haveMarked;
         for (int tries = 0; tries < 1000; ++tries) {
-            const int lock
-                = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (lock >= 0) {
-                ::fchmod(lock, mode);
-                const bool written = ::write(lock, mark.constData(), size_t(mark.size()))
-                    == ssize_t(mark.size());
-                ::close(lock);
-                if (!written) {
-                    ::unlink(name.constData());
-                    return; // no room for a lock: the save meets the same and says so
+            if (linksWork) {
+                if (::link(marked.constData(), name.constData()) == 0 || linkedAnyway(marked)) {
+                    lockFile = path;
+                    state = Held;
+                    return;
                 }
-                lockFile = path;
-                state = Held;
-                return;
+                // A file system without second names: the lock file is made and then
+                // written, as the only way there is.
+                if (errno != EEXIST && errno != EINTR)
+                    linksWork = false;
             }
-            if (errno != EEXIST && errno != EINTR)
-                return; // the folder takes no file: the save itself tells why
+            if (!linksWork) {
+                const int lock
+                    = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+                if (lock >= 0) {
+                    ::fchmod(lock, mode);
+                    const bool written = ::write(lock, mark.constData(), size_t(mark.size()))
+                        == ssize_t(mark.size());
+                    ::close(lock);
+                    if (!written) {
+                        ::unlink(name.constData());
+                        return; // no room for a lock: the save meets the same and says so
+                    }
+                    lockFile = path;
+                    state = Held;
+                    return;
+                }
+                if (errno != EEXIST && errno != EINTR)
+                    return; // the folder takes no file: the save itself tells why
+            }
             struct stat held;
             Holder holder = lockHolder(name, &held);
             if (holder.gone) {
@@ -186,15 +211,49 @@ private:
                 if (::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino
                     && now.st_dev == held.st_dev && ::unlink(name.constData()) == 0)
                     continue;
+                // A folder where only a file's owner may remove it (sticky, as /tmp): the
+                // lock of a save that has ended keeps out nobody; it stays for its owner's
+                // next save to remove, and this save goes on under the folder lock alone,
+                // reading the file again before its rename as every save does.
                 if (errno == EACCES || errno == EPERM)
-                    holder.note = fileText("It was left by a save that has ended, and this "
-                                           "account may not remove it.");
+                    return;
             }
             holderNote = holder.note;
             QThread::msleep(10);
         }
         waitedFor = path;
         state = Busy;
+    }
+
+    // Writes mark into a new file at path (a leftover of this process number is replaced):
+    // false with errno set when it cannot be made or written whole.
+    static bool writeMarked(const QByteArray& path, const QByteArray& mark, mode_t mode)
+    {
+        ::unlink(path.constData());
+        const int fd
+            = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0)
+            return false;
+        if (lockMarkHook)
+            lockMarkHook();
+        ::fchmod(fd, mode);
+        const bool written
+            = ::write(fd, mark.constData(), size_t(mark.size())) == ssize_t(mark.size());
+        ::close(fd);
+        if (!written)
+            ::unlink(path.constData());
+        return written;
+    }
+
+    // A link whose answer was lost (NFS) may still have been made: the file then has two
+    // names.
+    static bool linkedAnyway(const QByteArray& marked)
+    {
+        const int error = errno;
+        struct stat st;
+        const bool two = error != EEXIST && ::stat(marked.constData(), &st) == 0 && st.st_nlink == 2;
+        errno = error;
+        return two;
     }
 
     struct Holder {
@@ -333,17 +392,18 @@ bool temporarySuffix(QStringView text)
 }
 
 // Removes what a save that was cut off left beside target: an earlier version's second
-// name of the old file ("<name>.previous<pid>") and read-back copy ("<name>.check<pid>.<n>")
-// of a process that is gone, and, while this save holds the lock file, QSaveFile's
-// temporaries ("<name>.XXXXXX"): every save makes its temporary only under that lock, so
-// one found then is left by a save that has ended. Only regular files of this user are
-// touched.
+// name of the old file ("<name>.previous<pid>"), read-back copy ("<name>.check<pid>.<n>")
+// and marked lock ("<name>.lock<pid>") of a process that is gone, and, while this save
+// holds the lock file, QSaveFile's temporaries ("<name>.XXXXXX"): every save makes its
+// temporary only under that lock, so one found then is left by a save that has ended.
+// Only regular files of this user are touched.
 void clearLeftovers(const QString& target, bool lockHeld)
 {
     const QFileInfo info(target);
     const QString name = info.fileName();
     const QString previous = name + QStringLiteral(".previous");
     const QString check = name + QStringLiteral(".check");
+    const QString marked = name + QStringLiteral(".lock");
     const QDir folder(info.absolutePath());
     const QStringList entries = folder.entryList(
         QStringList { name + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System);
@@ -351,6 +411,9 @@ void clearLeftovers(const QString& target, bool lockHeld)
         bool stale = false;
         if (entry.startsWith(previous)) {
             const QStringView pid = QStringView(entry).sliced(previous.size());
+            stale = digitsOnly(pid) && deadProcess(pid.toLongLong());
+        } else if (entry.startsWith(marked) && entry.size() > marked.size()) {
+            const QStringView pid = QStringView(entry).sliced(marked.size());
             stale = digitsOnly(pid) && deadProcess(pid.toLongLong());
         } else if (entry.startsWith(check)) {
             const QStringView rest = QStringView(entry).sliced(check.size());
@@ -404,6 +467,11 @@ QString keepAside(const QString& target, const QByteArray& bytes, QString* reaso
     return QString();
 }
 } // namespace
+
+void setSettingsLockMarkHook(void (*hook)())
+{
+    lockMarkHook = hook;
+}
 
 void setSettingsFolderLockFailure(int error)
 {

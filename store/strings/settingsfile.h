@@ -95,6 +95,9 @@ private:
 // a file system without locks; -1 grants every one, as a mount whose locks reach only
 // itself.
 void setSettingsFolderLockFailure(int error);
+// Tests: called when a save has made its lock file's name and is about to write who holds
+// it (a child ends there, as a save killed at that moment would).
+void setSettingsLockMarkHook(void (*hook)());
 
 // Reads the whole regular file at path without blocking on a pipe or device: false with
 // the system's reason (or "is not a regular file") when it cannot; a missing file reads as

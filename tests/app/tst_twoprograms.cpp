@@ -29,6 +29,7 @@ private slots:
     void bothChangesKept();
     void sameValueChangedTold();
     void passwordWithoutStoreSurvivesStarts();
+    void passwordMovedByAnotherProgramStillRead();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -184,6 +185,19 @@ VORN_TEST_WIDGETS_CHILD(startWithoutStore)
     return TestSupport::writeAll(arguments.value(1), password.toUtf8()) ? 0 : 1;
 }
 
+// A start where the shared secret store answers: the password moves there from the file.
+VORN_TEST_WIDGETS_CHILD(startWithStore)
+{
+    const QString home = arguments.value(0);
+    Settings::setInitialDir(home + "/.vorn", home);
+    useSharedStore(home);
+    Settings settings;
+    settings.initialize();
+    return Settings().read("network", "password", QString()).toString() == arguments.value(1)
+        ? 0
+        : 1;
+}
+
 void tst_TwoPrograms::init()
 {
     home = std::make_unique<QTemporaryDir>();
@@ -326,6 +340,25 @@ void tst_TwoPrograms::passwordWithoutStoreSurvivesStarts()
     }
     QCOMPARE(secretNow(path), QStringLiteral("b0b-secret"));
     QVERIFY(!TestSupport::readAll(Settings::programFilePath()).contains("b0b-secret"));
+}
+
+// This program found no secret store and read the password from the file; a store appears
+// and another program's start moves the password there: this program still has it.
+void tst_TwoPrograms::passwordMovedByAnotherProgramStillRead()
+{
+    const QString path = home->path();
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(TestSupport::writeAll(Settings::programFilePath(),
+        "[network]\nproxy=p.test\nuser=bob\npassword=b0b-secret\n"));
+    NoSecretStore none;
+    SecretStore::setCurrent(&none);
+    QCOMPARE(Settings().read("network", "password").toString(), QStringLiteral("b0b-secret"));
+    QVERIFY(Settings::passwordIsSessionOnly());
+    useSharedStore(path);
+    QCOMPARE(TestSupport::runChild("startWithStore", { path, "b0b-secret" }), 0);
+    QVERIFY(!TestSupport::readAll(Settings::programFilePath()).contains("b0b-secret"));
+    QCOMPARE(secretNow(path), QStringLiteral("b0b-secret"));
+    QCOMPARE(Settings().read("network", "password").toString(), QStringLiteral("b0b-secret"));
 }
 
 VORN_TEST_MAIN(tst_TwoPrograms)

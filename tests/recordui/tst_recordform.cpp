@@ -106,7 +106,9 @@ void tst_RecordForm::roundTrip_data()
     QTest::newRow("underline") << "<u>abc</u> def" << "<u>abc</u> def";
     QTest::newRow("angle and ampersand") << "p < 0.05 & q &amp; r" << "p < 0.05 & q &amp; r";
     QTest::newRow("double blank") << "a  b" << "a  b";
-    QTest::newRow("lone closing tag") << "a</b> b" << "a</b> b";
+    // The editor shows a lone closing tag as text; edited, it is stored so that a list
+    // shows it too (a list entry drops a closing tag whose effect is not open).
+    QTest::newRow("lone closing tag") << "a</b> b" << "a</b<i></i>> b";
     QTest::newRow("html look-alike") << "<p>x</p> <B>y</B>" << "<p>x</p> <b>y</b>";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("tab") << "a\t<b>b</b><br>c" << "a\tb<br>c";
@@ -155,7 +157,36 @@ void tst_RecordForm::typedTagsShownAsTyped_data()
     QTest::newRow("less than") << "a < b" << false;
     QTest::newRow("upper case") << "<I>talic</I>" << false;
     QTest::newRow("closing tag in bold") << "a </b> b" << true;
+    // Closing tags where their formatting is off: a list entry drops such a tag.
+    QTest::newRow("closing tag") << "a </b> b" << false;
+    QTest::newRow("a typed pair") << "<i></i>" << false;
+    QTest::newRow("a typed pair in bold") << "x <sup></sup> y" << true;
 }
+
+namespace
+{
+// True when every closing item text tag in text closes an effect that is open, as a list
+// entry needs: one that does not is dropped there, so the list would not show it.
+bool closersMatched(const QString& text)
+{
+    static const char* const names[] = { "b", "i", "u", "sup", "sub" };
+    QList<QString> open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        for (const char* name : names) {
+            const QString opening = QStringLiteral("<%1>").arg(QLatin1String(name));
+            const QString closing = QStringLiteral("</%1>").arg(QLatin1String(name));
+            if (QStringView(text).mid(i).startsWith(opening)) {
+                open << QLatin1String(name);
+            } else if (QStringView(text).mid(i).startsWith(closing)) {
+                if (!open.contains(QLatin1String(name)))
+                    return false;
+                open.removeAt(open.lastIndexOf(QLatin1String(name)));
+            }
+        }
+    }
+    return true;
+}
+} // namespace
 
 // What the user typed is stored so that it shows as typed after a reload: a text that
 // reads as an item text tag does not turn into formatting.
@@ -191,6 +222,8 @@ void tst_RecordForm::typedTagsShownAsTyped()
     }
     // The next key stores it again as it was.
     QCOMPARE(edit->toSimpleHtml(), stored);
+    // Every path that reads item text shows what was typed: no tag a list would drop.
+    QVERIFY2(closersMatched(stored), qPrintable(stored));
 }
 
 void tst_RecordForm::typingEffects()
@@ -369,6 +402,13 @@ void tst_RecordForm::highlighterWholeCharacters_data()
     longText += QStringLiteral("growth");
     QTest::newRow("many steps at one place") << longText << "cell.*?growth"
                                              << "0-4011";
+    // A block so long that a place's share of the budget is below the smallest limit: the
+    // block is still searched (a bench times it), and its matches are marked.
+    const QString longBlock
+        = QStringLiteral("growth") + QStringLiteral(" x").repeated(49997) + QStringLiteral(" growth");
+    QTest::newRow("100,000 characters") << longBlock << "growth" << "0-6 100001-100007";
+    QTest::newRow("100,000 characters, look-behind")
+        << longBlock << "(?<=x )growth" << "100001-100007";
     QTest::newRow("half a character before")
         << (QStringLiteral("cell ") + QChar(0xD800) + QStringLiteral(" growth")) << "\\bgrowth\\b"
         << "7-13";

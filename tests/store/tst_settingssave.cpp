@@ -45,6 +45,9 @@ private slots:
     void lockFileOfAnotherUsersLiveSaveKept();
     void lockFileOfEarlierBootRemoved();
     void lockFileOfAnotherUsersGoneSaveRemoved();
+    void lockFileOfAnotherUsersGoneSaveInStickyFolder();
+    void saveKilledWhileMarkingItsLock_data();
+    void saveKilledWhileMarkingItsLock();
     void formatFileWithValueOverLinesRefused_data();
     void formatFileWithValueOverLinesRefused();
     void leftoversCleared();
@@ -581,6 +584,85 @@ void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved()
     QVERIFY(text.contains("by65533=1"));
 }
 
+void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveInStickyFolder()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to run saves as two other users");
+    // A shared folder open to all with the sticky bit (as /tmp): only a file's owner may
+    // remove or replace it, so another user's lock left by a killed save stays where it is.
+    const QString shared = home->path() + "/shared";
+    QVERIFY(QDir().mkpath(shared));
+    const QString tag = shared + "/lab.tag";
+    QVERIFY(TestSupport::writeAll(tag, "[format]\ntitle=Lab\n"));
+    QCOMPARE(::chmod(QFile::encodeName(home->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(tag).constData(), 65533, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(tag).constData(), 0666), 0);
+    TestSupport::ChildOptions first;
+    first.uid = 65534;
+    first.gid = 65534;
+    QCOMPARE(TestSupport::runChild("formatSave", { tag, "die" }, first), 0);
+    const QByteArray left = TestSupport::readAll(tag + ".lock");
+    QVERIFY(!left.isEmpty());
+    TestSupport::ChildOptions second;
+    second.uid = 65533;
+    second.gid = 65534;
+    // Its maker is surely gone: the lock keeps out nobody, though it cannot be removed.
+    QCOMPARE(TestSupport::runChild("formatSave", { tag }, second), 0);
+    QCOMPARE(TestSupport::runChild("formatSave", { tag }, second), 0);
+    const QByteArray text = TestSupport::readAll(tag);
+    QVERIFY(text.contains("title=Lab"));
+    QVERIFY(text.contains("by65533=1"));
+    QCOMPARE(TestSupport::readAll(tag + ".lock"), left);
+}
+
+namespace
+{
+void dieAtLockMark()
+{
+    TestSupport::endChild(0);
+}
+} // namespace
+
+// A save of the settings folder named first that is cut off while it makes its lock file;
+// the second argument is the folder lock failure it meets.
+VORN_TEST_CHILD(settingsSaveDiesAtLock)
+{
+    Settings::setInitialDir(arguments.value(0), arguments.value(0));
+    setSettingsFolderLockFailure(arguments.value(1).toInt());
+    setSettingsLockMarkHook(dieAtLockMark);
+    Settings settings;
+    settings.write(QStringLiteral("files"), QStringLiteral("currentFile"), QStringLiteral("/b.ref"));
+    return settings.save() ? 0 : 1;
+}
+
+void tst_SettingsSave::saveKilledWhileMarkingItsLock_data()
+{
+    QTest::addColumn<int>("locks");
+    QTest::newRow("with locks") << 0;
+    QTest::newRow("no folder lock") << int(ENOLCK);
+}
+
+// A save killed in the moment between making its lock file and writing who holds it
+// never blocks a later save.
+void tst_SettingsSave::saveKilledWhileMarkingItsLock()
+{
+    QFETCH(int, locks);
+    writeIni("[system]\nplatform=nonwin\n");
+    QCOMPARE(TestSupport::runChild("settingsSaveDiesAtLock", { folder(), QString::number(locks) }),
+        0);
+    setSettingsFolderLockFailure(locks);
+    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
+        QVERIFY(settings.save());
+    }
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
+    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+    QVERIFY(notes.isEmpty());
+}
+
 void tst_SettingsSave::formatFileWithValueOverLinesRefused_data()
 {
     QTest::addColumn<QString>("name");
@@ -628,10 +710,11 @@ void tst_SettingsSave::leftoversCleared()
     const QString dead = QString::number(gone);
     const QString live = QString::number(::getppid());
     const QStringList stale { "vorn.ini.previous" + dead, "vorn.ini.check" + dead + ".3",
-        "vorn.ini.QxWrtZ" };
+        "vorn.ini.QxWrtZ", "vorn.ini.lock" + dead };
     const QStringList kept { "vorn.ini.previous" + live, "vorn.ini.check" + live + ".1",
         "vorn.ini.backup", "vorn.ini.Backup", "vorn.ini.unread-1", "vorn.ini.previous",
-        "vorn.ini.check" + dead, "vorn.ini.previous12x", "vorn.ini.QxWrt" };
+        "vorn.ini.check" + dead, "vorn.ini.previous12x", "vorn.ini.QxWrt",
+        "vorn.ini.lock" + live, "vorn.ini.lockx" };
     for (const QString& name : stale + kept)
         QVERIFY(TestSupport::writeAll(folder() + "/" + name, "[files]\n"));
     {
