@@ -130,6 +130,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     keptOverflow.clear();
     relinkedRecords.clear();
     skippedRecords.clear();
+    keptInDoubt.clear();
     doubtSearchStopped = false;
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
@@ -1186,6 +1187,18 @@ void DataFileCheck::nameSkippingRecords()
     }
 }
 
+void DataFileCheck::keepInDoubt(int r)
+{
+    if (keptInDoubt.contains(r))
+        return;
+    keptInDoubt << r;
+    QString line = tr("Record [%1] reads whole through a chain only its own pointers reach, but "
+                      "other damage could also have given it another record's text: it keeps "
+                      "its text and is named.")
+                       .arg(r);
+    writeLog(line);
+}
+
 void DataFileCheck::nameSkipping(int r)
 {
     skippedRecords << r;
@@ -1983,6 +1996,19 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         }
         return doubtSearchStopped || (!seen && mayBeAnothers(r, q, LooseRun { {}, 0, 0 }, false));
     };
+    // Whether intact record r reads whole from position q on through a run nothing points to
+    // one bit from its pointer there: its pointer may have been sent away from its own text,
+    // and keeping the chain may give it another's. Without one, the other story needs its own
+    // text gone as well: it keeps its chain and is named.
+    const auto ownRunNear = [&](int r, int q) {
+        for (const LooseRun& run : looseRuns) {
+            if (!run.run.isEmpty() && bitsApart(pointerAt(r, q), run.run.first()) <= 1
+                && !run.run.contains(walked[r][q])
+                && readsThrough(r, walked[r].mid(0, q), run.run))
+                return true;
+        }
+        return doubtSearchStopped;
+    };
     for (int round = 0; round <= records && !loose.isEmpty() && !doubtSearchStopped; ++round) {
         QVector<QVector<int>> more;
         for (int r = 1; r <= records; ++r) {
@@ -1998,14 +2024,19 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     if (!afford())
                         break;
                     if (!repeated && decodesWhole(r, chain.mid(0, q) + run)) {
-                        // An intact record keeps its chain unless the other story is as
-                        // likely (weighed over every run it reads whole through at once).
+                        // An intact record keeps its chain; where the other story is as
+                        // likely (weighed over every run it reads whole through at once), it
+                        // is named, never cut on a guess.
                         found = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
                         break;
                     }
                 }
                 if (!found)
                     continue;
+                if (intact[r] && !ownRunNear(r, q)) {
+                    keepInDoubt(r);
+                    break;
+                }
                 if (doubt(r, q, 0))
                     more << chain.mid(q);
                 break;
@@ -2048,7 +2079,9 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     // together only where their walks meet.
                     const bool either = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
                     const bool meet = either && walksMeet(r, s);
-                    if (either)
+                    if (either && intact[r] && !ownRunNear(r, q))
+                        keepInDoubt(r);
+                    else if (either)
                         doubt(r, q, meet ? s : 0);
                     if (p < walked[s].size())
                         doubt(s, p, meet ? r : 0);
@@ -3044,6 +3077,11 @@ void DataFileCheck::nameRecords()
                     "of their text out, which cannot be told from what an earlier repair leaves "
                     "behind. Those overflow records are freed as unused. Look at them: %1.")
                      .arg(recordList(skippedRecords));
+    if (!keptInDoubt.isEmpty())
+        notes << tr("These records read whole and keep all their text, but damage to other "
+                    "records' chains leaves open whether their text is their own or another "
+                    "record's that reads the same way. Look at them: %1.")
+                     .arg(recordList(keptInDoubt));
     if (!cutRecords.isEmpty())
         notes << tr("These records were damaged and are cut to the text that could still be "
                     "read; what followed cannot be found. Look at them: %1.")

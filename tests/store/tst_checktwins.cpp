@@ -130,6 +130,7 @@ void TestCheckTwins::seededDamage()
 {
     int untouchedCut = 0;
     int foreign = 0;
+    int named = 0;
     int cases = 0;
     QStringList failures;
     for (quint32 seed = 1; seed <= 200; ++seed) {
@@ -228,17 +229,23 @@ void TestCheckTwins::seededDamage()
             if (!reached.contains(k)
                 && (!ChainSetFixture::sameItems(after, s.before[k]) || c.recordsCut().contains(k))) {
                 ++untouchedCut;
-                // Known, left in doubt: sets with two or three changed pointers where a story in
-                // which the untouched record holds a run nothing points to costs as few changed
-                // bits (the check cut 7 records of 5 of these sets before twins were told).
-                static const QSet<quint32> inDoubt = { 32, 67, 145, 154 };
+                // Known, left in doubt: an untouched record that reads whole through its chain
+                // while a run nothing points to, through which it reads whole too, lies one bit
+                // from its pointer. Sets of the same shape where its pointer did change (the
+                // flips of tst_checkflips) would give it another's text if it kept its chain.
+                static const QSet<quint32> inDoubt = { 32, 67, 154 };
                 if (!inDoubt.contains(seed))
                     failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
             }
+            // Where a story in which an untouched record holds a run nothing points to costs
+            // as few changed bits, it keeps its text and is named.
+            if (c.recordsKeptInDoubt().contains(k))
+                ++named;
         }
     }
-    qInfo("%d damaged sets: %d untouched records cut, %d records with text not their own", cases,
-        untouchedCut, foreign);
+    qInfo("%d damaged sets: %d untouched records cut, %d records with text not their own, %d "
+          "kept whole and named",
+        cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(cases >= 150);
 }
