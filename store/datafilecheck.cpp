@@ -1999,12 +1999,14 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     // Whether intact record r reads whole from position q on through a run nothing points to
     // one bit from its pointer there: its pointer may have been sent away from its own text,
     // and keeping the chain may give it another's. Without one, the other story needs its own
-    // text gone as well: it keeps its chain and is named.
+    // text gone as well: it keeps its chain and is named. A run that reads the same for it (a
+    // twin's) gives it nothing but its own text either way.
     const auto ownRunNear = [&](int r, int q) {
         for (const LooseRun& run : looseRuns) {
             if (!run.run.isEmpty() && bitsApart(pointerAt(r, q), run.run.first()) <= 1
                 && !run.run.contains(walked[r][q])
-                && readsThrough(r, walked[r].mid(0, q), run.run))
+                && readsThrough(r, walked[r].mid(0, q), run.run)
+                && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run)))
                 return true;
         }
         return doubtSearchStopped;

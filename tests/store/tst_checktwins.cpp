@@ -73,6 +73,9 @@ void TestCheckTwins::twinShapes_data()
     QTest::newRow("twin 3's first next link sent into twin 7's chain") << 1 << QList<int> { 3 };
     QTest::newRow("twin 3's head sent onto twin 7's first overflow record") << 2 << QList<int> { 3 };
     QTest::newRow("two next links of other records past the end") << 3 << QList<int> { 2, 6 };
+    // Twin 3's run, which twin 7 reads whole through one bit from its head, loses its pointer
+    // while another record's link breaks: twin 7 keeps its chain.
+    QTest::newRow("twin 3's head one bit off, another link past the end") << 4 << QList<int> { 3, 4 };
 }
 
 void TestCheckTwins::twinShapes()
@@ -98,6 +101,10 @@ void TestCheckTwins::twinShapes()
         s.setNext(s.chains[2].last(), 0x3000);
         s.setNext(s.chains[6].last(), 0x3100);
         break;
+    case 4:
+        s.setHead(3, a[0] ^ 1);
+        s.setNext(s.chains[4].first(), 0x2005);
+        break;
     }
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
@@ -115,7 +122,8 @@ void TestCheckTwins::twinShapes()
                 qPrintable(QStringLiteral("record %1 holds text not its own\n%2").arg(k).arg(notes)));
     }
     // The twins' own overflow records are still there: neither is cut.
-    QVERIFY2(!c.recordsCut().contains(3) && !c.recordsCut().contains(7), qPrintable(notes));
+    if (shape != 4)
+        QVERIFY2(!c.recordsCut().contains(3) && !c.recordsCut().contains(7), qPrintable(notes));
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
 }
@@ -229,11 +237,12 @@ void TestCheckTwins::seededDamage()
             if (!reached.contains(k)
                 && (!ChainSetFixture::sameItems(after, s.before[k]) || c.recordsCut().contains(k))) {
                 ++untouchedCut;
-                // Known, left in doubt: an untouched record that reads whole through its chain
-                // while a run nothing points to, through which it reads whole too, lies one bit
-                // from its pointer. Sets of the same shape where its pointer did change (the
-                // flips of tst_checkflips) would give it another's text if it kept its chain.
-                static const QSet<quint32> inDoubt = { 32, 67, 154 };
+                // Known, left in doubt: seed 32, where an untouched record reads whole through
+                // another's run one bit from its pointer, and the story in which the two took
+                // each other's chains costs as many changed bits as the true one. Sets of that
+                // shape whose pointers did change (the flips of tst_checkflips) would give it
+                // another's text if it kept its chain.
+                static const QSet<quint32> inDoubt = { 32 };
                 if (!inDoubt.contains(seed))
                     failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
             }
