@@ -5,6 +5,7 @@
 #include "indexfile.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "setjournal.h"
 #include "waitcursor.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     relinkedRecords.clear();
     skippedRecords.clear();
     keptInDoubt.clear();
+    landedRecords.clear();
     doubtSearchStopped = false;
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
@@ -230,6 +232,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         results[3] = false;
     if (!countsSure)
         findings << tr("overflow chains that cannot be checked until the counts are put right");
+    nameLandedWrites();
     nameRecords();
     if (!allRepaired()) {
         QString line = tr("\nNot repaired: some damage remains (see the lines above).");
@@ -1185,6 +1188,84 @@ void DataFileCheck::nameSkippingRecords()
         }
         nameSkipping(r);
     }
+}
+
+// A writer that went on after another took the set over noted beside it where its last
+// write went: the taker's text there may be torn with same-length bytes that read whole. The
+// records it reached (for the overflow file, the records whose chain holds what it reached)
+// are named; the note goes once a check that could write has named them.
+void DataFileCheck::nameLandedWrites()
+{
+    QFile note(SetJournal::landedWritesPath(refFile.fileName()));
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    // At most this many lines are read: a writer notes one write.
+    const QList<QByteArray> lines = note.read(1 << 16).split('\n');
+    note.close();
+    const int records = refFile.recordCount();
+    const int overflows = ovfFile.recordCount();
+    QVector<bool> reachedOverflow(qMax(0, overflows) + 1, false);
+    bool index = false;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        bool ok[3] = { false, false, false };
+        if (parts.size() != 3)
+            continue;
+        const int id = parts[0].toInt(&ok[0]);
+        const qint64 at = parts[1].toLongLong(&ok[1]);
+        const qint64 length = parts[2].toLongLong(&ok[2]);
+        if (!ok[0] || !ok[1] || !ok[2] || at < 0 || length <= 0 || length > (qint64(1) << 40))
+            continue;
+        if (id == 2) {
+            index = true;
+            continue;
+        }
+        DataFile& file = id == 0 ? refFile : ovfFile;
+        const int step = file.addressLength();
+        if ((id != 0 && id != 1) || step <= 0)
+            continue;
+        const qint64 first = qMax<qint64>(1, at / step);
+        const qint64 last = qMin<qint64>(id == 0 ? records : overflows, (at + length - 1) / step);
+        for (qint64 n = first; n <= last; ++n) {
+            if (id == 0 && !landedRecords.contains(int(n)))
+                landedRecords << int(n);
+            else if (id == 1)
+                reachedOverflow[int(n)] = true;
+        }
+    }
+    if (reachedOverflow.contains(true)) {
+        QByteArray record(RefRecordLength, '\0');
+        QByteArray piece(OvfRecordLength, '\0');
+        for (int r = 1; r <= records; ++r) {
+            if (refFile.getRec(record.data(), RefRecordLength, r) < 0)
+                continue;
+            int v = getWord(record.constData(), 2 * UnitFirstOverflow);
+            for (int steps = 0; v >= 1 && v <= overflows && steps <= chainLimit(); ++steps) {
+                if (reachedOverflow[v]) {
+                    if (!landedRecords.contains(r))
+                        landedRecords << r;
+                    break;
+                }
+                if (ovfFile.getRec(piece.data(), OvfRecordLength, v) < 0)
+                    break;
+                v = getWord(piece.constData(), 2);
+            }
+        }
+    }
+    std::sort(landedRecords.begin(), landedRecords.end());
+    if (index)
+        remakeIndex = true;
+    QString line = tr("A program went on writing the set after another took it over; its last "
+                      "write reached %1 record(s) and %2.")
+                       .arg(landedRecords.size())
+                       .arg(index ? tr("the index") : tr("not the index"));
+    writeLog(line);
+    for (int r : landedRecords) {
+        QString named = tr("Record [%1] may be torn by that write.").arg(r);
+        writeLog(named);
+    }
+    if (writable && repairing)
+        note.remove();
 }
 
 void DataFileCheck::keepInDoubt(int r)
@@ -3079,6 +3160,11 @@ void DataFileCheck::nameRecords()
                     "of their text out, which cannot be told from what an earlier repair leaves "
                     "behind. Those overflow records are freed as unused. Look at them: %1.")
                      .arg(recordList(skippedRecords));
+    if (!landedRecords.isEmpty())
+        notes << tr("A program went on writing after another took the data file over: its "
+                    "last write reached these records, whose text may be torn though it reads "
+                    "whole. Look at them: %1.")
+                     .arg(recordList(landedRecords));
     if (!keptInDoubt.isEmpty())
         notes << tr("These records read whole and keep all their text, but damage to other "
                     "records' chains leaves open whether their text is their own or another "

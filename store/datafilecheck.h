@@ -198,6 +198,9 @@ public:
     // Records that read whole through a chain only their own pointers reach, kept whole,
     // while other damage leaves open whether that text is another's: named, never cut.
     QVector<int> recordsKeptInDoubt() const { return keptInDoubt; }
+    // Records the last write of a writer reached after another took the set over, as it noted
+    // beside the set: named, as they may be torn.
+    QVector<int> recordsLanded() const { return landedRecords; }
     // Test seam: the most trial reads the search for chains in doubt makes (-1: the usual).
     static void setTrialLimit(int limit);
 
@@ -227,6 +230,7 @@ private:
     void nameSkipping(int r);
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
+    void nameLandedWrites();
     bool readsWholeThrough(int r, const QVector<int>& chain);
     void findCopies();
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
@@ -339,6 +343,7 @@ private:
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;
+    QVector<int> landedRecords;
     // The search for chains in doubt reached its bound: the notes say so.
     bool doubtSearchStopped = false;
     bool fullIndex = false;

@@ -3,6 +3,7 @@
 #include "datafilecheck.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "setjournal.h"
 #include "testsupport.h"
 
 #include <QRandomGenerator>
@@ -62,6 +63,8 @@ private slots:
     void twinShapes_data();
     void twinShapes();
     void seededDamage();
+    void landedWriteIsNamed_data();
+    void landedWriteIsNamed();
 };
 
 void TestCheckTwins::twinShapes_data()
@@ -257,6 +260,51 @@ void TestCheckTwins::seededDamage()
         cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(cases >= 150);
+}
+
+// Text of an overflow record begins after its two words.
+static constexpr int PieceText = 4;
+
+void TestCheckTwins::landedWriteIsNamed_data()
+{
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("the writer noted its last write") << true;
+    QTest::newRow("no note: the same-length bytes read whole") << false;
+}
+
+// A writer taken over while inside a write lands it on the taker's files: an overflow record
+// of record 3 gets same-length text that reads whole. The writer's note beside the set makes
+// the check name record 3 (and no other), and the note goes once named.
+void TestCheckTwins::landedWriteIsNamed()
+{
+    QFETCH(bool, noted);
+    checktwins::TwinSet s;
+    const int v = s.chains[3][1];
+    QByteArray piece(OvfRecordLength, '\0');
+    QVERIFY(s.ovf.getRec(piece.data(), OvfRecordLength, v) >= 0);
+    for (int b = PieceText; b < OvfRecordLength; ++b) {
+        if (piece[b] == 'd')
+            piece[b] = 'x';
+    }
+    QVERIFY(s.ovf.putRec(piece.constData(), OvfRecordLength, v) >= 0);
+    const QString notePath = SetJournal::landedWritesPath(s.ref.fileName());
+    if (noted) {
+        const qint64 at = qint64(v) * s.ovf.addressLength() + PieceText;
+        QVERIFY(TestSupport::writeAll(notePath,
+            "1 " + QByteArray::number(at) + " " + QByteArray::number(OvfRecordLength - PieceText)
+                + "\n"));
+    }
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c), QVector<bool>(4, true));
+    tagDataItems after;
+    QVERIFY(s.read(3, &after));
+    QVERIFY(!ChainSetFixture::sameItems(after, s.before[3]));
+    QCOMPARE(c.recordsLanded(), noted ? QVector<int> { 3 } : QVector<int> {});
+    QCOMPARE(c.notes().contains(QStringLiteral("went on writing")), noted);
+    QVERIFY(!QFileInfo::exists(notePath));
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    s.check(&second);
+    QVERIFY(second.recordsLanded().isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckTwins)
