@@ -1264,7 +1264,7 @@ void DataFileCheck::nameLandedWrites()
         QString named = tr("Record [%1] may be torn by that write.").arg(r);
         writeLog(named);
     }
-    if (writable && repairing)
+    if (writable)
         note.remove();
 }
 
