@@ -254,6 +254,11 @@ void TestCheckTwins::seededDamage()
             if (c.recordsKeptInDoubt().contains(k))
                 ++named;
         }
+        // What the first check kept, a second one keeps: it cuts nothing more.
+        DataFileCheck second(s.ref, s.ovf, nullptr);
+        s.check(&second);
+        if (!second.recordsCut().isEmpty())
+            failures << QStringLiteral("seed %1: a second check cut records").arg(seed);
     }
     qInfo("%d damaged sets: %d untouched records cut, %d records with text not their own, %d "
           "kept whole and named",
