@@ -11,7 +11,8 @@
 // plays it back, and must leave no journal behind unless it says it could not. A journal
 // whose header names no set (its identity is zero) is made the set's own, sums and all;
 // one naming another set must be left unplayed, and so must the journal of a set that names
-// a writer who may still be writing it (another host's).
+// a writer who may still be writing it (another host's). Behind "@LANDED@" at the end: a
+// taken-over writer's note of its last write, which the check reads and names.
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
@@ -54,9 +55,20 @@ QString setPath(const char* suffix)
     return folder() + QStringLiteral("/set") + QLatin1String(suffix);
 }
 
-// Writes the set; true when the input holds a journal.
-bool writeSet(const QByteArray& bytes)
+// Writes the set; true when the input holds a journal. Behind "@LANDED@" at its end, the note
+// a taken-over writer leaves of where its last write went.
+bool writeSet(const QByteArray& input)
 {
+    const QByteArray landed("@LANDED@");
+    const qsizetype noteAt = input.lastIndexOf(landed);
+    const QByteArray bytes = noteAt < 0 ? input : input.left(noteAt);
+    QFile::remove(SetJournal::landedWritesPath(setPath(".ref")));
+    if (noteAt >= 0) {
+        QFile note(SetJournal::landedWritesPath(setPath(".ref")));
+        const QByteArray text = input.mid(noteAt + landed.size());
+        if (!note.open(QIODevice::WriteOnly) || note.write(text) != text.size())
+            fail("cannot write the note");
+    }
     QList<QByteArray> parts;
     qsizetype from = 0;
     while (parts.size() < 3) {
@@ -196,6 +208,9 @@ bool check(QVector<bool>* results)
     const bool indexOpen = idx.openFile(QIODevice::ReadWrite) >= 0;
     DataFileCheck c(ref, ovf, indexOpen ? &idx : nullptr);
     *results = c.checkDataFiles(QStringLiteral("set"), folder());
+    // A check that wrote names what a taken-over writer's note says and lets the note go.
+    if (c.allRepaired() && QFileInfo::exists(SetJournal::landedWritesPath(setPath(".ref"))))
+        fail("the note of a taken-over writer's last write is left after a check");
     return c.allRepaired();
 }
 

@@ -5,6 +5,7 @@
 #include "indexfile.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "setjournal.h"
 #include "waitcursor.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     keptOverflow.clear();
     relinkedRecords.clear();
     skippedRecords.clear();
+    keptInDoubt.clear();
+    landedRecords.clear();
     doubtSearchStopped = false;
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
@@ -229,6 +232,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
         results[3] = false;
     if (!countsSure)
         findings << tr("overflow chains that cannot be checked until the counts are put right");
+    nameLandedWrites();
     nameRecords();
     if (!allRepaired()) {
         QString line = tr("\nNot repaired: some damage remains (see the lines above).");
@@ -1186,6 +1190,96 @@ void DataFileCheck::nameSkippingRecords()
     }
 }
 
+// A writer that went on after another took the set over noted beside it where its last
+// write went: the taker's text there may be torn with same-length bytes that read whole. The
+// records it reached (for the overflow file, the records whose chain holds what it reached)
+// are named; the note goes once a check that could write has named them.
+void DataFileCheck::nameLandedWrites()
+{
+    QFile note(SetJournal::landedWritesPath(refFile.fileName()));
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    // At most this many lines are read: a writer notes one write.
+    const QList<QByteArray> lines = note.read(1 << 16).split('\n');
+    note.close();
+    const int records = refFile.recordCount();
+    const int overflows = ovfFile.recordCount();
+    QVector<bool> reachedOverflow(qMax(0, overflows) + 1, false);
+    bool index = false;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        bool ok[3] = { false, false, false };
+        if (parts.size() != 3)
+            continue;
+        const int id = parts[0].toInt(&ok[0]);
+        const qint64 at = parts[1].toLongLong(&ok[1]);
+        const qint64 length = parts[2].toLongLong(&ok[2]);
+        if (!ok[0] || !ok[1] || !ok[2] || at < 0 || length <= 0 || length > (qint64(1) << 40))
+            continue;
+        if (id == 2) {
+            index = true;
+            continue;
+        }
+        DataFile& file = id == 0 ? refFile : ovfFile;
+        const int step = file.addressLength();
+        if ((id != 0 && id != 1) || step <= 0)
+            continue;
+        const qint64 first = qMax<qint64>(1, at / step);
+        const qint64 last = qMin<qint64>(id == 0 ? records : overflows, (at + length - 1) / step);
+        for (qint64 n = first; n <= last; ++n) {
+            if (id == 0 && !landedRecords.contains(int(n)))
+                landedRecords << int(n);
+            else if (id == 1)
+                reachedOverflow[int(n)] = true;
+        }
+    }
+    if (reachedOverflow.contains(true)) {
+        QByteArray record(RefRecordLength, '\0');
+        QByteArray piece(OvfRecordLength, '\0');
+        for (int r = 1; r <= records; ++r) {
+            if (refFile.getRec(record.data(), RefRecordLength, r) < 0)
+                continue;
+            int v = getWord(record.constData(), 2 * UnitFirstOverflow);
+            for (int steps = 0; v >= 1 && v <= overflows && steps <= chainLimit(); ++steps) {
+                if (reachedOverflow[v]) {
+                    if (!landedRecords.contains(r))
+                        landedRecords << r;
+                    break;
+                }
+                if (ovfFile.getRec(piece.data(), OvfRecordLength, v) < 0)
+                    break;
+                v = getWord(piece.constData(), 2);
+            }
+        }
+    }
+    std::sort(landedRecords.begin(), landedRecords.end());
+    if (index)
+        remakeIndex = true;
+    QString line = tr("A program went on writing the set after another took it over; its last "
+                      "write reached %1 record(s) and %2.")
+                       .arg(landedRecords.size())
+                       .arg(index ? tr("the index") : tr("not the index"));
+    writeLog(line);
+    for (int r : landedRecords) {
+        QString named = tr("Record [%1] may be torn by that write.").arg(r);
+        writeLog(named);
+    }
+    if (writable)
+        note.remove();
+}
+
+void DataFileCheck::keepInDoubt(int r)
+{
+    if (keptInDoubt.contains(r))
+        return;
+    keptInDoubt << r;
+    QString line = tr("Record [%1] reads whole through a chain only its own pointers reach, but "
+                      "other damage could also have given it another record's text: it keeps "
+                      "its text and is named.")
+                       .arg(r);
+    writeLog(line);
+}
+
 void DataFileCheck::nameSkipping(int r)
 {
     skippedRecords << r;
@@ -1983,6 +2077,21 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         }
         return doubtSearchStopped || (!seen && mayBeAnothers(r, q, LooseRun { {}, 0, 0 }, false));
     };
+    // Whether intact record r reads whole from position q on through a run nothing points to
+    // one bit from its pointer there: its pointer may have been sent away from its own text,
+    // and keeping the chain may give it another's. Without one, the other story needs its own
+    // text gone as well: it keeps its chain and is named. A run that reads the same for it (a
+    // twin's) gives it nothing but its own text either way.
+    const auto ownRunNear = [&](int r, int q) {
+        for (const LooseRun& run : looseRuns) {
+            if (!run.run.isEmpty() && bitsApart(pointerAt(r, q), run.run.first()) <= 1
+                && !run.run.contains(walked[r][q])
+                && readsThrough(r, walked[r].mid(0, q), run.run)
+                && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run)))
+                return true;
+        }
+        return doubtSearchStopped;
+    };
     for (int round = 0; round <= records && !loose.isEmpty() && !doubtSearchStopped; ++round) {
         QVector<QVector<int>> more;
         for (int r = 1; r <= records; ++r) {
@@ -1998,14 +2107,19 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     if (!afford())
                         break;
                     if (!repeated && decodesWhole(r, chain.mid(0, q) + run)) {
-                        // An intact record keeps its chain unless the other story is as
-                        // likely (weighed over every run it reads whole through at once).
+                        // An intact record keeps its chain; where the other story is as
+                        // likely (weighed over every run it reads whole through at once), it
+                        // is named, never cut on a guess.
                         found = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
                         break;
                     }
                 }
                 if (!found)
                     continue;
+                if (intact[r] && !ownRunNear(r, q)) {
+                    keepInDoubt(r);
+                    break;
+                }
                 if (doubt(r, q, 0))
                     more << chain.mid(q);
                 break;
@@ -2048,7 +2162,9 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     // together only where their walks meet.
                     const bool either = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
                     const bool meet = either && walksMeet(r, s);
-                    if (either)
+                    if (either && intact[r] && !ownRunNear(r, q))
+                        keepInDoubt(r);
+                    else if (either)
                         doubt(r, q, meet ? s : 0);
                     if (p < walked[s].size())
                         doubt(s, p, meet ? r : 0);
@@ -3044,6 +3160,16 @@ void DataFileCheck::nameRecords()
                     "of their text out, which cannot be told from what an earlier repair leaves "
                     "behind. Those overflow records are freed as unused. Look at them: %1.")
                      .arg(recordList(skippedRecords));
+    if (!landedRecords.isEmpty())
+        notes << tr("A program went on writing after another took the data file over: its "
+                    "last write reached these records, whose text may be torn though it reads "
+                    "whole. Look at them: %1.")
+                     .arg(recordList(landedRecords));
+    if (!keptInDoubt.isEmpty())
+        notes << tr("These records read whole and keep all their text, but damage to other "
+                    "records' chains leaves open whether their text is their own or another "
+                    "record's that reads the same way. Look at them: %1.")
+                     .arg(recordList(keptInDoubt));
     if (!cutRecords.isEmpty())
         notes << tr("These records were damaged and are cut to the text that could still be "
                     "read; what followed cannot be found. Look at them: %1.")

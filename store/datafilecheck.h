@@ -94,7 +94,9 @@ struct tagOvfInfo {
 // reads whole through its rest, and a run of its own it could have been sent from that no pointer
 // showing its change accounts for as cheaply. Bits tell this only while few pointers changed: with
 // more than three records broken or runs that nothing points to, such a record is in doubt as
-// before. Records are named together, as continued in the same overflow records, only where their
+// before. Such a record is cut only where a run that nothing points to, through which it reads
+// whole too, lies one bit from its pointer; otherwise it keeps its text and is named. Records are
+// named together, as continued in the same overflow records, only where their
 // chains meet (or, as above, one bit from meeting, both reading whole). The overflow head of a
 // record whose text its records-file part holds was 0 before it changed: it is cleared, and counts
 // for no damage beside it. An overflow record in use holding the same bytes as another, both
@@ -193,6 +195,12 @@ public:
     // Records that read whole, but unused overflow records lead from a link of their chain
     // back into it: a pointer may have skipped them, and the record lost their text.
     QVector<int> recordsSkipping() const { return skippedRecords; }
+    // Records that read whole through a chain only their own pointers reach, kept whole,
+    // while other damage leaves open whether that text is another's: named, never cut.
+    QVector<int> recordsKeptInDoubt() const { return keptInDoubt; }
+    // Records the last write of a writer reached after another took the set over, as it noted
+    // beside the set: named, as they may be torn.
+    QVector<int> recordsLanded() const { return landedRecords; }
     // Test seam: the most trial reads the search for chains in doubt makes (-1: the usual).
     static void setTrialLimit(int limit);
 
@@ -220,6 +228,9 @@ private:
     void nameSkippingRecords();
     // Names record r as one whose chain may have skipped some of its own overflow records.
     void nameSkipping(int r);
+    // Names intact record r as in doubt, keeping its chain.
+    void keepInDoubt(int r);
+    void nameLandedWrites();
     bool readsWholeThrough(int r, const QVector<int>& chain);
     void findCopies();
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
@@ -331,6 +342,8 @@ private:
     QVector<int> keptOverflow;
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
+    QVector<int> keptInDoubt;
+    QVector<int> landedRecords;
     // The search for chains in doubt reached its bound: the notes say so.
     bool doubtSearchStopped = false;
     bool fullIndex = false;

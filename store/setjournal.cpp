@@ -1165,6 +1165,9 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
 {
     if (candidates.isEmpty() || id < 0 || id >= Files || !files[id])
         return true;
+    writeFile = id;
+    writeAt = offset;
+    writeLength = length;
     if (!enter(id))
         return false;
     const bool overwrite = baseSize[id] >= 0 && offset < baseSize[id];
@@ -1284,6 +1287,17 @@ void SetJournal::afterWrite(bool ok, int id)
         lastFailure += QStringLiteral(" Its last write may have reached %1 after that: "
                                       "check the data file (File > Check the data file).")
                            .arg(files[id] ? files[id]->fileName() : QString());
+        // Not a write of the set: a note beside it, so that the check names what it reached
+        // (the taker's files may hold anything there now).
+        if (files[0] && writeFile == id) {
+            QFile note(landedWritesPath(files[0]->fileName()));
+            if (note.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                note.write(QByteArray::number(id) + ' ' + QByteArray::number(writeAt) + ' '
+                    + QByteArray::number(writeLength) + '\n');
+                note.flush();
+                (void)::fsync(note.handle());
+            }
+        }
         ok = false;
     }
     if (!ok) {

@@ -141,6 +141,13 @@ public:
     // which file failed, for the reason).
     bool beforeWrite(int id, qint64 offset, qint64 length);
     bool beforeCut(int id, qint64 size);
+    // Beside the records file at refPath: the writes a writer made after another took the
+    // set over (one line each: file 0 records, 1 overflow, 2 index; offset; length), for the
+    // data-file check to name the records they reached.
+    static QString landedWritesPath(const QString& refPath)
+    {
+        return refPath + QStringLiteral(".landed");
+    }
     void afterWrite(bool ok, int id = -1);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
@@ -243,6 +250,10 @@ private:
     std::function<bool(QString*)> confirm;
     std::function<int(QString*)> claimCheck;
     bool lost = false;
+    // The bytes the write under way goes to: file, offset, length.
+    int writeFile = -1;
+    qint64 writeAt = 0;
+    qint64 writeLength = 0;
     // Where the entry keeping the identity block's old bytes ends: the count is written only
     // once the disk has it.
     qint64 identityEntryEnd = 0;

@@ -3,6 +3,7 @@
 #include "datafilecheck.h"
 #include "recordimage.h"
 #include "refheader.h"
+#include "setjournal.h"
 #include "testsupport.h"
 
 #include <QRandomGenerator>
@@ -62,6 +63,8 @@ private slots:
     void twinShapes_data();
     void twinShapes();
     void seededDamage();
+    void landedWriteIsNamed_data();
+    void landedWriteIsNamed();
 };
 
 void TestCheckTwins::twinShapes_data()
@@ -73,6 +76,9 @@ void TestCheckTwins::twinShapes_data()
     QTest::newRow("twin 3's first next link sent into twin 7's chain") << 1 << QList<int> { 3 };
     QTest::newRow("twin 3's head sent onto twin 7's first overflow record") << 2 << QList<int> { 3 };
     QTest::newRow("two next links of other records past the end") << 3 << QList<int> { 2, 6 };
+    // Twin 3's run, which twin 7 reads whole through one bit from its head, loses its pointer
+    // while another record's link breaks: twin 7 keeps its chain.
+    QTest::newRow("twin 3's head one bit off, another link past the end") << 4 << QList<int> { 3, 4 };
 }
 
 void TestCheckTwins::twinShapes()
@@ -98,6 +104,10 @@ void TestCheckTwins::twinShapes()
         s.setNext(s.chains[2].last(), 0x3000);
         s.setNext(s.chains[6].last(), 0x3100);
         break;
+    case 4:
+        s.setHead(3, a[0] ^ 1);
+        s.setNext(s.chains[4].first(), 0x2005);
+        break;
     }
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
@@ -115,7 +125,8 @@ void TestCheckTwins::twinShapes()
                 qPrintable(QStringLiteral("record %1 holds text not its own\n%2").arg(k).arg(notes)));
     }
     // The twins' own overflow records are still there: neither is cut.
-    QVERIFY2(!c.recordsCut().contains(3) && !c.recordsCut().contains(7), qPrintable(notes));
+    if (shape != 4)
+        QVERIFY2(!c.recordsCut().contains(3) && !c.recordsCut().contains(7), qPrintable(notes));
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
 }
@@ -130,6 +141,7 @@ void TestCheckTwins::seededDamage()
 {
     int untouchedCut = 0;
     int foreign = 0;
+    int named = 0;
     int cases = 0;
     QStringList failures;
     for (quint32 seed = 1; seed <= 200; ++seed) {
@@ -228,19 +240,76 @@ void TestCheckTwins::seededDamage()
             if (!reached.contains(k)
                 && (!ChainSetFixture::sameItems(after, s.before[k]) || c.recordsCut().contains(k))) {
                 ++untouchedCut;
-                // Known, left in doubt: sets with two or three changed pointers where a story in
-                // which the untouched record holds a run nothing points to costs as few changed
-                // bits (the check cut 7 records of 5 of these sets before twins were told).
-                static const QSet<quint32> inDoubt = { 32, 67, 145, 154 };
+                // Known, left in doubt: seed 32, where an untouched record reads whole through
+                // another's run one bit from its pointer, and the story in which the two took
+                // each other's chains costs as many changed bits as the true one. Sets of that
+                // shape whose pointers did change (the flips of tst_checkflips) would give it
+                // another's text if it kept its chain.
+                static const QSet<quint32> inDoubt = { 32 };
                 if (!inDoubt.contains(seed))
                     failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
             }
+            // Where a story in which an untouched record holds a run nothing points to costs
+            // as few changed bits, it keeps its text and is named.
+            if (c.recordsKeptInDoubt().contains(k))
+                ++named;
         }
+        // What the first check kept, a second one keeps: it cuts nothing more.
+        DataFileCheck second(s.ref, s.ovf, nullptr);
+        s.check(&second);
+        if (!second.recordsCut().isEmpty())
+            failures << QStringLiteral("seed %1: a second check cut records").arg(seed);
     }
-    qInfo("%d damaged sets: %d untouched records cut, %d records with text not their own", cases,
-        untouchedCut, foreign);
+    qInfo("%d damaged sets: %d untouched records cut, %d records with text not their own, %d "
+          "kept whole and named",
+        cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(cases >= 150);
+}
+
+// Text of an overflow record begins after its two words.
+static constexpr int PieceText = 4;
+
+void TestCheckTwins::landedWriteIsNamed_data()
+{
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("the writer noted its last write") << true;
+    QTest::newRow("no note: the same-length bytes read whole") << false;
+}
+
+// A writer taken over while inside a write lands it on the taker's files: an overflow record
+// of record 3 gets same-length text that reads whole. The writer's note beside the set makes
+// the check name record 3 (and no other), and the note goes once named.
+void TestCheckTwins::landedWriteIsNamed()
+{
+    QFETCH(bool, noted);
+    checktwins::TwinSet s;
+    const int v = s.chains[3][1];
+    QByteArray piece(OvfRecordLength, '\0');
+    QVERIFY(s.ovf.getRec(piece.data(), OvfRecordLength, v) >= 0);
+    for (int b = PieceText; b < OvfRecordLength; ++b) {
+        if (piece[b] == 'd')
+            piece[b] = 'x';
+    }
+    QVERIFY(s.ovf.putRec(piece.constData(), OvfRecordLength, v) >= 0);
+    const QString notePath = SetJournal::landedWritesPath(s.ref.fileName());
+    if (noted) {
+        const qint64 at = qint64(v) * s.ovf.addressLength() + PieceText;
+        QVERIFY(TestSupport::writeAll(notePath,
+            "1 " + QByteArray::number(at) + " " + QByteArray::number(OvfRecordLength - PieceText)
+                + "\n"));
+    }
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&c), QVector<bool>(4, true));
+    tagDataItems after;
+    QVERIFY(s.read(3, &after));
+    QVERIFY(!ChainSetFixture::sameItems(after, s.before[3]));
+    QCOMPARE(c.recordsLanded(), noted ? QVector<int> { 3 } : QVector<int> {});
+    QCOMPARE(c.notes().contains(QStringLiteral("went on writing")), noted);
+    QVERIFY(!QFileInfo::exists(notePath));
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    s.check(&second);
+    QVERIFY(second.recordsLanded().isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckTwins)

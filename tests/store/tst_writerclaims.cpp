@@ -272,6 +272,7 @@ void TestWriterClaims::blockKeepsOldForm()
 void TestWriterClaims::takeOverBeforeEachWrite()
 {
     int stops = 0;
+    int noted = 0;
     for (int stopAt = 1; stopAt < 64; ++stopAt) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("refs.ref"));
@@ -326,13 +327,19 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         records[3] = Refused::storedOf(Claims::takersVersion());
         records << Refused::storedOf(Claims::takersNew());
         QCOMPARE(Refused::readAllRecords(path), records);
+        // Stopped after a write, the writer notes where it went for the check to name.
+        const QString note = SetJournal::landedWritesPath(path);
+        noted += QFileInfo::exists(note) ? 1 : 0;
         const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
             QIODevice::ReadWrite, path, dir.path());
         QVERIFY(run.checked);
         QCOMPARE(run.results, QVector<bool>(4, true));
+        QVERIFY(!QFileInfo::exists(note));
     }
-    qInfo("the save was stopped at each of its %d looks at the set, before and after each write",
-        stops);
+    qInfo("the save was stopped at each of its %d looks at the set, before and after each write; "
+          "%d times after a write, noted",
+        stops, noted);
+    QVERIFY(noted >= 1);
     QVERIFY(stops >= 3);
 }
 
