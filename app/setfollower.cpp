@@ -103,28 +103,13 @@ void SetFollower::settled()
         emit setChanged();
 }
 
-SetFollower::FileState SetFollower::fileState(const QString& path)
-{
-    FileState file;
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
-        file.exists = true;
-        file.device = quint64(info.st_dev);
-        file.inode = quint64(info.st_ino);
-        file.size = qint64(info.st_size);
-        file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        file.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    }
-    return file;
-}
-
 SetFollower::SetState SetFollower::readState() const
 {
     SetState state;
     for (const QString& path : filePaths) {
         // A file reached through a link is compared by what the link leads to.
         const QString real = QFileInfo(path).canonicalFilePath();
-        state.files << fileState(real.isEmpty() ? path : real);
+        state.files << FileStamp::of(real.isEmpty() ? path : real, false);
     }
     QFile records(refPath);
     if (records.open(QIODevice::ReadOnly))

@@ -1,6 +1,8 @@
 #ifndef SETFOLLOWER_H
 #define SETFOLLOWER_H
 
+#include "filestamp.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -38,21 +40,8 @@ signals:
     void setChanged();
 
 private:
-    struct FileState {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0;
-        qint64 changed = 0;
-        bool operator==(const FileState& o) const
-        {
-            return exists == o.exists && device == o.device && inode == o.inode && size == o.size
-                && modified == o.modified && changed == o.changed;
-        }
-    };
     struct SetState {
-        QVector<FileState> files;
+        QVector<FileStamp> files;
         QByteArray header;
         // What lies beside the set and changes what an opening finds: its journal (gone
         // while the set says a writer had it) and a backup's switch.
@@ -62,7 +51,6 @@ private:
             return files == o.files && header == o.header && beside == o.beside;
         }
     };
-    static FileState fileState(const QString& path);
     SetState readState() const;
     void watchPaths();
     void noticed();

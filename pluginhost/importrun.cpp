@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <sys/stat.h>
 
 namespace
 {
@@ -83,7 +82,7 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     watchedFile.clear();
     if (!input.isEmpty() && QFileInfo(input).isFile()) {
         watchedFile = input;
-        watchedState = fileState(input);
+        watchedState = FileStamp::of(input);
     }
     const int answer = take(source->startImport(input, &record, codecIndex));
     if (answer >= 0 && (answer & ImportRecord) && method == Continuous && model) {
@@ -98,24 +97,9 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     return answer == ImportEnd ? 2 : -1;
 }
 
-ImportRun::FileState ImportRun::fileState(const QString& path)
-{
-    FileState state;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return state;
-    state.exists = true;
-    state.device = quint64(st.st_dev);
-    state.inode = quint64(st.st_ino);
-    state.size = qint64(st.st_size);
-    state.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    state.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return state;
-}
-
 bool ImportRun::inputChanged() const
 {
-    return !watchedFile.isEmpty() && !(fileState(watchedFile) == watchedState);
+    return !watchedFile.isEmpty() && FileStamp::of(watchedFile) != watchedState;
 }
 
 int ImportRun::take(int answer)

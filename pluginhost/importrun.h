@@ -2,6 +2,7 @@
 #define IMPORTRUN_H
 
 #include "dataitems.h"
+#include "filestamp.h"
 
 #include <QElapsedTimer>
 #include <QMultiHash>
@@ -79,10 +80,7 @@ public:
     // Records stored without all their index entries because the index is full (those of
     // the batch not yet written included), the first of them as the how-manieth record of
     // the input and its row in the list; 0 for none.
-    int indexFullCount() const
-    {
-        return indexFullRecords + settlingIndexFull + unflushedIndexFull;
-    }
+    int indexFullCount() const { return indexFullRecords + settlingIndexFull + unflushedIndexFull; }
     int firstIndexFullRead() const { return firstIndexFull.read; }
     int firstIndexFullRow() const { return firstIndexFull.row; }
     // What the end of a run says about a full index: the count, where it began and what
@@ -135,28 +133,12 @@ private:
     // Writes the batch; with later, its sync goes on while the next batch is read.
     bool commitWrites(bool later = false);
 
-    // What names a file's content as the run checked it: device, inode, size and the times
-    // of its last change.
-    struct FileState {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modified = 0;
-        qint64 changed = 0;
-        bool operator==(const FileState& o) const
-        {
-            return exists == o.exists && device == o.device && inode == o.inode && size == o.size
-                && modified == o.modified && changed == o.changed;
-        }
-    };
-    static FileState fileState(const QString& path);
     bool inputChanged() const;
 
     DataModel* model;
     ImportSource* source;
     QString watchedFile; // the input file, empty for the clipboard and downloads
-    FileState watchedState;
+    FileStamp watchedState;
     tagDataItems record;
     int readMethod = TestRead;
     int duplicates = JustImport;

@@ -1,0 +1,29 @@
+#ifndef FILESTAMP_H
+#define FILESTAMP_H
+
+#include <QString>
+#include <QtGlobal>
+
+// What names a file's content as it was looked at: device, inode, size and the times of its
+// last change. Two looks that differ in any of them may have seen other bytes.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+            && modified == o.modified && changed == o.changed;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+
+    // The file at path, followed through symbolic links or, with followLinks false, the
+    // link itself; exists is false where nothing can be looked at.
+    static FileStamp of(const QString& path, bool followLinks = true);
+};
+
+#endif
