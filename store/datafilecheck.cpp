@@ -2085,8 +2085,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
     const auto ownRunNear = [&](int r, int q) {
         for (const LooseRun& run : looseRuns) {
             if (!run.run.isEmpty() && bitsApart(pointerAt(r, q), run.run.first()) <= 1
-                && !run.run.contains(walked[r][q])
-                && readsThrough(r, walked[r].mid(0, q), run.run)
+                && !run.run.contains(walked[r][q]) && readsThrough(r, walked[r].mid(0, q), run.run)
                 && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run)))
                 return true;
         }
@@ -2383,6 +2382,18 @@ int DataFileCheck::resolveChains()
             ambiguous[r] = true;
         }
     }
+    // A record relinked to a run of its own keeps that run as its chain from here on.
+    auto keepRun = [&](int r, const QVector<int>& run, int& previous) {
+        for (int v : run) {
+            ovfInfo[v].previous = qint16(previous);
+            ++ovfInfo[v].uses;
+            ++refInfo[r].chainLength;
+            keptChain[r].append(v);
+            previous = v;
+        }
+        damaged[r] = false;
+        ++broken;
+    };
     for (int r = 1; r <= records; ++r) {
         tagRefInfo& info = refInfo[r];
         if (info.cut != 0) {
@@ -2400,15 +2411,7 @@ int DataFileCheck::resolveChains()
                 if (!run.isEmpty()
                     && relink(r, i + 1, walked[r].mid(0, i + 1) + run, run.first(), false)) {
                     leave(r, i + 1);
-                    for (int v : walked[r].mid(i, 1) + run) {
-                        ovfInfo[v].previous = qint16(previous);
-                        ++ovfInfo[v].uses;
-                        ++info.chainLength;
-                        keptChain[r].append(v);
-                        previous = v;
-                    }
-                    damaged[r] = false;
-                    ++broken;
+                    keepRun(r, walked[r].mid(i, 1) + run, previous);
                     break;
                 }
                 keptLines << tr("Overflow [%1] of record [%2] holds the same bytes as overflow "
@@ -2458,15 +2461,7 @@ int DataFileCheck::resolveChains()
                 const QVector<int> run = ownRun(r, i);
                 if (!run.isEmpty() && relink(r, i, walked[r].mid(0, i) + run, run.first(), false)) {
                     leave(r, i);
-                    for (int v : run) {
-                        ovfInfo[v].previous = qint16(previous);
-                        ++ovfInfo[v].uses;
-                        ++info.chainLength;
-                        keptChain[r].append(v);
-                        previous = v;
-                    }
-                    damaged[r] = false;
-                    ++broken;
+                    keepRun(r, run, previous);
                     break;
                 }
                 if (owner != 0) {
@@ -2704,7 +2699,8 @@ void DataFileCheck::checkFullIndex()
         }
         // An index with room finds every live record under each of its keys, or it is
         // not sound: a change of it was cut off, or it is behind the records.
-        lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
+        lackingKeys = recordsLackingKeys(
+            refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
         if (lackingKeys > 0) {
             remakeIndex = true;
             QString note = tr("%1 records are not found under all their index keys, so "
@@ -2716,7 +2712,8 @@ void DataFileCheck::checkFullIndex()
         }
         return;
     }
-    lackingKeys = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
+    lackingKeys
+        = recordsLackingKeys(refFile, ovfFile, idxFile->fileName(), [this]() { return goOn(); });
     const QString pages = QLocale().toString(idxFile->recordCount());
     QString note
         = tr("The index is full: it holds %1 pages and has no room for another key.").arg(pages)

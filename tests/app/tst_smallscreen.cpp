@@ -9,6 +9,7 @@
 #include "lineedit.h"
 #include "listformatdialog.h"
 #include "mainwindow.h"
+#include "menuwalkfixture.h"
 #include "messages.h"
 #include "multifilefinddialog.h"
 #include "printchooser.h"
@@ -189,14 +190,7 @@ void tst_SmallScreen::initTestCase()
     QVERIFY(folder.isValid());
     Settings::setInitialDir(folder.filePath(".vorn"), folder.path());
     QDir().mkpath(folder.filePath(".vorn"));
-    Messages::setHandler([](const Messages::Request& request) {
-        return request.kind == Messages::Question ? QMessageBox::No : QMessageBox::Ok;
-    });
-    FileChooser::setHandler([](const FileChooser::Request&) { return QStringList(); });
-    TextInput::setHandler([](const TextInput::Request&) { return TextInput::Answer(); });
-    PrintChooser::setHandler([](QPrinter*) { return false; });
-    Desktop::setUrlHandler([](const QUrl&) { return true; });
-    Desktop::setProcessHandler([](const QString&, const QStringList&) { return true; });
+    installWalkSeams();
     fitDialogsToScreen();
     path = createListedDataFile(folder.filePath("small.ref"), 3);
     model = std::make_unique<DataModel>();
@@ -208,12 +202,7 @@ void tst_SmallScreen::initTestCase()
 void tst_SmallScreen::cleanupTestCase()
 {
     model.reset();
-    Messages::setHandler(nullptr);
-    FileChooser::setHandler(nullptr);
-    TextInput::setHandler(nullptr);
-    PrintChooser::setHandler(nullptr);
-    Desktop::setUrlHandler(nullptr);
-    Desktop::setProcessHandler(nullptr);
+    removeWalkSeams();
     setAvailableScreenArea(QRect());
 }
 
