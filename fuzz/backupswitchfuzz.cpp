@@ -1,8 +1,8 @@
 // Puts arbitrary bytes where a backup's cut switch lies beside a set and opens the set as
 // the window does (finishBackupSwitch), with arbitrary ACL bytes on the set's files. Nothing
-// outside the set's three files, their hidden staged copies and the intent may change; a
-// switch carried out leaves each set file whole, old or new; one left is named and leaves
-// the folder as it was.
+// outside the set's files (the three and the note of landed writes), their hidden staged
+// copies and the intent may change; a switch carried out leaves each set file whole, old or
+// new; one left is named and leaves the folder as it was.
 //
 // An input is the intent's bytes, then optionally "@ACL@" and the access ACL the set's
 // files report.
@@ -95,16 +95,20 @@ void run(const QByteArray& input)
     const QByteArray newRef = records(id, 'n');
     const QMap<QString, QByteArray> old { { QStringLiteral("refs.ref"), oldRef },
         { QStringLiteral("refs.ovf"), QByteArray(301, 'o') },
-        { QStringLiteral("refs.idx"), QByteArray(302, 'o') } };
+        { QStringLiteral("refs.idx"), QByteArray(302, 'o') },
+        { QStringLiteral("refs.ref.landed"), QByteArray("0 1024 16\n") } };
     const QMap<QString, QByteArray> fresh { { QStringLiteral("refs.ref"), newRef },
         { QStringLiteral("refs.ovf"), QByteArray(311, 'n') },
-        { QStringLiteral("refs.idx"), QByteArray(312, 'n') } };
+        { QStringLiteral("refs.idx"), QByteArray(312, 'n') },
+        { QStringLiteral("refs.ref.landed"), QByteArray("1 512 32\n") } };
     bool made = true;
     for (auto it = old.cbegin(); it != old.cend(); ++it)
         made = made && put(folder + QLatin1Char('/') + it.key(), it.value());
     made = made && put(folder + QStringLiteral("/.copy-AAAAA1"), newRef)
         && put(folder + QStringLiteral("/.copy-AAAAA2"), fresh.value(QStringLiteral("refs.ovf")))
         && put(folder + QStringLiteral("/.copy-AAAAA3"), fresh.value(QStringLiteral("refs.idx")))
+        && put(folder + QStringLiteral("/.copy-AAAAA4"),
+            fresh.value(QStringLiteral("refs.ref.landed")))
         && put(folder + QStringLiteral("/notes.txt"), "notes")
         && put(folder + QStringLiteral("/sub/refs.ref"), "another set")
         && put(outside + QStringLiteral("/secret"), "secret")

@@ -280,22 +280,28 @@ int DataBase::createDatabase(QVector<bool> settings, QString comment)
     // A new set has no change to put back: a journal of an earlier set of this name goes.
     // One that still holds a change may be the journal of that set renamed or moved away
     // without it, the only way to put its torn records back: it is kept aside, not deleted.
-    for (const QString& journal : SetJournal::journalPaths(refFile.fileName())) {
-        if (!SetJournal::pending({ journal })) {
-            QFile::remove(journal);
-            continue;
-        }
-        const QString aside = journal + QStringLiteral(".kept-")
+    // So is a note of landed writes, which names that set's records: a check of the new set
+    // would name its records for them.
+    const auto keepAside = [this](const QString& path) {
+        const QString aside = path + QStringLiteral(".kept-")
             + QString::number(QRandomGenerator::system()->generate64(), 16);
-        if (::rename(QFile::encodeName(journal).constData(), QFile::encodeName(aside).constData())
-            != 0) {
-            writeFailure
-                = journal + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-            refFile.closeFile();
-            QFile::remove(refFile.fileName());
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
+            == 0)
+            return true;
+        writeFailure = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        refFile.closeFile();
+        QFile::remove(refFile.fileName());
+        return false;
+    };
+    for (const QString& journal : SetJournal::journalPaths(refFile.fileName())) {
+        if (!SetJournal::pending({ journal }))
+            QFile::remove(journal);
+        else if (!keepAside(journal))
             return -1;
-        }
     }
+    const QString landed = SetJournal::landedWritesPath(refFile.fileName());
+    if ((QFileInfo::exists(landed) || QFileInfo(landed).isSymLink()) && !keepAside(landed))
+        return -1;
     h = setIndexHeader(settings, comment);
     // A file that could not be made may be another program's, made since the caller
     // looked: only the files this creation made go.

@@ -199,7 +199,7 @@ public:
     Stop stop;
     // When set, the copies switch whole through this intent file (see writeSwitch): a kill
     // or power cut while they replace the earlier ones leaves the earlier copies or the new.
-    // Only the set switchBase's three files may be staged then, all in the intent's folder.
+    // Only the set switchBase's own files may be staged then, all in the intent's folder.
     QString switchFile;
     QString switchBase;
 
@@ -456,7 +456,7 @@ QString folderOf(const QString& path)
 
 // The intent of a switch: a hidden file in the backup folder that only its maker may write
 // (0644), naming the set (its name and its identity, read from the staged records copy)
-// and, for each of the set's three files, its staged copy, its size and the earlier copy's
+// and, for each of the set's files, its staged copy, its size and the earlier copy's
 // second name, all plain names in that folder. It is written whole, synced and renamed into
 // place only when every copy is synced, and removed only when every copy is in place on the
 // disk. Whoever finds it (the next backup of the set into the folder, the opening of the
@@ -499,10 +499,13 @@ bool stagingName(const QString& name)
     return true;
 }
 
+// The set's files a switch may replace: its three files, and the note of writes that
+// landed after a take-over, which names records of that records file and goes with it.
 QStringList setFileNames(const QString& base)
 {
     return { base + QStringLiteral(".ref"), base + QStringLiteral(".ovf"),
-        base + QStringLiteral(".idx") };
+        base + QStringLiteral(".idx"),
+        QFileInfo(SetJournal::landedWritesPath(base + QStringLiteral(".ref"))).fileName() };
 }
 
 // One file of the switch: names in the intent's folder.
@@ -993,7 +996,7 @@ struct SetEntries {
     QString folder;
     QString base;
     QStringList partialFiles; // partial files saved from this set
-    QStringList setFiles; // base.ref, base.ovf, base.idx
+    QStringList setFiles; // base.ref, base.ovf, base.idx, and base.ref's landed-writes note
 };
 
 bool validBase(const QString& base)
@@ -1012,8 +1015,8 @@ SetEntries collect(const QString& dataFile)
         if (isPartialFileOf(path, set.base))
             set.partialFiles.append(path);
     }
-    for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
-        const QString path = set.folder + QLatin1Char('/') + set.base + QLatin1String(suffix);
+    for (const QString& name : setFileNames(set.base)) {
+        const QString path = set.folder + QLatin1Char('/') + name;
         const Kind kind = kindOf(path);
         if (kind == Kind::File || kind == Kind::Link)
             set.setFiles.append(path);
@@ -1412,6 +1415,13 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         return files.stop;
     }
     others.release();
+    // A note of landed writes left with an earlier copy names that copy's records, which
+    // are replaced now: the set copied had none.
+    const QString note = SetJournal::landedWritesPath(records);
+    if (!set.setFiles.contains(SetJournal::landedWritesPath(
+            set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref")))
+        && present(note) && removed(note))
+        syncFolder(backupFolder);
     return Stop();
 }
 

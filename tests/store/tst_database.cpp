@@ -2,9 +2,11 @@
 #include "indexfile.h"
 #include "limitedwrites.h"
 #include "names.h"
+#include "setjournal.h"
 #include "testsupport.h"
 #include "today.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -298,6 +300,18 @@ void TestDataBase::createCodes()
     QCOMPARE(result, 0);
     QCOMPARE(flagged->indexSettings(), QVector<bool>({ true, false, true, true, true, true }));
     QCOMPARE(flagged->databaseComment(), QStringLiteral("test"));
+
+    // A note of landed writes left by an earlier set of the name would name the new set's
+    // records: it is kept aside, byte for byte, never read for the new set.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.ref"));
+    const QString note = SetJournal::landedWritesPath(fresh);
+    TestSupport::writeAll(note, "0 1088 256\n");
+    auto made = openSet(fresh, true, indexEverything, &result);
+    QCOMPARE(result, 0);
+    QVERIFY(!QFileInfo::exists(note));
+    const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("fresh.ref.landed.kept-*") });
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(TestSupport::readAll(dir.filePath(aside.first())), QByteArray("0 1088 256\n"));
 }
 
 void TestDataBase::openCodes_data()

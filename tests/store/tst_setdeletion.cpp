@@ -1,6 +1,7 @@
 #include "database.h"
 #include "datafileutilities.h"
 #include "disktrace.h"
+#include "setjournal.h"
 #include "setidentity.h"
 #include "testsupport.h"
 
@@ -44,6 +45,8 @@ private slots:
     void stagedCopyOfARunUnderWayStays();
     void killedBackupRunAgainAsksNothing();
     void twoBackupsOfOneSetAtOnce();
+    void landedNoteGoesWithItsSet_data();
+    void landedNoteGoesWithItsSet();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -634,6 +637,57 @@ void TestSetDeletion::twoBackupsOfOneSetAtOnce()
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ovf"))), QByteArray(5000, 'o'));
     QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("b"))).isEmpty(),
         qPrintable(TestSupport::hiddenEntries(at(QStringLiteral("b"))).join(' ')));
+}
+
+void TestSetDeletion::landedNoteGoesWithItsSet_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<bool>("noteHere"); // the set has a note of landed writes
+    QTest::addColumn<bool>("noteThere"); // an earlier copy where the copies go has one
+    for (const bool deleting : { false, true }) {
+        const QByteArray what = deleting ? "delete: " : "backup: ";
+        QTest::newRow(what + "note with the set") << deleting << true << false;
+        QTest::newRow(what + "note with the set and the earlier copy") << deleting << true << true;
+        QTest::newRow(what + "note with the earlier copy only") << deleting << false << true;
+    }
+}
+
+// The note of writes that landed after a take-over names records of the records file
+// beside it: the copy of the set carries it byte for byte, Delete data files removes it with
+// the set, and an earlier copy's note never stays to name the new copy's records.
+void TestSetDeletion::landedNoteGoesWithItsSet()
+{
+    QFETCH(bool, deleting);
+    QFETCH(bool, noteHere);
+    QFETCH(bool, noteThere);
+    const QString ref = put(QStringLiteral("a/x.ref"), records("set A", 'A'));
+    put(QStringLiteral("a/x.ovf"), "A overflow");
+    const QString note = SetJournal::landedWritesPath(ref);
+    const QByteArray noted = "0 2048 512\n";
+    if (noteHere)
+        TestSupport::writeAll(note, noted);
+    const QString target = deleting ? QStringLiteral("a/deleted") : QStringLiteral("b");
+    const QString copy = at(target + QStringLiteral("/x.ref"));
+    QVERIFY(QDir().mkpath(at(target)));
+    if (noteThere) {
+        put(target + QStringLiteral("/x.ref"), records("set A before", 'A'));
+        put(target + QStringLiteral("/x.ovf"), "A overflow before");
+        TestSupport::writeAll(SetJournal::landedWritesPath(copy), "1 4096 64\n");
+    }
+    QString why;
+    const QString stopped
+        = deleting ? deleteAll(ref, ReplaceQuestion(), &why) : backup(ref, at(target), {}, &why);
+    QVERIFY2(stopped.isEmpty(), qPrintable(stopped + QStringLiteral(": ") + why));
+    QCOMPARE(TestSupport::readAll(copy), records("set A", 'A'));
+    QCOMPARE(QFileInfo::exists(SetJournal::landedWritesPath(copy)), noteHere);
+    if (noteHere)
+        QCOMPARE(TestSupport::readAll(SetJournal::landedWritesPath(copy)), noted);
+    // The set's own note stays with the set, or goes with it.
+    QCOMPARE(QFileInfo::exists(ref), !deleting);
+    QCOMPARE(QFileInfo::exists(note), noteHere && !deleting);
+    const QStringList left = QDir(at(target)).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        QVERIFY2(!name.startsWith(QLatin1String(".copy-")), qPrintable(name));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)
