@@ -505,7 +505,7 @@ QStringList setFileNames(const QString& base)
 {
     return { base + QStringLiteral(".ref"), base + QStringLiteral(".ovf"),
         base + QStringLiteral(".idx"),
-        QFileInfo(SetJournal::landedWritesPath(base + QStringLiteral(".ref"))).fileName() };
+        SetJournal::landedWritesName(base + QStringLiteral(".ref")) };
 }
 
 // One file of the switch: names in the intent's folder.
@@ -1417,8 +1417,9 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     others.release();
     // A note of landed writes left with an earlier copy names that copy's records, which
     // are replaced now: the set copied had none.
-    const QString note = SetJournal::landedWritesPath(records);
-    if (!set.setFiles.contains(SetJournal::landedWritesPath(
+    // (By name as it lies there: never where a link would lead.)
+    const QString note = SetJournal::landedWritesName(records);
+    if (!set.setFiles.contains(SetJournal::landedWritesName(
             set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref")))
         && present(note) && removed(note))
         syncFolder(backupFolder);

@@ -4,6 +4,7 @@
 #include "besidefile.h"
 #include "setidentity.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -144,9 +145,17 @@ public:
     // Beside the records file at refPath: the writes a writer made after another took the
     // set over (one line each: file 0 records, 1 overflow, 2 index; offset; length), for the
     // data-file check to name the records they reached.
+    // It lies beside the records file as the file really lies (links resolved), so that
+    // the set reached by another name (a linked folder) finds the same note.
     static QString landedWritesPath(const QString& refPath)
     {
-        return refPath + QStringLiteral(".landed");
+        const QString real = QFileInfo(refPath).canonicalFilePath();
+        return landedWritesName(real.isEmpty() ? refPath : real);
+    }
+    // The note's name beside a records file of that name, as it lies.
+    static QString landedWritesName(const QString& refName)
+    {
+        return refName + QStringLiteral(".landed");
     }
     void afterWrite(bool ok, int id = -1);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is

@@ -244,6 +244,7 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         const QString ref = put(QStringLiteral("d/refs.ref"), records(QByteArray(3000, 'r')));
         put(QStringLiteral("d/refs.ovf"), QByteArray(5000, 'o'));
         put(QStringLiteral("d/refs.idx"), QByteArray(2000, 'i'));
+        const QString note = put(QStringLiteral("d/refs.ref.landed"), "0 2048 64\n");
         put(QStringLiteral("d/refs/link/refs00001/a.pdf"), "a");
         put(QStringLiteral("d/refs/link/refs00002/b.pdf"), "b");
         QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
@@ -272,6 +273,9 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         QCOMPARE(TestSupport::treeSnapshot(at(QStringLiteral("d/deleted/refs"))), before);
         QCOMPARE(
             TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ovf"))), QByteArray(5000, 'o'));
+        QVERIFY2(!QFileInfo::exists(note), qPrintable(at1));
+        QCOMPARE(TestSupport::readAll(at(QStringLiteral("d/deleted/refs.ref.landed"))),
+            QByteArray("0 2048 64\n"));
         QVERIFY2(TestSupport::hiddenEntries(at(QStringLiteral("d"))).isEmpty(),
             qPrintable(at1 + ": " + TestSupport::hiddenEntries(at(QStringLiteral("d"))).join(' ')));
     }
