@@ -430,6 +430,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // a gone process is; one that cannot be seen is taken over only at the user's word.
     otherWriter = SetWriter();
     acceptedWriter = SetWriter();
+    takenOverAt = 0;
     const bool takeOver = std::exchange(takeOverWriter, false);
     if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
         && (foundState & SetIdentity::WriterSession)) {
@@ -451,8 +452,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         // writer, looking after its change, learns that it may have been put back.
         if (verdict == WriterUnseen && takeOver) {
             const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
-            if (claim.isValid())
+            if (claim.isValid()) {
                 acceptedWriter = claim;
+                takenOverAt = claim.since;
+            }
         }
     }
     journalNotFound.clear();
@@ -783,6 +786,8 @@ bool processStart(qlonglong pid, QByteArray* start, bool* ended)
 // space.
 QByteArray writerLines()
 {
+    // A mark of this boot: the boot is in this machine's log before the mark is written.
+    SetWriter::logThisBoot();
     QByteArray start;
     bool ended = false;
     processStart(::getpid(), &start, &ended);
@@ -826,12 +831,14 @@ bool markOfRunningWriter(const QString& markPath)
     if (!thisBoot && !markMachine.isEmpty() && markMachine != SetWriter::machineId())
         return true;
     // Another boot's mark is an earlier boot's only when it was written before this boot
-    // began: a machine made from this one's disk boots on its own.
+    // began and this machine's log names that boot as its own: a machine made from this one's
+    // disk boots on its own, and its clock may be behind.
     struct stat st = {};
     if (!thisBoot && !boot.isEmpty() && !markBoot.isEmpty()) {
         const qint64 booted = SetWriter::bootTime();
         constexpr qint64 Grace = 120;
-        if (booted <= 0 || ::fstat(file.handle(), &st) != 0 || qint64(st.st_mtime) >= booted - Grace)
+        if (booted <= 0 || ::fstat(file.handle(), &st) != 0 || qint64(st.st_mtime) >= booted - Grace
+            || !SetWriter::bootLogged(markBoot))
             return true;
     }
     // A process of another process-id space (a container) is not the one numbered alike here.
@@ -1676,7 +1683,14 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         QList<int> records;
         QList<int> removed;
         QString error;
-        const int result = SetJournal::playBack(path, files, &records, &error, &removed);
+        // A writer taken over while it may still be writing may have one write under way,
+        // past its look at the set: the journal read after this opening's claim names every
+        // range it can reach, which the note beside the set keeps for the check.
+        std::vector<SetJournal::Reach> reach;
+        const int result = SetJournal::playBack(
+            path, files, &records, &error, &removed, takenOverAt != 0 ? &reach : nullptr);
+        if (!reach.empty())
+            SetJournal::noteTakenOver(refFile.fileName(), reach, takenOverAt, nullptr);
         if (result > 0) {
             notes |= OpenChangeTakenBack;
             takenBack += records;

@@ -11,6 +11,7 @@
 #include "writeaccess.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1712,8 +1713,65 @@ int SetJournal::rollBack()
     return result;
 }
 
+namespace
+{
+// The ranges of journal j its change could still write: the old bytes it kept, joined where
+// they meet, the growth of each file past its size when the change began, and the whole
+// index, whose old bytes are held in the writer's memory, not in the journal.
+void reachOf(const ReadJournal& j, std::vector<SetJournal::Reach>* reach)
+{
+    std::vector<SetJournal::Reach> found;
+    for (const Entry& e : j.entries) {
+        if (e.id >= 2 || e.length <= 0)
+            continue;
+        SetJournal::Reach* last = found.empty() ? nullptr : &found.back();
+        if (last && last->id == e.id && last->offset + last->length == e.offset)
+            last->length += e.length;
+        else
+            found.push_back({ e.id, e.offset, e.length });
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (j.sizes[i] >= 0)
+            found.push_back({ i, j.sizes[i], -1 });
+    }
+    if (j.sizes[2] >= 0)
+        found.push_back({ 2, 0, -1 });
+    reach->insert(reach->end(), found.begin(), found.end());
+}
+} // namespace
+
+bool SetJournal::noteTakenOver(
+    const QString& refPath, const std::vector<Reach>& reach, qint64 when, QString* error)
+{
+    if (reach.empty())
+        return true;
+    const QByteArray time
+        = QDateTime::fromSecsSinceEpoch(when, Qt::UTC).toString(Qt::ISODate).toLatin1();
+    QByteArray text;
+    for (const Reach& r : reach) {
+        text += "taken " + time + ' ' + QByteArray::number(r.id) + ' '
+            + QByteArray::number(r.offset) + ' '
+            + (r.length < 0 ? QByteArray("end") : QByteArray::number(r.length)) + '\n';
+    }
+    const QString path = landedWritesPath(refPath);
+    QFile note(path);
+    const bool existed = note.exists();
+    QString why;
+    if (!note.open(QIODevice::WriteOnly | QIODevice::Append) || note.write(text) != text.size()
+        || !note.flush() || !syncHandle(note.handle(), &why)) {
+        if (error)
+            *error = why.isEmpty() ? failureAt(path, errno ? errno : EIO)
+                                   : path + QStringLiteral(": ") + why;
+        return false;
+    }
+    note.close();
+    if (!existed)
+        syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
 int SetJournal::playBack(const QString& path, const QStringList& files, QList<int>* records,
-    QString* error, QList<int>* removed)
+    QString* error, QList<int>* removed, std::vector<Reach>* reach)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat lst = {};
@@ -1749,6 +1807,8 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         ::close(fd);
         return verdict == Verdict::Stale ? 0 : Refused;
     }
+    if (reach)
+        reachOf(j, reach);
     int handles[Files] = { -1, -1, -1 };
     bool ok = true;
     QString why;

@@ -149,6 +149,21 @@ public:
         return refPath + QStringLiteral(".landed");
     }
     void afterWrite(bool ok, int id = -1);
+    // What a writer taken over inside a change may still write: a write whose look at the
+    // set came before the taker's claim. Each write's range was in the writer's journal before
+    // that look (its old bytes, or past the file's size the change began with), so the
+    // journal the taker reads after its claim holds every range such a write can reach: file
+    // id's bytes [offset, offset + length), or from offset to the file's end (length -1).
+    struct Reach {
+        int id;
+        qint64 offset;
+        qint64 length;
+    };
+    // Appends those ranges to the note beside the records file at refPath, synced, as
+    // "taken <time> <id> <offset> <length>" lines ("end" for a range to the file's end), the
+    // time the take-over's, for the data-file check to name the records they reach.
+    static bool noteTakenOver(
+        const QString& refPath, const std::vector<Reach>& reach, qint64 when, QString* error);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
     // calls, so that the writes that follow find their old bytes kept. False when the
@@ -181,10 +196,11 @@ public:
     // their overflow chain, it had changed: they are back as they were. removed gets the
     // records the change had added (past the records file's old end, or taken off the free
     // chain), which the put-back removes. A record whose bytes the change never changed is
-    // in neither.
+    // in neither. reach gets the ranges the change could still write (see Reach), the whole
+    // index among them, once the journal is found to be the set's own.
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
-        QString* error, QList<int>* removed = nullptr);
+        QString* error, QList<int>* removed = nullptr, std::vector<Reach>* reach = nullptr);
     // The journal's bytes with its header naming the set (and the change count, and its
     // identity block as the change found it) and its sums made again, for tests and
     // fuzzing, which make journals of sets they write: the entries whose sums held under the
