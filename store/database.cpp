@@ -431,6 +431,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     otherWriter = SetWriter();
     acceptedWriter = SetWriter();
     takenOverAt = 0;
+    QString noteFailure;
     const bool takeOver = std::exchange(takeOverWriter, false);
     if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
         && (foundState & SetIdentity::WriterSession)) {
@@ -450,11 +451,33 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         // Taken over at the user's word, its writer may still be inside a change: this
         // opening names itself in the set before it plays that writer's journal, so that the
         // writer, looking after its change, learns that it may have been put back.
+        // What that writer may still write is noted beside the set: a take-over whose note
+        // cannot be made is not begun, and the set is only read.
         if (verdict == WriterUnseen && takeOver) {
-            const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
-            if (claim.isValid()) {
-                acceptedWriter = claim;
-                takenOverAt = claim.since;
+            // Never through a link: it could lead to any file.
+            const QString notePath = SetJournal::landedWritesPath(refFile.fileName());
+            const QByteArray noteName = QFile::encodeName(notePath);
+            struct stat noteStat = {};
+            takeOverNoteMade = ::lstat(noteName.constData(), &noteStat) != 0;
+            const int noteFd = ::open(noteName.constData(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+            const int noteError = errno;
+            takeOverNote = std::make_unique<QFile>(notePath);
+            if (noteFd < 0 || ::fstat(noteFd, &noteStat) != 0 || !S_ISREG(noteStat.st_mode)
+                || !takeOverNote->open(noteFd, QIODevice::WriteOnly | QIODevice::Append,
+                    QFileDevice::AutoCloseHandle)) {
+                if (noteFd >= 0)
+                    ::close(noteFd);
+                noteFailure = failureOf(notePath, noteFd < 0 ? noteError : EINVAL);
+                takeOverNote.reset();
+                mode = QIODevice::ReadOnly;
+                otherWriter = named;
+            } else {
+                const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
+                if (claim.isValid()) {
+                    acceptedWriter = claim;
+                    takenOverAt = claim.since;
+                }
             }
         }
     }
@@ -507,6 +530,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     takenBack.clear();
     takenBackRemoved.clear();
     takeBackError.clear();
+    if (!noteFailure.isEmpty()) {
+        notes |= OpenChangeNotTakenBack;
+        takeBackError = noteFailure;
+    }
     // A backup's switch that could not be carried out here leaves the set's files as they
     // may be mixed: they are only read, and the switch is named.
     if (!switchLeft.isEmpty()) {
@@ -522,6 +549,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // set's one writer may do so (another's journal belongs to a change still running).
     if (mode & QIODevice::WriteOnly)
         takeBackCutChange(&mode);
+    finishTakeOverNote();
     if (mode & QIODevice::WriteOnly)
         refuseUnsharedJournal(&mode);
     else if (SetJournal::pending(SetJournal::journalPaths(refFile.fileName())))
@@ -1685,12 +1713,18 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         QString error;
         // A writer taken over while it may still be writing may have one write under way,
         // past its look at the set: the journal read after this opening's claim names every
-        // range it can reach, which the note beside the set keeps for the check.
-        std::vector<SetJournal::Reach> reach;
-        const int result = SetJournal::playBack(
-            path, files, &records, &error, &removed, takenOverAt != 0 ? &reach : nullptr);
-        if (!reach.empty())
-            SetJournal::noteTakenOver(refFile.fileName(), reach, takenOverAt, nullptr);
+        // range it can reach, which the note beside the set keeps for the check. Without the
+        // note nothing would name them: the change is not played, and the set only read.
+        if (takenOverAt != 0 && takeOverNote) {
+            const std::vector<SetJournal::Reach> reach = SetJournal::reachOf(path, files);
+            if (!SetJournal::noteTakenOver(takeOverNote.get(), reach, takenOverAt, &error)) {
+                notes |= OpenChangeNotTakenBack;
+                takeBackError = error;
+                *mode = QIODevice::ReadOnly;
+                return;
+            }
+        }
+        const int result = SetJournal::playBack(path, files, &records, &error, &removed);
         if (result > 0) {
             notes |= OpenChangeTakenBack;
             takenBack += records;
@@ -1714,6 +1748,18 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
+}
+
+// The note opened for a take-over is closed; one this opening made that holds nothing goes.
+void DataBase::finishTakeOverNote()
+{
+    if (!takeOverNote)
+        return;
+    const bool empty = takeOverNote->size() == 0;
+    takeOverNote->close();
+    if (takeOverNoteMade && empty)
+        takeOverNote->remove();
+    takeOverNote.reset();
 }
 
 // Looked at again once a journal is seen to hold a change, right before it is played: a writer

@@ -1718,7 +1718,7 @@ namespace
 // The ranges of journal j its change could still write: the old bytes it kept, joined where
 // they meet, the growth of each file past its size when the change began, and the whole
 // index, whose old bytes are held in the writer's memory, not in the journal.
-void reachOf(const ReadJournal& j, std::vector<SetJournal::Reach>* reach)
+void reachOfJournal(const ReadJournal& j, std::vector<SetJournal::Reach>* reach)
 {
     std::vector<SetJournal::Reach> found;
     for (const Entry& e : j.entries) {
@@ -1741,7 +1741,7 @@ void reachOf(const ReadJournal& j, std::vector<SetJournal::Reach>* reach)
 } // namespace
 
 bool SetJournal::noteTakenOver(
-    const QString& refPath, const std::vector<Reach>& reach, qint64 when, QString* error)
+    QFile* note, const std::vector<Reach>& reach, qint64 when, QString* error)
 {
     if (reach.empty())
         return true;
@@ -1753,25 +1753,40 @@ bool SetJournal::noteTakenOver(
             + QByteArray::number(r.offset) + ' '
             + (r.length < 0 ? QByteArray("end") : QByteArray::number(r.length)) + '\n';
     }
-    const QString path = landedWritesPath(refPath);
-    QFile note(path);
-    const bool existed = note.exists();
     QString why;
-    if (!note.open(QIODevice::WriteOnly | QIODevice::Append) || note.write(text) != text.size()
-        || !note.flush() || !syncHandle(note.handle(), &why)) {
+    if (note->write(text) != text.size() || !note->flush() || !syncHandle(note->handle(), &why)) {
         if (error)
-            *error = why.isEmpty() ? failureAt(path, errno ? errno : EIO)
-                                   : path + QStringLiteral(": ") + why;
+            *error = note->fileName() + QStringLiteral(": ")
+                + (why.isEmpty() ? reasonOf(errno ? errno : EIO) : why);
         return false;
     }
-    note.close();
-    if (!existed)
-        syncFolder(QFileInfo(path).absolutePath());
+    syncFolder(QFileInfo(note->fileName()).absolutePath());
     return true;
 }
 
+std::vector<SetJournal::Reach> SetJournal::reachOf(const QString& path, const QStringList& files)
+{
+    std::vector<Reach> reach;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat lst = {};
+    if (files.isEmpty() || ::lstat(name.constData(), &lst) != 0 || !S_ISREG(lst.st_mode))
+        return reach;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return reach;
+    }
+    const ReadJournal j = readJournal(fd);
+    ::close(fd);
+    if (j.valid && judge(path, st, j, files.first(), nullptr) == Verdict::Play)
+        reachOfJournal(j, &reach);
+    return reach;
+}
+
 int SetJournal::playBack(const QString& path, const QStringList& files, QList<int>* records,
-    QString* error, QList<int>* removed, std::vector<Reach>* reach)
+    QString* error, QList<int>* removed)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat lst = {};
@@ -1807,8 +1822,6 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         ::close(fd);
         return verdict == Verdict::Stale ? 0 : Refused;
     }
-    if (reach)
-        reachOf(j, reach);
     int handles[Files] = { -1, -1, -1 };
     bool ok = true;
     QString why;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class DataFile;
+class QFile;
 
 // The rollback journal of a data-file set. Before a change overwrites any byte of the
 // records, overflow or index file in place (or cuts a file shorter), the bytes it replaces
@@ -159,11 +160,13 @@ public:
         qint64 offset;
         qint64 length;
     };
-    // Appends those ranges to the note beside the records file at refPath, synced, as
-    // "taken <time> <id> <offset> <length>" lines ("end" for a range to the file's end), the
-    // time the take-over's, for the data-file check to name the records they reach.
+    // Appends those ranges to the note beside the records file (landedWritesPath), open for
+    // appending, synced, as "taken <time> <id> <offset> <length>" lines ("end" for a range to
+    // the file's end), the time the take-over's, for the data-file check to name the records
+    // they reach. The taker opens the note before it takes the set over: a take-over whose
+    // note cannot be made is not begun.
     static bool noteTakenOver(
-        const QString& refPath, const std::vector<Reach>& reach, qint64 when, QString* error);
+        QFile* note, const std::vector<Reach>& reach, qint64 when, QString* error);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
     // calls, so that the writes that follow find their old bytes kept. False when the
@@ -196,11 +199,13 @@ public:
     // their overflow chain, it had changed: they are back as they were. removed gets the
     // records the change had added (past the records file's old end, or taken off the free
     // chain), which the put-back removes. A record whose bytes the change never changed is
-    // in neither. reach gets the ranges the change could still write (see Reach), the whole
-    // index among them, once the journal is found to be the set's own.
+    // in neither.
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
-        QString* error, QList<int>* removed = nullptr, std::vector<Reach>* reach = nullptr);
+        QString* error, QList<int>* removed = nullptr);
+    // The ranges the change of the journal at path could still write (see Reach), the whole
+    // index among them, when playBack would play it over the set of files; none otherwise.
+    static std::vector<Reach> reachOf(const QString& path, const QStringList& files);
     // The journal's bytes with its header naming the set (and the change count, and its
     // identity block as the change found it) and its sums made again, for tests and
     // fuzzing, which make journals of sets they write: the entries whose sums held under the

@@ -239,6 +239,7 @@ private slots:
     void thisBootAndSpaceAreKnown();
     void takeOverBeforeEachWrite();
     void lateWriteOfKilledWriterIsNamed();
+    void takeOverWithoutNoteOnlyReads();
 };
 
 void TestWriterClaims::writerRows_data()
@@ -659,6 +660,55 @@ void TestWriterClaims::lateWriteOfKilledWriterIsNamed()
         stops, reachedRecords);
     QVERIFY(stops >= 3);
     QVERIFY(reachedRecords >= 1);
+}
+
+// A writer taken over inside its save whose journal's ranges cannot be noted beside the set:
+// its change is not played and the set is only read, saying why; once the note can be made,
+// the user's word takes it over.
+void TestWriterClaims::takeOverWithoutNoteOnlyReads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool stopped = false;
+    // Its third look: inside the change, its journal holding old bytes.
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(stopped);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const QString note = SetJournal::landedWritesPath(path);
+    QVERIFY(QDir().mkpath(note));
+    const QStringList journals = SetJournal::journalPaths(path);
+    QVERIFY(SetJournal::pending(journals));
+    {
+        auto taker = std::make_unique<DataBase>();
+        taker->setDatabaseFileNames(path);
+        taker->setTakeOverWriter(true);
+        QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(!taker->databaseWritable());
+        QVERIFY(taker->openNotes() & DataBase::OpenChangeNotTakenBack);
+        QVERIFY(SetJournal::pending(journals));
+    }
+    QVERIFY(QDir(note).removeRecursively());
+    auto taker = std::make_unique<DataBase>();
+    taker->setDatabaseFileNames(path);
+    taker->setTakeOverWriter(true);
+    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(taker->databaseWritable());
+    QVERIFY(taker->openNotes() & DataBase::OpenChangeTakenBack);
+    QVERIFY(TestSupport::readAll(note).startsWith("taken "));
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
