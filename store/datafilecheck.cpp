@@ -1204,8 +1204,9 @@ void DataFileCheck::nameLandedWrites()
     QFile note(SetJournal::landedWritesPath(refFile.fileName()));
     if (!note.open(QIODevice::ReadOnly))
         return;
-    // At most this many bytes are read: a writer notes one write, a taker a journal's ranges.
-    const QList<QByteArray> lines = note.read(1 << 16).split('\n');
+    // At most this many bytes are read: a writer notes one write, a taker a journal's ranges
+    // (a few hundred at most: the journal keeps runs of old bytes as one).
+    const QList<QByteArray> lines = note.read(1 << 23).split('\n');
     note.close();
     const int records = refFile.recordCount();
     const int overflows = ovfFile.recordCount();
@@ -1213,6 +1214,8 @@ void DataFileCheck::nameLandedWrites()
     QVector<bool> reachedOverflow[2] = { QVector<bool>(qMax(0, overflows) + 1, false),
         QVector<bool>(qMax(0, overflows) + 1, false) };
     QVector<int> named[2];
+    QVector<bool> isNamed[2] = { QVector<bool>(qMax(0, records) + 1, false),
+        QVector<bool>(qMax(0, records) + 1, false) };
     bool index[2] = { false, false };
     QStringList takenAt;
     for (const QByteArray& line : lines) {
@@ -1251,21 +1254,23 @@ void DataFileCheck::nameLandedWrites()
         const qint64 first = qMax<qint64>(1, at / step);
         const qint64 last = qMin<qint64>(id == 0 ? records : overflows, (at + length - 1) / step);
         for (qint64 n = first; n <= last; ++n) {
-            if (id == 0 && !named[kind].contains(int(n)))
+            if (id == 0 && !isNamed[kind][int(n)]) {
+                isNamed[kind][int(n)] = true;
                 named[kind] << int(n);
+            }
             else if (id == 1)
                 reachedOverflow[kind][int(n)] = true;
         }
     }
     for (int kind = 0; kind < 2; ++kind) {
         if (reachedOverflow[kind].contains(true))
-            nameChainsReaching(reachedOverflow[kind], &named[kind]);
+            nameChainsReaching(reachedOverflow[kind], &isNamed[kind], &named[kind]);
         std::sort(named[kind].begin(), named[kind].end());
     }
     landedRecords = named[0];
     takenOverRecords = named[1];
     for (int r : takenOverRecords) {
-        if (!landedRecords.contains(r))
+        if (!isNamed[0][r])
             landedRecords << r;
     }
     std::sort(landedRecords.begin(), landedRecords.end());
@@ -1303,8 +1308,10 @@ void DataFileCheck::nameLandedWrites()
         note.remove();
 }
 
-// Adds to names the records whose overflow chain holds an overflow record marked in reached.
-void DataFileCheck::nameChainsReaching(const QVector<bool>& reached, QVector<int>* names)
+// Adds to names the records whose overflow chain holds an overflow record marked in reached,
+// marking them in marked (one place for each record).
+void DataFileCheck::nameChainsReaching(
+    const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names)
 {
     const int records = refFile.recordCount();
     const int overflows = ovfFile.recordCount();
@@ -1317,8 +1324,10 @@ void DataFileCheck::nameChainsReaching(const QVector<bool>& reached, QVector<int
         for (int steps = 0; v >= 1 && v <= overflows && v < reached.size() && steps <= chainLimit();
              ++steps) {
             if (reached[v]) {
-                if (!names->contains(r))
+                if (r < marked->size() && !(*marked)[r]) {
+                    (*marked)[r] = true;
                     *names << r;
+                }
                 break;
             }
             if (ovfFile.getRec(piece.data(), OvfRecordLength, v) < 0)
@@ -3219,7 +3228,8 @@ void DataFileCheck::nameRecords()
                      .arg(recordList(skippedRecords));
     QVector<int> lateOnly;
     for (int r : landedRecords) {
-        if (!takenOverRecords.contains(r))
+        // Both lists are sorted.
+        if (!std::binary_search(takenOverRecords.cbegin(), takenOverRecords.cend(), r))
             lateOnly << r;
     }
     if (!lateOnly.isEmpty())

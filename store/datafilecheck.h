@@ -234,7 +234,8 @@ private:
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
     void nameLandedWrites();
-    void nameChainsReaching(const QVector<bool>& reached, QVector<int>* names);
+    void nameChainsReaching(
+        const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names);
     bool readsWholeThrough(int r, const QVector<int>& chain);
     void findCopies();
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
