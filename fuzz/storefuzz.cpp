@@ -12,13 +12,16 @@
 // whose header names no set (its identity is zero) is made the set's own, sums and all;
 // one naming another set must be left unplayed, and so must the journal of a set that names
 // a writer who may still be writing it (another host's). Behind "@LANDED@" at the end: a
-// taken-over writer's note of its last write, which the check reads and names.
+// taken-over writer's note of its last write (or a taker's note of what that writer's journal
+// could still reach), which the check reads and names. Behind "@BOOTS@", after all of that:
+// this machine's log of its boots, which must name every boot logged into it.
 #include "database.h"
 #include "datafile.h"
 #include "datafilecheck.h"
 #include "names.h"
 #include "setidentity.h"
 #include "setjournal.h"
+#include "setwriter.h"
 #include "today.h"
 
 #include <QByteArray>
@@ -233,15 +236,50 @@ void requireWholeRecords()
 
 } // namespace
 
+// The log at the harness's own place holds log; any boot then logged reads as logged, and
+// the log stays within its length.
+void checkBootLog(const QByteArray& log)
+{
+    static int round = 0;
+    const QString path = SetWriter::bootLogPath();
+    QFile::remove(path);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size())
+            fail("cannot write the boot log");
+    }
+    const QList<QByteArray> lines = log.left(4096).split('\n');
+    for (const QByteArray& line : lines)
+        (void)SetWriter::bootLogged(line);
+    const QByteArray boot = "fuzz-boot-" + QByteArray::number(++round);
+    SetWriter::setThisMachine(boot, QByteArray());
+    SetWriter::logThisBoot();
+    const bool logged = SetWriter::bootLogged(boot);
+    SetWriter::setThisMachine(QByteArray(), QByteArray());
+    if (!logged)
+        fail("a boot just logged is not in the log");
+    if (QFileInfo(path).size() > log.size() + 64
+        && QFileInfo(path).size() > qint64(SetWriter::BootLogLength) * 64)
+        fail("the boot log grows past its length");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static const bool ready = [] {
         setFieldSeparators({});
         Today::set(QDate(2024, 5, 10));
+        SetWriter::setBootLogPath(folder() + QStringLiteral("/boots"));
         return true;
     }();
     Q_UNUSED(ready);
-    if (writeSet(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+    QByteArray input(reinterpret_cast<const char*>(data), int(size));
+    const QByteArray boots("@BOOTS@");
+    const qsizetype bootsAt = input.lastIndexOf(boots);
+    if (bootsAt >= 0) {
+        checkBootLog(input.mid(bootsAt + boots.size()));
+        input.truncate(bootsAt);
+    }
+    if (writeSet(input))
         playJournal();
     readSet(QIODevice::ReadOnly);
     QVector<bool> first;

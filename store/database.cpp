@@ -436,6 +436,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // a gone process is; one that cannot be seen is taken over only at the user's word.
     otherWriter = SetWriter();
     acceptedWriter = SetWriter();
+    takenOverAt = 0;
+    QString noteFailure;
     const bool takeOver = std::exchange(takeOverWriter, false);
     if ((mode & QIODevice::WriteOnly) && !adopted && !keptHere
         && (foundState & SetIdentity::WriterSession)) {
@@ -455,10 +457,34 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         // Taken over at the user's word, its writer may still be inside a change: this
         // opening names itself in the set before it plays that writer's journal, so that the
         // writer, looking after its change, learns that it may have been put back.
+        // What that writer may still write is noted beside the set: a take-over whose note
+        // cannot be made is not begun, and the set is only read.
         if (verdict == WriterUnseen && takeOver) {
-            const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
-            if (claim.isValid())
-                acceptedWriter = claim;
+            // Never through a link: it could lead to any file.
+            const QString notePath = SetJournal::landedWritesPath(refFile.fileName());
+            const QByteArray noteName = QFile::encodeName(notePath);
+            struct stat noteStat = {};
+            takeOverNoteMade = ::lstat(noteName.constData(), &noteStat) != 0;
+            const int noteFd = ::open(noteName.constData(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+            const int noteError = errno;
+            takeOverNote = std::make_unique<QFile>(notePath);
+            if (noteFd < 0 || ::fstat(noteFd, &noteStat) != 0 || !S_ISREG(noteStat.st_mode)
+                || !takeOverNote->open(noteFd, QIODevice::WriteOnly | QIODevice::Append,
+                    QFileDevice::AutoCloseHandle)) {
+                if (noteFd >= 0)
+                    ::close(noteFd);
+                noteFailure = failureOf(notePath, noteFd < 0 ? noteError : EINVAL);
+                takeOverNote.reset();
+                mode = QIODevice::ReadOnly;
+                otherWriter = named;
+            } else {
+                const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
+                if (claim.isValid()) {
+                    acceptedWriter = claim;
+                    takenOverAt = claim.since;
+                }
+            }
         }
     }
     journalNotFound.clear();
@@ -510,6 +536,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     takenBack.clear();
     takenBackRemoved.clear();
     takeBackError.clear();
+    if (!noteFailure.isEmpty()) {
+        notes |= OpenChangeNotTakenBack;
+        takeBackError = noteFailure;
+    }
     // A backup's switch that could not be carried out here leaves the set's files as they
     // may be mixed: they are only read, and the switch is named.
     if (!switchLeft.isEmpty()) {
@@ -525,6 +555,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // set's one writer may do so (another's journal belongs to a change still running).
     if (mode & QIODevice::WriteOnly)
         takeBackCutChange(&mode);
+    finishTakeOverNote();
     if (mode & QIODevice::WriteOnly)
         refuseUnsharedJournal(&mode);
     else if (SetJournal::pending(SetJournal::journalPaths(refFile.fileName())))
@@ -789,6 +820,8 @@ bool processStart(qlonglong pid, QByteArray* start, bool* ended)
 // space.
 QByteArray writerLines()
 {
+    // A mark of this boot: the boot is in this machine's log before the mark is written.
+    SetWriter::logThisBoot();
     QByteArray start;
     bool ended = false;
     processStart(::getpid(), &start, &ended);
@@ -832,12 +865,14 @@ bool markOfRunningWriter(const QString& markPath)
     if (!thisBoot && !markMachine.isEmpty() && markMachine != SetWriter::machineId())
         return true;
     // Another boot's mark is an earlier boot's only when it was written before this boot
-    // began: a machine made from this one's disk boots on its own.
+    // began and this machine's log names that boot as its own: a machine made from this one's
+    // disk boots on its own, and its clock may be behind.
     struct stat st = {};
     if (!thisBoot && !boot.isEmpty() && !markBoot.isEmpty()) {
         const qint64 booted = SetWriter::bootTime();
         constexpr qint64 Grace = 120;
-        if (booted <= 0 || ::fstat(file.handle(), &st) != 0 || qint64(st.st_mtime) >= booted - Grace)
+        if (booted <= 0 || ::fstat(file.handle(), &st) != 0 || qint64(st.st_mtime) >= booted - Grace
+            || !SetWriter::bootLogged(markBoot))
             return true;
     }
     // A process of another process-id space (a container) is not the one numbered alike here.
@@ -1682,6 +1717,19 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         QList<int> records;
         QList<int> removed;
         QString error;
+        // A writer taken over while it may still be writing may have one write under way,
+        // past its look at the set: the journal read after this opening's claim names every
+        // range it can reach, which the note beside the set keeps for the check. Without the
+        // note nothing would name them: the change is not played, and the set only read.
+        if (takenOverAt != 0 && takeOverNote) {
+            const std::vector<SetJournal::Reach> reach = SetJournal::reachOf(path, files);
+            if (!SetJournal::noteTakenOver(takeOverNote.get(), reach, takenOverAt, &error)) {
+                notes |= OpenChangeNotTakenBack;
+                takeBackError = error;
+                *mode = QIODevice::ReadOnly;
+                return;
+            }
+        }
         const int result = SetJournal::playBack(path, files, &records, &error, &removed);
         if (result > 0) {
             notes |= OpenChangeTakenBack;
@@ -1706,6 +1754,18 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         std::sort(list->begin(), list->end());
         list->erase(std::unique(list->begin(), list->end()), list->end());
     }
+}
+
+// The note opened for a take-over is closed; one this opening made that holds nothing goes.
+void DataBase::finishTakeOverNote()
+{
+    if (!takeOverNote)
+        return;
+    const bool empty = takeOverNote->size() == 0;
+    takeOverNote->close();
+    if (takeOverNoteMade && empty)
+        takeOverNote->remove();
+    takeOverNote.reset();
 }
 
 // Looked at again once a journal is seen to hold a change, right before it is played: a writer

@@ -10,6 +10,7 @@
 #include "setwriter.h"
 
 #include <QChar>
+#include <QFile>
 #include <QIODevice>
 #include <QList>
 #include <QMultiHash>
@@ -495,6 +496,13 @@ private:
     bool takeOverWriter = false;
     SetWriter otherWriter; // the writer that kept the last opening read-only
     SetWriter acceptedWriter; // the ended or taken-over writer this opening went past
+    // When this opening took the set over from a writer that may still be writing (0: it
+    // did not): what that writer's journal says it may still write is noted beside the set.
+    qint64 takenOverAt = 0;
+    // The note of that, opened before the take-over; whether this opening made it.
+    std::unique_ptr<QFile> takeOverNote;
+    bool takeOverNoteMade = false;
+    void finishTakeOverNote();
     SetWriter ownWriter; // this session's, once the set names it
     QString writerLost; // why this session writes no more: another writer has the set
     QString journalNotFound;

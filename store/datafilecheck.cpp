@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHash>
@@ -133,6 +134,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     skippedRecords.clear();
     keptInDoubt.clear();
     landedRecords.clear();
+    takenOverRecords.clear();
+    takenOverTimes.clear();
     doubtSearchStopped = false;
     QStringList failures;
     // Each file is given the record length it is made with, so that a damaged length in a
@@ -1191,81 +1194,147 @@ void DataFileCheck::nameSkippingRecords()
 }
 
 // A writer that went on after another took the set over noted beside it where its last
-// write went: the taker's text there may be torn with same-length bytes that read whole. The
-// records it reached (for the overflow file, the records whose chain holds what it reached)
-// are named; the note goes once a check that could write has named them.
+// write went: the taker's text there may be torn with same-length bytes that read whole. A
+// taker of a writer that may still have been writing noted ("taken <time> ...") every range
+// that writer's journal said its last write could reach ("end": to the file's end). The
+// records reached (for the overflow file, the records whose chain holds what was reached) are
+// named; the note goes once a check that could write has named them.
 void DataFileCheck::nameLandedWrites()
 {
     QFile note(SetJournal::landedWritesPath(refFile.fileName()));
     if (!note.open(QIODevice::ReadOnly))
         return;
-    // At most this many lines are read: a writer notes one write.
-    const QList<QByteArray> lines = note.read(1 << 16).split('\n');
+    // At most this many bytes are read: a writer notes one write, a taker a journal's ranges
+    // (a few hundred at most: the journal keeps runs of old bytes as one).
+    const QList<QByteArray> lines = note.read(1 << 23).split('\n');
     note.close();
     const int records = refFile.recordCount();
     const int overflows = ovfFile.recordCount();
-    QVector<bool> reachedOverflow(qMax(0, overflows) + 1, false);
-    bool index = false;
+    // Reached by a write that landed (0) or may have (1, after a take-over).
+    QVector<bool> reachedOverflow[2] = { QVector<bool>(qMax(0, overflows) + 1, false),
+        QVector<bool>(qMax(0, overflows) + 1, false) };
+    QVector<int> named[2];
+    QVector<bool> isNamed[2] = { QVector<bool>(qMax(0, records) + 1, false),
+        QVector<bool>(qMax(0, records) + 1, false) };
+    bool index[2] = { false, false };
+    QStringList takenAt;
     for (const QByteArray& line : lines) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
+        QList<QByteArray> parts = line.simplified().split(' ');
+        const int kind = parts.size() == 5 && parts[0] == "taken" ? 1 : 0;
+        if (kind == 1) {
+            const QDateTime when = QDateTime::fromString(QString::fromLatin1(parts[1]), Qt::ISODate);
+            if (!when.isValid())
+                continue;
+            const QString shown = when.toLocalTime().toString(Qt::ISODate).replace(
+                QLatin1Char('T'), QLatin1Char(' '));
+            if (!takenAt.contains(shown))
+                takenAt << shown;
+            parts = parts.mid(2);
+        }
         bool ok[3] = { false, false, false };
         if (parts.size() != 3)
             continue;
         const int id = parts[0].toInt(&ok[0]);
         const qint64 at = parts[1].toLongLong(&ok[1]);
-        const qint64 length = parts[2].toLongLong(&ok[2]);
-        if (!ok[0] || !ok[1] || !ok[2] || at < 0 || length <= 0 || length > (qint64(1) << 40))
+        const bool toEnd = kind == 1 && parts[2] == "end";
+        const qint64 length = toEnd ? (qint64(1) << 40) : parts[2].toLongLong(&ok[2]);
+        if (!ok[0] || !ok[1] || !(ok[2] || toEnd) || at < 0 || length <= 0
+            || length > (qint64(1) << 40) || at > (qint64(1) << 40))
             continue;
         if (id == 2) {
-            index = true;
+            index[kind] = true;
             continue;
         }
+        if (id != 0 && id != 1)
+            continue;
         DataFile& file = id == 0 ? refFile : ovfFile;
         const int step = file.addressLength();
-        if ((id != 0 && id != 1) || step <= 0)
+        if (step <= 0)
             continue;
         const qint64 first = qMax<qint64>(1, at / step);
         const qint64 last = qMin<qint64>(id == 0 ? records : overflows, (at + length - 1) / step);
         for (qint64 n = first; n <= last; ++n) {
-            if (id == 0 && !landedRecords.contains(int(n)))
-                landedRecords << int(n);
+            if (id == 0 && !isNamed[kind][int(n)]) {
+                isNamed[kind][int(n)] = true;
+                named[kind] << int(n);
+            }
             else if (id == 1)
-                reachedOverflow[int(n)] = true;
+                reachedOverflow[kind][int(n)] = true;
         }
     }
-    if (reachedOverflow.contains(true)) {
-        QByteArray record(RefRecordLength, '\0');
-        QByteArray piece(OvfRecordLength, '\0');
-        for (int r = 1; r <= records; ++r) {
-            if (refFile.getRec(record.data(), RefRecordLength, r) < 0)
-                continue;
-            int v = getWord(record.constData(), 2 * UnitFirstOverflow);
-            for (int steps = 0; v >= 1 && v <= overflows && steps <= chainLimit(); ++steps) {
-                if (reachedOverflow[v]) {
-                    if (!landedRecords.contains(r))
-                        landedRecords << r;
-                    break;
-                }
-                if (ovfFile.getRec(piece.data(), OvfRecordLength, v) < 0)
-                    break;
-                v = getWord(piece.constData(), 2);
-            }
-        }
+    for (int kind = 0; kind < 2; ++kind) {
+        if (reachedOverflow[kind].contains(true))
+            nameChainsReaching(reachedOverflow[kind], &isNamed[kind], &named[kind]);
+        std::sort(named[kind].begin(), named[kind].end());
+    }
+    landedRecords = named[0];
+    takenOverRecords = named[1];
+    for (int r : takenOverRecords) {
+        if (!isNamed[0][r])
+            landedRecords << r;
     }
     std::sort(landedRecords.begin(), landedRecords.end());
-    if (index)
+    takenOverTimes = takenAt.join(QStringLiteral(", "));
+    if (index[0] || index[1])
         remakeIndex = true;
-    QString line = tr("A program went on writing the set after another took it over; its last "
-                      "write reached %1 record(s) and %2.")
-                       .arg(landedRecords.size())
-                       .arg(index ? tr("the index") : tr("not the index"));
-    writeLog(line);
-    for (int r : landedRecords) {
-        QString named = tr("Record [%1] may be torn by that write.").arg(r);
-        writeLog(named);
+    if (!named[0].isEmpty() || index[0] || takenAt.isEmpty()) {
+        QString line = tr("A program went on writing the set after another took it over; its "
+                          "last write reached %1 record(s) and %2.")
+                           .arg(named[0].size())
+                           .arg(index[0] ? tr("the index") : tr("not the index"));
+        writeLog(line);
+        for (int r : named[0]) {
+            QString one = tr("Record [%1] may be torn by that write.").arg(r);
+            writeLog(one);
+        }
     }
-    if (writable)
+    if (!takenAt.isEmpty()) {
+        // Put together, not replaced: the time comes from the file.
+        QString line = tr("The set was taken over from a writer that may still have been "
+                          "writing (at ")
+            + takenOverTimes
+            + tr("); a write of that writer may have landed in %1 record(s) and %2, and "
+                 "where its last write went cannot be known beyond them.")
+                  .arg(named[1].size())
+                  .arg(index[1] ? tr("the index, which is made again") : tr("not the index"));
+        writeLog(line);
+        for (int r : named[1]) {
+            QString one = tr("Record [%1]: a write of the writer taken over may have landed here.")
+                              .arg(r);
+            writeLog(one);
+        }
+    }
+    if (writable && repairing)
         note.remove();
+}
+
+// Adds to names the records whose overflow chain holds an overflow record marked in reached,
+// marking them in marked (one place for each record).
+void DataFileCheck::nameChainsReaching(
+    const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names)
+{
+    const int records = refFile.recordCount();
+    const int overflows = ovfFile.recordCount();
+    QByteArray record(RefRecordLength, '\0');
+    QByteArray piece(OvfRecordLength, '\0');
+    for (int r = 1; r <= records; ++r) {
+        if (refFile.getRec(record.data(), RefRecordLength, r) < 0)
+            continue;
+        int v = getWord(record.constData(), 2 * UnitFirstOverflow);
+        for (int steps = 0; v >= 1 && v <= overflows && v < reached.size() && steps <= chainLimit();
+             ++steps) {
+            if (reached[v]) {
+                if (r < marked->size() && !(*marked)[r]) {
+                    (*marked)[r] = true;
+                    *names << r;
+                }
+                break;
+            }
+            if (ovfFile.getRec(piece.data(), OvfRecordLength, v) < 0)
+                break;
+            v = getWord(piece.constData(), 2);
+        }
+    }
 }
 
 void DataFileCheck::keepInDoubt(int r)
@@ -3157,11 +3226,26 @@ void DataFileCheck::nameRecords()
                     "of their text out, which cannot be told from what an earlier repair leaves "
                     "behind. Those overflow records are freed as unused. Look at them: %1.")
                      .arg(recordList(skippedRecords));
-    if (!landedRecords.isEmpty())
+    QVector<int> lateOnly;
+    for (int r : landedRecords) {
+        // Both lists are sorted.
+        if (!std::binary_search(takenOverRecords.cbegin(), takenOverRecords.cend(), r))
+            lateOnly << r;
+    }
+    if (!lateOnly.isEmpty())
         notes << tr("A program went on writing after another took the data file over: its "
                     "last write reached these records, whose text may be torn though it reads "
                     "whole. Look at them: %1.")
-                     .arg(recordList(landedRecords));
+                     .arg(recordList(lateOnly));
+    if (!takenOverRecords.isEmpty())
+        // Put together, not replaced: the time comes from the file.
+        notes << tr("The data file was taken over from a program that may still have been "
+                    "writing it (at ")
+                + takenOverTimes
+                + tr("): a write of the program taken over may have landed in these records, "
+                     "whose text may be torn though it reads whole; where its last write went "
+                     "cannot be known beyond them. Look at them: %1.")
+                      .arg(recordList(takenOverRecords));
     if (!keptInDoubt.isEmpty())
         notes << tr("These records read whole and keep all their text, but damage to other "
                     "records' chains leaves open whether their text is their own or another "

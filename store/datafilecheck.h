@@ -201,6 +201,9 @@ public:
     // Records the last write of a writer reached after another took the set over, as it noted
     // beside the set: named, as they may be torn.
     QVector<int> recordsLanded() const { return landedRecords; }
+    // Those of them that a write of a writer taken over while it may still have been writing
+    // may have reached, as the taker noted from that writer's journal.
+    QVector<int> recordsTakenOver() const { return takenOverRecords; }
     // Test seam: the most trial reads the search for chains in doubt makes (-1: the usual).
     static void setTrialLimit(int limit);
 
@@ -231,6 +234,8 @@ private:
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
     void nameLandedWrites();
+    void nameChainsReaching(
+        const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names);
     bool readsWholeThrough(int r, const QVector<int>& chain);
     void findCopies();
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
@@ -344,6 +349,8 @@ private:
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;
     QVector<int> landedRecords;
+    QVector<int> takenOverRecords;
+    QString takenOverTimes; // when, as the note says, for messages
     // The search for chains in doubt reached its bound: the notes say so.
     bool doubtSearchStopped = false;
     bool fullIndex = false;

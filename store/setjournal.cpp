@@ -11,6 +11,7 @@
 #include "writeaccess.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1710,6 +1711,78 @@ int SetJournal::rollBack()
     else
         forgetChange();
     return result;
+}
+
+namespace
+{
+// The ranges of journal j its change could still write: the old bytes it kept, joined where
+// they meet, the growth of each file past its size when the change began, and the whole
+// index, whose old bytes are held in the writer's memory, not in the journal.
+void reachOfJournal(const ReadJournal& j, std::vector<SetJournal::Reach>* reach)
+{
+    std::vector<SetJournal::Reach> found;
+    for (const Entry& e : j.entries) {
+        if (e.id >= 2 || e.length <= 0)
+            continue;
+        SetJournal::Reach* last = found.empty() ? nullptr : &found.back();
+        if (last && last->id == e.id && last->offset + last->length == e.offset)
+            last->length += e.length;
+        else
+            found.push_back({ e.id, e.offset, e.length });
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (j.sizes[i] >= 0)
+            found.push_back({ i, j.sizes[i], -1 });
+    }
+    if (j.sizes[2] >= 0)
+        found.push_back({ 2, 0, -1 });
+    reach->insert(reach->end(), found.begin(), found.end());
+}
+} // namespace
+
+bool SetJournal::noteTakenOver(
+    QFile* note, const std::vector<Reach>& reach, qint64 when, QString* error)
+{
+    if (reach.empty())
+        return true;
+    const QByteArray time
+        = QDateTime::fromSecsSinceEpoch(when, Qt::UTC).toString(Qt::ISODate).toLatin1();
+    QByteArray text;
+    for (const Reach& r : reach) {
+        text += "taken " + time + ' ' + QByteArray::number(r.id) + ' '
+            + QByteArray::number(r.offset) + ' '
+            + (r.length < 0 ? QByteArray("end") : QByteArray::number(r.length)) + '\n';
+    }
+    QString why;
+    if (note->write(text) != text.size() || !note->flush() || !syncHandle(note->handle(), &why)) {
+        if (error)
+            *error = note->fileName() + QStringLiteral(": ")
+                + (why.isEmpty() ? reasonOf(errno ? errno : EIO) : why);
+        return false;
+    }
+    syncFolder(QFileInfo(note->fileName()).absolutePath());
+    return true;
+}
+
+std::vector<SetJournal::Reach> SetJournal::reachOf(const QString& path, const QStringList& files)
+{
+    std::vector<Reach> reach;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat lst = {};
+    if (files.isEmpty() || ::lstat(name.constData(), &lst) != 0 || !S_ISREG(lst.st_mode))
+        return reach;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return reach;
+    }
+    const ReadJournal j = readJournal(fd);
+    ::close(fd);
+    if (j.valid && judge(path, st, j, files.first(), nullptr) == Verdict::Play)
+        reachOfJournal(j, &reach);
+    return reach;
 }
 
 int SetJournal::playBack(const QString& path, const QStringList& files, QList<int>* records,

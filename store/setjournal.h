@@ -18,6 +18,7 @@
 #include <vector>
 
 class DataFile;
+class QFile;
 
 // The rollback journal of a data-file set. Before a change overwrites any byte of the
 // records, overflow or index file in place (or cuts a file shorter), the bytes it replaces
@@ -158,6 +159,23 @@ public:
         return refName + QStringLiteral(".landed");
     }
     void afterWrite(bool ok, int id = -1);
+    // What a writer taken over inside a change may still write: a write whose look at the
+    // set came before the taker's claim. Each write's range was in the writer's journal before
+    // that look (its old bytes, or past the file's size the change began with), so the
+    // journal the taker reads after its claim holds every range such a write can reach: file
+    // id's bytes [offset, offset + length), or from offset to the file's end (length -1).
+    struct Reach {
+        int id;
+        qint64 offset;
+        qint64 length;
+    };
+    // Appends those ranges to the note beside the records file (landedWritesPath), open for
+    // appending, synced, as "taken <time> <id> <offset> <length>" lines ("end" for a range to
+    // the file's end), the time the take-over's, for the data-file check to name the records
+    // they reach. The taker opens the note before it takes the set over: a take-over whose
+    // note cannot be made is not begun.
+    static bool noteTakenOver(
+        QFile* note, const std::vector<Reach>& reach, qint64 when, QString* error);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
     // calls, so that the writes that follow find their old bytes kept. False when the
@@ -194,6 +212,9 @@ public:
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
         QString* error, QList<int>* removed = nullptr);
+    // The ranges the change of the journal at path could still write (see Reach), the whole
+    // index among them, when playBack would play it over the set of files; none otherwise.
+    static std::vector<Reach> reachOf(const QString& path, const QStringList& files);
     // The journal's bytes with its header naming the set (and the change count, and its
     // identity block as the change found it) and its sums made again, for tests and
     // fuzzing, which make journals of sets they write: the entries whose sums held under the

@@ -2,17 +2,25 @@
 
 #include "besidefile.h"
 #include "datafile.h"
+#include "filelocks.h"
 #include "rawbytes.h"
+#include "savefilecommit.h"
+#include "settings.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SetWriterBytes
@@ -102,7 +110,148 @@ QByteArray thisMachineBoot;
 QByteArray thisMachineId;
 quint64 thisSpace = 0;
 qint64 thisBootTime = 0;
+QString bootLogOverride;
+// The boot this process put in the log (or found there), and the log's path then.
+QMutex bootLogGuard;
+QByteArray loggedBoot;
+QString loggedIn;
+
+// The boots the log at path names: whole lines only (a line cut off by a kill, or anything
+// that is no boot's id, names none). Only a regular file is read, and only its last few times
+// the log's length, where the latest boots are (*longer says there was more before); false
+// when there is none to read.
+bool readBootLog(const QString& path, QList<QByteArray>* boots, bool* endsWhole = nullptr,
+    bool* longer = nullptr)
+{
+    const int fd = FileLocks::openRegular(path);
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    constexpr qint64 Most = qint64(SetWriter::BootLogLength) * 64;
+    const qint64 from = qMax<qint64>(0, qint64(st.st_size) - Most);
+    QByteArray bytes(int(qMin<qint64>(Most, qint64(st.st_size))), '\0');
+    const qint64 got = DataFile::readFrom(fd, bytes.data(), bytes.size(), from);
+    ::close(fd);
+    if (got < 0)
+        return false;
+    bytes.truncate(int(got));
+    if (endsWhole)
+        *endsWhole = bytes.isEmpty() || bytes.endsWith('\n');
+    if (longer)
+        *longer = from > 0;
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // after the last line end: nothing, or a line cut off
+    if (from > 0 && !lines.isEmpty())
+        lines.removeFirst(); // begun before what was read
+    for (const QByteArray& line : lines) {
+        // A boot's id as a block keeps it: printable, no blank, up to 39 bytes.
+        const bool shaped = !line.isEmpty() && line.size() < 40
+            && std::all_of(line.cbegin(), line.cend(), [](char c) { return c > 0x20 && c < 0x7f; });
+        if (shaped)
+            boots->append(line);
+    }
+    return true;
+}
+
+// Makes the log's folder, owner-only, as the settings folder is made.
+bool makeLogFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    syncFolder(QFileInfo(folder).absolutePath());
+    return true;
+}
+
+// Appends boot to the log at path, synced; a full log is written anew with the latest boots.
+bool appendBoot(const QString& path, const QByteArray& boot, const QList<QByteArray>& boots,
+    bool endsWhole, bool longer)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!makeLogFolder(folder))
+        return false;
+    if (longer || boots.size() >= SetWriter::BootLogLength - 1) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QByteArray bytes;
+        for (const QByteArray& kept : boots.mid(qMax(0, boots.size() - (SetWriter::BootLogLength - 1))))
+            bytes += kept + '\n';
+        bytes += boot + '\n';
+        file.write(bytes);
+        return commitSaveFile(file);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before = {};
+    const bool existed = ::lstat(name.constData(), &before) == 0;
+    const int fd = ::open(
+        name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    // A line a kill cut off is ended with a blank, which no boot's id holds (it names none),
+    // and the boot goes on a line of its own.
+    const QByteArray line = (endsWhole ? QByteArray() : QByteArray(" \n")) + boot + '\n';
+    const bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && ::write(fd, line.constData(), size_t(line.size())) == line.size() && syncHandle(fd);
+    ::close(fd);
+    if (written && !existed)
+        syncFolder(folder);
+    return written;
+}
 } // namespace
+
+QString SetWriter::bootLogPath()
+{
+    return bootLogOverride.isEmpty() ? Settings::programDataDir() + QStringLiteral("/boots")
+                                     : bootLogOverride;
+}
+
+void SetWriter::setBootLogPath(const QString& path)
+{
+    const QMutexLocker locked(&bootLogGuard);
+    bootLogOverride = path;
+}
+
+void SetWriter::logThisBoot()
+{
+    const QByteArray boot = bootId();
+    if (boot.isEmpty() || boot.size() >= 40 || boot.contains('\n'))
+        return;
+    const QMutexLocker locked(&bootLogGuard);
+    const QString path = bootLogPath();
+    if (boot == loggedBoot && path == loggedIn)
+        return;
+    QList<QByteArray> boots;
+    bool endsWhole = true;
+    bool longer = false;
+    readBootLog(path, &boots, &endsWhole, &longer);
+    // Not remembered when it could not be written: the next block tries again.
+    if (!boots.contains(boot) && !appendBoot(path, boot, boots, endsWhole, longer))
+        return;
+    loggedBoot = boot;
+    loggedIn = path;
+}
+
+bool SetWriter::bootLogged(const QByteArray& boot)
+{
+    if (boot.isEmpty())
+        return false;
+    QString path;
+    {
+        const QMutexLocker locked(&bootLogGuard);
+        path = bootLogPath();
+    }
+    QList<QByteArray> boots;
+    return readBootLog(path, &boots) && boots.contains(boot);
+}
 
 void SetWriter::setThisPidSpace(quint64 space)
 {
@@ -205,6 +354,9 @@ bool SetWriter::processStart(qlonglong pid, QByteArray* start, bool* ended)
 
 SetWriter SetWriter::thisProcess(bool lockless)
 {
+    // Every block this process writes names a session made here: this boot is in the log
+    // before the first of them.
+    logThisBoot();
     // What stays the same for the process is looked up once (the user database, /proc): the
     // session's first write, which names it, costs no more than its own write and sync.
     static QMutex guard;
@@ -237,7 +389,8 @@ SetWriter SetWriter::thisProcess(bool lockless)
 // id (written before it was kept) of another boot may be another machine's of the same name.
 // A machine made from this one's disk (a cloned virtual machine or card) has its id and name
 // with a boot of its own: a session that began after this boot did is of no earlier boot of
-// this machine. And a process of another process-id space (a container of this machine) is
+// this machine, nor is one of a boot this machine's log does not name (the clone's clock may
+// be behind). And a process of another process-id space (a container of this machine) is
 // not the one this space numbers alike.
 SetWriter::State SetWriter::state() const
 {
@@ -252,9 +405,11 @@ SetWriter::State SetWriter::state() const
         if (!here.isEmpty() && !boot.isEmpty()) {
             // Two minutes' grace for a clock set at start-up: a session that began that close
             // to this boot's start is asked about, never taken as a crash.
+            // The time alone can be wrong (a clone's clock far behind): that boot must be one
+            // this machine has logged as its own too.
             const qint64 booted = bootTime();
             constexpr qint64 Grace = 120;
-            return booted > 0 && since < booted - Grace ? Gone : Unseen;
+            return booted > 0 && since < booted - Grace && bootLogged(boot) ? Gone : Unseen;
         }
     }
     const quint64 space = thisPidSpace();

@@ -85,6 +85,22 @@ struct SetWriter {
     // another time; 0 restores the system's.
     static void setThisPidSpace(quint64 space);
     static void setThisBootTime(qint64 secondsSince1970);
+
+    // The boots of this machine on which this program named a writer (a block or an open
+    // mark), kept per user in the program's folder: another boot of this machine's id is an
+    // earlier one of it only where this log names it. A machine made from this one's disk
+    // shares the log up to its making, but never the boots it has after that, so its live
+    // writer's boot is never here. The last BootLogLength boots, one a line.
+    static constexpr int BootLogLength = 1000;
+    static QString bootLogPath();
+    // Test seam: the log at path; empty restores the usual place.
+    static void setBootLogPath(const QString& path);
+    // Puts this boot in the log (synced) unless it is there: once a boot, before the first
+    // block or mark of that boot is written. One that cannot be written leaves this boot
+    // unknown later (its crash is asked about, never guessed).
+    static void logThisBoot();
+    // Whether the log names boot on a whole line; false where it does not, or cannot be read.
+    static bool bootLogged(const QByteArray& boot);
     static bool processStart(qlonglong pid, QByteArray* start, bool* ended);
 };
 

@@ -273,8 +273,10 @@ static constexpr int PieceText = 4;
 void TestCheckTwins::landedWriteIsNamed_data()
 {
     QTest::addColumn<bool>("noted");
-    QTest::newRow("the writer noted its last write") << true;
-    QTest::newRow("no note: the same-length bytes read whole") << false;
+    QTest::addColumn<bool>("taken"); // noted by the taker, from the writer's journal
+    QTest::newRow("the writer noted its last write") << true << false;
+    QTest::newRow("the taker noted the writer's journal") << true << true;
+    QTest::newRow("no note: the same-length bytes read whole") << false << false;
 }
 
 // A writer taken over while inside a write lands it on the taker's files: an overflow record
@@ -283,6 +285,7 @@ void TestCheckTwins::landedWriteIsNamed_data()
 void TestCheckTwins::landedWriteIsNamed()
 {
     QFETCH(bool, noted);
+    QFETCH(bool, taken);
     checktwins::TwinSet s;
     const int v = s.chains[3][1];
     QByteArray piece(OvfRecordLength, '\0');
@@ -295,9 +298,15 @@ void TestCheckTwins::landedWriteIsNamed()
     const QString notePath = SetJournal::landedWritesPath(s.ref.fileName());
     if (noted) {
         const qint64 at = qint64(v) * s.ovf.addressLength() + PieceText;
+        const QByteArray range = "1 " + QByteArray::number(at) + " "
+            + QByteArray::number(OvfRecordLength - PieceText) + "\n";
+        // The taker notes a whole journal: past the records file's end too, where nothing
+        // lies, and the index, made again.
+        const QByteArray when = "taken 2024-05-10T09:30:00Z ";
         QVERIFY(TestSupport::writeAll(notePath,
-            "1 " + QByteArray::number(at) + " " + QByteArray::number(OvfRecordLength - PieceText)
-                + "\n"));
+            taken ? when + range + when + "0 " + QByteArray::number(qint64(1) << 30) + " end\n"
+                    + when + "2 0 end\n"
+                  : range));
     }
     DataFileCheck c(s.ref, s.ovf, nullptr);
     QCOMPARE(s.check(&c), QVector<bool>(4, true));
@@ -305,7 +314,10 @@ void TestCheckTwins::landedWriteIsNamed()
     QVERIFY(s.read(3, &after));
     QVERIFY(!ChainSetFixture::sameItems(after, s.before[3]));
     QCOMPARE(c.recordsLanded(), noted ? QVector<int> { 3 } : QVector<int> {});
-    QCOMPARE(c.notes().contains(QStringLiteral("went on writing")), noted);
+    QCOMPARE(c.recordsTakenOver(), taken ? QVector<int> { 3 } : QVector<int> {});
+    QCOMPARE(c.notes().contains(QStringLiteral("went on writing")), noted && !taken);
+    QCOMPARE(c.notes().contains(QStringLiteral("cannot be known beyond them")), taken);
+    QCOMPARE(c.notes().contains(QStringLiteral("2024-05-10 09:30:00")), taken);
     QVERIFY(!QFileInfo::exists(notePath));
     DataFileCheck second(s.ref, s.ovf, nullptr);
     s.check(&second);

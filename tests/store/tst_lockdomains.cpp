@@ -302,15 +302,21 @@ void TestLockDomains::machineTellsSameHostNames_data()
 {
     QTest::addColumn<bool>("lockless");
     QTest::addColumn<QByteArray>("machine");
+    QTest::addColumn<bool>("logged"); // this machine's log names the block's boot
     QTest::addColumn<bool>("asked");
     const QByteArray here = SetWriter::machineId();
     for (const bool lockless : { false, true }) {
         const char* locks = lockless ? "without locks" : "with locks";
         QTest::addRow("another machine of this host name, %s", locks)
-            << lockless << Domains::otherMachine << true;
-        QTest::addRow("a block without machine id, %s", locks) << lockless << QByteArray() << true;
-        if (!here.isEmpty())
-            QTest::addRow("this machine, an earlier boot, %s", locks) << lockless << here << false;
+            << lockless << Domains::otherMachine << true << true;
+        QTest::addRow("a block without machine id, %s", locks)
+            << lockless << QByteArray() << true << true;
+        if (!here.isEmpty()) {
+            QTest::addRow("this machine, an earlier boot, %s", locks)
+                << lockless << here << true << false;
+            QTest::addRow("this machine, a boot it has no note of, %s", locks)
+                << lockless << here << false << true;
+        }
     }
 }
 
@@ -320,11 +326,20 @@ void TestLockDomains::machineTellsSameHostNames()
 {
     QFETCH(bool, lockless);
     QFETCH(QByteArray, machine);
+    QFETCH(bool, logged);
     QFETCH(bool, asked);
     QTemporaryDir dir;
     QList<QStringList> records;
     const QString path = Domains::builtSet(dir, 3, &records);
     QVERIFY(!path.isEmpty());
+    // This machine's log of its boots, the earlier one in it or not.
+    SetWriter::setBootLogPath(dir.filePath(QStringLiteral("boots")));
+    const auto ownLog = qScopeGuard([]() { SetWriter::setBootLogPath(QString()); });
+    if (logged) {
+        SetWriter::setThisMachine(Domains::otherBoot, QByteArray());
+        SetWriter::logThisBoot();
+        SetWriter::setThisMachine(QByteArray(), QByteArray());
+    }
     SetWriter w = WriterFixture::otherHost(lockless);
     w.uid = quint32(::geteuid());
     w.host = QSysInfo::machineHostName();

@@ -907,26 +907,32 @@ void TestSetGuard::withoutLocksMarkOfOtherProcess_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("running"); // the mark tells of a writer that still runs
     QTest::addColumn<bool>("beforeBoot"); // the mark's file dates from before this boot
-    QTest::newRow("its writer") << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << true << false;
+    QTest::addColumn<bool>("logged"); // this machine's log names the other boot
+    QTest::newRow("its writer") << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << true << false << true;
     QTest::newRow("a mark without boot and start")
-        << false << QByteArray("/x/nfs.ref\n%h\n%p\n") << true << false;
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n") << true << false << true;
     QTest::newRow("a long path before the writer")
-        << false << QByteArray("/" + QByteArray(4090, 'x') + "\n%h\n%p\n%b\n%s\n") << true << false;
-    QTest::newRow("another host") << false << QByteArray("/x/nfs.ref\nelsewhere\n1\n") << true << false;
+        << false << QByteArray("/" + QByteArray(4090, 'x') + "\n%h\n%p\n%b\n%s\n") << true << false << true;
+    QTest::newRow("another host") << false << QByteArray("/x/nfs.ref\nelsewhere\n1\n") << true << false << true;
     QTest::newRow("its writer has ended")
-        << true << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << false << false;
+        << true << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n%s\n") << false << false << true;
     QTest::newRow("an ended writer without boot and start")
-        << true << QByteArray("/x/nfs.ref\n%h\n%p\n") << false << false;
+        << true << QByteArray("/x/nfs.ref\n%h\n%p\n") << false << false << true;
     QTest::newRow("written before this boot")
         << false << QByteArray("/x/nfs.ref\n%h\n%p\n0f0e0d0c-0000-4000-8000-000000000000\n%s\n")
-        << false << true;
+        << false << true << true;
+    // Its clock far behind, a clone's mark dates from before this boot: that boot is none
+    // this machine has logged as its own.
+    QTest::newRow("written before this boot, by a boot this machine has no note of")
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n0f0e0d0c-0000-4000-8000-000000000000\n%s\n")
+        << true << true << false;
     // A machine made from this one's disk boots on its own: its writer's mark, written since
     // this boot began, is no earlier boot's.
     QTest::newRow("another boot's, written since this boot")
         << false << QByteArray("/x/nfs.ref\n%h\n%p\n0f0e0d0c-0000-4000-8000-000000000000\n%s\n")
-        << true << false;
+        << true << false << true;
     QTest::newRow("by an earlier process of that number")
-        << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n1\n") << false << false;
+        << false << QByteArray("/x/nfs.ref\n%h\n%p\n%b\n1\n") << false << false << true;
 }
 
 // Where there are no locks, the mark's process decides: a process that runs under the
@@ -938,9 +944,17 @@ void TestSetGuard::withoutLocksMarkOfOtherProcess()
     QFETCH(QByteArray, content);
     QFETCH(bool, running);
     QFETCH(bool, beforeBoot);
+    QFETCH(bool, logged);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nfs.ref"));
     QCOMPARE(createNumbered(path, 6), QString());
+    SetWriter::setBootLogPath(dir.filePath(QStringLiteral("boots")));
+    const auto ownLog = qScopeGuard([]() { SetWriter::setBootLogPath(QString()); });
+    if (logged) {
+        SetWriter::setThisMachine("0f0e0d0c-0000-4000-8000-000000000000", QByteArray());
+        SetWriter::logThisBoot();
+        SetWriter::setThisMachine(QByteArray(), QByteArray());
+    }
     OtherProcess other(ended);
     QVERIFY(other.pid > 0);
     QCOMPARE(other.state() == 'Z', ended);

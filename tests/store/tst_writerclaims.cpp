@@ -2,6 +2,7 @@
 #include "database.h"
 #include "datafilecheck.h"
 #include "datafilecheckrun.h"
+#include "disktrace.h"
 #include "filelocks.h"
 #include "setidentity.h"
 #include "setjournal.h"
@@ -15,7 +16,9 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,20 +36,25 @@ constexpr quint64 otherSpace = 4026532999ull;
 // This boot began at noon; the clone booted later and its writer began after both.
 const qint64 bootedAt = QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
 
+// This machine, with a log of its own boots of its own.
 struct ThisMachine {
     ThisMachine()
     {
         SetWriter::setThisMachine(hereBoot, hereMachine);
         SetWriter::setThisBootTime(bootedAt);
         SetWriter::setThisPidSpace(hereSpace);
+        SetWriter::setBootLogPath(logPath());
     }
     ~ThisMachine()
     {
         SetWriter::setThisMachine(QByteArray(), QByteArray());
         SetWriter::setThisBootTime(0);
         SetWriter::setThisPidSpace(0);
+        SetWriter::setBootLogPath(QString());
         FileLocks::setLockFailure(0);
     }
+    QString logPath() const { return folder.filePath(QStringLiteral("state/boots")); }
+    QTemporaryDir folder;
 };
 
 // A process id that no process has now: a child's that ended and was reaped.
@@ -137,6 +145,86 @@ VORN_TEST_CHILD(writerclaims_writer)
     return 0;
 }
 
+namespace Claims
+{
+bool stoppedAtWrite = false;
+bool inSave = false;
+int setWrites = 0;
+
+// Hands a line to the parent through fd 3.
+void tellParent(const QByteArray& line)
+{
+    (void)!::write(3, line.constData(), size_t(line.size()));
+}
+
+// A line from fd within a minute; empty when none came (the child ended).
+QByteArray lineFrom(int fd)
+{
+    QByteArray line;
+    char c = 0;
+    struct pollfd p = { fd, POLLIN, 0 };
+    while (::poll(&p, 1, 60000) == 1 && ::read(fd, &c, 1) == 1) {
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return QByteArray();
+}
+} // namespace Claims
+
+// A writer of another machine without locks, as writerclaims_writer, that stops at the n-th
+// write of the set's files of its save, after its look at the set, and tells the parent where
+// the write goes ("file offset length"); once the go file appears the write lands, and at
+// its look after it the writer tells "after" and waits to be killed: it never notes where
+// its write went. 9: the save had fewer writes.
+VORN_TEST_CHILD(writerclaims_late)
+{
+    qputenv("HOME", QFile::encodeName(arguments.value(1)));
+    SetWriter::setThisMachine(Claims::otherBoot, "5f0e1d2c3b4a59687766554433221100");
+    FileLocks::setLockFailure(ENOLCK);
+    auto db = Refused::openSet(arguments.value(0), false);
+    if (!db || !db->databaseWritable())
+        return 3;
+    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
+        != DataBase::PutExisting)
+        return 4;
+    Claims::goFile = arguments.value(2);
+    Claims::stopAt = arguments.value(3).toInt();
+    DiskTrace::setListener([](const DiskTrace::Op& op) {
+        if (op.kind != DiskTrace::Write || Claims::stoppedAtWrite || !Claims::inSave)
+            return;
+        const int id = op.path.endsWith(QLatin1String(".ref")) ? 0
+            : op.path.endsWith(QLatin1String(".ovf"))           ? 1
+            : op.path.endsWith(QLatin1String(".idx"))           ? 2
+                                                                : -1;
+        if (id < 0 || ++Claims::setWrites != Claims::stopAt)
+            return;
+        Claims::stoppedAtWrite = true;
+        Claims::tellParent(QByteArray::number(id) + ' ' + QByteArray::number(op.offset) + ' '
+            + QByteArray::number(op.bytes.size()) + '\n');
+        Claims::awaitFile(Claims::goFile);
+    });
+    SetJournal::setClaimWatch([]() {
+        if (!Claims::stoppedAtWrite)
+            return;
+        Claims::tellParent("after\n");
+        for (;;)
+            ::pause();
+    });
+    Claims::inSave = true;
+    const int result
+        = Refused::change(db.get(), Refused::ChangedRecord, Claims::writersVersion());
+    Claims::inSave = false;
+    if (Claims::stoppedAtWrite) {
+        // A write with no look of its own after it (the change's count): the change's end
+        // looked instead.
+        Claims::tellParent("after\n");
+        for (;;)
+            ::pause();
+    }
+    return DataBase::isStored(result) ? 9 : 5;
+}
+
 class TestWriterClaims : public QObject
 {
     Q_OBJECT
@@ -146,9 +234,12 @@ private slots:
     void cleanup() { Today::set(QDate()); }
     void writerRows_data();
     void writerRows();
+    void bootLogKeepsTheLatest();
     void blockKeepsOldForm();
     void thisBootAndSpaceAreKnown();
     void takeOverBeforeEachWrite();
+    void lateWriteOfKilledWriterIsNamed();
+    void takeOverWithoutNoteOnlyReads();
 };
 
 void TestWriterClaims::writerRows_data()
@@ -156,40 +247,63 @@ void TestWriterClaims::writerRows_data()
     QTest::addColumn<QByteArray>("boot");
     QTest::addColumn<qint64>("since");
     QTest::addColumn<quint64>("space");
+    QTest::addColumn<QByteArray>("log"); // this machine's log of its boots (none: no file)
     QTest::addColumn<bool>("lockless");
     QTest::addColumn<bool>("asked"); // only read with the take-over offer; else a crash
     const qint64 after = Claims::bootedAt + 3600;
     const qint64 before = Claims::bootedAt - 86400;
+    const QByteArray logged = Claims::hereBoot + "\n" + Claims::otherBoot + "\n";
+    const QByteArray none;
     for (const bool lockless : { true, false }) {
         const char* locks = lockless ? "without locks" : "with locks";
         QTest::addRow("a clone: same machine id and host, its own boot, began after this boot, %s",
             locks)
-            << Claims::otherBoot << after << quint64(0) << lockless << true;
+            << Claims::otherBoot << after << quint64(0) << none << lockless << true;
         QTest::addRow("a clone whose writer began just before this boot, %s", locks)
-            << Claims::otherBoot << Claims::bootedAt - 30 << quint64(0) << lockless << true;
+            << Claims::otherBoot << Claims::bootedAt - 30 << quint64(0) << none << lockless << true;
+        // Its clock runs hours behind: by the time alone its session is of an earlier boot.
+        QTest::addRow("a clone whose clock is far behind, %s", locks)
+            << Claims::otherBoot << before << Claims::hereSpace << QByteArray(Claims::hereBoot + "\n")
+            << lockless << true;
         QTest::addRow("a container: this boot, another process-id space, %s", locks)
-            << Claims::hereBoot << after << Claims::otherSpace << lockless << true;
-        QTest::addRow("an earlier boot of this machine, %s", locks)
-            << Claims::otherBoot << before << Claims::hereSpace << lockless << false;
+            << Claims::hereBoot << after << Claims::otherSpace << none << lockless << true;
+        QTest::addRow("an earlier boot of this machine, in its log, %s", locks)
+            << Claims::otherBoot << before << Claims::hereSpace << logged << lockless << false;
+        QTest::addRow("an earlier boot this machine has not logged (an older version's), %s", locks)
+            << Claims::otherBoot << before << Claims::hereSpace << none << lockless << true;
+        QTest::addRow("a logged boot, but a session begun after this boot, %s", locks)
+            << Claims::otherBoot << after << Claims::hereSpace << logged << lockless << true;
+        QTest::addRow("a log whose last line was cut off, %s", locks)
+            << Claims::otherBoot << before << Claims::hereSpace
+            << QByteArray(Claims::hereBoot + "\n" + Claims::otherBoot) << lockless << true;
+        QTest::addRow("a damaged log, %s", locks)
+            << Claims::otherBoot << before << Claims::hereSpace
+            << QByteArray(Claims::otherBoot.left(20) + QByteArray("\n\0\0", 3) + Claims::otherBoot + "x\n")
+            << lockless << true;
         QTest::addRow("this boot and space, its process gone, %s", locks)
-            << Claims::hereBoot << after << Claims::hereSpace << lockless << false;
+            << Claims::hereBoot << after << Claims::hereSpace << none << lockless << false;
         QTest::addRow("this boot, a block of an earlier version, its process gone, %s", locks)
-            << Claims::hereBoot << after << quint64(0) << lockless << false;
+            << Claims::hereBoot << after << quint64(0) << none << lockless << false;
     }
 }
 
 // The same user's writer, named with this machine's id and host name: taken over as a crash
-// only where it surely ended (an earlier boot of this machine, or its process gone from this
-// process-id space); a clone's or a container's writer may still write, and the set is only
-// read until the user's word takes it over.
+// only where it surely ended (an earlier boot this machine has logged as its own, or its
+// process gone from this process-id space); a clone's or a container's writer may still
+// write, and the set is only read until the user's word takes it over.
 void TestWriterClaims::writerRows()
 {
     QFETCH(QByteArray, boot);
     QFETCH(qint64, since);
     QFETCH(quint64, space);
+    QFETCH(QByteArray, log);
     QFETCH(bool, lockless);
     QFETCH(bool, asked);
     const Claims::ThisMachine here;
+    if (!log.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(here.logPath()).path()));
+        QVERIFY(TestSupport::writeAll(here.logPath(), log));
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
@@ -226,6 +340,65 @@ void TestWriterClaims::writerRows()
     QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(db->databaseWritable());
     QCOMPARE(WriterFixture::writerIn(path).pidSpace, Claims::hereSpace);
+    // Its writer's set names this boot now: the log does too.
+    QVERIFY(SetWriter::bootLogged(Claims::hereBoot));
+}
+
+// The log of this machine's boots takes each boot once, behind a line a kill cut off, and
+// keeps the latest ones; one that cannot be read or written names no boot.
+void TestWriterClaims::bootLogKeepsTheLatest()
+{
+    const Claims::ThisMachine here;
+    const QString log = here.logPath();
+    // Made with its folder at the first block of a boot.
+    QVERIFY(!SetWriter::bootLogged(Claims::hereBoot));
+    SetWriter::logThisBoot();
+    QVERIFY(SetWriter::bootLogged(Claims::hereBoot));
+    QCOMPARE(TestSupport::readAll(log), QByteArray(Claims::hereBoot + "\n"));
+    QCOMPARE(QFileInfo(log).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
+    SetWriter::thisProcess(false);
+    SetWriter::logThisBoot();
+    QCOMPARE(TestSupport::readAll(log), QByteArray(Claims::hereBoot + "\n"));
+    // A line cut off names nothing, and the next boot goes on a line of its own.
+    QVERIFY(TestSupport::writeAll(log, "first\nsecon"));
+    SetWriter::setThisMachine("second", Claims::hereMachine);
+    SetWriter::logThisBoot();
+    QCOMPARE(TestSupport::readAll(log), QByteArray("first\nsecon \nsecond\n"));
+    QVERIFY(SetWriter::bootLogged("first"));
+    QVERIFY(!SetWriter::bootLogged("secon"));
+    // A full log keeps the latest boots.
+    QByteArray full;
+    for (int i = 0; i < SetWriter::BootLogLength; ++i)
+        full += "boot-" + QByteArray::number(i) + "\n";
+    QVERIFY(TestSupport::writeAll(log, full));
+    SetWriter::setThisMachine("third", Claims::hereMachine);
+    SetWriter::logThisBoot();
+    const QList<QByteArray> lines = TestSupport::readAll(log).split('\n');
+    QCOMPARE(lines.size(), SetWriter::BootLogLength + 1);
+    QCOMPARE(lines.first(), QByteArray("boot-1"));
+    QCOMPARE(lines.at(SetWriter::BootLogLength - 1), QByteArray("third"));
+    QVERIFY(!SetWriter::bootLogged("boot-0"));
+    QVERIFY(SetWriter::bootLogged("boot-999"));
+    // One grown past its length (damaged, or written by hand) is read from its end, where the
+    // latest boots are, and written anew with them.
+    full.clear();
+    for (int i = 0; i < 8 * SetWriter::BootLogLength; ++i)
+        full += "boot-" + QByteArray::number(i) + "\n";
+    QVERIFY(TestSupport::writeAll(log, full));
+    QVERIFY(SetWriter::bootLogged("boot-7999"));
+    SetWriter::setThisMachine("later", Claims::hereMachine);
+    SetWriter::logThisBoot();
+    QVERIFY(SetWriter::bootLogged("later"));
+    QVERIFY(SetWriter::bootLogged("boot-7999"));
+    QVERIFY(QFileInfo(log).size() < 64 * SetWriter::BootLogLength);
+    // A log that cannot be read or made: no boot is known, and nothing fails.
+    QVERIFY(QFile::remove(log));
+    QVERIFY(QDir().mkpath(log));
+    SetWriter::setThisMachine("fourth", Claims::hereMachine);
+    SetWriter::logThisBoot();
+    QVERIFY(!SetWriter::bootLogged("fourth"));
+    QVERIFY(!SetWriter::bootLogged("boot-999"));
 }
 
 // /proc tells when this boot began (a file that reports no size) and this process's space.
@@ -273,6 +446,8 @@ void TestWriterClaims::takeOverBeforeEachWrite()
 {
     int stops = 0;
     int noted = 0;
+    int journaled = 0;
+    QVector<int> namedEver;
     for (int stopAt = 1; stopAt < 64; ++stopAt) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("refs.ref"));
@@ -327,20 +502,213 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         records[3] = Refused::storedOf(Claims::takersVersion());
         records << Refused::storedOf(Claims::takersNew());
         QCOMPARE(Refused::readAllRecords(path), records);
-        // Stopped after a write, the writer notes where it went for the check to name.
+        // Stopped after a write, the writer notes where it went for the check to name; the
+        // taker noted what the writer's journal said it could still write.
         const QString note = SetJournal::landedWritesPath(path);
-        noted += QFileInfo::exists(note) ? 1 : 0;
+        const QByteArray noteText = TestSupport::readAll(note);
+        const QList<QByteArray> noteLines = noteText.split('\n');
+        noted += std::any_of(noteLines.cbegin(), noteLines.cend(),
+                     [](const QByteArray& l) { return !l.isEmpty() && !l.startsWith("taken "); })
+            ? 1
+            : 0;
+        const bool taken = noteText.contains("taken ");
+        journaled += taken ? 1 : 0;
+        QVector<int> named;
         const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
-            QIODevice::ReadWrite, path, dir.path());
+            QIODevice::ReadWrite, path, dir.path(),
+            [&named](const DataFileCheck& c) { named = c.recordsTakenOver(); });
         QVERIFY(run.checked);
         QCOMPARE(run.results, QVector<bool>(4, true));
         QVERIFY(!QFileInfo::exists(note));
+        // The writer wrote nothing late: only what its journal could reach is named, its own
+        // record and what the taker wrote past where the writer's change began (or on
+        // overflow records past it); never a record neither of them wrote.
+        for (int r : named) {
+            QVERIFY2(r == Refused::ChangedRecord || r == 4 || r == records.size(),
+                qPrintable(QStringLiteral("stop %1: record %2 named").arg(stopAt).arg(r)));
+        }
+        if (!taken)
+            QVERIFY(named.isEmpty());
+        for (int r : named) {
+            if (!namedEver.contains(r))
+                namedEver << r;
+        }
     }
+    std::sort(namedEver.begin(), namedEver.end());
+    QString names;
+    for (int r : namedEver)
+        names += QLatin1Char(' ') + QString::number(r);
     qInfo("the save was stopped at each of its %d looks at the set, before and after each write; "
-          "%d times after a write, noted",
-        stops, noted);
+          "%d times after a write, noted; %d times inside its change, its journal noted by the "
+          "taker, naming records%s",
+        stops, noted, journaled, qPrintable(names));
     QVERIFY(noted >= 1);
+    QVERIFY(journaled >= 1);
     QVERIFY(stops >= 3);
+}
+
+// A writer taken over inside its save, stopped right before one of its writes, after its look
+// at the set: the write lands once the taker has the set, and the writer is killed before its
+// look after the write, so it notes nothing. The taker's note of the writer's journal names
+// every record that write reached: each one the writer itself would have named.
+void TestWriterClaims::lateWriteOfKilledWriterIsNamed()
+{
+    int stops = 0;
+    int reachedRecords = 0;
+    for (int stopAt = 1; stopAt < 64; ++stopAt) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("refs.ref"));
+        QList<QStringList> records;
+        Refused::buildSet(path, 2, &records);
+        if (QTest::currentTestFailed())
+            return;
+        const QString go = dir.filePath(QStringLiteral("go"));
+        const QString writerHome = dir.filePath(QStringLiteral("writer"));
+        QVERIFY(QDir().mkpath(writerHome));
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        TestSupport::ChildOptions options;
+        options.passFd = channel[1];
+        const qint64 writer = TestSupport::startChild("writerclaims_late",
+            { path, writerHome, go, QString::number(stopAt) }, options);
+        ::close(channel[1]);
+        const auto closeChannel = qScopeGuard([&channel]() { ::close(channel[0]); });
+        QVERIFY(writer > 0);
+        auto endWriter = qScopeGuard([writer]() {
+            ::kill(pid_t(writer), SIGKILL);
+            TestSupport::waitChild(writer);
+        });
+        const QList<QByteArray> write = Claims::lineFrom(channel[0]).split(' ');
+        if (write.size() != 3) {
+            endWriter.dismiss();
+            const int status = TestSupport::waitChild(writer);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 9);
+            break;
+        }
+        ++stops;
+        FileLocks::setLockFailure(ENOLCK);
+        const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+        {
+            auto taker = std::make_unique<DataBase>();
+            taker->setDatabaseFileNames(path);
+            taker->setTakeOverWriter(true);
+            QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+            QVERIFY(taker->databaseWritable());
+            taker->adjustRecordNumber(taker->expandVectors(0));
+            taker->initializeloc();
+            taker->setxloc();
+            QCOMPARE(Refused::change(taker.get(), 4, Claims::takersVersion()),
+                int(DataBase::PutExisting));
+            QCOMPARE(Refused::storeNew(taker.get(), Claims::takersNew()), int(DataBase::PutNew));
+            // The write lands; the writer dies before its look after it.
+            QVERIFY(TestSupport::writeAll(go, QByteArray()));
+            const QByteArray after = Claims::lineFrom(channel[0]);
+            if (after != "after") {
+                endWriter.dismiss();
+                const int status = TestSupport::waitChild(writer);
+                QFAIL(qPrintable(QStringLiteral("write %1 (%2): the writer ended with %3")
+                                     .arg(stopAt)
+                                     .arg(QString::fromLatin1(write.join(' ')))
+                                     .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1)));
+            }
+        }
+        endWriter.dismiss();
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+        const QString note = SetJournal::landedWritesPath(path);
+        const QByteArray noteText = TestSupport::readAll(note);
+        QVERIFY2(noteText.startsWith("taken "), noteText.constData());
+        if (write.at(0) == "2")
+            QVERIFY(noteText.contains(" 2 0 end\n"));
+        // What the writer would have noted had it lived, checked on a copy of the files.
+        QTemporaryDir copy;
+        const QString copied = copy.filePath(QStringLiteral("refs.ref"));
+        for (const char* suffix : { ".ref", ".ovf", ".idx" }) {
+            QVERIFY(QFile::copy(dir.filePath(QStringLiteral("refs") + QLatin1String(suffix)),
+                copy.filePath(QStringLiteral("refs") + QLatin1String(suffix))));
+        }
+        QVERIFY(TestSupport::writeAll(
+            SetJournal::landedWritesPath(copied), write.join(' ') + '\n'));
+        QVector<int> reached;
+        QVERIFY(runDataFileCheck(copied, QIODevice::ReadWrite, true, QIODevice::ReadWrite,
+            copied, copy.path(),
+            [&reached](const DataFileCheck& c) { reached = c.recordsLanded(); })
+                    .checked);
+        QVector<int> named;
+        QString told;
+        const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
+            QIODevice::ReadWrite, path, dir.path(), [&](const DataFileCheck& c) {
+                named = c.recordsTakenOver();
+                told = c.notes();
+            });
+        QVERIFY(run.checked);
+        for (int r : reached) {
+            QVERIFY2(named.contains(r),
+                qPrintable(QStringLiteral("write %1 (%2) reached record %3, not named")
+                               .arg(stopAt)
+                               .arg(QString::fromLatin1(write.join(' ')))
+                               .arg(r)));
+        }
+        if (!named.isEmpty())
+            QVERIFY(told.contains(QStringLiteral("cannot be known beyond them")));
+        QVERIFY(!QFileInfo::exists(note));
+        reachedRecords += reached.isEmpty() ? 0 : 1;
+    }
+    qInfo("the writer was stopped before each of its %d writes of its save; %d of them reached "
+          "a record, named by the taker's note",
+        stops, reachedRecords);
+    QVERIFY(stops >= 3);
+    QVERIFY(reachedRecords >= 1);
+}
+
+// A writer taken over inside its save whose journal's ranges cannot be noted beside the set:
+// its change is not played and the set is only read, saying why; once the note can be made,
+// the user's word takes it over.
+void TestWriterClaims::takeOverWithoutNoteOnlyReads()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool stopped = false;
+    // Its third look: inside the change, its journal holding old bytes.
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(stopped);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const QString note = SetJournal::landedWritesPath(path);
+    QVERIFY(QDir().mkpath(note));
+    const QStringList journals = SetJournal::journalPaths(path);
+    QVERIFY(SetJournal::pending(journals));
+    {
+        auto taker = std::make_unique<DataBase>();
+        taker->setDatabaseFileNames(path);
+        taker->setTakeOverWriter(true);
+        QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(!taker->databaseWritable());
+        QVERIFY(taker->openNotes() & DataBase::OpenChangeNotTakenBack);
+        QVERIFY(SetJournal::pending(journals));
+    }
+    QVERIFY(QDir(note).removeRecursively());
+    auto taker = std::make_unique<DataBase>();
+    taker->setDatabaseFileNames(path);
+    taker->setTakeOverWriter(true);
+    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(taker->databaseWritable());
+    QVERIFY(taker->openNotes() & DataBase::OpenChangeTakenBack);
+    QVERIFY(TestSupport::readAll(note).startsWith("taken "));
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
