@@ -469,16 +469,30 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
             const int noteError = errno;
             takeOverNote = std::make_unique<QFile>(notePath);
-            if (noteFd < 0 || ::fstat(noteFd, &noteStat) != 0 || !S_ISREG(noteStat.st_mode)
-                || !takeOverNote->open(noteFd, QIODevice::WriteOnly | QIODevice::Append,
-                    QFileDevice::AutoCloseHandle)) {
-                if (noteFd >= 0)
+            // A first line, synced before the claim, takes the room the ranges need: a full
+            // disk stops the take-over here, not after the claim, when the ranges could no
+            // longer be kept. The check reads no range from it.
+            const QByteArray taking = "taking "
+                + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
+            const bool opened = noteFd >= 0 && ::fstat(noteFd, &noteStat) == 0
+                && S_ISREG(noteStat.st_mode)
+                && takeOverNote->open(
+                    noteFd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
+            const bool reserved = opened && takeOverNote->write(taking) == taking.size()
+                && takeOverNote->flush() && ::fsync(takeOverNote->handle()) == 0;
+            if (!reserved) {
+                const int error = opened ? (errno ? errno : EIO) : noteFd < 0 ? noteError : EINVAL;
+                if (noteFd >= 0 && !opened)
                     ::close(noteFd);
-                noteFailure = failureOf(notePath, noteFd < 0 ? noteError : EINVAL);
+                noteFailure = failureOf(notePath, error);
+                // A note this opening made holds no more than a cut line: it goes.
+                if (opened && takeOverNoteMade)
+                    ::unlink(noteName.constData());
                 takeOverNote.reset();
                 mode = QIODevice::ReadOnly;
                 otherWriter = named;
             } else {
+                takeOverNoteReserved = takeOverNote->size();
                 const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
                 if (claim.isValid()) {
                     acceptedWriter = claim;
@@ -1761,7 +1775,8 @@ void DataBase::finishTakeOverNote()
 {
     if (!takeOverNote)
         return;
-    const bool empty = takeOverNote->size() == 0;
+    // Nothing past its first line: the writer taken over had no change under way.
+    const bool empty = takeOverNote->size() <= takeOverNoteReserved;
     takeOverNote->close();
     if (takeOverNoteMade && empty)
         takeOverNote->remove();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,7 @@ private slots:
     void takeOverBeforeEachWrite();
     void lateWriteOfKilledWriterIsNamed();
     void takeOverWithoutNoteOnlyReads();
+    void takeOverOnFullDiskClaimsNothing();
 };
 
 void TestWriterClaims::writerRows_data()
@@ -508,7 +510,9 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         const QByteArray noteText = TestSupport::readAll(note);
         const QList<QByteArray> noteLines = noteText.split('\n');
         noted += std::any_of(noteLines.cbegin(), noteLines.cend(),
-                     [](const QByteArray& l) { return !l.isEmpty() && !l.startsWith("taken "); })
+                     [](const QByteArray& l) {
+                         return !l.isEmpty() && !l.startsWith("taken ") && !l.startsWith("taking ");
+                     })
             ? 1
             : 0;
         const bool taken = noteText.contains("taken ");
@@ -618,7 +622,7 @@ void TestWriterClaims::lateWriteOfKilledWriterIsNamed()
         TestSupport::waitChild(writer);
         const QString note = SetJournal::landedWritesPath(path);
         const QByteArray noteText = TestSupport::readAll(note);
-        QVERIFY2(noteText.startsWith("taken "), noteText.constData());
+        QVERIFY2(noteText.startsWith("taking ") && noteText.contains("\ntaken "), noteText.constData());
         if (write.at(0) == "2")
             QVERIFY(noteText.contains(" 2 0 end\n"));
         // What the writer would have noted had it lived, checked on a copy of the files.
@@ -708,7 +712,61 @@ void TestWriterClaims::takeOverWithoutNoteOnlyReads()
     QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
     QVERIFY(taker->databaseWritable());
     QVERIFY(taker->openNotes() & DataBase::OpenChangeTakenBack);
-    QVERIFY(TestSupport::readAll(note).startsWith("taken "));
+    QVERIFY(TestSupport::readAll(note).contains("\ntaken "));
+}
+
+// A take-over on a full disk: the note's first line cannot be written, so the set is not
+// claimed at all. The writer taken over at the user's word stays named in the set, its
+// journal stays unplayed, and no empty note is left.
+void TestWriterClaims::takeOverOnFullDiskClaimsNothing()
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("vorntest", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("a full disk needs a tmpfs mount, which this user may not make");
+    const auto unmount
+        = qScopeGuard([&]() { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    const QString path = disk + QStringLiteral("/refs.ref");
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool stopped = false;
+    // Its third look: inside the change, its journal holding old bytes.
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(stopped);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    // The disk is filled to its last byte.
+    {
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    const QStringList journals = SetJournal::journalPaths(path);
+    QVERIFY(SetJournal::pending(journals));
+    const QByteArray before = TestSupport::readAll(path);
+    auto taker = std::make_unique<DataBase>();
+    taker->setDatabaseFileNames(path);
+    taker->setTakeOverWriter(true);
+    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(!taker->databaseWritable());
+    taker.reset();
+    // The records file as the writer left it: its block names it, not the taker.
+    QCOMPARE(TestSupport::readAll(path), before);
+    QVERIFY(SetJournal::pending(journals));
+    QVERIFY(!QFileInfo::exists(SetJournal::landedWritesPath(path)));
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
