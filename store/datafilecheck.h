@@ -110,7 +110,9 @@ struct tagOvfInfo {
 // the others keep the shared ones. A rest that leads nowhere is damage in every story of
 // whose it is. Twins (records that read the same items, a record imported twice) holding
 // each other's rest hold nothing but their own text: an intact twin is never in doubt for
-// the other.
+// the other. Where twins continue in the same overflow records and none has a run of its own
+// left to be linked to, one keeps them and each other one is given a copy of them, written as
+// the store writes overflow records: each then holds its whole text, and all are named.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
@@ -198,6 +200,10 @@ public:
     // Records that read whole through a chain only their own pointers reach, kept whole,
     // while other damage leaves open whether that text is another's: named, never cut.
     QVector<int> recordsKeptInDoubt() const { return keptInDoubt; }
+    // Twins (records that read the same items) that continued in the same overflow records,
+    // their own ones lost: one keeps them, each other one has a copy of them written for it.
+    // All of them are named.
+    QVector<int> recordsGivenCopies() const { return givenCopies; }
     // Records the last write of a writer reached after another took the set over, as it noted
     // beside the set: named, as they may be torn.
     QVector<int> recordsLanded() const { return landedRecords; }
@@ -223,6 +229,7 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value, bool oneBit = true);
+    QVector<int> writeCopy(int r, const QVector<int>& before, const QVector<int>& shared);
     bool writePointer(int r, int v, int pointer);
     void takeBackRelinks();
     void nameSkippingRecords();
@@ -343,6 +350,7 @@ private:
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;
+    QVector<int> givenCopies;
     QVector<int> landedRecords;
     // The search for chains in doubt reached its bound: the notes say so.
     bool doubtSearchStopped = false;
