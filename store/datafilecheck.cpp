@@ -132,6 +132,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     relinkedRecords.clear();
     skippedRecords.clear();
     keptInDoubt.clear();
+    toldApart.clear();
     givenCopies.clear();
     landedRecords.clear();
     doubtSearchStopped = false;
@@ -914,7 +915,8 @@ int DataFileCheck::relinkFlippedPointers()
         }
     }
     // Whether record o, at position q of its walk, has a pointer one bit away from a run of
-    // unreached records through which it reads whole too; found once for each.
+    // unreached records through which it reads whole too, and which its letters do not tell
+    // apart from its chain; found once for each.
     QHash<qint64, bool> alternatives;
     auto alternativeAt = [&](int o, int q) {
         const qint64 key = qint64(o) * (MaxChainPieces + 1) + q;
@@ -933,7 +935,7 @@ int DataFileCheck::relinkFlippedPointers()
             bool alone = end == -1;
             for (int i = q; alone && i < other.size(); ++i)
                 alone = unreached[other[i]];
-            if (alone && decodesWhole(o, other)) {
+            if (alone && decodesWhole(o, other) && !lettersTellOwn(o, chain, q, c)) {
                 found = true;
                 break;
             }
@@ -1279,6 +1281,16 @@ void DataFileCheck::keepInDoubt(int r)
                       "its text and is named.")
                        .arg(r);
     writeLog(line);
+    const int other = toldApart.value(r);
+    if (other > 0) {
+        QString choice = tr("Record [%1] would read whole from overflow [%2] on as well, one "
+                            "bit from its pointer, but its letters go on into its own chain and "
+                            "break off there: it keeps its chain, and overflow [%2] is left to "
+                            "the record it belongs to.")
+                             .arg(r)
+                             .arg(other);
+        writeLog(choice);
+    }
 }
 
 void DataFileCheck::nameSkipping(int r)
@@ -1709,6 +1721,16 @@ bool DataFileCheck::holdsTheCopy(
         return false;
     return ownerByEvidence({ { r, walked[r].mid(0, at), v }, { twin, walked[twin].mid(0, i), t } })
         == twin;
+}
+
+// Whether the letters tell that the chain record r reads whole through is its own from position
+// at on, rather than the run from overflow other on, through which it reads whole too: they go
+// on from its text into the chain's overflow record there and break off into the run's. Where
+// they cannot tell, the two stay alike.
+bool DataFileCheck::lettersTellOwn(int r, const QVector<int>& chain, int at, int other)
+{
+    const QVector<int> before = chain.mid(0, at);
+    return lettersGoOn({ r, before, other }) < 0 && lettersGoOn({ r, before, chain[at] }) > 0;
 }
 
 // Whether record r reads now, as the store would read it.
@@ -2148,8 +2170,12 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         for (const LooseRun& run : looseRuns) {
             if (!run.run.isEmpty() && bitsApart(pointerAt(r, q), run.run.first()) <= 1
                 && !run.run.contains(walked[r][q]) && readsThrough(r, walked[r].mid(0, q), run.run)
-                && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run)))
-                return true;
+                && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run))) {
+                if (!lettersTellOwn(r, walked[r], q, run.run.first()))
+                    return true;
+                if (!toldApart.contains(r))
+                    toldApart.insert(r, run.run.first());
+            }
         }
         return doubtSearchStopped;
     };

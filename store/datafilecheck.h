@@ -2,6 +2,7 @@
 #define DATAFILECHECK_H
 
 #include <QFile>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -95,7 +96,10 @@ struct tagOvfInfo {
 // showing its change accounts for as cheaply. Bits tell this only while few pointers changed: with
 // more than three records broken or runs that nothing points to, such a record is in doubt as
 // before. Such a record is cut only where a run that nothing points to, through which it reads
-// whole too, lies one bit from its pointer; otherwise it keeps its text and is named. Records are
+// whole too, lies one bit from its pointer, and its letters do not tell the two apart; otherwise
+// it keeps its text and is named. Letters tell where they go on from its text into its chain and
+// break off into the run: the log then names both. So they do for a record whose chain another,
+// broken, reads whole through with one bit changed: it keeps its chain. Records are
 // named together, as continued in the same overflow records, only where their
 // chains meet (or, as above, one bit from meeting, both reading whole). The overflow head of a
 // record whose text its records-file part holds was 0 before it changed: it is cleared, and counts
@@ -259,6 +263,7 @@ private:
         int piece;
     };
     int lettersGoOn(const Claim& claim);
+    bool lettersTellOwn(int r, const QVector<int>& chain, int at, int other);
     int ownerByEvidence(const QVector<Claim>& claims);
     bool holdsTheCopy(
         int r, int twin, const QVector<QVector<int>>& walked, int at, bool wholeR, bool wholeTwin);
@@ -351,6 +356,8 @@ private:
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;
     QVector<int> givenCopies;
+    // Per record kept in doubt: the run one bit from its pointer that its letters tell apart.
+    QHash<int, int> toldApart;
     QVector<int> landedRecords;
     // The search for chains in doubt reached its bound: the notes say so.
     bool doubtSearchStopped = false;

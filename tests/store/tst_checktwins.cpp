@@ -263,12 +263,13 @@ void TestCheckTwins::copyIsPutBackWhenStopped()
 // is not its own (a twin's is its own).
 void TestCheckTwins::seededDamage()
 {
+    constexpr quint32 Seeds = 400;
     int untouchedCut = 0;
     int foreign = 0;
     int named = 0;
     int cases = 0;
     QStringList failures;
-    for (quint32 seed = 1; seed <= 200; ++seed) {
+    for (quint32 seed = 1; seed <= Seeds; ++seed) {
         checktwins::TwinSet s;
         QRandomGenerator random(seed);
         QVector<int> inUse;
@@ -364,14 +365,7 @@ void TestCheckTwins::seededDamage()
             if (!reached.contains(k)
                 && (!ChainSetFixture::sameItems(after, s.before[k]) || c.recordsCut().contains(k))) {
                 ++untouchedCut;
-                // Known, left in doubt: seed 32, where an untouched record reads whole through
-                // another's run one bit from its pointer, and the story in which the two took
-                // each other's chains costs as many changed bits as the true one. Sets of that
-                // shape whose pointers did change (the flips of tst_checkflips) would give it
-                // another's text if it kept its chain.
-                static const QSet<quint32> inDoubt = { 32 };
-                if (!inDoubt.contains(seed))
-                    failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
+                failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
             }
             // Where a story in which an untouched record holds a run nothing points to costs
             // as few changed bits, it keeps its text and is named.
@@ -388,7 +382,7 @@ void TestCheckTwins::seededDamage()
           "kept whole and named",
         cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QVERIFY(cases >= 150);
+    QVERIFY(cases >= Seeds * 3 / 4);
 }
 
 // Text of an overflow record begins after its two words.
