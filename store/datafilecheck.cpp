@@ -2674,7 +2674,9 @@ int DataFileCheck::resolveChains()
 // Whether the chain of record r is to be cut, at its head or after its kept records.
 bool DataFileCheck::chainCut(int r) const
 {
-    const bool tailCut = !keptChain[r].isEmpty() && ovfInfo[keptChain[r].last()].cut != 0;
+    // A copy written for a twin may lie past the records the tables were read for: it is not cut.
+    const int last = keptChain[r].isEmpty() ? 0 : keptChain[r].last();
+    const bool tailCut = last > 0 && last < ovfInfo.size() && ovfInfo[last].cut != 0;
     return refInfo[r].cut != 0 || tailCut;
 }
 

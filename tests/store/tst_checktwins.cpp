@@ -382,7 +382,7 @@ void TestCheckTwins::seededDamage()
           "kept whole and named",
         cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QVERIFY(cases >= Seeds * 3 / 4);
+    QVERIFY(cases >= int(Seeds) * 3 / 4);
 }
 
 // Text of an overflow record begins after its two words.
