@@ -73,6 +73,7 @@ private slots:
     void twinShapes_data();
     void twinShapes();
     void copyIsPutBackWhenStopped();
+    void copyNeedsRoom();
     void seededDamage();
     void landedWriteIsNamed_data();
     void landedWriteIsNamed();
@@ -253,6 +254,52 @@ void TestCheckTwins::copyIsPutBackWhenStopped()
         QVERIFY(k == 7 || ChainSetFixture::sameItems(after, s.before[k]));
         QVERIFY(ChainSetFixture::sameItems(after, s.before[k == 7 ? 3 : k]));
     }
+}
+
+// Where the overflow file has no room for the copy, nothing of it stays: the records are left
+// as the check found them (cutting them would leave them unreadable), and the check says it
+// could not repair them. With room, the copy is written.
+void TestCheckTwins::copyNeedsRoom()
+{
+    checktwins::TwinSet s;
+    s.setHead(7, s.chains[3].first());
+    for (int v : s.chains[7])
+        s.blank(v);
+    const int count = s.ovf.recordCount();
+    RefHeader h = s.ovf.header();
+    h.maxRecords = qint16(count);
+    QCOMPARE(s.ovf.writeHeader(h), 0);
+    const int freeHead = h.freeHead;
+    tagDataItems found[checktwins::Records + 1];
+    for (int k = 1; k <= s.records; ++k)
+        QVERIFY(s.read(k, &found[k]));
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(!c.allRepaired());
+    QVERIFY(c.recordsGivenCopies().isEmpty());
+    QCOMPARE(s.ovf.recordCount(), count);
+    QCOMPARE(int(s.ovf.header().freeHead), freeHead);
+    for (int k = 1; k <= s.records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(ChainSetFixture::sameItems(after, found[k]));
+    }
+    QCOMPARE(s.chainOf(7), s.chains[3]);
+    h = s.ovf.header();
+    h.maxRecords = RefMaxRecords;
+    QCOMPARE(s.ovf.writeHeader(h), 0);
+    DataFileCheck roomy(s.ref, s.ovf, nullptr);
+    s.check(&roomy);
+    QVERIFY(roomy.allRepaired());
+    QCOMPARE(roomy.recordsGivenCopies(), QVector<int>({ 3, 7 }));
+    QVERIFY(roomy.recordsCut().isEmpty());
+    for (int k = 1; k <= s.records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(ChainSetFixture::sameItems(after, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&second), QVector<bool>(4, true));
 }
 
 // Seeded damage in the twin set: one to three pointers of chains with a flipped bit (low bits
