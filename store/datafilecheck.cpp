@@ -935,7 +935,9 @@ int DataFileCheck::relinkFlippedPointers()
             bool alone = end == -1;
             for (int i = q; alone && i < other.size(); ++i)
                 alone = unreached[other[i]];
-            if (alone && decodesWhole(o, other) && !lettersTellOwn(o, chain, q, c)) {
+            // A run that reads the same for it (a twin's) gives it nothing but its own text.
+            if (alone && decodesWhole(o, other) && !lettersTellOwn(o, chain, q, c)
+                && !sameText(o, chain, o, other)) {
                 found = true;
                 break;
             }

@@ -103,6 +103,11 @@ void TestCheckTwins::twinShapes_data()
         << 6 << QList<int> { 7 } << QList<int> { 3, 7 };
     QTest::newRow("three twins on twin 3's chain, the others' overflow records freed")
         << 7 << QList<int> { 7, 8 } << QList<int> { 3, 7, 8 };
+    // Twin 3's last link, two bits off, leads nowhere one bit from twin 7's last overflow record;
+    // twin 7's link there is one bit from twin 3's unreached last one. What twin 7 would read
+    // through that is its own text too: it keeps its chain.
+    QTest::newRow("twin 3's last link two bits off, one bit from twin 7's last record")
+        << 8 << QList<int> { 3 } << QList<int> {};
 }
 
 void TestCheckTwins::twinShapes()
@@ -148,6 +153,10 @@ void TestCheckTwins::twinShapes()
         for (int v : b)
             s.ovf.deleteRec(v);
         break;
+    case 8:
+        QCOMPARE(qPopulationCount(quint16(b[2] ^ a[2])), 1);
+        s.setNext(a[1], b[2] ^ 0x200);
+        break;
     }
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
@@ -168,7 +177,7 @@ void TestCheckTwins::twinShapes()
     }
     // The twins' own overflow records are still there, or each is given a copy of the one run
     // left: none is cut, and each reads its whole text.
-    if (shape != 4) {
+    if (shape != 4 && shape != 8) {
         for (int k = 3; k <= s.records; k += k == 3 ? 4 : 1) {
             tagDataItems after;
             QVERIFY(s.read(k, &after));
