@@ -2486,6 +2486,11 @@ int DataFileCheck::resolveChains()
             if (claims[v] != 1)
                 return false;
         }
+        // The same records reach all of the rest, and none of it has a keeper yet.
+        for (int v : rest) {
+            if (claims[v] != claims[n] || (owner == 0 && toldOwner[v] != 0))
+                return false;
+        }
         const QVector<int> others = owner > 0 ? QVector<int> { owner } : claimants[n];
         bool twin = false;
         for (int s : others) {
@@ -2520,7 +2525,6 @@ int DataFileCheck::resolveChains()
         }
         int previous = 0;
         bool cut = false;
-        bool twinKept = false;
         for (int i = 0; i < walked[r].size(); ++i) {
             const int n = walked[r].at(i);
             if (copyAt[r] == i) {
@@ -2587,7 +2591,6 @@ int DataFileCheck::resolveChains()
                 // each other one gets a copy, which holds its own text as much as theirs.
                 if (owner == 0 && twinsShare(r, i, 0)) {
                     tellFrom(r, i, claimants[n]);
-                    twinKept = keeper(n) == r;
                 } else if (owner != 0 && twinsShare(r, i, owner)) {
                     const QVector<int> copy = writeCopy(r, walked[r].mid(0, i), walked[r].mid(i));
                     if (!copy.isEmpty()) {
@@ -2615,7 +2618,7 @@ int DataFileCheck::resolveChains()
                     }
                 }
             }
-            if (claims[n] > 1 && keeper(n) != r && !twinKept) {
+            if (claims[n] > 1 && keeper(n) != r) {
                 const int owner = keeper(n);
                 if (owner != 0) {
                     keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of "
