@@ -103,6 +103,9 @@ void TestCheckTwins::twinShapes_data()
         << 6 << QList<int> { 7 } << QList<int> { 3, 7 };
     QTest::newRow("three twins on twin 3's chain, the others' overflow records freed")
         << 7 << QList<int> { 7, 8 } << QList<int> { 3, 7, 8 };
+    // A deleted twin is kept as whole as a live one (Restore reads it).
+    QTest::newRow("deleted twin 7's head sent onto twin 3's chain, its own records freed")
+        << 9 << QList<int> { 7 } << QList<int> { 3, 7 };
     // Twin 3's last link, two bits off, leads nowhere one bit from twin 7's last overflow record;
     // twin 7's link there is one bit from twin 3's unreached last one. What twin 7 would read
     // through that is its own text too: it keeps its chain.
@@ -142,6 +145,12 @@ void TestCheckTwins::twinShapes()
         s.copyOverflow(a[0], b[0]);
         for (int v : b.mid(1))
             s.blank(v);
+        break;
+    case 9:
+        QCOMPARE(s.ref.deleteRec(7), 0);
+        s.setHead(7, a[0]);
+        for (int v : b)
+            s.ovf.deleteRec(v);
         break;
     case 7:
         s.setHead(8, a[0]);
