@@ -133,6 +133,8 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     relinkedRecords.clear();
     skippedRecords.clear();
     keptInDoubt.clear();
+    toldApart.clear();
+    givenCopies.clear();
     landedRecords.clear();
     takenOverRecords.clear();
     takenOverTimes.clear();
@@ -916,7 +918,8 @@ int DataFileCheck::relinkFlippedPointers()
         }
     }
     // Whether record o, at position q of its walk, has a pointer one bit away from a run of
-    // unreached records through which it reads whole too; found once for each.
+    // unreached records through which it reads whole too, and which its letters do not tell
+    // apart from its chain; found once for each.
     QHash<qint64, bool> alternatives;
     auto alternativeAt = [&](int o, int q) {
         const qint64 key = qint64(o) * (MaxChainPieces + 1) + q;
@@ -935,7 +938,9 @@ int DataFileCheck::relinkFlippedPointers()
             bool alone = end == -1;
             for (int i = q; alone && i < other.size(); ++i)
                 alone = unreached[other[i]];
-            if (alone && decodesWhole(o, other)) {
+            // A run that reads the same for it (a twin's) gives it nothing but its own text.
+            if (alone && decodesWhole(o, other) && !lettersTellOwn(o, chain, q, c)
+                && !sameText(o, chain, o, other)) {
                 found = true;
                 break;
             }
@@ -1347,6 +1352,16 @@ void DataFileCheck::keepInDoubt(int r)
                       "its text and is named.")
                        .arg(r);
     writeLog(line);
+    const int other = toldApart.value(r);
+    if (other > 0) {
+        QString choice = tr("Record [%1] would read whole from overflow [%2] on as well, one "
+                            "bit from its pointer, but its letters go on into its own chain and "
+                            "break off there: it keeps its chain, and overflow [%2] is left to "
+                            "the record it belongs to.")
+                             .arg(r)
+                             .arg(other);
+        writeLog(choice);
+    }
 }
 
 void DataFileCheck::nameSkipping(int r)
@@ -1412,6 +1427,67 @@ bool DataFileCheck::relink(int r, int position, const QVector<int>& chain, int v
     relinkedRecords << r;
     mendedPointers << Mended { r, v, old };
     return true;
+}
+
+// Writes a copy of the overflow records of shared for record r, whose chain keeps the overflow
+// records before, and links it there: new overflow records taken as the record rewrite takes
+// them, linked in order and ended with -1. Kept only when the record then reads whole through
+// exactly before and the copy; otherwise its pointer and the new records are put back. Returns
+// the copy's overflow records, empty when none was kept.
+QVector<int> DataFileCheck::writeCopy(int r, const QVector<int>& before, const QVector<int>& shared)
+{
+    if (shared.isEmpty() || before.size() + shared.size() > chainLimit())
+        return {};
+    const QVector<int> fresh = unpointedOverflow(int(shared.size()));
+    if (fresh.size() != shared.size())
+        return {};
+    const auto release = [&]() {
+        for (int v : fresh) {
+            if (ovfFile.deleteRec(v) < 0)
+                logFailure(-1, tr("Overflow [%1] could not be freed.").arg(v));
+            else
+                spareOverflow << v;
+        }
+        return QVector<int>();
+    };
+    std::vector<char> record(OvfRecordLength, '\0');
+    for (int t = 0; t < shared.size(); ++t) {
+        if (ovfFile.getRec(record.data(), OvfRecordLength, shared[t]) < 0)
+            return release();
+        putWord(record.data(), 0, 0);
+        putWord(record.data(), OvfNextOffset, t + 1 < fresh.size() ? fresh[t + 1] : -1);
+        const int result = ovfFile.putRec(record.data(), OvfRecordLength, fresh[t]);
+        logFailure(result, tr("Overflow [%1] could not be written.").arg(fresh[t]));
+        if (result < 0)
+            return release();
+    }
+    const int v = before.isEmpty() ? 0 : before.last();
+    const int old = v == 0 ? int(rawHead[r]) : int(ovfInfo[v].next);
+    if (!writePointer(r, v, fresh.first()))
+        return release();
+    if (!readsWholeThrough(r, before + fresh)) {
+        writePointer(r, v, old);
+        return release();
+    }
+    if (v == 0) {
+        rawHead[r] = qint16(fresh.first());
+        refInfo[r].head = qint16(fresh.first());
+    } else {
+        ovfInfo[v].next = qint16(fresh.first());
+    }
+    int previous = v;
+    for (int t = 0; t < fresh.size(); ++t) {
+        const int f = fresh[t];
+        if (f < ovfInfo.size()) {
+            ovfInfo[f].link = 0;
+            ovfInfo[f].uses = 1;
+            ovfInfo[f].cut = 0;
+            ovfInfo[f].previous = qint16(previous);
+            ovfInfo[f].next = qint16(t + 1 < fresh.size() ? fresh[t + 1] : -1);
+        }
+        previous = f;
+    }
+    return fresh;
 }
 
 // Writes the overflow head of record r (v 0) or the next link of overflow v with pointer.
@@ -1716,6 +1792,16 @@ bool DataFileCheck::holdsTheCopy(
         return false;
     return ownerByEvidence({ { r, walked[r].mid(0, at), v }, { twin, walked[twin].mid(0, i), t } })
         == twin;
+}
+
+// Whether the letters tell that the chain record r reads whole through is its own from position
+// at on, rather than the run from overflow other on, through which it reads whole too: they go
+// on from its text into the chain's overflow record there and break off into the run's. Where
+// they cannot tell, the two stay alike.
+bool DataFileCheck::lettersTellOwn(int r, const QVector<int>& chain, int at, int other)
+{
+    const QVector<int> before = chain.mid(0, at);
+    return lettersGoOn({ r, before, other }) < 0 && lettersGoOn({ r, before, chain[at] }) > 0;
 }
 
 // Whether record r reads now, as the store would read it.
@@ -2155,8 +2241,12 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         for (const LooseRun& run : looseRuns) {
             if (!run.run.isEmpty() && bitsApart(pointerAt(r, q), run.run.first()) <= 1
                 && !run.run.contains(walked[r][q]) && readsThrough(r, walked[r].mid(0, q), run.run)
-                && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run)))
-                return true;
+                && !(afford() && sameText(r, walked[r], r, walked[r].mid(0, q) + run.run))) {
+                if (!lettersTellOwn(r, walked[r], q, run.run.first()))
+                    return true;
+                if (!toldApart.contains(r))
+                    toldApart.insert(r, run.run.first());
+            }
         }
         return doubtSearchStopped;
     };
@@ -2451,6 +2541,39 @@ int DataFileCheck::resolveChains()
             ambiguous[r] = true;
         }
     }
+    // Whether record r, cut before the overflow record at position at of its walk, and every
+    // other record that reaches that one (owner alone, where one keeps it) are twins whose own
+    // rest is gone: each reads whole through the same overflow records from there on, ending as
+    // the store ends a chain, all read the same items, and no chain is in doubt. Whichever of
+    // them the overflow records were, a copy of them holds each one's own text.
+    const auto twinsShare = [&](int r, int at, int owner) {
+        if (!repairing || doubtAt[r] >= 0 || !whole[r] || damaged[r])
+            return false;
+        const int n = walked[r][at];
+        const QVector<int> rest = walked[r].mid(at);
+        for (int v : walked[r].mid(0, at)) {
+            if (claims[v] != 1)
+                return false;
+        }
+        // The same records reach all of the rest, and none of it has a keeper yet.
+        for (int v : rest) {
+            if (claims[v] != claims[n] || (owner == 0 && toldOwner[v] != 0))
+                return false;
+        }
+        const QVector<int> others = owner > 0 ? QVector<int> { owner } : claimants[n];
+        bool twin = false;
+        for (int s : others) {
+            if (s == r)
+                continue;
+            const int j = int(walked[s].indexOf(n));
+            if (j < 0 || !whole[s] || damaged[s] || doubtAt[s] >= 0 || walked[s].mid(j) != rest
+                || !sameText(r, walked[r], s, walked[s]))
+                return false;
+            twin = true;
+        }
+        // Letters that break off there tell of text that is not the record's, twin or not.
+        return twin && lettersGoOn({ r, walked[r].mid(0, at), n }) >= 0;
+    };
     // A record relinked to a run of its own keeps that run as its chain from here on.
     auto keepRun = [&](int r, const QVector<int>& run, int& previous) {
         for (int v : run) {
@@ -2533,6 +2656,39 @@ int DataFileCheck::resolveChains()
                     keepRun(r, run, previous);
                     break;
                 }
+                // Twins whose own rest is gone: the first keeps the shared overflow records and
+                // each other one gets a copy, which holds its own text as much as theirs.
+                if (owner == 0 && twinsShare(r, i, 0)) {
+                    tellFrom(r, i, claimants[n]);
+                } else if (owner != 0 && twinsShare(r, i, owner)) {
+                    const QVector<int> copy = writeCopy(r, walked[r].mid(0, i), walked[r].mid(i));
+                    if (!copy.isEmpty()) {
+                        keptLines << tr("Records [%1] and [%2] read the same items and both "
+                                        "continue in overflow [%3], their own overflow records "
+                                        "being lost: record [%1] keeps it, and record [%2] is "
+                                        "given a copy of it and of those after it, from "
+                                        "overflow [%4] on.")
+                                         .arg(owner)
+                                         .arg(r)
+                                         .arg(n)
+                                         .arg(copy.first());
+                        for (int t : { owner, r }) {
+                            if (!givenCopies.contains(t))
+                                givenCopies << t;
+                        }
+                        leave(r, i);
+                        for (int v : copy) {
+                            keptChain[r].append(v);
+                            ++info.chainLength;
+                        }
+                        damaged[r] = false;
+                        ++broken;
+                        break;
+                    }
+                }
+            }
+            if (claims[n] > 1 && keeper(n) != r) {
+                const int owner = keeper(n);
                 if (owner != 0) {
                     keptLines << tr("Overflow [%1] is kept by record [%2]; the chain of "
                                     "record [%3] is cut before it.")
@@ -2592,7 +2748,9 @@ int DataFileCheck::resolveChains()
 // Whether the chain of record r is to be cut, at its head or after its kept records.
 bool DataFileCheck::chainCut(int r) const
 {
-    const bool tailCut = !keptChain[r].isEmpty() && ovfInfo[keptChain[r].last()].cut != 0;
+    // A copy written for a twin may lie past the records the tables were read for: it is not cut.
+    const int last = keptChain[r].isEmpty() ? 0 : keptChain[r].last();
+    const bool tailCut = last > 0 && last < ovfInfo.size() && ovfInfo[last].cut != 0;
     return refInfo[r].cut != 0 || tailCut;
 }
 
@@ -3246,6 +3404,13 @@ void DataFileCheck::nameRecords()
                      "whose text may be torn though it reads whole; where its last write went "
                      "cannot be known beyond them. Look at them: %1.")
                       .arg(recordList(takenOverRecords));
+    if (!givenCopies.isEmpty()) {
+        std::sort(givenCopies.begin(), givenCopies.end());
+        notes << tr("These records read the same items (a record stored twice) and continued "
+                    "in the same overflow records, while their own were lost. Each now holds a "
+                    "whole copy of them, so that none is cut. Look at them: %1.")
+                     .arg(recordList(givenCopies));
+    }
     if (!keptInDoubt.isEmpty())
         notes << tr("These records read whole and keep all their text, but damage to other "
                     "records' chains leaves open whether their text is their own or another "

@@ -2,6 +2,7 @@
 #define DATAFILECHECK_H
 
 #include <QFile>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -95,7 +96,10 @@ struct tagOvfInfo {
 // showing its change accounts for as cheaply. Bits tell this only while few pointers changed: with
 // more than three records broken or runs that nothing points to, such a record is in doubt as
 // before. Such a record is cut only where a run that nothing points to, through which it reads
-// whole too, lies one bit from its pointer; otherwise it keeps its text and is named. Records are
+// whole too, lies one bit from its pointer, and its letters do not tell the two apart; otherwise
+// it keeps its text and is named. Letters tell where they go on from its text into its chain and
+// break off into the run: the log then names both. So they do for a record whose chain another,
+// broken, reads whole through with one bit changed: it keeps its chain. Records are
 // named together, as continued in the same overflow records, only where their
 // chains meet (or, as above, one bit from meeting, both reading whole). The overflow head of a
 // record whose text its records-file part holds was 0 before it changed: it is cleared, and counts
@@ -110,7 +114,9 @@ struct tagOvfInfo {
 // the others keep the shared ones. A rest that leads nowhere is damage in every story of
 // whose it is. Twins (records that read the same items, a record imported twice) holding
 // each other's rest hold nothing but their own text: an intact twin is never in doubt for
-// the other.
+// the other. Where twins continue in the same overflow records and none has a run of its own
+// left to be linked to, one keeps them and each other one is given a copy of them, written as
+// the store writes overflow records: each then holds its whole text, and all are named.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
@@ -198,6 +204,10 @@ public:
     // Records that read whole through a chain only their own pointers reach, kept whole,
     // while other damage leaves open whether that text is another's: named, never cut.
     QVector<int> recordsKeptInDoubt() const { return keptInDoubt; }
+    // Twins (records that read the same items) that continued in the same overflow records,
+    // their own ones lost: one keeps them, each other one has a copy of them written for it.
+    // All of them are named.
+    QVector<int> recordsGivenCopies() const { return givenCopies; }
     // Records the last write of a writer reached after another took the set over, as it noted
     // beside the set: named, as they may be torn.
     QVector<int> recordsLanded() const { return landedRecords; }
@@ -226,6 +236,7 @@ private:
     bool readTables();
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value, bool oneBit = true);
+    QVector<int> writeCopy(int r, const QVector<int>& before, const QVector<int>& shared);
     bool writePointer(int r, int v, int pointer);
     void takeBackRelinks();
     void nameSkippingRecords();
@@ -257,6 +268,7 @@ private:
         int piece;
     };
     int lettersGoOn(const Claim& claim);
+    bool lettersTellOwn(int r, const QVector<int>& chain, int at, int other);
     int ownerByEvidence(const QVector<Claim>& claims);
     bool holdsTheCopy(
         int r, int twin, const QVector<QVector<int>>& walked, int at, bool wholeR, bool wholeTwin);
@@ -348,6 +360,9 @@ private:
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;
+    QVector<int> givenCopies;
+    // Per record kept in doubt: the run one bit from its pointer that its letters tell apart.
+    QHash<int, int> toldApart;
     QVector<int> landedRecords;
     QVector<int> takenOverRecords;
     QString takenOverTimes; // when, as the note says, for messages

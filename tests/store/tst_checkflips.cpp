@@ -119,6 +119,8 @@ private slots:
     void skippedTextIsNamed();
     void contestedChainIsCutFromBoth_data();
     void contestedChainIsCutFromBoth();
+    void lettersKeepTheUntouchedChain_data();
+    void lettersKeepTheUntouchedChain();
     void skipInsideCommentIsNamed_data();
     void skipInsideCommentIsNamed();
     void severalFlipsGiveNoRecordAnothersText_data();
@@ -300,6 +302,54 @@ void TestCheckFlips::contestedChainIsCutFromBoth()
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY(second.notes().isEmpty());
+}
+
+// The same shape the other way round: record 6's head with two bits changed (9 to 129) leads
+// nowhere, one bit from record 2's untouched chain, through which record 6 reads whole; record
+// 2's head is one bit from record 6's unreached run, through which record 2 reads whole too.
+// The bits tell nothing (either story changed two), but the letters do: record 2's text goes on
+// into its chain and breaks off into the run. Record 2 keeps its chain, never cut; beside a
+// second damage (record 3's next link past the end), where more than one pointer changed, it is
+// named with both choices.
+void TestCheckFlips::lettersKeepTheUntouchedChain_data()
+{
+    QTest::addColumn<QList<int>>("flips");
+    QTest::addColumn<bool>("named"); // more damage: record 2 is named as in doubt
+    QTest::newRow("record 6's head alone") << QList<int> { 1, 6, 3, 1, 6, 7 } << false;
+    QTest::newRow("and record 3's last next link")
+        << QList<int> { 1, 6, 3, 1, 6, 7, 0, 2, 13 } << true;
+}
+
+void TestCheckFlips::lettersKeepTheUntouchedChain()
+{
+    QFETCH(QList<int>, flips);
+    QFETCH(bool, named);
+    checkflips::FlipSet s(true);
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        if (flips[i])
+            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
+        else
+            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
+    }
+    QCOMPARE(s.word(s.ref, RefRecordLength, 6, 2 * UnitFirstOverflow), 129);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(c.allRepaired());
+    tagDataItems after;
+    QVERIFY(s.read(2, &after));
+    QVERIFY2(checkflips::sameItems(after, s.before[2]) && !c.recordsCut().contains(2),
+        qPrintable(c.notes()));
+    QCOMPARE(c.recordsKeptInDoubt().contains(2), named);
+    // Named, with both choices.
+    const QString log = QString::fromLocal8Bit(TestSupport::readAll(s.dir.path() + "/overflow.log"));
+    QCOMPARE(log.contains(QStringLiteral("Record [2] would read whole from overflow [9] on as well")),
+        named);
+    for (int k = 1; k <= checkflips::Records; ++k) {
+        QVERIFY(s.read(k, &after));
+        QCOMPARE(checkflips::foreignText(k, after), 0);
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
 }
 
 // A record whose comment and note fill eight overflow records, its head with several bits

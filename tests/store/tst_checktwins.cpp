@@ -1,6 +1,7 @@
 #include "chainsetfixture.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "datafilecheckrun.h"
 #include "recordimage.h"
 #include "refheader.h"
 #include "setjournal.h"
@@ -25,17 +26,19 @@ enum { Records = 7 };
 class TwinSet : public ChainSetFixture::ChainFiles
 {
 public:
-    TwinSet()
+    // records: Records, or one more, a third twin of record 3.
+    explicit TwinSet(int records = Records)
         : ChainFiles(0, false)
+        , records(records)
     {
-        for (int k = 1; k <= Records; ++k)
+        for (int k = 1; k <= records; ++k)
             add(itemsOf(k));
-        for (int k = 1; k <= Records; ++k) {
+        for (int k = 1; k <= records; ++k) {
             read(k, &before[k]);
             chains[k] = chainOf(k);
         }
     }
-    static tagDataItems itemsOf(int k) { return ChainSetFixture::itemsOf(k == 7 ? 3 : k); }
+    static tagDataItems itemsOf(int k) { return ChainSetFixture::itemsOf(k >= 7 ? 3 : k); }
     void setNext(int v, int value)
     {
         QByteArray r(OvfRecordLength, '\0');
@@ -50,8 +53,15 @@ public:
         putWord(r.data(), 2 * UnitFirstOverflow, qint16(value));
         ref.putRec(r.constData(), RefRecordLength, k);
     }
-    tagDataItems before[Records + 1];
-    QVector<int> chains[Records + 1];
+    // Overflow v written over with zeros: in use, holding nothing.
+    void blank(int v)
+    {
+        const QByteArray r(OvfRecordLength, '\0');
+        ovf.putRec(r.constData(), OvfRecordLength, v);
+    }
+    const int records;
+    tagDataItems before[Records + 2];
+    QVector<int> chains[Records + 2];
 };
 
 } // namespace checktwins
@@ -62,6 +72,8 @@ class TestCheckTwins : public QObject
 private slots:
     void twinShapes_data();
     void twinShapes();
+    void copyIsPutBackWhenStopped();
+    void copyNeedsRoom();
     void seededDamage();
     void landedWriteIsNamed_data();
     void landedWriteIsNamed();
@@ -71,21 +83,42 @@ void TestCheckTwins::twinShapes_data()
 {
     QTest::addColumn<int>("shape");
     QTest::addColumn<QList<int>>("reached"); // records the damage reached
-    QTest::newRow("a copy of twin 7's second overflow record written over twin 3's") << 0
-                                                                                      << QList<int> { 3 };
-    QTest::newRow("twin 3's first next link sent into twin 7's chain") << 1 << QList<int> { 3 };
-    QTest::newRow("twin 3's head sent onto twin 7's first overflow record") << 2 << QList<int> { 3 };
-    QTest::newRow("two next links of other records past the end") << 3 << QList<int> { 2, 6 };
+    QTest::addColumn<QList<int>>("copies"); // twins left one run, each given a copy of it
+    QTest::newRow("a copy of twin 7's second overflow record written over twin 3's")
+        << 0 << QList<int> { 3 } << QList<int> {};
+    QTest::newRow("twin 3's first next link sent into twin 7's chain")
+        << 1 << QList<int> { 3 } << QList<int> {};
+    QTest::newRow("twin 3's head sent onto twin 7's first overflow record")
+        << 2 << QList<int> { 3 } << QList<int> {};
+    QTest::newRow("two next links of other records past the end")
+        << 3 << QList<int> { 2, 6 } << QList<int> {};
     // Twin 3's run, which twin 7 reads whole through one bit from its head, loses its pointer
     // while another record's link breaks: twin 7 keeps its chain.
-    QTest::newRow("twin 3's head one bit off, another link past the end") << 4 << QList<int> { 3, 4 };
+    QTest::newRow("twin 3's head one bit off, another link past the end")
+        << 4 << QList<int> { 3, 4 } << QList<int> {};
+    // Where the twins' own runs are gone, both end up on one run: neither is cut.
+    QTest::newRow("twin 7's first overflow record written over with twin 3's, the others blanked")
+        << 5 << QList<int> { 7 } << QList<int> { 3, 7 };
+    QTest::newRow("twin 7's head sent onto twin 3's chain, its own overflow records freed")
+        << 6 << QList<int> { 7 } << QList<int> { 3, 7 };
+    QTest::newRow("three twins on twin 3's chain, the others' overflow records freed")
+        << 7 << QList<int> { 7, 8 } << QList<int> { 3, 7, 8 };
+    // A deleted twin is kept as whole as a live one (Restore reads it).
+    QTest::newRow("deleted twin 7's head sent onto twin 3's chain, its own records freed")
+        << 9 << QList<int> { 7 } << QList<int> { 3, 7 };
+    // Twin 3's last link, two bits off, leads nowhere one bit from twin 7's last overflow record;
+    // twin 7's link there is one bit from twin 3's unreached last one. What twin 7 would read
+    // through that is its own text too: it keeps its chain.
+    QTest::newRow("twin 3's last link two bits off, one bit from twin 7's last record")
+        << 8 << QList<int> { 3 } << QList<int> {};
 }
 
 void TestCheckTwins::twinShapes()
 {
     QFETCH(int, shape);
     QFETCH(QList<int>, reached);
-    checktwins::TwinSet s;
+    QFETCH(QList<int>, copies);
+    checktwins::TwinSet s(shape == 7 ? checktwins::Records + 1 : checktwins::Records);
     const QVector<int> a = s.chains[3];
     const QVector<int> b = s.chains[7];
     QCOMPARE(a.size(), 3);
@@ -108,11 +141,38 @@ void TestCheckTwins::twinShapes()
         s.setHead(3, a[0] ^ 1);
         s.setNext(s.chains[4].first(), 0x2005);
         break;
+    case 5:
+        s.copyOverflow(a[0], b[0]);
+        for (int v : b.mid(1))
+            s.blank(v);
+        break;
+    case 9:
+        QCOMPARE(s.ref.deleteRec(7), 0);
+        s.setHead(7, a[0]);
+        for (int v : b)
+            s.ovf.deleteRec(v);
+        break;
+    case 7:
+        s.setHead(8, a[0]);
+        for (int v : s.chains[8])
+            s.ovf.deleteRec(v);
+        Q_FALLTHROUGH();
+    case 6:
+        s.setHead(7, a[0]);
+        for (int v : b)
+            s.ovf.deleteRec(v);
+        break;
+    case 8:
+        QCOMPARE(qPopulationCount(quint16(b[2] ^ a[2])), 1);
+        s.setNext(a[1], b[2] ^ 0x200);
+        break;
     }
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
+    if (qEnvironmentVariableIsSet("TWINS_LOG"))
+        qWarning().noquote() << TestSupport::readAll(s.dir.path() + "/overflow.log");
     const QString notes = c.notes();
-    for (int k = 1; k <= checktwins::Records; ++k) {
+    for (int k = 1; k <= s.records; ++k) {
         tagDataItems after;
         QVERIFY2(s.read(k, &after), qPrintable(QString::number(k)));
         const bool same = ChainSetFixture::sameItems(after, s.before[k]);
@@ -124,11 +184,140 @@ void TestCheckTwins::twinShapes()
             QVERIFY2(s.before[k].item[i].startsWith(after.item[i]),
                 qPrintable(QStringLiteral("record %1 holds text not its own\n%2").arg(k).arg(notes)));
     }
-    // The twins' own overflow records are still there: neither is cut.
-    if (shape != 4)
-        QVERIFY2(!c.recordsCut().contains(3) && !c.recordsCut().contains(7), qPrintable(notes));
+    // The twins' own overflow records are still there, or each is given a copy of the one run
+    // left: none is cut, and each reads its whole text.
+    if (shape != 4 && shape != 8) {
+        for (int k = 3; k <= s.records; k += k == 3 ? 4 : 1) {
+            tagDataItems after;
+            QVERIFY(s.read(k, &after));
+            QVERIFY2(!c.recordsCut().contains(k) && ChainSetFixture::sameItems(after, s.before[k]),
+                qPrintable(QStringLiteral("twin %1 cut\n%2").arg(k).arg(notes)));
+        }
+    }
+    QCOMPARE(QList<int>(c.recordsGivenCopies().cbegin(), c.recordsGivenCopies().cend()), copies);
+    QCOMPARE(notes.contains(QStringLiteral("whole copy")), !copies.isEmpty());
+    for (int k : copies)
+        QVERIFY2(notes.contains(QStringLiteral("%1 (\"").arg(k)), qPrintable(notes));
+    // Each twin has overflow records of its own.
+    QSet<int> held;
+    for (int k = 1; k <= s.records; ++k) {
+        for (int v : s.chainOf(k)) {
+            QVERIFY2(!held.contains(v), qPrintable(QString::number(v)));
+            held << v;
+        }
+    }
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY(second.recordsGivenCopies().isEmpty());
+    for (int k = 1; k <= s.records; ++k) {
+        tagDataItems again;
+        QVERIFY(s.read(k, &again));
+        QVERIFY(reached.contains(k) || ChainSetFixture::sameItems(again, s.before[k]));
+    }
+}
+
+// The copy a twin is given is a repair like any other: a check stopped at any point leaves
+// the files as they were and no journal to play; one let run gives the copy, and a second one
+// finds the set sound.
+void TestCheckTwins::copyIsPutBackWhenStopped()
+{
+    checktwins::TwinSet s;
+    s.setHead(7, s.chains[3].first());
+    for (int v : s.chains[7])
+        s.ovf.deleteRec(v);
+    const QString path = s.ref.fileName();
+    s.ref.closeFile();
+    s.ovf.closeFile();
+    const auto files = [&]() {
+        return QByteArrayList { TestSupport::readAll(path), TestSupport::readAll(s.ovf.fileName()) };
+    };
+    // A first writing run gives the set its identity, which stays.
+    QVERIFY(runDataFileCheck(path, QIODevice::ReadWrite, false, QIODevice::ReadOnly, path,
+        s.dir.path(), {}, [](int, int) { return false; })
+                .stopped);
+    const QByteArrayList before = files();
+    int steps = 0;
+    runDataFileCheck(path, QIODevice::ReadOnly, false, QIODevice::ReadOnly, path, s.dir.path(), {},
+        [&steps](int, int) {
+            ++steps;
+            return true;
+        });
+    QVERIFY(steps > 8);
+    QCOMPARE(files(), before);
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        int calls = 0;
+        const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, false,
+            QIODevice::ReadOnly, path, s.dir.path(), {},
+            [&calls, stopAt](int, int) { return ++calls < stopAt; });
+        QVERIFY2(run.stopped, qPrintable(QString::number(stopAt)));
+        QVERIFY(run.notWritten.isEmpty());
+        QVERIFY2(files() == before, qPrintable(QString::number(stopAt)));
+        QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    }
+    QVector<int> copies;
+    const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, false,
+        QIODevice::ReadOnly, path, s.dir.path(),
+        [&copies](const DataFileCheck& c) { copies = c.recordsGivenCopies(); });
+    QVERIFY(!run.stopped);
+    QVERIFY(run.notWritten.isEmpty());
+    QCOMPARE(copies, QVector<int>({ 3, 7 }));
+    const DataFileCheckRun again = runDataFileCheck(
+        path, QIODevice::ReadWrite, false, QIODevice::ReadOnly, path, s.dir.path());
+    QCOMPARE(again.results, QVector<bool>(4, true));
+    QVERIFY(s.ref.openFile(QIODevice::ReadOnly) >= 0);
+    QVERIFY(s.ovf.openFile(QIODevice::ReadOnly) >= 0);
+    for (int k = 1; k <= s.records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(k == 7 || ChainSetFixture::sameItems(after, s.before[k]));
+        QVERIFY(ChainSetFixture::sameItems(after, s.before[k == 7 ? 3 : k]));
+    }
+}
+
+// Where the overflow file has no room for the copy, nothing of it stays: the records are left
+// as the check found them (cutting them would leave them unreadable), and the check says it
+// could not repair them. With room, the copy is written.
+void TestCheckTwins::copyNeedsRoom()
+{
+    checktwins::TwinSet s;
+    s.setHead(7, s.chains[3].first());
+    for (int v : s.chains[7])
+        s.blank(v);
+    const int count = s.ovf.recordCount();
+    RefHeader h = s.ovf.header();
+    h.maxRecords = qint16(count);
+    QCOMPARE(s.ovf.writeHeader(h), 0);
+    const int freeHead = h.freeHead;
+    tagDataItems found[checktwins::Records + 1];
+    for (int k = 1; k <= s.records; ++k)
+        QVERIFY(s.read(k, &found[k]));
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QVERIFY(!c.allRepaired());
+    QVERIFY(c.recordsGivenCopies().isEmpty());
+    QCOMPARE(s.ovf.recordCount(), count);
+    QCOMPARE(int(s.ovf.header().freeHead), freeHead);
+    for (int k = 1; k <= s.records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(ChainSetFixture::sameItems(after, found[k]));
+    }
+    QCOMPARE(s.chainOf(7), s.chains[3]);
+    h = s.ovf.header();
+    h.maxRecords = RefMaxRecords;
+    QCOMPARE(s.ovf.writeHeader(h), 0);
+    DataFileCheck roomy(s.ref, s.ovf, nullptr);
+    s.check(&roomy);
+    QVERIFY(roomy.allRepaired());
+    QCOMPARE(roomy.recordsGivenCopies(), QVector<int>({ 3, 7 }));
+    QVERIFY(roomy.recordsCut().isEmpty());
+    for (int k = 1; k <= s.records; ++k) {
+        tagDataItems after;
+        QVERIFY(s.read(k, &after));
+        QVERIFY(ChainSetFixture::sameItems(after, s.before[k]));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QCOMPARE(s.check(&second), QVector<bool>(4, true));
 }
 
 // Seeded damage in the twin set: one to three pointers of chains with a flipped bit (low bits
@@ -139,12 +328,13 @@ void TestCheckTwins::twinShapes()
 // is not its own (a twin's is its own).
 void TestCheckTwins::seededDamage()
 {
+    constexpr quint32 Seeds = 400;
     int untouchedCut = 0;
     int foreign = 0;
     int named = 0;
     int cases = 0;
     QStringList failures;
-    for (quint32 seed = 1; seed <= 200; ++seed) {
+    for (quint32 seed = 1; seed <= Seeds; ++seed) {
         checktwins::TwinSet s;
         QRandomGenerator random(seed);
         QVector<int> inUse;
@@ -240,14 +430,7 @@ void TestCheckTwins::seededDamage()
             if (!reached.contains(k)
                 && (!ChainSetFixture::sameItems(after, s.before[k]) || c.recordsCut().contains(k))) {
                 ++untouchedCut;
-                // Known, left in doubt: seed 32, where an untouched record reads whole through
-                // another's run one bit from its pointer, and the story in which the two took
-                // each other's chains costs as many changed bits as the true one. Sets of that
-                // shape whose pointers did change (the flips of tst_checkflips) would give it
-                // another's text if it kept its chain.
-                static const QSet<quint32> inDoubt = { 32 };
-                if (!inDoubt.contains(seed))
-                    failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
+                failures << QStringLiteral("seed %1: untouched record %2 cut").arg(seed).arg(k);
             }
             // Where a story in which an untouched record holds a run nothing points to costs
             // as few changed bits, it keeps its text and is named.
@@ -264,7 +447,7 @@ void TestCheckTwins::seededDamage()
           "kept whole and named",
         cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QVERIFY(cases >= 150);
+    QVERIFY(cases >= int(Seeds) * 3 / 4);
 }
 
 // Text of an overflow record begins after its two words.

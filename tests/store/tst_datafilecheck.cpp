@@ -1098,7 +1098,9 @@ static bool cutFrom(const tagDataItems& items, const tagDataItems& own)
 
 // Two records both read whole along the overflow records they share, so nothing tells whose
 // they are: neither keeps them, so that neither is given text that may be the other's. Both
-// are cut before them and named; what they held is freed by the next check.
+// are cut before them and named; what they held is freed by the next check. Where one record's
+// records-file bytes were written over with the other's, the two read the same items: one
+// keeps the shared records and the other gets a copy of them.
 void TestDataFileCheck::sharedTailIsCutFromBoth()
 {
     QFETCH(bool, refCopied);
@@ -1114,6 +1116,37 @@ void TestDataFileCheck::sharedTailIsCutFromBoth()
     QCOMPARE(c.checkDataFiles(QStringLiteral("set"), f.dir.path()), chainsCut);
     QVERIFY(c.allRepaired());
     const QStringList lines = f.logLines();
+    if (refCopied) {
+        // Record 1 now holds record 2's records-file bytes: the two read the same items, as
+        // twins do, so a copy of the shared records holds record 2's text whichever keeps
+        // them. Record 2, which the damage did not reach, is not cut; both are named.
+        QVERIFY2(lines.contains(QStringLiteral(
+                     "Records [1] and [2] read the same items and both continue in overflow "
+                     "[%1], their own overflow records being lost: record [1] keeps it, and "
+                     "record [2] is given a copy of it and of those after it, from overflow [%2] "
+                     "on.")
+                                    .arg(shared)
+                                    .arg(f.chainOf(2).value(0))),
+            qPrintable(f.log()));
+        QVERIFY(c.recordsCut().isEmpty());
+        QCOMPARE(c.recordsGivenCopies(), QVector<int>({ 1, 2 }));
+        QVERIFY2(c.notes().contains(QStringLiteral("whole copy of them, so that none is cut. "
+                                                   "Look at them: 1 (\"First\"); 2 (\"First\")")),
+            qPrintable(c.notes()));
+        tagDataItems after;
+        for (int r = 1; r <= 2; ++r) {
+            QCOMPARE(f.readRecord(r, &after), int(ImageOk));
+            QVERIFY(ChainSetFixture::sameItems(after, before2));
+        }
+        for (int v : f.chainOf(2))
+            QVERIFY(!f.chainOf(1).contains(v));
+        QCOMPARE(f.check(), allSound);
+        QCOMPARE(f.check(), allSound);
+        QVERIFY(!f.log().contains(QStringLiteral("Garbage")));
+        QCOMPARE(f.readRecord(2, &after), int(ImageOk));
+        QVERIFY(ChainSetFixture::sameItems(after, before2));
+        return;
+    }
     QVERIFY2(lines.contains(QStringLiteral(
                  "Records [1] and [2] both continue in overflow [%1]; which of them it belongs "
                  "to cannot be told, so the chain of record [2] is cut before it and it is not "
