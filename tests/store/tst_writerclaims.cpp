@@ -401,6 +401,16 @@ void TestWriterClaims::bootLogKeepsTheLatest()
     SetWriter::logThisBoot();
     QVERIFY(!SetWriter::bootLogged("fourth"));
     QVERIFY(!SetWriter::bootLogged("boot-999"));
+    // A log that is a link to another file, long enough to be written anew: that file is
+    // never written, nor the link replaced.
+    QVERIFY(QDir(log).removeRecursively());
+    const QString other = QFileInfo(log).absolutePath() + QStringLiteral("/elsewhere");
+    QVERIFY(TestSupport::writeAll(other, full));
+    QVERIFY(QFile::link(other, log));
+    SetWriter::setThisMachine("fifth", Claims::hereMachine);
+    SetWriter::logThisBoot();
+    QCOMPARE(TestSupport::readAll(other), full);
+    QVERIFY(QFileInfo(log).isSymLink());
 }
 
 // /proc tells when this boot began (a file that reports no size) and this process's space.
