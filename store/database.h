@@ -504,6 +504,7 @@ private:
     bool takeOverNoteMade = false;
     qint64 takeOverNoteReserved = 0; // its size once its first line was synced
     void finishTakeOverNote();
+    bool resumeTakeOverNote(QString* why);
     SetWriter ownWriter; // this session's, once the set names it
     QString writerLost; // why this session writes no more: another writer has the set
     QString journalNotFound;

@@ -242,6 +242,7 @@ private slots:
     void lateWriteOfKilledWriterIsNamed();
     void takeOverWithoutNoteOnlyReads();
     void takeOverOnFullDiskClaimsNothing();
+    void takeOverCutOffAfterClaimIsNotedLater();
 };
 
 void TestWriterClaims::writerRows_data()
@@ -777,6 +778,60 @@ void TestWriterClaims::takeOverOnFullDiskClaimsNothing()
     QCOMPARE(TestSupport::readAll(path), before);
     QVERIFY(SetJournal::pending(journals));
     QVERIFY(!QFileInfo::exists(SetJournal::landedWritesPath(path)));
+}
+
+// A take-over that claimed the set but noted nothing of the writer's journal (here the set is
+// only read: this opening's mark cannot be written; a kill there leaves the same): the note's
+// first line stays, and the next opening, which finds its taker gone and plays the journal,
+// notes that journal's ranges first.
+void TestWriterClaims::takeOverCutOffAfterClaimIsNotedLater()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool stopped = false;
+    // Its third look: inside the change, its journal holding old bytes.
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(stopped);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const QString note = SetJournal::landedWritesPath(path);
+    const QStringList journals = SetJournal::journalPaths(path);
+    QVERIFY(SetJournal::pending(journals));
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(mark));
+    {
+        auto taker = std::make_unique<DataBase>();
+        taker->setDatabaseFileNames(path);
+        taker->setTakeOverWriter(true);
+        QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(!taker->databaseWritable());
+        QVERIFY(SetJournal::pending(journals));
+    }
+    QVERIFY2(TestSupport::readAll(note).startsWith("taking "), TestSupport::readAll(note).constData());
+    QVERIFY(QDir(mark).removeRecursively());
+    auto next = std::make_unique<DataBase>();
+    next->setDatabaseFileNames(path);
+    QCOMPARE(next->openDatabase(QIODevice::ReadWrite), 0);
+    if (next->databaseWritable()) {
+        QVERIFY(!SetJournal::pending(journals));
+        QVERIFY2(TestSupport::readAll(note).contains("\ntaken "), TestSupport::readAll(note).constData());
+    } else {
+        // Not taken over silently: the journal stays for a taker that notes it.
+        QVERIFY(SetJournal::pending(journals));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
