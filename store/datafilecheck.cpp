@@ -1241,7 +1241,9 @@ void DataFileCheck::nameLandedWrites()
         qsizetype end = bytes.indexOf('\n', from);
         if (end < 0)
             end = bytes.size();
-        const QByteArray line = bytes.mid(from, end - from);
+        // A line of this system's is short: a longer one is none, and is not taken apart.
+        const qsizetype size = end - from;
+        const QByteArray line = size <= 256 ? bytes.mid(from, size) : QByteArray();
         from = end + 1;
         QList<QByteArray> parts = line.simplified().split(' ');
         const int kind = parts.size() == 5 && parts[0] == "taken" ? 1 : 0;

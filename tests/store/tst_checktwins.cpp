@@ -334,6 +334,7 @@ void TestCheckTwins::hostileLandedNote_data()
     QTest::newRow("a pipe in the note's place") << 0 << QVector<int> {};
     QTest::newRow("megabytes of lines, each over every record") << 1 << QVector<int> { 1, 2, 3, 4, 5, 6, 7 };
     QTest::newRow("a hundred thousand take-overs, each at its own time") << 2 << QVector<int> { 2 };
+    QTest::newRow("megabytes of blanks and one line") << 3 << QVector<int> { 2 };
 }
 
 // A note beside the set that no program of this system wrote: a pipe is not waited on, many
@@ -352,6 +353,12 @@ void TestCheckTwins::hostileLandedNote()
         QByteArray bytes;
         while (bytes.size() < (1 << 23) - line.size())
             bytes += line;
+        QVERIFY(TestSupport::writeAll(notePath, bytes));
+    } else if (shape == 3) {
+        QByteArray bytes(1 << 22, ' ');
+        for (int i = 0; i < bytes.size(); i += 2)
+            bytes[i] = '7';
+        bytes += "\ntaken 2024-05-10T09:30:00Z 0 " + QByteArray::number(2 * step) + " 1\n";
         QVERIFY(TestSupport::writeAll(notePath, bytes));
     } else {
         QByteArray bytes;
