@@ -469,6 +469,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
             const int noteError = errno;
             takeOverNote = std::make_unique<QFile>(notePath);
+            takeOverNotePath = notePath;
             // A first line, synced before the claim, takes the room the ranges need: a full
             // disk stops the take-over here, not after the claim, when the ranges could no
             // longer be kept. The check reads no range from it.
@@ -493,6 +494,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 otherWriter = named;
             } else {
                 takeOverNoteReserved = takeOverNote->size();
+                // A note made here is on the disk by its name before the set is claimed.
+                if (takeOverNoteMade)
+                    syncFolder(QFileInfo(notePath).absolutePath());
                 const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
                 if (claim.isValid()) {
                     acceptedWriter = claim;
@@ -1749,7 +1753,8 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         }
         if (takenOverAt != 0 && takeOverNote) {
             const std::vector<SetJournal::Reach> reach = SetJournal::reachOf(path, files);
-            if (!SetJournal::noteTakenOver(takeOverNote.get(), reach, takenOverAt, &error)) {
+            if (!SetJournal::noteTakenOver(
+                    takeOverNote.get(), takeOverNotePath, reach, takenOverAt, &error)) {
                 notes |= OpenChangeNotTakenBack;
                 takeBackError = error;
                 *mode = QIODevice::ReadOnly;
@@ -1791,7 +1796,8 @@ void DataBase::finishTakeOverNote()
         return;
     // Nothing past its first line: the writer taken over had no change under way.
     const bool empty = takeOverNote->size() <= takeOverNoteReserved;
-    const QString path = takeOverNote->fileName();
+    // The name kept aside: a file opened by its descriptor knows none.
+    const QString path = takeOverNotePath;
     takeOverNote->close();
     takeOverNote.reset();
     if (takeOverNoteMade && empty && !path.isEmpty()
@@ -1841,6 +1847,7 @@ bool DataBase::resumeTakeOverNote(QString* why)
         return false;
     }
     takeOverNote = std::move(note);
+    takeOverNotePath = notePath;
     takeOverNoteMade = false;
     takeOverNoteReserved = takeOverNote->size();
     takenOverAt = when.toSecsSinceEpoch();

@@ -501,6 +501,7 @@ private:
     qint64 takenOverAt = 0;
     // The note of that, opened before the take-over; whether this opening made it.
     std::unique_ptr<QFile> takeOverNote;
+    QString takeOverNotePath;
     bool takeOverNoteMade = false;
     qint64 takeOverNoteReserved = 0; // its size once its first line was synced
     void finishTakeOverNote();

@@ -146,6 +146,25 @@ VORN_TEST_CHILD(writerclaims_writer)
     return 0;
 }
 
+// A writer of another machine without locks with the set open and no change under way: it
+// names itself with a first change, tells fd 3, and waits for the go file (or a kill).
+VORN_TEST_CHILD(writerclaims_idle)
+{
+    qputenv("HOME", QFile::encodeName(arguments.value(1)));
+    SetWriter::setThisMachine(Claims::otherBoot, "5f0e1d2c3b4a59687766554433221100");
+    FileLocks::setLockFailure(ENOLCK);
+    auto db = Refused::openSet(arguments.value(0), false);
+    if (!db || !db->databaseWritable())
+        return 3;
+    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
+        != DataBase::PutExisting)
+        return 4;
+    const char told = 1;
+    (void)!::write(3, &told, 1);
+    Claims::awaitFile(arguments.value(2));
+    return 0;
+}
+
 namespace Claims
 {
 bool stoppedAtWrite = false;
@@ -243,6 +262,7 @@ private slots:
     void takeOverWithoutNoteOnlyReads();
     void takeOverOnFullDiskClaimsNothing();
     void takeOverCutOffAfterClaimIsNotedLater();
+    void takeOverOfIdleWriterLeavesNoNote();
 };
 
 void TestWriterClaims::writerRows_data()
@@ -528,6 +548,11 @@ void TestWriterClaims::takeOverBeforeEachWrite()
             : 0;
         const bool taken = noteText.contains("taken ");
         journaled += taken ? 1 : 0;
+        // A take-over that noted nothing leaves no note of its first line alone.
+        QVERIFY2(!std::all_of(noteLines.cbegin(), noteLines.cend(),
+                     [](const QByteArray& l) { return l.isEmpty() || l.startsWith("taking "); })
+                || noteText.isEmpty(),
+            noteText.constData());
         QVector<int> named;
         const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
             QIODevice::ReadWrite, path, dir.path(),
@@ -832,6 +857,40 @@ void TestWriterClaims::takeOverCutOffAfterClaimIsNotedLater()
         // Not taken over silently: the journal stays for a taker that notes it.
         QVERIFY(SetJournal::pending(journals));
     }
+}
+
+// A writer of another machine that has the set open with no change under way, taken over at
+// the user's word: there is nothing it could still write, and no note is left beside the set.
+void TestWriterClaims::takeOverOfIdleWriterLeavesNoNote()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool told = false;
+    const qint64 writer
+        = WriterFixture::startToldChild("writerclaims_idle", { path, writerHome, go }, {}, &told);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(told);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    auto taker = std::make_unique<DataBase>();
+    taker->setDatabaseFileNames(path);
+    taker->setTakeOverWriter(true);
+    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(taker->databaseWritable());
+    QVERIFY2(!QFileInfo::exists(SetJournal::landedWritesPath(path)),
+        TestSupport::readAll(SetJournal::landedWritesPath(path)).constData());
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
