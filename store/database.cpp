@@ -469,6 +469,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
             const int noteError = errno;
             takeOverNote = std::make_unique<QFile>(notePath);
+            takeOverNotePath = notePath;
             // A first line, synced before the claim, takes the room the ranges need: a full
             // disk stops the take-over here, not after the claim, when the ranges could no
             // longer be kept. The check reads no range from it.
@@ -493,6 +494,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 otherWriter = named;
             } else {
                 takeOverNoteReserved = takeOverNote->size();
+                // A note made here is on the disk by its name before the set is claimed.
+                if (takeOverNoteMade)
+                    syncFolder(QFileInfo(notePath).absolutePath());
                 const SetWriter claim = claimForTakeOver(refFile.fileName(), found, lockless);
                 if (claim.isValid()) {
                     acceptedWriter = claim;
@@ -1735,9 +1739,22 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
         // past its look at the set: the journal read after this opening's claim names every
         // range it can reach, which the note beside the set keeps for the check. Without the
         // note nothing would name them: the change is not played, and the set only read.
+        // A take-over that claimed the set and noted nothing (killed, or it only read) left
+        // its first line last in the note: that writer's journal is noted now, as it would
+        // have been then.
+        if (takenOverAt == 0 && !takeOverNote && SetJournal::pending({ path })) {
+            QString why;
+            if (!resumeTakeOverNote(&why) && !why.isEmpty()) {
+                notes |= OpenChangeNotTakenBack;
+                takeBackError = why;
+                *mode = QIODevice::ReadOnly;
+                return;
+            }
+        }
         if (takenOverAt != 0 && takeOverNote) {
             const std::vector<SetJournal::Reach> reach = SetJournal::reachOf(path, files);
-            if (!SetJournal::noteTakenOver(takeOverNote.get(), reach, takenOverAt, &error)) {
+            if (!SetJournal::noteTakenOver(
+                    takeOverNote.get(), takeOverNotePath, reach, takenOverAt, &error)) {
                 notes |= OpenChangeNotTakenBack;
                 takeBackError = error;
                 *mode = QIODevice::ReadOnly;
@@ -1770,17 +1787,71 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
     }
 }
 
-// The note opened for a take-over is closed; one this opening made that holds nothing goes.
+// The note opened for a take-over is closed; one this opening made that holds nothing goes,
+// unless the set was claimed and the journal of the writer taken over is still unplayed:
+// then its first line tells the opening that plays it to note it first.
 void DataBase::finishTakeOverNote()
 {
     if (!takeOverNote)
         return;
     // Nothing past its first line: the writer taken over had no change under way.
     const bool empty = takeOverNote->size() <= takeOverNoteReserved;
+    // The name kept aside: a file opened by its descriptor knows none.
+    const QString path = takeOverNotePath;
     takeOverNote->close();
-    if (takeOverNoteMade && empty)
-        takeOverNote->remove();
     takeOverNote.reset();
+    if (takeOverNoteMade && empty && !path.isEmpty()
+        && !(takenOverAt != 0 && SetJournal::pending(SetJournal::journalPaths(refFile.fileName()))))
+        ::unlink(QFile::encodeName(path).constData());
+    takenOverAt = 0;
+}
+
+// Opens the note beside the set for the ranges of a take-over cut off after its claim: one
+// whose last whole line is a take-over's first ("taking <time>"). False where there is none
+// (why stays empty) or where it cannot be written (why says so).
+bool DataBase::resumeTakeOverNote(QString* why)
+{
+    const QString notePath = SetJournal::landedWritesPath(refFile.fileName());
+    const int readFd = FileLocks::openRegular(notePath);
+    if (readFd < 0)
+        return false;
+    struct stat st = {};
+    QByteArray tail;
+    if (::fstat(readFd, &st) == 0) {
+        const qint64 from = qMax<qint64>(0, qint64(st.st_size) - 4096);
+        tail.resize(int(qint64(st.st_size) - from));
+        const qint64 got = DataFile::readFrom(readFd, tail.data(), tail.size(), from);
+        tail.truncate(int(qMax<qint64>(0, got)));
+    }
+    ::close(readFd);
+    if (!tail.endsWith('\n'))
+        return false;
+    tail.chop(1);
+    const QByteArray last = tail.mid(tail.lastIndexOf('\n') + 1).trimmed();
+    if (!last.startsWith("taking "))
+        return false;
+    const QDateTime when
+        = QDateTime::fromString(QString::fromLatin1(last.mid(7).trimmed()), Qt::ISODate);
+    if (!when.isValid())
+        return false;
+    const QByteArray name = QFile::encodeName(notePath);
+    // Never through a link: it could lead to any file.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int error = errno;
+    auto note = std::make_unique<QFile>(notePath);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !note->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        *why = failureOf(notePath, fd < 0 ? error : EINVAL);
+        return false;
+    }
+    takeOverNote = std::move(note);
+    takeOverNotePath = notePath;
+    takeOverNoteMade = false;
+    takeOverNoteReserved = takeOverNote->size();
+    takenOverAt = when.toSecsSinceEpoch();
+    return true;
 }
 
 // Looked at again once a journal is seen to hold a change, right before it is played: a writer

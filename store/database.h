@@ -501,9 +501,11 @@ private:
     qint64 takenOverAt = 0;
     // The note of that, opened before the take-over; whether this opening made it.
     std::unique_ptr<QFile> takeOverNote;
+    QString takeOverNotePath;
     bool takeOverNoteMade = false;
     qint64 takeOverNoteReserved = 0; // its size once its first line was synced
     void finishTakeOverNote();
+    bool resumeTakeOverNote(QString* why);
     SetWriter ownWriter; // this session's, once the set names it
     QString writerLost; // why this session writes no more: another writer has the set
     QString journalNotFound;

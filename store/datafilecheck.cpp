@@ -1,6 +1,7 @@
 #include "datafilecheck.h"
 
 #include "datafile.h"
+#include "filelocks.h"
 #include "indexentries.h"
 #include "indexfile.h"
 #include "recordimage.h"
@@ -15,11 +16,13 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QTextCodec>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -1206,12 +1209,19 @@ void DataFileCheck::nameSkippingRecords()
 // named; the note goes once a check that could write has named them.
 void DataFileCheck::nameLandedWrites()
 {
-    QFile note(SetJournal::landedWritesPath(refFile.fileName()));
-    if (!note.open(QIODevice::ReadOnly))
+    // Only a regular file is read, never waiting: a pipe in its place is no note.
+    const QString notePath = SetJournal::landedWritesPath(refFile.fileName());
+    const int fd = FileLocks::openRegular(notePath);
+    if (fd < 0)
         return;
+    QFile note;
+    if (!note.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     // At most this many bytes are read: a writer notes one write, a taker a journal's ranges
     // (a few hundred at most: the journal keeps runs of old bytes as one).
-    const QList<QByteArray> lines = note.read(1 << 23).split('\n');
+    const QByteArray bytes = note.read(1 << 23);
     note.close();
     const int records = refFile.recordCount();
     const int overflows = ovfFile.recordCount();
@@ -1221,19 +1231,40 @@ void DataFileCheck::nameLandedWrites()
     QVector<int> named[2];
     QVector<bool> isNamed[2] = { QVector<bool>(qMax(0, records) + 1, false),
         QVector<bool>(qMax(0, records) + 1, false) };
+    // The ranges of each kind and file, as counts of ranges beginning and ending at each
+    // record: however many lines there are, each record is looked at once.
+    QVector<int> spans[2][2] = { { QVector<int>(qMax(0, records) + 2, 0),
+                                     QVector<int>(qMax(0, overflows) + 2, 0) },
+        { QVector<int>(qMax(0, records) + 2, 0), QVector<int>(qMax(0, overflows) + 2, 0) } };
     bool index[2] = { false, false };
+    // The times of the take-overs, a few of them shown: a note may hold any number.
+    constexpr int ShownTimes = 3;
     QStringList takenAt;
-    for (const QByteArray& line : lines) {
+    QSet<QByteArray> timesSeen;
+    bool moreTimes = false;
+    for (qsizetype from = 0; from < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        // A line of this system's is short: a longer one is none, and is not taken apart.
+        const qsizetype size = end - from;
+        const QByteArray line = size <= 256 ? bytes.mid(from, size) : QByteArray();
+        from = end + 1;
         QList<QByteArray> parts = line.simplified().split(' ');
         const int kind = parts.size() == 5 && parts[0] == "taken" ? 1 : 0;
         if (kind == 1) {
-            const QDateTime when = QDateTime::fromString(QString::fromLatin1(parts[1]), Qt::ISODate);
-            if (!when.isValid())
-                continue;
-            const QString shown = when.toLocalTime().toString(Qt::ISODate).replace(
-                QLatin1Char('T'), QLatin1Char(' '));
-            if (!takenAt.contains(shown))
-                takenAt << shown;
+            if (!timesSeen.contains(parts[1])) {
+                const QDateTime when
+                    = QDateTime::fromString(QString::fromLatin1(parts[1]), Qt::ISODate);
+                if (!when.isValid())
+                    continue;
+                timesSeen.insert(parts[1]);
+                if (takenAt.size() < ShownTimes)
+                    takenAt << when.toLocalTime().toString(Qt::ISODate).replace(
+                        QLatin1Char('T'), QLatin1Char(' '));
+                else
+                    moreTimes = true;
+            }
             parts = parts.mid(2);
         }
         bool ok[3] = { false, false, false };
@@ -1258,13 +1289,25 @@ void DataFileCheck::nameLandedWrites()
             continue;
         const qint64 first = qMax<qint64>(1, at / step);
         const qint64 last = qMin<qint64>(id == 0 ? records : overflows, (at + length - 1) / step);
-        for (qint64 n = first; n <= last; ++n) {
-            if (id == 0 && !isNamed[kind][int(n)]) {
-                isNamed[kind][int(n)] = true;
-                named[kind] << int(n);
+        if (first > last)
+            continue;
+        ++spans[kind][id][int(first)];
+        --spans[kind][id][int(last) + 1];
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        int open = 0;
+        for (int n = 1; n <= records; ++n) {
+            open += spans[kind][0][n];
+            if (open > 0) {
+                isNamed[kind][n] = true;
+                named[kind] << n;
             }
-            else if (id == 1)
-                reachedOverflow[kind][int(n)] = true;
+        }
+        open = 0;
+        for (int n = 1; n <= overflows; ++n) {
+            open += spans[kind][1][n];
+            if (open > 0)
+                reachedOverflow[kind][n] = true;
         }
     }
     for (int kind = 0; kind < 2; ++kind) {
@@ -1280,6 +1323,8 @@ void DataFileCheck::nameLandedWrites()
     }
     std::sort(landedRecords.begin(), landedRecords.end());
     takenOverTimes = takenAt.join(QStringLiteral(", "));
+    if (moreTimes)
+        takenOverTimes += tr(" and other times");
     if (index[0] || index[1])
         remakeIndex = true;
     if (!named[0].isEmpty() || index[0] || takenAt.isEmpty()) {
@@ -1310,7 +1355,7 @@ void DataFileCheck::nameLandedWrites()
         }
     }
     if (writable && repairing)
-        note.remove();
+        QFile::remove(notePath);
 }
 
 // Adds to names the records whose overflow chain holds an overflow record marked in reached,

@@ -1740,8 +1740,8 @@ void reachOfJournal(const ReadJournal& j, std::vector<SetJournal::Reach>* reach)
 }
 } // namespace
 
-bool SetJournal::noteTakenOver(
-    QFile* note, const std::vector<Reach>& reach, qint64 when, QString* error)
+bool SetJournal::noteTakenOver(QFile* note, const QString& notePath,
+    const std::vector<Reach>& reach, qint64 when, QString* error)
 {
     if (reach.empty())
         return true;
@@ -1756,11 +1756,11 @@ bool SetJournal::noteTakenOver(
     QString why;
     if (note->write(text) != text.size() || !note->flush() || !syncHandle(note->handle(), &why)) {
         if (error)
-            *error = note->fileName() + QStringLiteral(": ")
+            *error = notePath + QStringLiteral(": ")
                 + (why.isEmpty() ? reasonOf(errno ? errno : EIO) : why);
         return false;
     }
-    syncFolder(QFileInfo(note->fileName()).absolutePath());
+    syncFolder(QFileInfo(notePath).absolutePath());
     return true;
 }
 

@@ -174,8 +174,9 @@ public:
     // the file's end), the time the take-over's, for the data-file check to name the records
     // they reach. The taker opens the note before it takes the set over: a take-over whose
     // note cannot be made is not begun.
-    static bool noteTakenOver(
-        QFile* note, const std::vector<Reach>& reach, qint64 when, QString* error);
+    // notePath: the note's name (a file opened by its descriptor knows none).
+    static bool noteTakenOver(QFile* note, const QString& notePath, const std::vector<Reach>& reach,
+        qint64 when, QString* error);
     // Keeps now the old bytes of the ranges [first, second) of file id that the change is
     // about to overwrite: ranges close together go to the journal as one, in few system
     // calls, so that the writes that follow find their old bytes kept. False when the

@@ -177,6 +177,11 @@ bool appendBoot(const QString& path, const QByteArray& boot, const QList<QByteAr
     if (!makeLogFolder(folder))
         return false;
     if (longer || boots.size() >= SetWriter::BootLogLength - 1) {
+        // Written anew only where the log itself lies: a link's target (which the save would
+        // replace) may be any file.
+        struct stat own = {};
+        if (::lstat(QFile::encodeName(path).constData(), &own) != 0 || !S_ISREG(own.st_mode))
+            return false;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return false;

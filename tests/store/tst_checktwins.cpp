@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 // Twins: record 7 holds record 3's items (a duplicate import), each in a chain of three
 // overflow records of its own. Damage that reaches one twin's chain only (a copy of the other's
@@ -77,6 +78,8 @@ private slots:
     void seededDamage();
     void landedWriteIsNamed_data();
     void landedWriteIsNamed();
+    void hostileLandedNote_data();
+    void hostileLandedNote();
 };
 
 void TestCheckTwins::twinShapes_data()
@@ -505,6 +508,56 @@ void TestCheckTwins::landedWriteIsNamed()
     DataFileCheck second(s.ref, s.ovf, nullptr);
     s.check(&second);
     QVERIFY(second.recordsLanded().isEmpty());
+}
+
+void TestCheckTwins::hostileLandedNote_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QVector<int>>("taken"); // the records named as reached after a take-over
+    QTest::newRow("a pipe in the note's place") << 0 << QVector<int> {};
+    QTest::newRow("megabytes of lines, each over every record") << 1 << QVector<int> { 1, 2, 3, 4, 5, 6, 7 };
+    QTest::newRow("a hundred thousand take-overs, each at its own time") << 2 << QVector<int> { 2 };
+    QTest::newRow("megabytes of blanks and one line") << 3 << QVector<int> { 2 };
+}
+
+// A note beside the set that no program of this system wrote: a pipe is not waited on, many
+// lines are read once each, and many times make no message of megabytes.
+void TestCheckTwins::hostileLandedNote()
+{
+    QFETCH(int, shape);
+    QFETCH(QVector<int>, taken);
+    checktwins::TwinSet s;
+    const QString notePath = SetJournal::landedWritesPath(s.ref.fileName());
+    const qint64 step = s.ref.addressLength();
+    if (shape == 0) {
+        QCOMPARE(::mkfifo(QFile::encodeName(notePath).constData(), 0600), 0);
+    } else if (shape == 1) {
+        const QByteArray line = "taken 2024-05-10T09:30:00Z 0 0 end\n";
+        QByteArray bytes;
+        while (bytes.size() < (1 << 23) - line.size())
+            bytes += line;
+        QVERIFY(TestSupport::writeAll(notePath, bytes));
+    } else if (shape == 3) {
+        QByteArray bytes(1 << 22, ' ');
+        for (int i = 0; i < bytes.size(); i += 2)
+            bytes[i] = '7';
+        bytes += "\ntaken 2024-05-10T09:30:00Z 0 " + QByteArray::number(2 * step) + " 1\n";
+        QVERIFY(TestSupport::writeAll(notePath, bytes));
+    } else {
+        QByteArray bytes;
+        const QDateTime from(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+        for (int i = 0; i < 100000; ++i)
+            bytes += "taken " + from.addSecs(i).toString(Qt::ISODate).toLatin1() + " 0 "
+                + QByteArray::number(2 * step) + " 1\n";
+        QVERIFY(TestSupport::writeAll(notePath, bytes));
+    }
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    QCOMPARE(c.recordsTakenOver(), taken);
+    QVERIFY2(c.notes().size() < 4000, qPrintable(QString::number(c.notes().size())));
+    // A pipe is no note: it stays where it is, and no record is named for it.
+    QCOMPARE(QFileInfo(notePath).exists(), shape == 0);
+    QVERIFY(c.recordsLanded() == taken);
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckTwins)

@@ -146,6 +146,25 @@ VORN_TEST_CHILD(writerclaims_writer)
     return 0;
 }
 
+// A writer of another machine without locks with the set open and no change under way: it
+// names itself with a first change, tells fd 3, and waits for the go file (or a kill).
+VORN_TEST_CHILD(writerclaims_idle)
+{
+    qputenv("HOME", QFile::encodeName(arguments.value(1)));
+    SetWriter::setThisMachine(Claims::otherBoot, "5f0e1d2c3b4a59687766554433221100");
+    FileLocks::setLockFailure(ENOLCK);
+    auto db = Refused::openSet(arguments.value(0), false);
+    if (!db || !db->databaseWritable())
+        return 3;
+    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
+        != DataBase::PutExisting)
+        return 4;
+    const char told = 1;
+    (void)!::write(3, &told, 1);
+    Claims::awaitFile(arguments.value(2));
+    return 0;
+}
+
 namespace Claims
 {
 bool stoppedAtWrite = false;
@@ -242,6 +261,8 @@ private slots:
     void lateWriteOfKilledWriterIsNamed();
     void takeOverWithoutNoteOnlyReads();
     void takeOverOnFullDiskClaimsNothing();
+    void takeOverCutOffAfterClaimIsNotedLater();
+    void takeOverOfIdleWriterLeavesNoNote();
 };
 
 void TestWriterClaims::writerRows_data()
@@ -401,6 +422,16 @@ void TestWriterClaims::bootLogKeepsTheLatest()
     SetWriter::logThisBoot();
     QVERIFY(!SetWriter::bootLogged("fourth"));
     QVERIFY(!SetWriter::bootLogged("boot-999"));
+    // A log that is a link to another file, long enough to be written anew: that file is
+    // never written, nor the link replaced.
+    QVERIFY(QDir(log).removeRecursively());
+    const QString other = QFileInfo(log).absolutePath() + QStringLiteral("/elsewhere");
+    QVERIFY(TestSupport::writeAll(other, full));
+    QVERIFY(QFile::link(other, log));
+    SetWriter::setThisMachine("fifth", Claims::hereMachine);
+    SetWriter::logThisBoot();
+    QCOMPARE(TestSupport::readAll(other), full);
+    QVERIFY(QFileInfo(log).isSymLink());
 }
 
 // /proc tells when this boot began (a file that reports no size) and this process's space.
@@ -517,6 +548,11 @@ void TestWriterClaims::takeOverBeforeEachWrite()
             : 0;
         const bool taken = noteText.contains("taken ");
         journaled += taken ? 1 : 0;
+        // A take-over that noted nothing leaves no note of its first line alone.
+        QVERIFY2(!std::all_of(noteLines.cbegin(), noteLines.cend(),
+                     [](const QByteArray& l) { return l.isEmpty() || l.startsWith("taking "); })
+                || noteText.isEmpty(),
+            noteText.constData());
         QVector<int> named;
         const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
             QIODevice::ReadWrite, path, dir.path(),
@@ -767,6 +803,94 @@ void TestWriterClaims::takeOverOnFullDiskClaimsNothing()
     QCOMPARE(TestSupport::readAll(path), before);
     QVERIFY(SetJournal::pending(journals));
     QVERIFY(!QFileInfo::exists(SetJournal::landedWritesPath(path)));
+}
+
+// A take-over that claimed the set but noted nothing of the writer's journal (here the set is
+// only read: this opening's mark cannot be written; a kill there leaves the same): the note's
+// first line stays, and the next opening, which finds its taker gone and plays the journal,
+// notes that journal's ranges first.
+void TestWriterClaims::takeOverCutOffAfterClaimIsNotedLater()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool stopped = false;
+    // Its third look: inside the change, its journal holding old bytes.
+    const qint64 writer = WriterFixture::startToldChild(
+        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(stopped);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const QString note = SetJournal::landedWritesPath(path);
+    const QStringList journals = SetJournal::journalPaths(path);
+    QVERIFY(SetJournal::pending(journals));
+    const QString mark = DataBase::openMarkPath(path);
+    QVERIFY(QDir().mkpath(mark));
+    {
+        auto taker = std::make_unique<DataBase>();
+        taker->setDatabaseFileNames(path);
+        taker->setTakeOverWriter(true);
+        QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+        QVERIFY(!taker->databaseWritable());
+        QVERIFY(SetJournal::pending(journals));
+    }
+    QVERIFY2(TestSupport::readAll(note).startsWith("taking "), TestSupport::readAll(note).constData());
+    QVERIFY(QDir(mark).removeRecursively());
+    auto next = std::make_unique<DataBase>();
+    next->setDatabaseFileNames(path);
+    QCOMPARE(next->openDatabase(QIODevice::ReadWrite), 0);
+    if (next->databaseWritable()) {
+        QVERIFY(!SetJournal::pending(journals));
+        QVERIFY2(TestSupport::readAll(note).contains("\ntaken "), TestSupport::readAll(note).constData());
+    } else {
+        // Not taken over silently: the journal stays for a taker that notes it.
+        QVERIFY(SetJournal::pending(journals));
+    }
+}
+
+// A writer of another machine that has the set open with no change under way, taken over at
+// the user's word: there is nothing it could still write, and no note is left beside the set.
+void TestWriterClaims::takeOverOfIdleWriterLeavesNoNote()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 2, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString writerHome = dir.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(writerHome));
+    bool told = false;
+    const qint64 writer
+        = WriterFixture::startToldChild("writerclaims_idle", { path, writerHome, go }, {}, &told);
+    QVERIFY(writer > 0);
+    const auto endWriter = qScopeGuard([writer]() {
+        ::kill(pid_t(writer), SIGKILL);
+        TestSupport::waitChild(writer);
+    });
+    QVERIFY(told);
+    FileLocks::setLockFailure(ENOLCK);
+    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
+    auto taker = std::make_unique<DataBase>();
+    taker->setDatabaseFileNames(path);
+    taker->setTakeOverWriter(true);
+    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(taker->databaseWritable());
+    QVERIFY2(!QFileInfo::exists(SetJournal::landedWritesPath(path)),
+        TestSupport::readAll(SetJournal::landedWritesPath(path)).constData());
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
