@@ -2838,7 +2838,6 @@ int DataFileCheck::cutForeignRests(const QVector<QVector<int>>& walked,
         const bool whole = !damaged[r] && decodesWhole(r, walked[r]);
         if (whole && unheld.isEmpty())
             continue;
-        --trials;
         // The rest as the links read before any repair.
         QVector<int> chain = kept;
         int end = 0;
@@ -2853,19 +2852,21 @@ int DataFileCheck::cutForeignRests(const QVector<QVector<int>>& walked,
             const QVector<int> mine = kept.mid(0, q);
             // Reading whole, it keeps its chain unless its letters break off into it and go
             // on into an unheld run, through which it reads whole too.
+            if (whole && lettersGoOn({ r, mine, kept[q] }) >= 0)
+                continue;
             bool elsewhere = !whole;
             for (const QVector<int>& run : unheld) {
                 if (elsewhere || trials <= 0)
                     break;
-                bool repeated = run.isEmpty() || q + run.size() > chainLimit();
+                // It reads whole through as many overflow records as its chain holds.
+                bool repeated = q + run.size() != walked[r].size();
                 for (int n : run)
                     repeated = repeated || mine.contains(n);
                 if (repeated)
                     continue;
                 --trials;
-                elsewhere = decodesWhole(r, mine + run)
-                    && lettersGoOn({ r, mine, run.first() }) > 0
-                    && lettersGoOn({ r, mine, kept[q] }) < 0;
+                elsewhere
+                    = decodesWhole(r, mine + run) && lettersGoOn({ r, mine, run.first() }) > 0;
             }
             if (!elsewhere)
                 continue;
