@@ -2858,8 +2858,7 @@ int DataFileCheck::cutForeignRests(const QVector<QVector<int>>& walked,
             for (const QVector<int>& run : unheld) {
                 if (elsewhere || trials <= 0)
                     break;
-                // It reads whole through as many overflow records as its chain holds.
-                bool repeated = q + run.size() != walked[r].size();
+                bool repeated = run.isEmpty() || q + run.size() > chainLimit();
                 for (int n : run)
                     repeated = repeated || mine.contains(n);
                 if (repeated)
