@@ -2770,6 +2770,7 @@ int DataFileCheck::resolveChains()
         }
     }
 
+    broken += cutForeignRests(walked, damaged, claims, &keptLines);
     for (int r = 1; r <= records; ++r) {
         QStringList numbers;
         for (int n : keptChain[r])
@@ -2788,6 +2789,177 @@ int DataFileCheck::resolveChains()
         }
     }
     return broken;
+}
+
+// A kept chain may still end in overflow records that another record reads whole through,
+// its pointer having been sent away from them: text that may be that record's. A record
+// that does not read whole has no text to tell them by: its chain is cut before them. One
+// that reads whole is cut only where its letters break off into them and go on into a run
+// that no kept chain holds, through which it reads whole too; otherwise it keeps them and is
+// named. Twins hold the same text either way. Returns the number of new cuts.
+int DataFileCheck::cutForeignRests(const QVector<QVector<int>>& walked,
+    const QVector<bool>& damaged, const QVector<int>& claims, QStringList* lines)
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    // Records the damage shows at: their chain was cut, met another or was not theirs whole.
+    QVector<int> suspects;
+    for (int s = 1; s <= records; ++s) {
+        bool met = false;
+        for (int n : walked[s])
+            met = met || claims[n] > 1;
+        if (met || damaged[s] || chainCut(s) || walked[s] != keptChain[s])
+            suspects << s;
+    }
+    if (suspects.isEmpty())
+        return 0;
+    QVector<bool> held(overflows + 1, false);
+    for (int r = 1; r <= records; ++r) {
+        for (int n : keptChain[r]) {
+            if (n >= 1 && n <= overflows)
+                held[n] = true;
+        }
+    }
+    // Runs in use that no kept chain holds, as their links read.
+    QVector<QVector<int>> unheld;
+    for (int u = 1; u <= overflows; ++u) {
+        if (held[u] || ovfInfo[u].link != 0)
+            continue;
+        int end = 0;
+        QVector<int> run;
+        for (int n : walkFrom(u, &end)) {
+            if (held[n])
+                break;
+            run << n;
+        }
+        unheld << run;
+    }
+    int trials = trialLimit >= 0 ? trialLimit : 20000;
+    // Whether record s reads whole on through rest after some first overflow records of its
+    // walk, while what r reads through them is not the same text (twins hold one text).
+    const auto readsOn = [&](int s, int r, const QVector<int>& mine, const QVector<int>& rest,
+                             bool whole, QVector<int>* before) {
+        for (int p = 0; p <= walked[s].size() && trials > 0; ++p) {
+            *before = walked[s].mid(0, p);
+            bool repeated = before->size() + rest.size() > chainLimit();
+            for (int n : rest)
+                repeated = repeated || before->contains(n);
+            if (repeated)
+                continue;
+            --trials;
+            if (!decodesWhole(s, *before + rest))
+                continue;
+            std::unique_ptr<tagRefData> image(new tagRefData);
+            int valid = 0;
+            tagDataItems own;
+            tagDataItems theirs;
+            bool twin = readAlong(r, mine + rest, image.get(), &valid);
+            if (twin) {
+                salvageItems(*image, valid, &own);
+                twin = readAlong(s, *before + rest, image.get(), &valid)
+                    && decodeImage(*image, valid, groupLetters, &theirs) == ImageOk;
+                for (int i = 0; twin && i < StoredItemCount; ++i)
+                    twin = theirs.item[i].startsWith(own.item[i]);
+            }
+            if (twin)
+                continue;
+            // Letters that go on from its text into them and break off from the other's
+            // tell a record that does not read whole they are its own.
+            if (!whole
+                && ownerByEvidence({ { r, mine, rest.first() }, { s, *before, rest.first() } })
+                    == r)
+                continue;
+            return true;
+        }
+        return false;
+    };
+    int cuts = 0;
+    for (int r = 1; r <= records && trials > 0; ++r) {
+        const QVector<int> kept = keptChain[r];
+        if (kept.isEmpty() || givenCopies.contains(r) || kept.last() > overflows)
+            continue;
+        // Whether it read whole through its chain as found, before any cut. One that does
+        // has its text to tell it by: only unheld runs can make it doubt.
+        const bool whole = !damaged[r] && decodesWhole(r, walked[r]);
+        if (whole && unheld.isEmpty())
+            continue;
+        // The rest as the links read before any repair.
+        QVector<int> chain = kept;
+        int end = 0;
+        for (int n : walkFrom(ovfInfo[kept.last()].next, &end)) {
+            if (chain.contains(n) || chain.size() >= chainLimit())
+                break;
+            chain << n;
+        }
+        int at = -1;
+        int with = 0;
+        for (int q = 0; q < kept.size() && at < 0 && trials > 0; ++q) {
+            const QVector<int> mine = kept.mid(0, q);
+            // Reading whole, it keeps its chain unless its letters break off into it and go
+            // on into an unheld run, through which it reads whole too.
+            if (whole && lettersGoOn({ r, mine, kept[q] }) >= 0)
+                continue;
+            bool elsewhere = !whole;
+            for (const QVector<int>& run : unheld) {
+                if (elsewhere || trials <= 0)
+                    break;
+                bool repeated = run.isEmpty() || q + run.size() > chainLimit();
+                for (int n : run)
+                    repeated = repeated || mine.contains(n);
+                if (repeated)
+                    continue;
+                --trials;
+                elsewhere
+                    = decodesWhole(r, mine + run) && lettersGoOn({ r, mine, run.first() }) > 0;
+            }
+            if (!elsewhere)
+                continue;
+            QVector<int> before;
+            for (int s : suspects) {
+                if (s != r && readsOn(s, r, mine, chain.mid(q), whole, &before)) {
+                    at = q;
+                    with = s;
+                    break;
+                }
+            }
+        }
+        if (at < 0)
+            continue;
+        // Cut before position at: what it kept from there on is let go.
+        const bool wasCut = chainCut(r);
+        const int last = kept.last();
+        if (ovfInfo[last].cut != 0) {
+            ovfInfo[last].cut = 0;
+            --ovfInfo[last].uses;
+        }
+        for (int i = at; i < kept.size(); ++i) {
+            --ovfInfo[kept[i]].uses;
+            --refInfo[r].chainLength;
+        }
+        keptChain[r].resize(at);
+        fixOverflow(r, at == 0 ? 0 : kept[at - 1]);
+        // Named as cut, not as kept.
+        ambiguous[r] = true;
+        keptInDoubt.removeAll(r);
+        *lines << (whole ? tr("Record [%1] reads whole through its chain, but its letters break "
+                              "off into overflow [%3] and go on into overflow records no chain "
+                              "keeps, and record [%2] reads whole through overflow [%3] and what "
+                              "follows it: that text may be the other's, so the chain of record "
+                              "[%1] is cut before it.")
+                         : tr("Record [%1] does not read whole through its chain, and record "
+                              "[%2] reads whole through overflow [%3] and what follows it: that "
+                              "text may be the other's, so the chain of record [%1] is cut "
+                              "before it."))
+                      .arg(r)
+                      .arg(with)
+                      .arg(kept[at]);
+        if (!wasCut)
+            ++cuts;
+    }
+    // Records past the bound are left as the walk judged them: the notes say so.
+    if (trials <= 0)
+        doubtSearchStopped = true;
+    return cuts;
 }
 
 // Whether the chain of record r is to be cut, at its head or after its kept records.

@@ -108,6 +108,12 @@ struct tagOvfInfo {
 // of the record that does not read whole, while the other's record does: that chain is cut before
 // it and nothing else is judged by it.
 //
+// Last, a kept chain is cut before overflow records that another record the damage shows at
+// reads whole through, its first overflow records before them (twins aside): for a record
+// that does not read whole through its chain, unless its letters go on into them and break
+// off from the other's; for one that does, only where its letters break off into them and go
+// on into a run no chain keeps, through which it reads whole too. The record is named as cut.
+//
 // A record whose chain runs into overflow records another reaches too, or into a copy of
 // another's overflow record, is linked to a run of its own first, wherever it reads whole
 // through one that nothing reaches (whether or not the owner of the shared ones is told):
@@ -257,6 +263,8 @@ private:
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
+    int cutForeignRests(const QVector<QVector<int>>& walked, const QVector<bool>& damaged,
+        const QVector<int>& claims, QStringList* lines);
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
     bool decodesWhole(int r, const QVector<int>& chain);
     bool sameText(int a, const QVector<int>& chainA, int b, const QVector<int>& chainB);

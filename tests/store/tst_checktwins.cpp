@@ -75,6 +75,7 @@ private slots:
     void twinShapes();
     void copyIsPutBackWhenStopped();
     void copyNeedsRoom();
+    void seededDamage_data();
     void seededDamage();
     void landedWriteIsNamed_data();
     void landedWriteIsNamed();
@@ -329,15 +330,32 @@ void TestCheckTwins::copyNeedsRoom()
 // overflow record of theirs written over, or a changed pointer's walk running into their
 // chain): every other record keeps its text and is cut nowhere, and no record holds text that
 // is not its own (a twin's is its own).
+void TestCheckTwins::seededDamage_data()
+{
+    QTest::addColumn<quint32>("first");
+    QTest::addColumn<quint32>("last");
+    QTest::newRow("seeds 1 to 400") << 1u << 400u;
+    // Seeds of a wider search where a record short of its chain, or one whose letters break off
+    // into it, kept another record's overflow records as its own.
+    for (quint32 seed : { 839u, 911u, 1036u, 1098u, 1984u, 5201u })
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << seed;
+    // TWINS_SEEDS=first-last runs a wider search by hand.
+    if (qEnvironmentVariableIsSet("TWINS_SEEDS")) {
+        const QStringList r = qEnvironmentVariable("TWINS_SEEDS").split(QLatin1Char('-'));
+        QTest::newRow("seeds from TWINS_SEEDS") << r.first().toUInt() << r.last().toUInt();
+    }
+}
+
 void TestCheckTwins::seededDamage()
 {
-    constexpr quint32 Seeds = 400;
+    QFETCH(quint32, first);
+    QFETCH(quint32, last);
     int untouchedCut = 0;
     int foreign = 0;
     int named = 0;
     int cases = 0;
     QStringList failures;
-    for (quint32 seed = 1; seed <= Seeds; ++seed) {
+    for (quint32 seed = first; seed <= last; ++seed) {
         checktwins::TwinSet s;
         QRandomGenerator random(seed);
         QVector<int> inUse;
@@ -450,7 +468,7 @@ void TestCheckTwins::seededDamage()
           "kept whole and named",
         cases, untouchedCut, foreign, named);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QVERIFY(cases >= int(Seeds) * 3 / 4);
+    QVERIFY(cases >= int(last - first + 1) * 3 / 4);
 }
 
 // Text of an overflow record begins after its two words.
