@@ -64,6 +64,17 @@ public:
     tagDataItems before[Records + 2];
 };
 
+// Flips listed as triples: head (1) or next (0), number, bit.
+void applyFlips(FlipSet& s, const QList<int>& flips)
+{
+    for (int i = 0; i + 2 < flips.size(); i += 3) {
+        if (flips[i])
+            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
+        else
+            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
+    }
+}
+
 // After the check c of s: everything repaired, no record (1 to records) holding another's
 // text, each changed record named (by number in the notes too, where numbered) and each item
 // what it was or its beginning, the deleted record still deleted, and a second check clean.
@@ -242,12 +253,7 @@ void TestCheckFlips::skippedTextIsNamed()
     QFETCH(QList<int>, flips);
     QFETCH(int, record);
     checkflips::FlipSet s(true);
-    for (int i = 0; i + 2 < flips.size(); i += 3) {
-        if (flips[i])
-            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
-        else
-            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
-    }
+    checkflips::applyFlips(s, flips);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
     QVERIFY(c.allRepaired());
@@ -325,12 +331,7 @@ void TestCheckFlips::lettersKeepTheUntouchedChain()
     QFETCH(QList<int>, flips);
     QFETCH(bool, named);
     checkflips::FlipSet s(true);
-    for (int i = 0; i + 2 < flips.size(); i += 3) {
-        if (flips[i])
-            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
-        else
-            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
-    }
+    checkflips::applyFlips(s, flips);
     QCOMPARE(s.word(s.ref, RefRecordLength, 6, 2 * UnitFirstOverflow), 129);
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
@@ -415,17 +416,6 @@ namespace checkflips
 // The sets of the several-flips table: record 4's note or comment shape, and the comment
 // shape with record 7's freed overflow records still holding its old text.
 enum Shape { NoteShape, CommentShape, StaleShape };
-
-// Flips listed as triples: head (1) or next (0), number, bit.
-void applyFlips(FlipSet& s, const QList<int>& flips)
-{
-    for (int i = 0; i + 2 < flips.size(); i += 3) {
-        if (flips[i])
-            s.flip(s.ref, RefRecordLength, flips[i + 1], 2 * UnitFirstOverflow, flips[i + 2]);
-        else
-            s.flip(s.ovf, OvfRecordLength, flips[i + 1], 2, flips[i + 2]);
-    }
-}
 
 QByteArray flipsName(int shape, const QList<int>& flips)
 {

@@ -95,6 +95,22 @@ void awaitFile(const QString& path)
         ::usleep(10000);
 }
 
+// As a writer of another machine without locks, its home at arguments[1]: opens the set at
+// arguments[0] for writing and names itself in it with a first change. 0, or the test child's
+// answer for what went wrong (3: not opened for writing, 4: the change not stored).
+int openAsOtherMachine(const QStringList& arguments, std::unique_ptr<DataBase>* db)
+{
+    qputenv("HOME", QFile::encodeName(arguments.value(1)));
+    SetWriter::setThisMachine(otherBoot, "5f0e1d2c3b4a59687766554433221100");
+    FileLocks::setLockFailure(ENOLCK);
+    *db = Refused::openSet(arguments.value(0), false);
+    if (!*db || !(*db)->databaseWritable())
+        return 3;
+    return Refused::change(db->get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
+            == DataBase::PutExisting
+        ? 0
+        : 4;
+}
 } // namespace Claims
 
 VORN_TEST_CHILD(writerclaims_nothing)
@@ -110,15 +126,9 @@ VORN_TEST_CHILD(writerclaims_nothing)
 // 9: the save had fewer writes (not stopped); others: what went wrong.
 VORN_TEST_CHILD(writerclaims_writer)
 {
-    qputenv("HOME", QFile::encodeName(arguments.value(1)));
-    SetWriter::setThisMachine(Claims::otherBoot, "5f0e1d2c3b4a59687766554433221100");
-    FileLocks::setLockFailure(ENOLCK);
-    auto db = Refused::openSet(arguments.value(0), false);
-    if (!db || !db->databaseWritable())
-        return 3;
-    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
-        != DataBase::PutExisting)
-        return 4;
+    std::unique_ptr<DataBase> db;
+    if (const int failed = Claims::openAsOtherMachine(arguments, &db))
+        return failed;
     Claims::goFile = arguments.value(2);
     Claims::stopAt = arguments.value(3).toInt();
     SetJournal::setClaimWatch([]() {
@@ -150,15 +160,9 @@ VORN_TEST_CHILD(writerclaims_writer)
 // names itself with a first change, tells fd 3, and waits for the go file (or a kill).
 VORN_TEST_CHILD(writerclaims_idle)
 {
-    qputenv("HOME", QFile::encodeName(arguments.value(1)));
-    SetWriter::setThisMachine(Claims::otherBoot, "5f0e1d2c3b4a59687766554433221100");
-    FileLocks::setLockFailure(ENOLCK);
-    auto db = Refused::openSet(arguments.value(0), false);
-    if (!db || !db->databaseWritable())
-        return 3;
-    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
-        != DataBase::PutExisting)
-        return 4;
+    std::unique_ptr<DataBase> db;
+    if (const int failed = Claims::openAsOtherMachine(arguments, &db))
+        return failed;
     const char told = 1;
     (void)!::write(3, &told, 1);
     Claims::awaitFile(arguments.value(2));
@@ -199,15 +203,9 @@ QByteArray lineFrom(int fd)
 // its write went. 9: the save had fewer writes.
 VORN_TEST_CHILD(writerclaims_late)
 {
-    qputenv("HOME", QFile::encodeName(arguments.value(1)));
-    SetWriter::setThisMachine(Claims::otherBoot, "5f0e1d2c3b4a59687766554433221100");
-    FileLocks::setLockFailure(ENOLCK);
-    auto db = Refused::openSet(arguments.value(0), false);
-    if (!db || !db->databaseWritable())
-        return 3;
-    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
-        != DataBase::PutExisting)
-        return 4;
+    std::unique_ptr<DataBase> db;
+    if (const int failed = Claims::openAsOtherMachine(arguments, &db))
+        return failed;
     Claims::goFile = arguments.value(2);
     Claims::stopAt = arguments.value(3).toInt();
     DiskTrace::setListener([](const DiskTrace::Op& op) {
@@ -264,6 +262,69 @@ private slots:
     void takeOverCutOffAfterClaimIsNotedLater();
     void takeOverOfIdleWriterLeavesNoNote();
 };
+
+namespace Claims
+{
+// A writer of a set of two records at path, started as the test child child and stopped
+// where it tells this process so (its files and its go file in folder); the file system
+// keeps no locks for this process until this goes, and the writer is killed then.
+struct StoppedWriter {
+    StoppedWriter(const QString& path, const QString& folder, const char* child,
+        const QStringList& more = {})
+    {
+        QList<QStringList> records;
+        Refused::buildSet(path, 2, &records);
+        const QString home = folder + QStringLiteral("/writer");
+        if (QTest::currentTestFailed() || !QDir().mkpath(home))
+            return;
+        bool told = false;
+        pid = WriterFixture::startToldChild(child,
+            QStringList { path, home, folder + QStringLiteral("/go") } + more, {}, &told);
+        stopped = pid > 0 && told;
+        FileLocks::setLockFailure(ENOLCK);
+    }
+    ~StoppedWriter()
+    {
+        FileLocks::setLockFailure(0);
+        if (pid > 0) {
+            ::kill(pid_t(pid), SIGKILL);
+            TestSupport::waitChild(pid);
+        }
+    }
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+    qint64 pid = -1;
+    bool stopped = false;
+};
+
+// Opens the set at path for writing, taking it over at the user's word; the opening's answer
+// in *result.
+std::unique_ptr<DataBase> takeOver(const QString& path, int* result, bool atTheWord = true)
+{
+    auto taker = std::make_unique<DataBase>();
+    taker->setDatabaseFileNames(path);
+    taker->setTakeOverWriter(atTheWord);
+    *result = taker->openDatabase(QIODevice::ReadWrite);
+    return taker;
+}
+
+// Takes the set at path over at the user's word and stores the taker's edits (record 4
+// changed, one record added); false where it could not.
+bool takerStores(const QString& path, std::unique_ptr<DataBase>* taker)
+{
+    int result = -1;
+    *taker = takeOver(path, &result);
+    if (result != 0 || !(*taker)->databaseWritable())
+        return false;
+    DataBase* db = taker->get();
+    db->adjustRecordNumber(db->expandVectors(0));
+    db->initializeloc();
+    db->setxloc();
+    return Refused::change(db, 4, takersVersion()) == DataBase::PutExisting
+        && Refused::storeNew(db, takersNew()) == DataBase::PutNew;
+}
+} // namespace Claims
+
 
 void TestWriterClaims::writerRows_data()
 {
@@ -511,17 +572,8 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
         records[1] = Refused::storedOf(Refused::itemsWithPieces(0, 1500, u'c'));
         {
-            auto taker = std::make_unique<DataBase>();
-            taker->setDatabaseFileNames(path);
-            taker->setTakeOverWriter(true);
-            QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
-            QVERIFY(taker->databaseWritable());
-            taker->adjustRecordNumber(taker->expandVectors(0));
-            taker->initializeloc();
-            taker->setxloc();
-            QCOMPARE(Refused::change(taker.get(), 4, Claims::takersVersion()),
-                int(DataBase::PutExisting));
-            QCOMPARE(Refused::storeNew(taker.get(), Claims::takersNew()), int(DataBase::PutNew));
+            std::unique_ptr<DataBase> taker;
+            QVERIFY(Claims::takerStores(path, &taker));
             // The writer goes on while the taker still has the set open.
             QVERIFY(TestSupport::writeAll(go, QByteArray()));
             endWriter.dismiss();
@@ -630,17 +682,8 @@ void TestWriterClaims::lateWriteOfKilledWriterIsNamed()
         FileLocks::setLockFailure(ENOLCK);
         const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
         {
-            auto taker = std::make_unique<DataBase>();
-            taker->setDatabaseFileNames(path);
-            taker->setTakeOverWriter(true);
-            QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
-            QVERIFY(taker->databaseWritable());
-            taker->adjustRecordNumber(taker->expandVectors(0));
-            taker->initializeloc();
-            taker->setxloc();
-            QCOMPARE(Refused::change(taker.get(), 4, Claims::takersVersion()),
-                int(DataBase::PutExisting));
-            QCOMPARE(Refused::storeNew(taker.get(), Claims::takersNew()), int(DataBase::PutNew));
+            std::unique_ptr<DataBase> taker;
+            QVERIFY(Claims::takerStores(path, &taker));
             // The write lands; the writer dies before its look after it.
             QVERIFY(TestSupport::writeAll(go, QByteArray()));
             const QByteArray after = Claims::lineFrom(channel[0]);
@@ -709,43 +752,25 @@ void TestWriterClaims::takeOverWithoutNoteOnlyReads()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 2, &records);
-    if (QTest::currentTestFailed())
-        return;
-    const QString go = dir.filePath(QStringLiteral("go"));
-    const QString writerHome = dir.filePath(QStringLiteral("writer"));
-    QVERIFY(QDir().mkpath(writerHome));
-    bool stopped = false;
     // Its third look: inside the change, its journal holding old bytes.
-    const qint64 writer = WriterFixture::startToldChild(
-        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
-    QVERIFY(writer > 0);
-    const auto endWriter = qScopeGuard([writer]() {
-        ::kill(pid_t(writer), SIGKILL);
-        TestSupport::waitChild(writer);
-    });
-    QVERIFY(stopped);
-    FileLocks::setLockFailure(ENOLCK);
-    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const Claims::StoppedWriter writer(
+        path, dir.path(), "writerclaims_writer", { QStringLiteral("3") });
+    QVERIFY(writer.stopped);
     const QString note = SetJournal::landedWritesPath(path);
     QVERIFY(QDir().mkpath(note));
     const QStringList journals = SetJournal::journalPaths(path);
     QVERIFY(SetJournal::pending(journals));
+    int result = -1;
     {
-        auto taker = std::make_unique<DataBase>();
-        taker->setDatabaseFileNames(path);
-        taker->setTakeOverWriter(true);
-        QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+        const auto taker = Claims::takeOver(path, &result);
+        QCOMPARE(result, 0);
         QVERIFY(!taker->databaseWritable());
         QVERIFY(taker->openNotes() & DataBase::OpenChangeNotTakenBack);
         QVERIFY(SetJournal::pending(journals));
     }
     QVERIFY(QDir(note).removeRecursively());
-    auto taker = std::make_unique<DataBase>();
-    taker->setDatabaseFileNames(path);
-    taker->setTakeOverWriter(true);
-    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    const auto taker = Claims::takeOver(path, &result);
+    QCOMPARE(result, 0);
     QVERIFY(taker->databaseWritable());
     QVERIFY(taker->openNotes() & DataBase::OpenChangeTakenBack);
     QVERIFY(TestSupport::readAll(note).contains("\ntaken "));
@@ -764,25 +789,9 @@ void TestWriterClaims::takeOverOnFullDiskClaimsNothing()
     const auto unmount
         = qScopeGuard([&]() { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
     const QString path = disk + QStringLiteral("/refs.ref");
-    QList<QStringList> records;
-    Refused::buildSet(path, 2, &records);
-    if (QTest::currentTestFailed())
-        return;
-    const QString go = dir.filePath(QStringLiteral("go"));
-    const QString writerHome = dir.filePath(QStringLiteral("writer"));
-    QVERIFY(QDir().mkpath(writerHome));
-    bool stopped = false;
-    // Its third look: inside the change, its journal holding old bytes.
-    const qint64 writer = WriterFixture::startToldChild(
-        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
-    QVERIFY(writer > 0);
-    const auto endWriter = qScopeGuard([writer]() {
-        ::kill(pid_t(writer), SIGKILL);
-        TestSupport::waitChild(writer);
-    });
-    QVERIFY(stopped);
-    FileLocks::setLockFailure(ENOLCK);
-    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const Claims::StoppedWriter writer(
+        path, dir.path(), "writerclaims_writer", { QStringLiteral("3") });
+    QVERIFY(writer.stopped);
     // The disk is filled to its last byte.
     {
         QFile filler(disk + QStringLiteral("/filler"));
@@ -793,12 +802,12 @@ void TestWriterClaims::takeOverOnFullDiskClaimsNothing()
     const QStringList journals = SetJournal::journalPaths(path);
     QVERIFY(SetJournal::pending(journals));
     const QByteArray before = TestSupport::readAll(path);
-    auto taker = std::make_unique<DataBase>();
-    taker->setDatabaseFileNames(path);
-    taker->setTakeOverWriter(true);
-    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
-    QVERIFY(!taker->databaseWritable());
-    taker.reset();
+    int result = -1;
+    {
+        const auto taker = Claims::takeOver(path, &result);
+        QCOMPARE(result, 0);
+        QVERIFY(!taker->databaseWritable());
+    }
     // The records file as the writer left it: its block names it, not the taker.
     QCOMPARE(TestSupport::readAll(path), before);
     QVERIFY(SetJournal::pending(journals));
@@ -813,43 +822,26 @@ void TestWriterClaims::takeOverCutOffAfterClaimIsNotedLater()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 2, &records);
-    if (QTest::currentTestFailed())
-        return;
-    const QString go = dir.filePath(QStringLiteral("go"));
-    const QString writerHome = dir.filePath(QStringLiteral("writer"));
-    QVERIFY(QDir().mkpath(writerHome));
-    bool stopped = false;
     // Its third look: inside the change, its journal holding old bytes.
-    const qint64 writer = WriterFixture::startToldChild(
-        "writerclaims_writer", { path, writerHome, go, QStringLiteral("3") }, {}, &stopped);
-    QVERIFY(writer > 0);
-    const auto endWriter = qScopeGuard([writer]() {
-        ::kill(pid_t(writer), SIGKILL);
-        TestSupport::waitChild(writer);
-    });
-    QVERIFY(stopped);
-    FileLocks::setLockFailure(ENOLCK);
-    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const Claims::StoppedWriter writer(
+        path, dir.path(), "writerclaims_writer", { QStringLiteral("3") });
+    QVERIFY(writer.stopped);
     const QString note = SetJournal::landedWritesPath(path);
     const QStringList journals = SetJournal::journalPaths(path);
     QVERIFY(SetJournal::pending(journals));
     const QString mark = DataBase::openMarkPath(path);
     QVERIFY(QDir().mkpath(mark));
+    int result = -1;
     {
-        auto taker = std::make_unique<DataBase>();
-        taker->setDatabaseFileNames(path);
-        taker->setTakeOverWriter(true);
-        QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+        const auto taker = Claims::takeOver(path, &result);
+        QCOMPARE(result, 0);
         QVERIFY(!taker->databaseWritable());
         QVERIFY(SetJournal::pending(journals));
     }
     QVERIFY2(TestSupport::readAll(note).startsWith("taking "), TestSupport::readAll(note).constData());
     QVERIFY(QDir(mark).removeRecursively());
-    auto next = std::make_unique<DataBase>();
-    next->setDatabaseFileNames(path);
-    QCOMPARE(next->openDatabase(QIODevice::ReadWrite), 0);
+    const auto next = Claims::takeOver(path, &result, false);
+    QCOMPARE(result, 0);
     if (next->databaseWritable()) {
         QVERIFY(!SetJournal::pending(journals));
         QVERIFY2(TestSupport::readAll(note).contains("\ntaken "), TestSupport::readAll(note).constData());
@@ -865,29 +857,12 @@ void TestWriterClaims::takeOverOfIdleWriterLeavesNoNote()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 2, &records);
-    if (QTest::currentTestFailed())
-        return;
-    const QString go = dir.filePath(QStringLiteral("go"));
-    const QString writerHome = dir.filePath(QStringLiteral("writer"));
-    QVERIFY(QDir().mkpath(writerHome));
-    bool told = false;
-    const qint64 writer
-        = WriterFixture::startToldChild("writerclaims_idle", { path, writerHome, go }, {}, &told);
-    QVERIFY(writer > 0);
-    const auto endWriter = qScopeGuard([writer]() {
-        ::kill(pid_t(writer), SIGKILL);
-        TestSupport::waitChild(writer);
-    });
-    QVERIFY(told);
-    FileLocks::setLockFailure(ENOLCK);
-    const auto locks = qScopeGuard([]() { FileLocks::setLockFailure(0); });
+    const Claims::StoppedWriter writer(path, dir.path(), "writerclaims_idle");
+    QVERIFY(writer.stopped);
     QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
-    auto taker = std::make_unique<DataBase>();
-    taker->setDatabaseFileNames(path);
-    taker->setTakeOverWriter(true);
-    QCOMPARE(taker->openDatabase(QIODevice::ReadWrite), 0);
+    int result = -1;
+    const auto taker = Claims::takeOver(path, &result);
+    QCOMPARE(result, 0);
     QVERIFY(taker->databaseWritable());
     QVERIFY2(!QFileInfo::exists(SetJournal::landedWritesPath(path)),
         TestSupport::readAll(SetJournal::landedWritesPath(path)).constData());
