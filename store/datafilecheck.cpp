@@ -837,18 +837,19 @@ struct Relink {
 // whole as it is through its own chain is only named when a run leads back to the very
 // record one of its pointers reaches (the pointer may have skipped it), never linked again:
 // so is what an earlier repair leaves. A record with exactly one candidate, whose overflow
-// records no
-// other record's candidate takes and where no other record meeting it has a candidate too,
-// is linked again, and kept so only when the store then reads it whole; otherwise its
-// pointer is put back and the chain is cut as any broken one. So a check after a repair,
-// when every record reads whole through its own chain, links nothing again. Returns how
-// many were.
+// records no other record's candidate takes and where no other record meeting it has a
+// candidate too, is linked again where its letters break off at none of that chain's
+// overflow records, and kept so only when the store then reads it whole; otherwise its
+// pointer is put back and the chain is cut as any broken one (before an overflow record of
+// its walk its letters break off at). So a check after a repair, when every record reads
+// whole through its own chain, links nothing again. Returns how many were.
 int DataFileCheck::relinkFlippedPointers()
 {
     const int records = refInfo.size() - 1;
     const int overflows = ovfInfo.size() - 1;
     contestedAt.clear();
     contestedWith.clear();
+    lettersOffAt.clear();
     if (!repairing || records == 0 || overflows == 0)
         return 0;
     auto walk = [&](int n, QVector<int> chain, int* end) {
@@ -1094,6 +1095,20 @@ int DataFileCheck::relinkFlippedPointers()
         if (breakAt >= 0 && breakAt < chain.size())
             ++mended[chain[breakAt]];
     }
+    // Letters that break off at an overflow record of the chain a relink would make tell of
+    // text that is not the record's, however whole it reads: more than one pointer changed,
+    // and it is not linked. Where they break off at one its walk keeps, it is cut before it.
+    lettersOffAt.fill(0, records + 1);
+    auto lettersBreakOff = [&](const Relink& m) {
+        for (int i = 0; i < m.chain.size(); ++i) {
+            if (lettersGoOn({ m.record, m.chain.mid(0, i), m.chain[i] }) < 0) {
+                if (i < m.position)
+                    lettersOffAt[m.record] = m.chain[i];
+                return true;
+            }
+        }
+        return false;
+    };
     int count = 0;
     for (const Relink& m : found) {
         bool alone = true;
@@ -1104,7 +1119,7 @@ int DataFileCheck::relinkFlippedPointers()
         const int at = meeting(m.record);
         if (at >= 0 && mended[walked[m.record][at]] > 1)
             alone = false;
-        if (alone && relink(m.record, m.position, m.chain, m.value))
+        if (alone && !lettersBreakOff(m) && relink(m.record, m.position, m.chain, m.value))
             ++count;
     }
     return count;
@@ -2672,6 +2687,19 @@ int DataFileCheck::resolveChains()
                                  .arg(n)
                                  .arg(r);
                 sharedWith[r] = doubtWith[r];
+                ambiguous[r] = true;
+                fixOverflow(r, previous);
+                ++broken;
+                cut = true;
+                break;
+            }
+            if (r < lettersOffAt.size() && lettersOffAt[r] == n) {
+                keptLines << tr("Record [%1] would read whole with one link mended, but its "
+                                "letters break off into overflow [%2]: the text from there on "
+                                "may be another record's, so the chain of record [%1] is cut "
+                                "before it.")
+                                 .arg(r)
+                                 .arg(n);
                 ambiguous[r] = true;
                 fixOverflow(r, previous);
                 ++broken;

@@ -329,6 +329,9 @@ private:
     // it is cut before, and that other record (set for both).
     QVector<int> contestedAt;
     QVector<int> contestedWith;
+    // Per record that would read whole once relinked, but whose letters break off at an
+    // overflow record its walk keeps: that overflow record, which it is cut before.
+    QVector<int> lettersOffAt;
     // Per overflow record in use: another one in use that holds the same bytes, its link to
     // the same record included (one was written over with the other: a misdirected write),
     // or 0.

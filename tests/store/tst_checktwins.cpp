@@ -337,7 +337,7 @@ void TestCheckTwins::seededDamage_data()
     QTest::newRow("seeds 1 to 400") << 1u << 400u;
     // Seeds of a wider search where a record short of its chain, or one whose letters break off
     // into it, kept another record's overflow records as its own.
-    for (quint32 seed : { 839u, 911u, 1036u, 1098u, 1984u, 5201u })
+    for (quint32 seed : { 839u, 911u, 1036u, 1098u, 1984u, 4668u, 5201u })
         QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << seed;
     // TWINS_SEEDS=first-last runs a wider search by hand.
     if (qEnvironmentVariableIsSet("TWINS_SEEDS")) {
