@@ -366,6 +366,24 @@ bool DataBase::isDataFile(const QString& path)
     return RefHeader::fieldText(header.signature, 12) == refDataFile();
 }
 
+// The note of landed writes at path opened for appending (made where create says so), never
+// through a link and only as a regular file; null where it cannot be, with the reason in
+// *error.
+static std::unique_ptr<QFile> noteToAppend(const QString& path, bool create, int* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0666);
+    *error = fd < 0 ? errno : EINVAL;
+    auto note = std::make_unique<QFile>(path);
+    struct stat st = {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && note->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return note;
+    if (fd >= 0)
+        ::close(fd);
+    return nullptr;
+}
+
 int DataBase::openDatabase(QIODevice::OpenMode mode)
 {
     endBatch();
@@ -465,26 +483,19 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             const QByteArray noteName = QFile::encodeName(notePath);
             struct stat noteStat = {};
             takeOverNoteMade = ::lstat(noteName.constData(), &noteStat) != 0;
-            const int noteFd = ::open(noteName.constData(),
-                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-            const int noteError = errno;
-            takeOverNote = std::make_unique<QFile>(notePath);
+            int noteError = 0;
+            takeOverNote = noteToAppend(notePath, true, &noteError);
             takeOverNotePath = notePath;
             // A first line, synced before the claim, takes the room the ranges need: a full
             // disk stops the take-over here, not after the claim, when the ranges could no
             // longer be kept. The check reads no range from it.
             const QByteArray taking = "taking "
                 + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
-            const bool opened = noteFd >= 0 && ::fstat(noteFd, &noteStat) == 0
-                && S_ISREG(noteStat.st_mode)
-                && takeOverNote->open(
-                    noteFd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle);
+            const bool opened = takeOverNote != nullptr;
             const bool reserved = opened && takeOverNote->write(taking) == taking.size()
                 && takeOverNote->flush() && ::fsync(takeOverNote->handle()) == 0;
             if (!reserved) {
-                const int error = opened ? (errno ? errno : EIO) : noteFd < 0 ? noteError : EINVAL;
-                if (noteFd >= 0 && !opened)
-                    ::close(noteFd);
+                const int error = opened ? (errno ? errno : EIO) : noteError;
                 noteFailure = failureOf(notePath, error);
                 // A note this opening made holds no more than a cut line: it goes.
                 if (opened && takeOverNoteMade)
@@ -1834,16 +1845,10 @@ bool DataBase::resumeTakeOverNote(QString* why)
         = QDateTime::fromString(QString::fromLatin1(last.mid(7).trimmed()), Qt::ISODate);
     if (!when.isValid())
         return false;
-    const QByteArray name = QFile::encodeName(notePath);
-    // Never through a link: it could lead to any file.
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    const int error = errno;
-    auto note = std::make_unique<QFile>(notePath);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || !note->open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        *why = failureOf(notePath, fd < 0 ? error : EINVAL);
+    int error = 0;
+    std::unique_ptr<QFile> note = noteToAppend(notePath, false, &error);
+    if (!note) {
+        *why = failureOf(notePath, error);
         return false;
     }
     takeOverNote = std::move(note);
