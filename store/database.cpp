@@ -13,6 +13,7 @@
 #include "setjournal.h"
 #include "settings.h"
 #include "setwriter.h"
+#include "thiscomputer.h"
 #include "today.h"
 #include "verify.h"
 #include "writeaccess.h"
@@ -886,7 +887,7 @@ bool markOfRunningWriter(const QString& markPath)
     const QByteArray boot = bootId();
     // This boot's mark is this machine's whatever host name it holds (the machine may have
     // been renamed since): its process can be looked at.
-    const bool thisBoot = !boot.isEmpty() && markBoot == boot;
+    const bool thisBoot = ThisComputer::isThisBoot(markBoot);
     if (!thisBoot && QString::fromUtf8(lines.at(1).trimmed()) != QSysInfo::machineHostName())
         return true;
     // Two machines may share a host name: a mark that names its machine by id is judged by it.
@@ -898,9 +899,7 @@ bool markOfRunningWriter(const QString& markPath)
     // disk boots on its own, and its clock may be behind.
     struct stat st = {};
     if (!thisBoot && !boot.isEmpty() && !markBoot.isEmpty()) {
-        const qint64 booted = SetWriter::bootTime();
-        constexpr qint64 Grace = 120;
-        if (booted <= 0 || ::fstat(file.handle(), &st) != 0 || qint64(st.st_mtime) >= booted - Grace
+        if (::fstat(file.handle(), &st) != 0 || !ThisComputer::beganBeforeThisBoot(qint64(st.st_mtime))
             || !SetWriter::bootLogged(markBoot))
             return true;
     }

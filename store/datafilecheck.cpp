@@ -139,6 +139,7 @@ QVector<bool> DataFileCheck::checkDataFiles(const QString& name, const QString& 
     toldApart.clear();
     givenCopies.clear();
     landedRecords.clear();
+    landedNoteDone.clear();
     takenOverRecords.clear();
     takenOverTimes.clear();
     doubtSearchStopped = false;
@@ -1370,7 +1371,7 @@ void DataFileCheck::nameLandedWrites()
         }
     }
     if (writable && repairing)
-        QFile::remove(notePath);
+        landedNoteDone = notePath;
 }
 
 // Adds to names the records whose overflow chain holds an overflow record marked in reached,

@@ -183,6 +183,9 @@ public:
     // The index is to be made again: it does not find records under their keys (while it
     // has room for them), or it is another set's.
     bool indexToRemake() const { return remakeIndex; }
+    // The take-over note a check that could write has named, to be removed once its repairs
+    // (and the index's remaking) are on the disk; empty where there is none to remove.
+    QString landedNoteNamed() const { return landedNoteDone; }
     // Live records of refs (continued in ovf) that lack an entry of the index at indexPath,
     // counted within a few seconds; -1 when the index cannot be read or the count would
     // take longer.
@@ -377,6 +380,7 @@ private:
     QVector<int> landedRecords;
     QVector<int> takenOverRecords;
     QString takenOverTimes; // when, as the note says, for messages
+    QString landedNoteDone;
     // The search for chains in doubt reached its bound: the notes say so.
     bool doubtSearchStopped = false;
     bool fullIndex = false;

@@ -96,6 +96,10 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
                 || !syncHandle(ref.file().handle(), &why)))
             run.notWritten = why.isEmpty() ? ref.fileName() : why;
     }
+    // The note goes only once what it led to is on the disk: a repair that failed or was put
+    // back leaves it for the next check to name the same records.
+    if (writing && !run.stopped && run.notWritten.isEmpty() && !check.landedNoteNamed().isEmpty())
+        QFile::remove(check.landedNoteNamed());
     journal.close();
     if (report && !run.stopped)
         report(check);

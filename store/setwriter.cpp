@@ -6,6 +6,7 @@
 #include "rawbytes.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "thiscomputer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,10 +107,7 @@ QString writerText(const QByteArray& field)
 
 namespace
 {
-QByteArray thisMachineBoot;
-QByteArray thisMachineId;
 quint64 thisSpace = 0;
-qint64 thisBootTime = 0;
 QString bootLogOverride;
 // The boot this process put in the log (or found there), and the log's path then.
 QMutex bootLogGuard;
@@ -265,7 +263,7 @@ void SetWriter::setThisPidSpace(quint64 space)
 
 void SetWriter::setThisBootTime(qint64 secondsSince1970)
 {
-    thisBootTime = secondsSince1970;
+    ThisComputer::setBootTime(secondsSince1970);
 }
 
 quint64 SetWriter::thisPidSpace()
@@ -289,56 +287,23 @@ quint64 SetWriter::thisPidSpace()
 
 qint64 SetWriter::bootTime()
 {
-    if (thisBootTime != 0)
-        return thisBootTime;
-    QFile file(QStringLiteral("/proc/stat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    // A file of /proc tells no size: read until a line comes back empty.
-    for (int lines = 0; lines < 4096; ++lines) {
-        const QByteArray line = file.readLine(4096);
-        if (line.isEmpty())
-            break;
-        if (line.startsWith("btime ")) {
-            bool numeric = false;
-            const qint64 at = line.mid(6).trimmed().toLongLong(&numeric);
-            return numeric && at > 0 ? at : 0;
-        }
-    }
-    return 0;
+    return ThisComputer::bootTime();
 }
 
 void SetWriter::setThisMachine(const QByteArray& boot, const QByteArray& machine)
 {
-    thisMachineBoot = boot;
-    thisMachineId = machine;
+    ThisComputer::setBootId(boot);
+    ThisComputer::setMachineId(machine);
 }
 
 QByteArray SetWriter::machineId()
 {
-    if (!thisMachineId.isEmpty())
-        return thisMachineId;
-    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" }) {
-        QFile file(QString::fromLatin1(path));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray id = file.read(64).trimmed().toLower();
-        const bool hex = id.size() == 2 * SetWriterBytes::WriterMachineBytes
-            && std::all_of(id.cbegin(), id.cend(),
-                [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-        // All zeros is what a block without an id holds.
-        if (hex && id != QByteArray(id.size(), '0'))
-            return id;
-    }
-    return QByteArray();
+    return ThisComputer::machineId();
 }
 
 QByteArray SetWriter::bootId()
 {
-    if (!thisMachineBoot.isEmpty())
-        return thisMachineBoot;
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    return file.open(QIODevice::ReadOnly) ? file.read(64).trimmed() : QByteArray();
+    return ThisComputer::bootId();
 }
 
 bool SetWriter::processStart(qlonglong pid, QByteArray* start, bool* ended)
@@ -373,13 +338,13 @@ SetWriter SetWriter::thisProcess(bool lockless)
         process.pid = quint32(::getpid());
         bool ended = false;
         processStart(::getpid(), &process.start, &ended);
-        process.boot = bootId();
-        process.machine = machineId();
         process.host = QSysInfo::machineHostName();
         process.user = BesideFile::userName(::geteuid());
         process.pidSpace = thisPidSpace();
     }
     SetWriter w = process;
+    w.boot = bootId();
+    w.machine = machineId();
     w.since = QDateTime::currentSecsSinceEpoch();
     do
         w.session = QRandomGenerator::system()->generate64();
@@ -391,7 +356,8 @@ SetWriter SetWriter::thisProcess(bool lockless)
 // A process of this boot can be looked at; one of another machine cannot. The machine is
 // told by its id, not its host name, which two machines may share: a block of this machine
 // from another boot tells of a process that ended with that boot. A block without a machine
-// id (written before it was kept) of another boot may be another machine's of the same name.
+// id (written before it was kept) of another boot may be another machine's of the same name,
+// where this one keeps an id; where neither keeps one, the boots, the time and the log tell.
 // A machine made from this one's disk (a cloned virtual machine or card) has its id and name
 // with a boot of its own: a session that began after this boot did is of no earlier boot of
 // this machine, nor is one of a boot this machine's log does not name (the clone's clock may
@@ -400,21 +366,17 @@ SetWriter SetWriter::thisProcess(bool lockless)
 SetWriter::State SetWriter::state() const
 {
     const QByteArray here = bootId();
-    const bool thisBoot = !here.isEmpty() && boot == here;
-    if (!thisBoot) {
-        const QByteArray hereMachine = machineId();
-        // A machine cloned with its id keeps its name too, mostly: both must agree.
-        if (machine.isEmpty() || hereMachine.isEmpty() || machine != hereMachine
-            || host != QSysInfo::machineHostName())
+    if (!ThisComputer::isThisBoot(boot)) {
+        // A machine cloned with its id keeps its name too, mostly: both must agree. Where
+        // neither side keeps an id, the boots, the time and the log still tell.
+        if (!ThisComputer::sameMachine(machine) || host != QSysInfo::machineHostName())
             return Unseen;
         if (!here.isEmpty() && !boot.isEmpty()) {
-            // Two minutes' grace for a clock set at start-up: a session that began that close
-            // to this boot's start is asked about, never taken as a crash.
-            // The time alone can be wrong (a clone's clock far behind): that boot must be one
-            // this machine has logged as its own too.
-            const qint64 booted = bootTime();
-            constexpr qint64 Grace = 120;
-            return booted > 0 && since < booted - Grace && bootLogged(boot) ? Gone : Unseen;
+            // A session that began within two minutes of this boot's start is asked about,
+            // never taken as a crash (a clock set at start-up). The time alone can be wrong (a
+            // clone's clock far behind): that boot must be one this machine has logged as its
+            // own too.
+            return ThisComputer::beganBeforeThisBoot(since) && bootLogged(boot) ? Gone : Unseen;
         }
     }
     const quint64 space = thisPidSpace();

@@ -3,6 +3,7 @@
 #include "filelinks.h"
 #include "pluginsettings.h"
 #include "savefilecommit.h"
+#include "thiscomputer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
@@ -81,29 +83,17 @@ QString filled(const QString& text, const QStringList& values)
     return result;
 }
 
-// This computer ("machine id") and its boot ("machine id/boot id"): a lock file made here
-// names them, so that one left by a killed save is known for what it is and not waited for
-// again.
-QByteArray thisMachine()
-{
-    static const QByteArray machine = [] {
-        QFile file(QStringLiteral("/etc/machine-id"));
-        return file.open(QIODevice::ReadOnly) ? file.readLine(64).trimmed() : QByteArray();
-    }();
-    return machine;
-}
-
+// A lock file made here names this computer and its boot ("machine id/boot id", the id empty
+// where the system keeps none), so that one left by a killed save is known for what it is and
+// not waited for again.
 QByteArray thisBoot()
 {
-    static const QByteArray boot = [] {
-        QByteArray id = thisMachine();
-        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-        if (file.open(QIODevice::ReadOnly))
-            id += '/' + file.readLine(64).trimmed();
-        return id;
-    }();
-    return boot;
+    return ThisComputer::machineId() + '/' + ThisComputer::bootId();
 }
+
+// A save holds its lock for a moment; a lock file this old whose maker cannot be read (empty,
+// cut off by a power cut) is left by a save that ended long ago.
+constexpr qint64 longestSave = 120;
 
 // Saves of one file are taken one at a time, across processes: an advisory lock on the
 // folder, and a file "<name>.lock" made only when it is not there. The folder lock keeps
@@ -190,7 +180,8 @@ private:
                 if (lock >= 0) {
                     ::fchmod(lock, mode);
                     const bool written = ::write(lock, mark.constData(), size_t(mark.size()))
-                        == ssize_t(mark.size());
+                            == ssize_t(mark.size())
+                        && ::fsync(lock) == 0;
                     ::close(lock);
                     if (!written) {
                         ::unlink(name.constData());
@@ -237,8 +228,11 @@ private:
         if (lockMarkHook)
             lockMarkHook();
         ::fchmod(fd, mode);
+        // On the disk before it takes the lock's name: a power cut never leaves a lock that
+        // does not say who made it.
         const bool written
-            = ::write(fd, mark.constData(), size_t(mark.size())) == ssize_t(mark.size());
+            = ::write(fd, mark.constData(), size_t(mark.size())) == ssize_t(mark.size())
+            && ::fsync(fd) == 0;
         ::close(fd);
         if (!written)
             ::unlink(path.constData());
@@ -291,25 +285,34 @@ private:
         bool number = false;
         const qint64 pid = blank > 0 ? holder.left(blank).toLongLong(&number) : 0;
         if (!number || pid <= 0 || pid > 0x7fffffff || slash < blank || !holder.endsWith('\n')) {
+            // Empty or cut off: no save takes this long, so its maker has ended.
+            if (qint64(::time(nullptr)) - qint64(st->st_mtime) > longestSave) {
+                result.gone = true;
+                return result;
+            }
             result.note = fileText("It was made by the user %1 and does not say which program "
                                    "made it.")
                               .replace(QStringLiteral("%1"), owner);
             return result;
         }
         const QByteArray machine = holder.mid(blank + 1, slash - blank - 1);
-        const QByteArray boot = holder.mid(blank + 1).chopped(1);
-        const bool here = !thisMachine().isEmpty() && machine == thisMachine();
-        if (here && boot != thisBoot()) {
-            result.gone = true; // that boot has ended, and every process of it
+        const QByteArray boot = holder.mid(slash + 1).chopped(1);
+        const bool sameMachine = ThisComputer::sameMachine(machine);
+        const bool here = sameMachine && ThisComputer::isThisBoot(boot);
+        // Another boot of this computer that made the lock before this boot began: that boot
+        // has ended, and every process of it.
+        if (sameMachine && !here && ThisComputer::beganBeforeThisBoot(qint64(st->st_mtime))) {
+            result.gone = true;
             return result;
         }
         if (here && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
             result.gone = true;
             return result;
         }
-        QString text = here
-            ? fileText("It was made by process %1 of the user %2 on this computer, which still "
-                       "runs.")
+        QString text = here ? fileText("It was made by process %1 of the user %2 on this "
+                                       "computer, which still runs.")
+            : machine.isEmpty()
+            ? fileText("It was made by process %1 of the user %2 on another computer.")
             : fileText("It was made by process %1 of the user %2 on another computer (%3).");
         result.note = filled(text,
             { QString::number(pid), owner, machineName(machine) });

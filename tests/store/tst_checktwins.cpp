@@ -522,7 +522,10 @@ void TestCheckTwins::landedWriteIsNamed()
     QCOMPARE(c.notes().contains(QStringLiteral("went on writing")), noted && !taken);
     QCOMPARE(c.notes().contains(QStringLiteral("cannot be known beyond them")), taken);
     QCOMPARE(c.notes().contains(QStringLiteral("2024-05-10 09:30:00")), taken);
-    QVERIFY(!QFileInfo::exists(notePath));
+    // Named for removal once the repairs are on the disk (the check's run removes it then).
+    QCOMPARE(c.landedNoteNamed(), noted ? notePath : QString());
+    if (noted)
+        QVERIFY(QFile::remove(c.landedNoteNamed()));
     DataFileCheck second(s.ref, s.ovf, nullptr);
     s.check(&second);
     QVERIFY(second.recordsLanded().isEmpty());
@@ -574,7 +577,8 @@ void TestCheckTwins::hostileLandedNote()
     QCOMPARE(c.recordsTakenOver(), taken);
     QVERIFY2(c.notes().size() < 4000, qPrintable(QString::number(c.notes().size())));
     // A pipe is no note: it stays where it is, and no record is named for it.
-    QCOMPARE(QFileInfo(notePath).exists(), shape == 0);
+    QVERIFY(QFileInfo(notePath).exists());
+    QCOMPARE(c.landedNoteNamed().isEmpty(), shape == 0);
     QVERIFY(c.recordsLanded() == taken);
 }
 

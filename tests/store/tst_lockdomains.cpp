@@ -309,8 +309,14 @@ void TestLockDomains::machineTellsSameHostNames_data()
         const char* locks = lockless ? "without locks" : "with locks";
         QTest::addRow("another machine of this host name, %s", locks)
             << lockless << Domains::otherMachine << true << true;
+        // Where this machine keeps an id, a block without one may be another machine's; where
+        // it keeps none either, the logged earlier boot is this machine's.
         QTest::addRow("a block without machine id, %s", locks)
-            << lockless << QByteArray() << true << true;
+            << lockless << QByteArray() << true << !here.isEmpty();
+        if (here.isEmpty()) {
+            QTest::addRow("no machine id on either side, a boot it has no note of, %s", locks)
+                << lockless << QByteArray() << false << true;
+        }
         if (!here.isEmpty()) {
             QTest::addRow("this machine, an earlier boot, %s", locks)
                 << lockless << here << true << false;

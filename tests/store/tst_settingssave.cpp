@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "settingsfile.h"
 #include "testsupport.h"
+#include "thiscomputer.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utime.h>
 #include <unistd.h>
 
 // Saving the settings file whatever it holds: lines it could not read are kept aside, not
@@ -38,13 +40,16 @@ private slots:
     void pipeInPlaceRefused();
     void twoProgramsKeepEachOthersKeys_data();
     void twoProgramsKeepEachOthersKeys();
-    void lockFileOfGoneSaveRemoved();
+    void lockFileLeftOverRemoved_data();
+    void lockFileLeftOverRemoved();
+    void lockFileOfLiveSaveWaitedForThenTold_data();
     void lockFileOfLiveSaveWaitedForThenTold();
     void plantedLockFileToldNotFollowed_data();
     void plantedLockFileToldNotFollowed();
     void lockFileOfAnotherUsersLiveSaveKept();
-    void lockFileOfEarlierBootRemoved();
+    void lockFileOfAnotherUsersGoneSaveRemoved_data();
     void lockFileOfAnotherUsersGoneSaveRemoved();
+    void lockFileOfAnotherUsersGoneSaveInStickyFolder_data();
     void lockFileOfAnotherUsersGoneSaveInStickyFolder();
     void saveKilledWhileMarkingItsLock_data();
     void saveKilledWhileMarkingItsLock();
@@ -88,13 +93,34 @@ void setSaverLocks(int locks)
 // The lock file a save of this boot of this computer by process pid leaves.
 QByteArray settingsLockMark(qint64 pid)
 {
-    QFile machine("/etc/machine-id");
-    QFile boot("/proc/sys/kernel/random/boot_id");
-    const QByteArray machineId
-        = machine.open(QIODevice::ReadOnly) ? machine.readLine().trimmed() : QByteArray();
-    const QByteArray bootId
-        = boot.open(QIODevice::ReadOnly) ? boot.readLine().trimmed() : QByteArray();
-    return QByteArray::number(pid) + ' ' + machineId + '/' + bootId + '\n';
+    return QByteArray::number(pid) + ' ' + ThisComputer::machineId() + '/'
+        + ThisComputer::bootId() + '\n';
+}
+
+// A row's computer: the system's machine id, or none at all (a minimal root, most container
+// images), for this process and every child it starts.
+void useMachineId(bool withId, const QString& folder)
+{
+    const QString id = folder + "/machine-id";
+    QVERIFY(TestSupport::writeAll(id, withId ? "5f3c9e0a6b7d48e1a2c4f6b8d0e2a4c6\n" : ""));
+    QVERIFY(QFile::setPermissions(id, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ThisComputer::setMachineIdFiles({ id, folder + "/no-dbus-id" });
+}
+
+void addMachineIdColumn()
+{
+    QTest::addColumn<bool>("withId");
+}
+
+// Sets a file's times to seconds before this boot began.
+bool madeBeforeThisBoot(const QString& path, qint64 seconds = 86400)
+{
+    const qint64 booted = ThisComputer::bootTime();
+    if (booted <= 0)
+        return false;
+    struct utimbuf times;
+    times.actime = times.modtime = time_t(booted - seconds);
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
 // A second program saving keys of its own into the same settings folder; the numbers of the
@@ -404,16 +430,49 @@ void tst_SettingsSave::twoProgramsKeepEachOthersKeys()
     QCOMPARE(notes.isEmpty(), parentFailed.isEmpty());
 }
 
-void tst_SettingsSave::lockFileOfGoneSaveRemoved()
+void tst_SettingsSave::lockFileLeftOverRemoved_data()
 {
+    QTest::addColumn<bool>("withId");
+    QTest::addColumn<QString>("shape");
+    for (const bool withId : { true, false }) {
+        const char* computer = withId ? "machine id" : "no machine id";
+        for (const char* shape : { "gone process", "earlier boot", "empty, old", "cut, old" })
+            QTest::addRow("%s, %s", computer, shape) << withId << QString::fromLatin1(shape);
+    }
+}
+
+// A lock left by a save that has surely ended (killed on this boot, cut off by a power cut on
+// an earlier one, never written whole) is removed by the next save, with or without an id of
+// this computer.
+void tst_SettingsSave::lockFileLeftOverRemoved()
+{
+    QFETCH(bool, withId);
+    QFETCH(QString, shape);
+    useMachineId(withId, home->path());
+    const auto restoreId = qScopeGuard([] { ThisComputer::setMachineIdFiles({}); });
     writeIni("[system]\nplatform=nonwin\n");
     setSettingsFolderLockFailure(ENOLCK);
     const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
-    const qint64 gone = TestSupport::startChild("settingsSaver", { folder(), QStringLiteral("0") });
-    QVERIFY(gone > 0);
-    TestSupport::waitChild(gone);
-    // A save of this computer's boot killed while it held the file.
-    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", settingsLockMark(gone)));
+    const QString lock = iniPath() + ".lock";
+    if (shape == "gone process") {
+        const qint64 gone
+            = TestSupport::startChild("settingsSaver", { folder(), QStringLiteral("0") });
+        QVERIFY(gone > 0);
+        TestSupport::waitChild(gone);
+        QVERIFY(TestSupport::writeAll(lock, settingsLockMark(gone)));
+    } else if (shape == "earlier boot") {
+        // A process number that may run again now.
+        QByteArray mark = settingsLockMark(::getppid());
+        mark = mark.left(mark.indexOf('/') + 1) + "00000000-0000-0000-0000-000000000000\n";
+        QVERIFY(TestSupport::writeAll(lock, mark));
+        QVERIFY(madeBeforeThisBoot(lock));
+    } else {
+        QVERIFY(TestSupport::writeAll(
+            lock, shape.startsWith("empty") ? QByteArray() : settingsLockMark(1).left(5)));
+        struct utimbuf times;
+        times.actime = times.modtime = ::time(nullptr) - 3600;
+        QCOMPARE(::utime(QFile::encodeName(lock).constData(), &times), 0);
+    }
     {
         Settings settings;
         settings.write("files", "currentFile", QStringLiteral("/a.ref"));
@@ -424,50 +483,46 @@ void tst_SettingsSave::lockFileOfGoneSaveRemoved()
     QVERIFY(notes.isEmpty());
 }
 
+void tst_SettingsSave::lockFileOfLiveSaveWaitedForThenTold_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("fresh");
+    QTest::newRow("another computer") << QByteArray("4242 0123456789abcdef/another-boot\n")
+                                      << "another computer" << false;
+    // This computer's id and another boot, made after this boot began: a computer made from
+    // this one's disk, saving now.
+    QTest::newRow("this id, another boot, fresh")
+        << QByteArray("4242 " + ThisComputer::machineId() + "/another-boot\n")
+        << "another computer" << true;
+    // A save that has only just made its lock file where the file system has no second names.
+    QTest::newRow("empty, fresh") << QByteArray() << "does not say" << true;
+}
+
 void tst_SettingsSave::lockFileOfLiveSaveWaitedForThenTold()
 {
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, said);
     writeIni("[system]\nplatform=nonwin\n");
     setSettingsFolderLockFailure(ENOLCK);
     const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
-    // Another computer's save: whether it still runs cannot be seen, so it is never removed.
-    const QByteArray other = "4242 0123456789abcdef/another-boot\n";
-    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", other));
+    // Whether its maker still runs cannot be seen, so it is never removed.
+    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", mark));
     {
         Settings settings;
         settings.write("files", "currentFile", QStringLiteral("/a.ref"));
         QVERIFY(!settings.save());
     }
-    QCOMPARE(TestSupport::readAll(iniPath() + ".lock"), other);
+    QCOMPARE(TestSupport::readAll(iniPath() + ".lock"), mark);
     QCOMPARE(iniText(), QByteArray("[system]\nplatform=nonwin\n"));
     QVERIFY(!notes.isEmpty());
     QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
     QVERIFY(notes.at(0).reason.contains(iniPath() + ".lock"));
     // The holder is named, and the way out.
-    QVERIFY(notes.at(0).reason.contains("4242"));
-    QVERIFY(notes.at(0).reason.contains("another computer"));
+    QVERIFY2(notes.at(0).reason.contains(said), qPrintable(notes.at(0).reason));
+    if (!mark.isEmpty())
+        QVERIFY(notes.at(0).reason.contains("4242"));
     QVERIFY(notes.at(0).reason.contains("remove"));
-}
-
-void tst_SettingsSave::lockFileOfEarlierBootRemoved()
-{
-    writeIni("[system]\nplatform=nonwin\n");
-    setSettingsFolderLockFailure(ENOLCK);
-    const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
-    // A power cut inside a save: the lock names this computer on a boot that has ended,
-    // with a process number that may run again now.
-    QByteArray mark = settingsLockMark(::getppid());
-    const qsizetype slash = mark.indexOf('/');
-    QVERIFY(slash > 0);
-    mark = mark.left(slash + 1) + "00000000-0000-0000-0000-000000000000\n";
-    QVERIFY(TestSupport::writeAll(iniPath() + ".lock", mark));
-    {
-        Settings settings;
-        settings.write("files", "currentFile", QStringLiteral("/a.ref"));
-        QVERIFY(settings.save());
-    }
-    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/a.ref"));
-    QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
-    QVERIFY(notes.isEmpty());
 }
 
 void tst_SettingsSave::plantedLockFileToldNotFollowed_data()
@@ -555,10 +610,20 @@ VORN_TEST_CHILD(formatSave)
     return settings.save() ? 0 : 1;
 }
 
+void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved_data()
+{
+    addMachineIdColumn();
+    QTest::newRow("machine id") << true;
+    QTest::newRow("no machine id") << false;
+}
+
 void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to run saves as two other users");
+    QFETCH(bool, withId);
+    useMachineId(withId, home->path());
+    const auto restoreId = qScopeGuard([] { ThisComputer::setMachineIdFiles({}); });
     // A format folder shared by a group; one member's save is killed at its rename.
     const QString shared = home->path() + "/lab";
     QVERIFY(QDir().mkpath(shared));
@@ -584,10 +649,20 @@ void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveRemoved()
     QVERIFY(text.contains("by65533=1"));
 }
 
+void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveInStickyFolder_data()
+{
+    addMachineIdColumn();
+    QTest::newRow("machine id") << true;
+    QTest::newRow("no machine id") << false;
+}
+
 void tst_SettingsSave::lockFileOfAnotherUsersGoneSaveInStickyFolder()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to run saves as two other users");
+    QFETCH(bool, withId);
+    useMachineId(withId, home->path());
+    const auto restoreId = qScopeGuard([] { ThisComputer::setMachineIdFiles({}); });
     // A shared folder open to all with the sticky bit (as /tmp): only a file's owner may
     // remove or replace it, so another user's lock left by a killed save stays where it is.
     const QString shared = home->path() + "/shared";

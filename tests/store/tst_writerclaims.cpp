@@ -5,14 +5,17 @@
 #include "disktrace.h"
 #include "filelocks.h"
 #include "setidentity.h"
+#include "savefilecommit.h"
 #include "setjournal.h"
 #include "setwriter.h"
 #include "testsupport.h"
+#include "thiscomputer.h"
 #include "today.h"
 #include "writerfixture.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,9 +42,12 @@ const qint64 bootedAt = QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC).toS
 
 // This machine, with a log of its own boots of its own.
 struct ThisMachine {
-    ThisMachine()
+    // withId false: a computer whose system keeps no machine id (a minimal root, a container).
+    explicit ThisMachine(bool withId = true)
     {
-        SetWriter::setThisMachine(hereBoot, hereMachine);
+        SetWriter::setThisMachine(hereBoot, withId ? hereMachine : QByteArray());
+        if (!withId)
+            ThisComputer::setMachineIdFiles({ folder.filePath(QStringLiteral("no-machine-id")) });
         SetWriter::setThisBootTime(bootedAt);
         SetWriter::setThisPidSpace(hereSpace);
         SetWriter::setBootLogPath(logPath());
@@ -49,6 +55,7 @@ struct ThisMachine {
     ~ThisMachine()
     {
         SetWriter::setThisMachine(QByteArray(), QByteArray());
+        ThisComputer::setMachineIdFiles({});
         SetWriter::setThisBootTime(0);
         SetWriter::setThisPidSpace(0);
         SetWriter::setBootLogPath(QString());
@@ -334,40 +341,44 @@ void TestWriterClaims::writerRows_data()
     QTest::addColumn<QByteArray>("log"); // this machine's log of its boots (none: no file)
     QTest::addColumn<bool>("lockless");
     QTest::addColumn<bool>("asked"); // only read with the take-over offer; else a crash
+    QTest::addColumn<bool>("withId"); // this machine keeps an id; else neither side has one
     const qint64 after = Claims::bootedAt + 3600;
     const qint64 before = Claims::bootedAt - 86400;
     const QByteArray logged = Claims::hereBoot + "\n" + Claims::otherBoot + "\n";
     const QByteArray none;
+    for (const bool withId : { true, false })
     for (const bool lockless : { true, false }) {
-        const char* locks = lockless ? "without locks" : "with locks";
+        const QByteArray mode = QByteArray(lockless ? "without locks" : "with locks")
+            + (withId ? "" : ", no machine id");
+        const char* locks = mode.constData();
         QTest::addRow("a clone: same machine id and host, its own boot, began after this boot, %s",
             locks)
-            << Claims::otherBoot << after << quint64(0) << none << lockless << true;
+            << Claims::otherBoot << after << quint64(0) << none << lockless << true << withId;
         QTest::addRow("a clone whose writer began just before this boot, %s", locks)
-            << Claims::otherBoot << Claims::bootedAt - 30 << quint64(0) << none << lockless << true;
+            << Claims::otherBoot << Claims::bootedAt - 30 << quint64(0) << none << lockless << true << withId;
         // Its clock runs hours behind: by the time alone its session is of an earlier boot.
         QTest::addRow("a clone whose clock is far behind, %s", locks)
             << Claims::otherBoot << before << Claims::hereSpace << QByteArray(Claims::hereBoot + "\n")
-            << lockless << true;
+            << lockless << true << withId;
         QTest::addRow("a container: this boot, another process-id space, %s", locks)
-            << Claims::hereBoot << after << Claims::otherSpace << none << lockless << true;
+            << Claims::hereBoot << after << Claims::otherSpace << none << lockless << true << withId;
         QTest::addRow("an earlier boot of this machine, in its log, %s", locks)
-            << Claims::otherBoot << before << Claims::hereSpace << logged << lockless << false;
+            << Claims::otherBoot << before << Claims::hereSpace << logged << lockless << false << withId;
         QTest::addRow("an earlier boot this machine has not logged (an older version's), %s", locks)
-            << Claims::otherBoot << before << Claims::hereSpace << none << lockless << true;
+            << Claims::otherBoot << before << Claims::hereSpace << none << lockless << true << withId;
         QTest::addRow("a logged boot, but a session begun after this boot, %s", locks)
-            << Claims::otherBoot << after << Claims::hereSpace << logged << lockless << true;
+            << Claims::otherBoot << after << Claims::hereSpace << logged << lockless << true << withId;
         QTest::addRow("a log whose last line was cut off, %s", locks)
             << Claims::otherBoot << before << Claims::hereSpace
-            << QByteArray(Claims::hereBoot + "\n" + Claims::otherBoot) << lockless << true;
+            << QByteArray(Claims::hereBoot + "\n" + Claims::otherBoot) << lockless << true << withId;
         QTest::addRow("a damaged log, %s", locks)
             << Claims::otherBoot << before << Claims::hereSpace
             << QByteArray(Claims::otherBoot.left(20) + QByteArray("\n\0\0", 3) + Claims::otherBoot + "x\n")
-            << lockless << true;
+            << lockless << true << withId;
         QTest::addRow("this boot and space, its process gone, %s", locks)
-            << Claims::hereBoot << after << Claims::hereSpace << none << lockless << false;
+            << Claims::hereBoot << after << Claims::hereSpace << none << lockless << false << withId;
         QTest::addRow("this boot, a block of an earlier version, its process gone, %s", locks)
-            << Claims::hereBoot << after << quint64(0) << none << lockless << false;
+            << Claims::hereBoot << after << quint64(0) << none << lockless << false << withId;
     }
 }
 
@@ -383,7 +394,8 @@ void TestWriterClaims::writerRows()
     QFETCH(QByteArray, log);
     QFETCH(bool, lockless);
     QFETCH(bool, asked);
-    const Claims::ThisMachine here;
+    QFETCH(bool, withId);
+    const Claims::ThisMachine here(withId);
     if (!log.isEmpty()) {
         QVERIFY(QDir().mkpath(QFileInfo(here.logPath()).path()));
         QVERIFY(TestSupport::writeAll(here.logPath(), log));
@@ -398,7 +410,7 @@ void TestWriterClaims::writerRows()
     w.uid = quint32(::geteuid());
     w.user = BesideFile::userName(::geteuid());
     w.host = QSysInfo::machineHostName();
-    w.machine = Claims::hereMachine;
+    w.machine = withId ? Claims::hereMachine : QByteArray();
     w.boot = boot;
     w.since = since;
     w.pid = Claims::endedPid();
@@ -542,6 +554,7 @@ void TestWriterClaims::takeOverBeforeEachWrite()
     int noted = 0;
     int journaled = 0;
     QVector<int> namedEver;
+    int failedSyncs = 0;
     for (int stopAt = 1; stopAt < 64; ++stopAt) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("refs.ref"));
@@ -605,6 +618,26 @@ void TestWriterClaims::takeOverBeforeEachWrite()
                      [](const QByteArray& l) { return l.isEmpty() || l.startsWith("taking "); })
                 || noteText.isEmpty(),
             noteText.constData());
+        // A check whose repairs cannot be put on the disk (a failed sync) puts them back and
+        // leaves the note: the next check names the same records.
+        QVector<int> namedBeforeFailure;
+        bool failedWithNote = false;
+        if (QFileInfo::exists(note)) {
+            setSyncOverride([](int) {
+                errno = EIO;
+                return false;
+            });
+            const auto restoreSync = qScopeGuard([] { setSyncOverride(nullptr); });
+            const DataFileCheckRun failed = runDataFileCheck(path, QIODevice::ReadWrite, true,
+                QIODevice::ReadWrite, path, dir.path(), [&namedBeforeFailure](const DataFileCheck& c) {
+                    namedBeforeFailure = c.recordsTakenOver();
+                });
+            if (!failed.notWritten.isEmpty()) {
+                QVERIFY2(QFileInfo::exists(note), qPrintable(failed.notWritten));
+                failedWithNote = true;
+                ++failedSyncs;
+            }
+        }
         QVector<int> named;
         const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
             QIODevice::ReadWrite, path, dir.path(),
@@ -612,6 +645,8 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         QVERIFY(run.checked);
         QCOMPARE(run.results, QVector<bool>(4, true));
         QVERIFY(!QFileInfo::exists(note));
+        if (failedWithNote)
+            QCOMPARE(named, namedBeforeFailure);
         // The writer wrote nothing late: only what its journal could reach is named, its own
         // record and what the taker wrote past where the writer's change began (or on
         // overflow records past it); never a record neither of them wrote.
@@ -637,6 +672,7 @@ void TestWriterClaims::takeOverBeforeEachWrite()
     QVERIFY(noted >= 1);
     QVERIFY(journaled >= 1);
     QVERIFY(stops >= 3);
+    QVERIFY(failedSyncs >= 1);
 }
 
 // A writer taken over inside its save, stopped right before one of its writes, after its look

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "thiscomputer.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -244,6 +246,11 @@ int runChildFromArguments(int argc, char** argv)
         if (setuid(uid_t(std::strtol(uid, nullptr, 10))) != 0)
             return 124;
     }
+    // The computer the parent took itself for (its places for the machine id).
+    if (const char* files = std::getenv("VORN_TEST_CHILD_MACHINE_ID_FILES"))
+        ThisComputer::setMachineIdFiles(
+            QString::fromLocal8Bit(files).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    ::unsetenv("VORN_TEST_CHILD_MACHINE_ID_FILES");
     ::unsetenv("VORN_TEST_CHILD_FILE_LIMIT");
     ::unsetenv("VORN_TEST_CHILD_GID");
     ::unsetenv("VORN_TEST_CHILD_UID");
@@ -275,6 +282,9 @@ qint64 startChild(const char* name, const QStringList& arguments, const ChildOpt
         if (std::strncmp(*e, "VORN_TEST_CHILD_", 16) != 0)
             environment << QByteArray(*e);
     }
+    if (ThisComputer::machineIdFiles() != ThisComputer::systemMachineIdFiles())
+        environment << "VORN_TEST_CHILD_MACHINE_ID_FILES="
+                + ThisComputer::machineIdFiles().join(QLatin1Char('\n')).toLocal8Bit();
     if (options.fileLimit >= 0)
         environment << "VORN_TEST_CHILD_FILE_LIMIT=" + QByteArray::number(options.fileLimit);
     if (options.gid >= 0)
