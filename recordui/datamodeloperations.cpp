@@ -383,6 +383,18 @@ QVector<bool> DataModel::checkDataFiles(
         journalNotes << tr("The repairs could not be written to the disk (%1): the "
                            "data files are as they were before the check.")
                             .arg(run.notWritten);
+    // Damage found where no copy of the files as found could be kept: nothing was repaired.
+    if (!run.notKept.isEmpty() && !lastCheckReport.isEmpty())
+        lastCheckReport = tr("The data files could not be copied as they are before the "
+                             "repairs (%1), so nothing has been repaired.\nFound: damage "
+                             "described in %2.\nMake room for a copy of the data files and "
+                             "run this check again.")
+                              .arg(run.notKept,
+                                  QDir::toNativeSeparators(folder + QStringLiteral("/overflow.log")));
+    if (!run.keptCopy.isEmpty())
+        journalNotes << tr("The data files as the check found them are kept in %1: whatever "
+                           "the repairs changed can be taken from there.")
+                            .arg(QDir::toNativeSeparators(run.keptCopy));
     if (run.checked && !journalNotes.isEmpty()) {
         journalNotes.prepend(lastCheckNotes);
         lastCheckNotes = journalNotes.join(QLatin1Char('\n')).trimmed();

@@ -8,6 +8,84 @@
 #include "setjournal.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// Copies from into a new file to, synced; false with why when it could not be made whole.
+bool copySynced(const QString& from, const QString& to, QString* why)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(from), in.errorString());
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError || !out.flush()) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), out.errorString());
+        return false;
+    }
+    QString reason;
+    if (!syncHandle(out.handle(), &reason)) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), reason);
+        return false;
+    }
+    return true;
+}
+
+// Keeps the set's files as they are now in a new folder "checked/<set> <time>" of the
+// settings folder, synced before the check writes anything; the folder, or empty with why.
+QString keepAsFound(const QString& settingsFolder, const QStringList& files, QString* why)
+{
+    const QString parent = settingsFolder + QStringLiteral("/checked");
+    if (!QDir().mkpath(parent)) {
+        *why = QCoreApplication::translate("DataBase", "%1 could not be made")
+                   .arg(QDir::toNativeSeparators(parent));
+        return QString();
+    }
+    const QString base = QFileInfo(files.first()).completeBaseName() + QLatin1Char(' ')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
+    QString folder;
+    // Never into a folder an earlier check made: each name is taken once.
+    for (int n = 1; n < 1000 && folder.isEmpty(); ++n) {
+        const QString candidate
+            = parent + QLatin1Char('/') + base + (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString());
+        if (QDir().mkdir(candidate))
+            folder = candidate;
+    }
+    if (folder.isEmpty()) {
+        *why = QCoreApplication::translate("DataBase", "no folder could be made in %1")
+                   .arg(QDir::toNativeSeparators(parent));
+        return QString();
+    }
+    for (const QString& file : files) {
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            continue;
+        if (!copySynced(file, folder + QLatin1Char('/') + QFileInfo(file).fileName(), why)) {
+            QDir(folder).removeRecursively();
+            return QString();
+        }
+    }
+    syncFolder(folder);
+    syncFolder(parent);
+    return folder;
+}
+} // namespace
 
 DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mode, bool indexed,
     QIODevice::OpenMode indexMode, const QString& name, const QString& folder,
@@ -33,7 +111,13 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
     }
     // Files a cut-off change left as they are, with its journal beside them, are only
     // examined: a repair would build on them, and its journal would take the other's place.
-    const bool writing = mode == QIODevice::ReadWrite && run.notPutBack.isEmpty();
+    bool writing = mode == QIODevice::ReadWrite && run.notPutBack.isEmpty();
+    // What the check may change is kept first; where it cannot be, nothing is repaired.
+    if (writing) {
+        run.keptCopy = keepAsFound(
+            folder, { refPath, ovf.fileName(), writeIndex ? idx.fileName() : QString() }, &run.notKept);
+        writing = !run.keptCopy.isEmpty();
+    }
     if (!writing) {
         mode = QIODevice::ReadOnly;
         indexMode = QIODevice::ReadOnly;
@@ -95,6 +179,15 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
                     SetIdentity::StateAt)
                 || !syncHandle(ref.file().handle(), &why)))
             run.notWritten = why.isEmpty() ? ref.fileName() : why;
+    }
+    // A copy of files the check left as they were is no use: only one of repaired files
+    // stays.
+    const bool repaired = writing && !run.stopped && run.notWritten.isEmpty()
+        && (run.results != QVector<bool>(4, true) || check.indexToRemake()
+            || !check.notes().isEmpty());
+    if (!run.keptCopy.isEmpty() && !repaired) {
+        QDir(run.keptCopy).removeRecursively();
+        run.keptCopy.clear();
     }
     // The note goes only once what it led to is on the disk: a repair that failed or was put
     // back leaves it for the next check to name the same records.

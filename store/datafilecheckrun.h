@@ -22,6 +22,11 @@ struct DataFileCheckRun {
     // Stopped through progress before its end: what it had repaired was put back (unless
     // notWritten says why not), and the results say nothing.
     bool stopped = false;
+    // Where the set's files as the check found them are kept, when it repaired anything: a
+    // folder of their own that no later check writes into, so that every cut can be undone.
+    QString keptCopy;
+    // Why the files as found could not be kept: then nothing was repaired.
+    QString notKept;
 };
 
 // The data-file check of the set whose records file is refPath, on files the caller's store

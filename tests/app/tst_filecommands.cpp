@@ -931,12 +931,17 @@ void tst_FileCommands::checkListsWhatTheFilesHold()
     asked.clear();
     window.checkDatabase();
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked[0].text,
-        QStringLiteral("Some corruptions found but fixed successfully.\n\n"
-                       "These records were marked deleted in the data file, but the list of "
-                       "deleted records did not hold them (a deletion was cut off). They are "
-                       "now among the deleted records, and Restore deleted records brings them "
-                       "back: 2 (\"Title 2\")."));
+    // The files as found are kept, and the message says where.
+    const QString checked = QDir::toNativeSeparators(Settings::programDataDir() + "/checked/");
+    QVERIFY2(asked[0].text.startsWith(
+                 QStringLiteral("Some corruptions found but fixed successfully.\n\n"
+                                "These records were marked deleted in the data file, but the list of "
+                                "deleted records did not hold them (a deletion was cut off). They are "
+                                "now among the deleted records, and Restore deleted records brings them "
+                                "back: 2 (\"Title 2\").\nThe data files as the check found them are "
+                                "kept in ")
+                 + checked + "cutoff "),
+        qPrintable(asked[0].text));
     QCOMPARE(model->recordNumber(), 3);
     QCOMPARE(model->rowCount(), 4);
     QCOMPARE(model->deletedNumber(), 1);

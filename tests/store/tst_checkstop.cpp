@@ -6,6 +6,7 @@
 #include "testsupport.h"
 #include "today.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -52,6 +53,7 @@ private slots:
     void cleanup() { Today::set(QDate()); }
     void progressRunsToTheEnd();
     void stoppedAnywhereChangesNothing();
+    void filesAsFoundKept();
 };
 
 // Told often, never backwards, and up to the whole at the end.
@@ -119,6 +121,53 @@ void TestCheckStop::stoppedAnywhereChangesNothing()
     const DataFileCheckRun again = runDataFileCheck(
         path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, dir.path());
     QCOMPARE(again.results.value(2), true);
+}
+
+// A check that repairs keeps the files as it found them, byte for byte, in a folder of their
+// own that a later check never writes into; a check of sound files keeps none; where no copy
+// can be made, nothing is repaired.
+void TestCheckStop::filesAsFoundKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const QString settings = dir.filePath(QStringLiteral("settings"));
+    QVERIFY(QDir().mkpath(settings));
+    const DataFileCheckRun sound = runDataFileCheck(
+        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    QVERIFY(sound.keptCopy.isEmpty());
+    QVERIFY(sound.notKept.isEmpty());
+    QCOMPARE(QDir(settings + "/checked").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+
+    QVERIFY(CheckStop::damage(path));
+    const QByteArrayList before = Refused::snapshot(path);
+    // No room for the copy (a file where its folder would go): nothing is repaired.
+    QVERIFY(QDir(settings + "/checked").removeRecursively());
+    QVERIFY(TestSupport::writeAll(settings + "/checked", "in the way"));
+    const DataFileCheckRun refused = runDataFileCheck(
+        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    QVERIFY(refused.keptCopy.isEmpty());
+    QVERIFY(!refused.notKept.isEmpty());
+    QCOMPARE(Refused::snapshot(path), before);
+    QVERIFY(QFile::remove(settings + "/checked"));
+
+    const DataFileCheckRun run = runDataFileCheck(
+        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    QVERIFY(!run.keptCopy.isEmpty());
+    QVERIFY(Refused::snapshot(path) != before);
+    const QString kept = run.keptCopy + "/refs.ref";
+    QCOMPARE(Refused::snapshot(kept), before);
+    // A second damage and check: a new folder, the first copy untouched.
+    QVERIFY(CheckStop::damage(path));
+    const DataFileCheckRun second = runDataFileCheck(
+        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    QVERIFY(!second.keptCopy.isEmpty());
+    QVERIFY(second.keptCopy != run.keptCopy);
+    QCOMPARE(Refused::snapshot(kept), before);
+    QCOMPARE(QDir(settings + "/checked").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
 VORN_TEST_GUILESS_MAIN(TestCheckStop)

@@ -623,9 +623,18 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         QVector<int> namedBeforeFailure;
         bool failedWithNote = false;
         if (QFileInfo::exists(note)) {
-            setSyncOverride([](int) {
-                errno = EIO;
-                return false;
+            // The set's own files fail to sync; the check's copy of them as found does not.
+            static QByteArray failing;
+            failing = QFile::encodeName(QFileInfo(path).canonicalFilePath()).chopped(4);
+            setSyncOverride([](int fd) {
+                char target[4096] = {};
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+                const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+                if (n > 0 && QByteArray(target, int(n)).startsWith(failing + '.')) {
+                    errno = EIO;
+                    return false;
+                }
+                return ::fsync(fd) == 0;
             });
             const auto restoreSync = qScopeGuard([] { setSyncOverride(nullptr); });
             const DataFileCheckRun failed = runDataFileCheck(path, QIODevice::ReadWrite, true,
