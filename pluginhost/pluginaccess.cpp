@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -151,50 +152,69 @@ private:
         return problem;
     }
 
+    // Into the first place that takes it: a full or read-only temporary folder gives way
+    // to the next, and the copies made before stay where they are.
     QString write(const QString& fileName, const QByteArray& bytes, QString* problem)
     {
-        if (!folder && !makeFolder()) {
-            *problem = told("no private folder could be made to load it from");
-            return QString();
+        QString why = told("no private folder could be made to load it from");
+        for (;;) {
+            if (!folder && !nextFolder())
+                break;
+            const QString copy = writeIn(folder->path(), fileName, bytes, &why);
+            if (!copy.isEmpty())
+                return copy;
+            folder = nullptr;
         }
+        *problem = why;
+        return QString();
+    }
+
+    QString writeIn(
+        const QString& base, const QString& fileName, const QByteArray& bytes, QString* problem)
+    {
         // A folder per copy keeps the file's own name, which the plug-in's checks expect.
-        const QString place = folder->path() + QLatin1Char('/') + QString::number(++count);
+        const QString place = base + QLatin1Char('/') + QString::number(++count);
         const QString copy = place + QLatin1Char('/') + fileName;
         bool written = ::mkdir(QFile::encodeName(place).constData(), 0700) == 0;
+        int error = errno;
         if (written) {
             const int fd = ::open(QFile::encodeName(copy).constData(),
                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500);
             written = fd >= 0;
+            error = errno;
             qint64 done = 0;
             while (written && done < bytes.size()) {
                 const ssize_t put
                     = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
                 if (put < 0 && errno == EINTR)
                     continue;
+                error = put == 0 ? ENOSPC : errno;
                 written = put > 0;
                 done += put > 0 ? put : 0;
             }
-            if (fd >= 0 && ::close(fd) != 0)
+            if (fd >= 0 && ::close(fd) != 0) {
+                error = errno;
                 written = false;
+            }
         }
-        if (!written) {
-            *problem = told("it could not be copied to load it (%1)")
-                           .arg(QString::fromLocal8Bit(strerror(errno)));
-            QDir(place).removeRecursively();
-            return QString();
-        }
-        return copy;
+        if (written)
+            return copy;
+        *problem = told("it could not be copied to load it (%1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(error)));
+        QDir(place).removeRecursively();
+        return QString();
     }
 
-    // Owner-only, on a file system that lets libraries run.
-    bool makeFolder()
+    // The next place, owner-only, on a file system that lets libraries run.
+    bool nextFolder()
     {
         QStringList bases { QDir::tempPath() };
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (!runtime.isEmpty())
             bases << runtime;
         bases << QDir::homePath();
-        for (const QString& base : bases) {
+        while (tried < bases.size()) {
+            const QString base = bases.at(tried++);
             struct statvfs system;
             if (::statvfs(QFile::encodeName(base).constData(), &system) != 0
                 || (system.f_flag & ST_NOEXEC) != 0)
@@ -202,7 +222,8 @@ private:
             auto candidate
                 = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vorn-plugins-XXXXXX"));
             if (candidate->isValid()) {
-                folder = std::move(candidate);
+                folder = candidate.get();
+                folders.push_back(std::move(candidate));
                 return true;
             }
         }
@@ -210,7 +231,9 @@ private:
     }
 
     QMutex lock;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    QTemporaryDir* folder = nullptr; // where copies go now
+    int tried = 0; // places tried so far
     QHash<QString, QString> made;
     int count = 0;
 };
