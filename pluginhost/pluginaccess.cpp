@@ -83,10 +83,10 @@ QString metadataProblem(const QString& kind, const QString& path, const QString&
 constexpr qint64 LargestPlugin = qint64(256) << 20;
 
 // Libraries run from private copies of the bytes the checks read, one copy per build of a
-// file: the loader keeps a library mapped after it is unloaded, so code loaded from the
-// plug-in folder itself would change under the program when the file is rewritten in place,
-// and a file replaced by rename would never be loaded again under its name. A newer build
-// is a new copy, used from its next use on.
+// file (its path and content): the loader keeps a library mapped after it is unloaded, so
+// code loaded from the plug-in folder itself would change under the program when the file
+// is rewritten in place, and a file replaced by rename would never be loaded again under its
+// name. A newer build is a new copy, used from its next use on.
 class PrivateCopies
 {
 public:
@@ -99,15 +99,25 @@ public:
         if (!problem->isEmpty())
             return QString();
         const QString fileName = QFileInfo(path).fileName();
-        const QString key = fileName + QLatin1Char('/')
-            + QString::fromLatin1(
-                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        // One copy per file and build: a library keeps its statics from use to use, as it
+        // did when it was loaded from its own file, and another file is another library.
+        const QByteArray build = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        const QString key = path + QLatin1Char('\n') + QString::fromLatin1(build.toHex());
         QString copy = made.value(key);
         if (copy.isEmpty()) {
             copy = write(fileName, bytes, problem);
-            if (copy.isEmpty())
-                return QString();
-            made.insert(key, copy);
+            if (copy.isEmpty()) {
+                // No place takes a copy (a full disk, a file size limit): the file itself is
+                // loaded, as before there were copies, unless another build of it was loaded
+                // from it, whose code a rewritten file would change.
+                const auto loaded = inPlace.constFind(path);
+                if (loaded != inPlace.constEnd() && *loaded != build)
+                    return QString();
+                inPlace.insert(path, build);
+                copy = path;
+            } else {
+                made.insert(key, copy);
+            }
         }
         // What runs must pass the checks that read the file itself.
         *problem = metadataProblem(kind, copy, QFileInfo(path).baseName());
@@ -157,13 +167,13 @@ private:
     QString write(const QString& fileName, const QByteArray& bytes, QString* problem)
     {
         QString why = told("no private folder could be made to load it from");
-        for (;;) {
-            if (!folder && !nextFolder())
-                break;
-            const QString copy = writeIn(folder->path(), fileName, bytes, &why);
+        for (const QString& base : bases()) {
+            QTemporaryDir* place = placeIn(base);
+            if (place == nullptr)
+                continue;
+            const QString copy = writeIn(place->path(), fileName, bytes, &why);
             if (!copy.isEmpty())
                 return copy;
-            folder = nullptr;
         }
         *problem = why;
         return QString();
@@ -205,36 +215,40 @@ private:
         return QString();
     }
 
-    // The next place, owner-only, on a file system that lets libraries run.
-    bool nextFolder()
+    static QStringList bases()
     {
-        QStringList bases { QDir::tempPath() };
+        QStringList places { QDir::tempPath() };
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (!runtime.isEmpty())
-            bases << runtime;
-        bases << QDir::homePath();
-        while (tried < bases.size()) {
-            const QString base = bases.at(tried++);
-            struct statvfs system;
-            if (::statvfs(QFile::encodeName(base).constData(), &system) != 0
-                || (system.f_flag & ST_NOEXEC) != 0)
-                continue;
-            auto candidate
-                = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vorn-plugins-XXXXXX"));
-            if (candidate->isValid()) {
-                folder = candidate.get();
-                folders.push_back(std::move(candidate));
-                return true;
-            }
-        }
-        return false;
+            places << runtime;
+        places << QDir::homePath();
+        return places;
+    }
+
+    // This program's folder in base, owner-only, made once, on a file system that lets
+    // libraries run; null where there is none.
+    QTemporaryDir* placeIn(const QString& base)
+    {
+        if (QTemporaryDir* made = places.value(base))
+            return made;
+        struct statvfs system;
+        if (::statvfs(QFile::encodeName(base).constData(), &system) != 0
+            || (system.f_flag & ST_NOEXEC) != 0)
+            return nullptr;
+        auto candidate
+            = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vorn-plugins-XXXXXX"));
+        if (!candidate->isValid())
+            return nullptr;
+        places.insert(base, candidate.get());
+        folders.push_back(std::move(candidate));
+        return folders.back().get();
     }
 
     QMutex lock;
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
-    QTemporaryDir* folder = nullptr; // where copies go now
-    int tried = 0; // places tried so far
+    QHash<QString, QTemporaryDir*> places; // by the folder they were made in
     QHash<QString, QString> made;
+    QHash<QString, QByteArray> inPlace; // files loaded themselves, with the build loaded
     int count = 0;
 };
 

@@ -435,8 +435,12 @@ void TestAddinCommands::updateReadsReplyIntoEditor()
             getNameVolPage(source, 18, journal), getNameVolPage(source, 19, journal),
             getNameVolPage(source, 21, journal), "2001" }));
     QCOMPARE(calls.at(1), QStringLiteral("reply"));
-    // The update add-in stays loaded.
-    QVERIFY(QPluginLoader(updatePath).isLoaded());
+    // The update add-in stays loaded, from a private copy: the file in the add-in folder
+    // may be replaced meanwhile.
+    const QByteArray maps = TestSupport::readAll(QStringLiteral("/proc/self/maps"));
+    QVERIFY(!maps.contains(QFile::encodeName(updatePath)));
+    QVERIFY(maps.contains("/vorn-plugins-"));
+    QVERIFY(maps.contains("/libfixtureaddin.so"));
 }
 
 void TestAddinCommands::updateProxyArguments_data()
