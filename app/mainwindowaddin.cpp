@@ -39,12 +39,21 @@ bool addinQuery(RecordView* view, DataModel* model, tagDataItems* record)
     return true;
 }
 
-// The add-in of the function, checked again as a plug-in of the add-in folder.
-AddinInterface* loadAddin(QPluginLoader& loader, const QString& function)
+// The add-in of the function, checked again as a plug-in of the add-in folder; when it is
+// refused, refusal names it and says why.
+AddinInterface* loadAddin(QPluginLoader& loader, const QString& function, QString* refusal)
 {
     const tagAddin addin = Addin::addinRecord(function);
-    if (addin.path.isEmpty() || !PluginAccess::open(loader, QStringLiteral("addin"), addin.path))
+    if (addin.path.isEmpty()) {
+        *refusal = MainWindow::tr("No add-in is registered for this command.");
         return nullptr;
+    }
+    QString problem;
+    if (!PluginAccess::open(
+            loader, QStringLiteral("addin"), addin.path, nullptr, nullptr, nullptr, &problem)) {
+        *refusal = PluginAccess::refusal(addin.path, problem);
+        return nullptr;
+    }
     return static_cast<AddinInterface*>(
         PluginAccess::kindInterface(loader.instance(), QStringLiteral("addin")));
 }
@@ -119,9 +128,12 @@ QString MainWindow::addinReadUpdate(tagDataItems* record, bool useUID)
     // The loader is dropped without unloading: the update add-in stays in memory, and
     // later updates reach the same object.
     QPluginLoader loader;
-    AddinInterface* addin = loadAddin(loader, QStringLiteral("update"));
-    if (!addin)
+    QString refusal;
+    AddinInterface* addin = loadAddin(loader, QStringLiteral("update"), &refusal);
+    if (!addin) {
+        Messages::information(this, tr("Updating current record by retrieving database."), refusal);
         return QString();
+    }
     QString host;
     int port = 0;
     QString user;
@@ -159,7 +171,8 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
 {
     const tagAddin addin = Addin::addinRecord(QStringLiteral("update"));
     tagPlugin plugin;
-    plugin.path = PluginAccess::readerPath(addin.setting, QFileInfo(addin.path).suffix());
+    QString refusal;
+    plugin.path = PluginAccess::readerPath(addin.setting, QFileInfo(addin.path).suffix(), &refusal);
     plugin.showOption = options.value(5);
     tagDataItems record;
     model->clearItems(&record, 0);
@@ -167,6 +180,8 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
     {
         // Dropping the source unloads the reader.
         PluginImport source(model, &plugin, this);
+        if (refusal.isEmpty())
+            refusal = source.failureDetail();
         // The reader learns the user's field separators, as in an import run.
         QString dataFile = dataFilePath;
         QString folder = settingsFolder;
@@ -175,8 +190,9 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
     }
     const QString title = tr("Updating the current record.");
     if (answer == -2) {
-        Messages::information(
-            this, title, tr("Updating failure (Plugin is not installed properly."));
+        Messages::information(this, title,
+            refusal.isEmpty() ? tr("Updating failure (Plugin is not installed properly.")
+                              : refusal + QLatin1Char('\n') + tr("Nothing was changed."));
         return;
     }
     if (answer < 0) {
@@ -232,9 +248,12 @@ void MainWindow::addinShow()
     if (!addinQuery(recordView, model, &query))
         return;
     QPluginLoader loader;
-    AddinInterface* addin = loadAddin(loader, QStringLiteral("show"));
-    if (!addin)
+    QString refusal;
+    AddinInterface* addin = loadAddin(loader, QStringLiteral("show"), &refusal);
+    if (!addin) {
+        Messages::information(this, tr("Showing the record in the database"), refusal);
         return;
+    }
     addin->start(&query, model->useUID(), this);
     loader.unload();
 }

@@ -1597,6 +1597,8 @@ void MainWindow::indexfind()
 
 void MainWindow::replace()
 {
+    if (LongCommand::running())
+        return;
     const QModelIndex index = listView->currentIndex();
     if (!updateRecord())
         return;

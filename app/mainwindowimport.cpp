@@ -275,6 +275,12 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
                 this, importTitle, CodeCheckText::refusal(file, dialog.sourceCodeCheck()));
             return -1;
         }
+        // A plug-in refused at its use is named with the reason, as the chooser names it.
+        if (failure == ImportSource::LoadFailed && !dialog.sourceFailureDetail().isEmpty()) {
+            Messages::information(this, importTitle,
+                dialog.sourceFailureDetail() + QLatin1Char('\n') + tr("No record was read."));
+            return -1;
+        }
         if (failure == ImportSource::LoadFailed || failure == ImportSource::OptionsRefused) {
             Messages::information(this, importTitle,
                 tr("The plugin cannot be used: it does not load, or it is not a valid plugin "
@@ -364,12 +370,14 @@ void MainWindow::addinImport()
 
     tagPlugin plugin;
     // The reader stays inside PlugIns/import, whatever the add-in's setting says.
-    plugin.path = PluginAccess::readerPath(addin.setting, QFileInfo(addin.path).suffix());
+    QString refused;
+    plugin.path = PluginAccess::readerPath(addin.setting, QFileInfo(addin.path).suffix(), &refused);
     plugin.showOption = options.value(2);
     if (plugin.path.isEmpty()) {
         Messages::information(this, addinTitle,
             tr("The add-in names no usable import plugin inside the plugin folder:\n%1")
-                .arg(addin.setting));
+                    .arg(addin.setting)
+                + QLatin1Char('\n') + refused);
         return;
     }
 

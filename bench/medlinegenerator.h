@@ -15,6 +15,13 @@
 namespace MedlineGenerator
 {
 
+// Where given names break into parts: compiled once, not for every author of every record.
+inline const QRegularExpression& nameBreak()
+{
+    static const QRegularExpression pattern(QStringLiteral("[ -]"));
+    return pattern;
+}
+
 // Wraps "TAG - text" at column 80 with continuation lines of six blanks.
 inline QByteArray field(const char* tag, const QString& text)
 {
@@ -62,7 +69,7 @@ inline QByteArray record(int n)
         const QString names = QLatin1String(given[(n / 3 + a) % 10]);
         out += field("FAU -", family + QStringLiteral(", ") + names);
         QString initials;
-        for (const QString& part : names.split(QRegularExpression(QStringLiteral("[ -]"))))
+        for (const QString& part : names.split(nameBreak()))
             initials += part.left(1);
         out += field("AU  -", family + QLatin1Char(' ') + initials);
     }
@@ -166,7 +173,7 @@ inline QByteArray realRecord(int n)
         const QString names = QString::fromUtf8(given[pick(n, a + 303, 16)]);
         out += field("FAU -", family + QStringLiteral(", ") + names);
         QString initials;
-        for (const QString& part : names.split(QRegularExpression(QStringLiteral("[ -]"))))
+        for (const QString& part : names.split(nameBreak()))
             initials += part.left(1);
         out += field("AU  -", family + QLatin1Char(' ') + initials);
         if (a % 4 == 0)

@@ -4,6 +4,7 @@
 #include "dialogbuttons.h"
 #include "findcommand.h"
 #include "helpbrowser.h"
+#include "longcommand.h"
 #include "messages.h"
 #include "search.h"
 #include "searchtree.h"
@@ -163,7 +164,15 @@ void ReplaceDialog::startFind()
     question += tr("Start replacing [%1] with [%2]?").arg(findText, replacement);
     const QString title = tr("Replace strings in %1").arg(model->itemHeader(item));
     if (Messages::question(this, title, question) == QMessageBox::Ok) {
-        search.execReplace(item, findText, replacement, selectedOnly);
+        {
+            // Events are handled between records, and Cancel stops there: each record is
+            // written whole or not at all.
+            LongCommand command(
+                this, tr("Replacing strings in the records..."), model->recordNumber(), true);
+            search.setStepCheck([&command](int done) { return command.step(done); });
+            search.execReplace(item, findText, replacement, selectedOnly);
+            search.setStepCheck(nullptr);
+        }
         const ReplaceReport& report = search.replaceReport();
         Settings().write(
             QStringLiteral("find"), QStringLiteral("replaceSelectedOnly"), selectedOnly);
@@ -176,6 +185,10 @@ void ReplaceDialog::startFind()
 void ReplaceDialog::reportLeftUnchanged(const ReplaceReport& report, int item)
 {
     QStringList lines;
+    if (report.stopped)
+        lines << tr("The replacement was stopped: %1 records were changed; %2 records were not "
+                    "reached and are unchanged.")
+                     .arg(QString::number(report.written), QString::number(report.notReached));
     if (report.tooLong > 0)
         lines << tr("%1 records were left unchanged: the new text would not fit in the item.")
                      .arg(report.tooLong);

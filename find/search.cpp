@@ -76,6 +76,11 @@ int Search::execReplace(
     return engine.execReplace(item, find, replacement, selectedOnly);
 }
 
+void Search::setStepCheck(std::function<bool(int)> check)
+{
+    engine.onStep = std::move(check);
+}
+
 const ReplaceReport& Search::replaceReport() const
 {
     return engine.replaceReport();

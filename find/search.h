@@ -30,6 +30,8 @@ public:
     void reportUnfinished();
     int execReplace(int item, const QString& find, const QString& replacement, bool selectedOnly);
     const ReplaceReport& replaceReport() const;
+    // Asked between two records of a replace run (SearchEngine::onStep).
+    void setStepCheck(std::function<bool(int)> check);
     void confirmCommandError(int code, const QString& detail = QString());
     // The message shown for a command error code.
     static QString commandErrorText(int code, const QString& detail = QString());

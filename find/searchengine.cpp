@@ -442,7 +442,16 @@ int SearchEngine::execReplace(
     for (int i = 1; i <= count; ++i) {
         if (i % 10 == 0)
             progress(i, count);
-        if (!model->isFound(i, 0) || (selectedOnly && !model->isSelected(i)))
+        const auto target = [&](int n) {
+            return model->isFound(n, 0) && (!selectedOnly || model->isSelected(n));
+        };
+        if (onStep && !onStep(i - 1)) {
+            report.stopped = true;
+            for (int j = i; j <= count; ++j)
+                report.notReached += target(j);
+            break;
+        }
+        if (!target(i))
             continue;
         if (model->getRecord(i, &buffer) != 0) {
             ++report.unreadable;

@@ -21,13 +21,15 @@ struct ReplaceReport {
     int unfinished = 0; // records the pattern could not search to the end, left unchanged
     int notGroup = 0; // records whose new group name names no group, left unchanged
     int indexFull = 0; // records written without all their index entries: the index is full
+    bool stopped = false; // the user stopped the run between two records
+    int notReached = 0; // records to be replaced that a stopped run did not reach, unchanged
     QString refusedWhy; // why the first refused record was refused
     // What the user is told of the index and the data file's room (StoreTally::report).
     QString storeTrouble;
     bool clean() const
     {
         return unreadable == 0 && tooLong == 0 && refused == 0 && indexFailed == 0
-            && unfinished == 0 && notGroup == 0 && storeTrouble.isEmpty();
+            && unfinished == 0 && notGroup == 0 && storeTrouble.isEmpty() && !stopped;
     }
 };
 
@@ -76,6 +78,9 @@ public:
         const QString& pattern, Qt::CaseSensitivity cs, bool whole = false);
 
     std::function<void(int)> onProgress;
+    // Called between two records of a replace run with the number of records looked at;
+    // false stops the run there: every record is left whole, old or new.
+    std::function<bool(int)> onStep;
     std::function<void(bool)> onBusy;
     std::function<void(int, const QString&)> onError;
 

@@ -109,15 +109,20 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
         return report;
     QPluginLoader loader;
     int answer = 0;
-    PluginInterface* base
-        = PluginAccess::open(loader, QStringLiteral("edit"), plugin.path, &answer);
-    auto* editor = base ? static_cast<EditInterface*>(
-                       PluginAccess::kindInterface(loader.instance(), QStringLiteral("edit")))
-                        : nullptr;
+    QString problem;
+    PluginInterface* base = PluginAccess::open(
+        loader, QStringLiteral("edit"), plugin.path, &answer, nullptr, nullptr, &problem);
+    if (base == nullptr) {
+        report.refusal = PluginAccess::refusal(plugin.path, problem);
+        return report;
+    }
+    auto* editor = static_cast<EditInterface*>(
+        PluginAccess::kindInterface(loader.instance(), QStringLiteral("edit")));
     // The library must still name the item the chooser saw.
-    if (editor == nullptr || answer != (1 << item)) {
-        if (base)
-            loader.unload();
+    if (answer != (1 << item)) {
+        loader.unload();
+        report.refusal = PluginAccess::refusal(
+            plugin.path, tr("it now edits another item than the one it was chosen for"));
         return report;
     }
     report.loaded = true;
@@ -223,6 +228,8 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
 
 QString EditRun::reportText(const EditRunReport& report, const QString& pluginPath)
 {
+    if (!report.loaded && !report.refusal.isEmpty())
+        return report.refusal + QLatin1Char('\n') + tr("No record has been changed.");
     if (!report.loaded)
         return tr("The plugin %1 could not be loaded. No record has been changed.")
             .arg(QFileInfo(pluginPath).fileName());

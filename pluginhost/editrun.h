@@ -15,6 +15,7 @@ class LongCommand;
 // What one run of an edit plug-in did, by logical record number.
 struct EditRunReport {
     bool loaded = false;
+    QString refusal; // why the plug-in was not loaded, naming it
     int changed = 0;
     int unchanged = 0;
     // Records the plug-in gave back unchanged, with its reason, and records whose new

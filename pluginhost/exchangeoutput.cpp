@@ -113,12 +113,12 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     const QString kind = QStringLiteral("export");
     if (loader.isLoaded())
         loader.unload();
-    if (!PluginAccess::open(loader, kind, plugin.path))
-        return stop(PluginUnusable, tr("the plug-in %1 cannot be used").arg(plugin.path));
+    QString problem;
+    if (!PluginAccess::open(loader, kind, plugin.path, nullptr, nullptr, nullptr, &problem))
+        return stop(PluginUnusable,
+            tr("the plugin %1 cannot be used: %2").arg(QFileInfo(plugin.path).fileName(), problem));
     pluginObject = loader.instance();
     auto* exporter = static_cast<ExportInterface*>(PluginAccess::kindInterface(pluginObject, kind));
-    if (!exporter)
-        return stop(PluginUnusable, tr("the plug-in %1 cannot be used").arg(plugin.path));
 
     childrenBefore.clear();
     if (parent) {

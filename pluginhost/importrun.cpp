@@ -82,7 +82,8 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     watchedFile.clear();
     if (!input.isEmpty() && QFileInfo(input).isFile()) {
         watchedFile = input;
-        watchedState = FileStamp::of(input);
+        watchedName = QFile::encodeName(input);
+        watchedState = FileStamp::ofEncoded(watchedName);
     }
     const int answer = take(source->startImport(input, &record, codecIndex));
     if (answer >= 0 && (answer & ImportRecord) && method == Continuous && model) {
@@ -99,7 +100,7 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
 
 bool ImportRun::inputChanged() const
 {
-    return !watchedFile.isEmpty() && FileStamp::of(watchedFile) != watchedState;
+    return !watchedFile.isEmpty() && FileStamp::ofEncoded(watchedName) != watchedState;
 }
 
 int ImportRun::take(int answer)

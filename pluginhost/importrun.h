@@ -138,6 +138,7 @@ private:
     DataModel* model;
     ImportSource* source;
     QString watchedFile; // the input file, empty for the clipboard and downloads
+    QByteArray watchedName; // the same as the file system names it, looked at per record
     FileStamp watchedState;
     tagDataItems record;
     int readMethod = TestRead;

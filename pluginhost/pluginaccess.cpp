@@ -4,14 +4,24 @@
 #include "plugininterfaces.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QMutex>
 #include <QPluginLoader>
-
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -28,11 +38,8 @@ QString told(const char* text)
 
 // Only the user or root can have put it there: anyone else who could write it could make
 // the program run their code. Empty when so, else why not.
-QString ownershipProblem(const QString& path, bool folder)
+QString ownershipProblem(const struct stat& status, bool folder)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return folder ? told("its folder cannot be read") : told("it cannot be read");
     if (status.st_uid != ::getuid() && status.st_uid != 0)
         return folder ? told("its folder belongs to another user")
                       : told("it belongs to another user");
@@ -45,9 +52,17 @@ QString ownershipProblem(const QString& path, bool folder)
     return QString();
 }
 
+QString ownershipProblem(const QString& path, bool folder)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return folder ? told("its folder cannot be read") : told("it cannot be read");
+    return ownershipProblem(status, folder);
+}
+
 // The metadata is read from the file without loading it: a library built for another
 // kind folder or under another name is refused before any of its code runs.
-QString metadataProblem(const QString& kind, const QString& path)
+QString metadataProblem(const QString& kind, const QString& path, const QString& baseName)
 {
     const QPluginLoader probe(path);
     const QJsonObject data = probe.metaData();
@@ -59,11 +74,188 @@ QString metadataProblem(const QString& kind, const QString& path)
     const QString ownKind = own.value(QLatin1String("kind")).toString();
     if (ownKind != kind)
         return told("it is a plug-in of the kind \"%1\"").arg(ownKind);
-    if (QLatin1String("lib") + own.value(QLatin1String("name")).toString()
-        != QFileInfo(path).baseName())
+    if (QLatin1String("lib") + own.value(QLatin1String("name")).toString() != baseName)
         return told("it was made under another name (lib%1)")
             .arg(own.value(QLatin1String("name")).toString());
     return QString();
+}
+// A plug-in larger than this is no plug-in of ours.
+constexpr qint64 LargestPlugin = qint64(256) << 20;
+
+// Libraries run from private copies of the bytes the checks read, one copy per build of a
+// file (its path and content): the loader keeps a library mapped after it is unloaded, so
+// code loaded from the plug-in folder itself would change under the program when the file
+// is rewritten in place, and a file replaced by rename would never be loaded again under its
+// name. A newer build is a new copy, used from its next use on.
+class PrivateCopies
+{
+public:
+    // The copy of the file at path (already checked by path), or empty and why not.
+    QString copyOf(const QString& kind, const QString& path, QString* problem)
+    {
+        const QMutexLocker hold(&lock);
+        QByteArray bytes;
+        *problem = readChecked(path, &bytes);
+        if (!problem->isEmpty())
+            return QString();
+        const QString fileName = QFileInfo(path).fileName();
+        // One copy per file and build: a library keeps its statics from use to use, as it
+        // did when it was loaded from its own file, and another file is another library.
+        const QByteArray build = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        const QString key = path + QLatin1Char('\n') + QString::fromLatin1(build.toHex());
+        QString copy = made.value(key);
+        if (copy.isEmpty()) {
+            copy = write(fileName, bytes, problem);
+            if (copy.isEmpty()) {
+                // No place takes a copy (a full disk, a file size limit): the file itself is
+                // loaded, as before there were copies, unless another build of it was loaded
+                // from it, whose code a rewritten file would change.
+                const auto loaded = inPlace.constFind(path);
+                if (loaded != inPlace.constEnd() && *loaded != build)
+                    return QString();
+                inPlace.insert(path, build);
+                copy = path;
+            } else {
+                made.insert(key, copy);
+            }
+        }
+        // What runs must pass the checks that read the file itself.
+        *problem = metadataProblem(kind, copy, QFileInfo(path).baseName());
+        return problem->isEmpty() ? copy : QString();
+    }
+
+private:
+    // Reads the file through one descriptor and checks the owner and mode of what was read,
+    // so that a file swapped in after the checks by path is not the one that runs.
+    static QString readChecked(const QString& path, QByteArray* bytes)
+    {
+        const int fd = ::open(
+            QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return told("it cannot be read");
+        struct stat status;
+        QString problem;
+        if (::fstat(fd, &status) != 0)
+            problem = told("it cannot be read");
+        else if (!S_ISREG(status.st_mode))
+            problem = told("it is no regular file");
+        else if (status.st_size > LargestPlugin)
+            problem = told("it is too large for a plug-in");
+        else
+            problem = ownershipProblem(status, false);
+        if (problem.isEmpty()) {
+            bytes->resize(qsizetype(status.st_size));
+            qint64 done = 0;
+            while (done < status.st_size) {
+                const ssize_t got = ::read(fd, bytes->data() + done, size_t(status.st_size - done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            // A file cut while it was read is no whole build.
+            if (done != status.st_size)
+                problem = told("it changed while it was read");
+        }
+        ::close(fd);
+        return problem;
+    }
+
+    // Into the first place that takes it: a full or read-only temporary folder gives way
+    // to the next, and the copies made before stay where they are.
+    QString write(const QString& fileName, const QByteArray& bytes, QString* problem)
+    {
+        QString why = told("no private folder could be made to load it from");
+        for (const QString& base : bases()) {
+            QTemporaryDir* place = placeIn(base);
+            if (place == nullptr)
+                continue;
+            const QString copy = writeIn(place->path(), fileName, bytes, &why);
+            if (!copy.isEmpty())
+                return copy;
+        }
+        *problem = why;
+        return QString();
+    }
+
+    QString writeIn(
+        const QString& base, const QString& fileName, const QByteArray& bytes, QString* problem)
+    {
+        // A folder per copy keeps the file's own name, which the plug-in's checks expect.
+        const QString place = base + QLatin1Char('/') + QString::number(++count);
+        const QString copy = place + QLatin1Char('/') + fileName;
+        bool written = ::mkdir(QFile::encodeName(place).constData(), 0700) == 0;
+        int error = errno;
+        if (written) {
+            const int fd = ::open(QFile::encodeName(copy).constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0500);
+            written = fd >= 0;
+            error = errno;
+            qint64 done = 0;
+            while (written && done < bytes.size()) {
+                const ssize_t put
+                    = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                error = put == 0 ? ENOSPC : errno;
+                written = put > 0;
+                done += put > 0 ? put : 0;
+            }
+            if (fd >= 0 && ::close(fd) != 0) {
+                error = errno;
+                written = false;
+            }
+        }
+        if (written)
+            return copy;
+        *problem = told("it could not be copied to load it (%1)")
+                       .arg(QString::fromLocal8Bit(std::strerror(error)));
+        QDir(place).removeRecursively();
+        return QString();
+    }
+
+    static QStringList bases()
+    {
+        QStringList places { QDir::tempPath() };
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty())
+            places << runtime;
+        places << QDir::homePath();
+        return places;
+    }
+
+    // This program's folder in base, owner-only, made once, on a file system that lets
+    // libraries run; null where there is none.
+    QTemporaryDir* placeIn(const QString& base)
+    {
+        if (QTemporaryDir* made = places.value(base))
+            return made;
+        struct statvfs system;
+        if (::statvfs(QFile::encodeName(base).constData(), &system) != 0
+            || (system.f_flag & ST_NOEXEC) != 0)
+            return nullptr;
+        auto candidate
+            = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vorn-plugins-XXXXXX"));
+        if (!candidate->isValid())
+            return nullptr;
+        places.insert(base, candidate.get());
+        folders.push_back(std::move(candidate));
+        return folders.back().get();
+    }
+
+    QMutex lock;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    QHash<QString, QTemporaryDir*> places; // by the folder they were made in
+    QHash<QString, QString> made;
+    QHash<QString, QByteArray> inPlace; // files loaded themselves, with the build loaded
+    int count = 0;
+};
+
+PrivateCopies& privateCopies()
+{
+    static PrivateCopies copies;
+    return copies;
 }
 } // namespace
 
@@ -128,23 +320,33 @@ QString PluginAccess::fileProblem(const QString& kind, const QString& path)
     if (problem.isEmpty())
         problem = ownershipProblem(file, false);
     if (problem.isEmpty())
-        problem = metadataProblem(kind, file);
+        problem = metadataProblem(kind, file, info.baseName());
     return problem;
 }
 
-QString PluginAccess::readerPath(const QString& setting, const QString& suffix)
+QString PluginAccess::readerPath(const QString& setting, const QString& suffix, QString* problem)
 {
-    if (setting.isEmpty() || QDir::isAbsolutePath(setting) || setting.contains(QLatin1Char('\\')))
+    const auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
         return QString();
+    };
+    if (setting.isEmpty() || QDir::isAbsolutePath(setting) || setting.contains(QLatin1Char('\\')))
+        return refuse(
+            told("No import plugin inside the plugin folder is named by \"%1\".").arg(setting));
     const QStringList parts = setting.split(QLatin1Char('/'));
     if (parts.size() != 2 || parts.at(0) != QLatin1String("import") || parts.at(1).isEmpty()
         || parts.at(1) == QLatin1String("..") || parts.at(1) == QLatin1String("."))
-        return QString();
+        return refuse(
+            told("No import plugin inside the plugin folder is named by \"%1\".").arg(setting));
     const QString folder = kindFolder(QStringLiteral("import"));
     if (folder.isEmpty())
-        return QString();
+        return refuse(told("There is no folder of import plugins."));
     const QString path = folder + QLatin1Char('/') + parts.at(1) + QLatin1Char('.') + suffix;
-    return acceptableFile(QStringLiteral("import"), path) ? path : QString();
+    const QString fault = fileProblem(QStringLiteral("import"), path);
+    if (!fault.isEmpty())
+        return refuse(refusal(path, fault));
+    return path;
 }
 
 void* PluginAccess::kindInterface(QObject* root, const QString& kind)
@@ -166,7 +368,12 @@ PluginInterface* PluginAccess::open(QPluginLoader& loader, const QString& kind, 
     const QString fileFault = fileProblem(kind, path);
     if (!fileFault.isEmpty())
         return refuse(fileFault);
-    loader.setFileName(path);
+    QString copyFault;
+    const QString copy
+        = privateCopies().copyOf(kind, QFileInfo(path).canonicalFilePath(), &copyFault);
+    if (copy.isEmpty())
+        return refuse(copyFault);
+    loader.setFileName(copy);
     QObject* root = loader.instance();
     if (!root)
         return refuse(told("it cannot be loaded: %1").arg(loader.errorString()));
@@ -234,4 +441,9 @@ int PluginAccess::scan(const QString& kind, const Visitor& visit, QStringList* p
 QString PluginAccess::passedOverLine(const QString& fileName, const QString& problem)
 {
     return told("%1: %2").arg(fileName, problem);
+}
+
+QString PluginAccess::refusal(const QString& path, const QString& problem)
+{
+    return told("The plugin %1 cannot be used: %2.").arg(QFileInfo(path).fileName(), problem);
 }

@@ -37,11 +37,15 @@ public:
     // The path of the import plug-in that a setting such as "import/libpubmed" names,
     // with the suffix of the plug-in that gave the setting; empty when the setting
     // would lead outside PlugIns/import.
-    static QString readerPath(const QString& setting, const QString& suffix);
+    // problem, when given, says in a sentence why no path is answered.
+    static QString readerPath(
+        const QString& setting, const QString& suffix, QString* problem = nullptr);
 
     // Loads path into loader and checks it as a plug-in of kind. On success the library
     // stays loaded and the answer, name and description are filled; on failure the
-    // loader is unloaded, null returned and problem says why.
+    // loader is unloaded, null returned and problem says why. What is loaded is a private
+    // copy of the bytes the checks read, so the file may be rewritten or replaced while
+    // its code runs; a newer build is loaded at the next use.
     static PluginInterface* open(QPluginLoader& loader, const QString& kind, const QString& path,
         int* answer = nullptr, QString* name = nullptr, QString* description = nullptr,
         QString* problem = nullptr);
@@ -56,6 +60,8 @@ public:
     static int scan(const QString& kind, const Visitor& visit, QStringList* passedOver = nullptr);
     // "libname.so: why" as the passed-over lists show it.
     static QString passedOverLine(const QString& fileName, const QString& problem);
+    // "The plugin libname.so cannot be used: why." as a use that refuses a plug-in says it.
+    static QString refusal(const QString& path, const QString& problem);
 };
 
 #endif

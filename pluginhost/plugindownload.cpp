@@ -15,25 +15,28 @@ PluginDownload::PluginDownload(DataModel* model, tagPlugin* plugin, QWidget* par
     if (!plugin)
         return;
     const QString downloadKind = QStringLiteral("download");
-    if (!PluginAccess::open(downloadLoader, downloadKind, plugin->path))
+    QString problem;
+    if (!PluginAccess::open(
+            downloadLoader, downloadKind, plugin->path, nullptr, nullptr, nullptr, &problem)) {
+        refusal = PluginAccess::refusal(plugin->path, problem);
         return;
+    }
     download = static_cast<DownloadInterface*>(
         PluginAccess::kindInterface(downloadLoader.instance(), downloadKind));
-    if (!download)
-        return;
     QString empty;
     const QString setting = download->pluginSetting(empty, empty);
-    if (setting.isNull())
-        return;
     // The reader must be an import plug-in inside PlugIns/import.
-    const QString readerFile = PluginAccess::readerPath(setting, QFileInfo(plugin->path).suffix());
-    if (readerFile.isEmpty()
-        || !PluginAccess::open(readerLoader, QStringLiteral("import"), readerFile))
+    const QString readerFile
+        = PluginAccess::readerPath(setting, QFileInfo(plugin->path).suffix(), &refusal);
+    if (readerFile.isEmpty())
         return;
+    if (!PluginAccess::open(readerLoader, QStringLiteral("import"), readerFile, nullptr, nullptr,
+            nullptr, &problem)) {
+        refusal = PluginAccess::refusal(readerFile, problem);
+        return;
+    }
     reader = static_cast<ImportInterface*>(
         PluginAccess::kindInterface(readerLoader.instance(), QStringLiteral("import")));
-    if (!reader)
-        return;
     const int bits = storedImportBits(plugin->path);
     const int answer = reader->pluginOption(plugin->showOption, bits, parent);
     if (answer > 0) {

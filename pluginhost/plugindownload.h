@@ -27,6 +27,8 @@ public:
 
     bool isReady() const { return ready; }
     int failure() const override { return notReady; }
+    // Why the download plug-in or its reader was refused, naming it (LoadFailed).
+    QString failureDetail() const override { return refusal; }
     // query: the run's query text, which the download plug-in may change.
     int startImport(QString& query, tagDataItems* record, int codecIndex) override;
     int readFile(tagDataItems* record) override;
@@ -40,6 +42,7 @@ private:
     ImportInterface* reader = nullptr;
     bool ready = false;
     int notReady = LoadFailed;
+    QString refusal;
     bool finished = false;
     QString replyText;
     std::unique_ptr<LineReader> stream;

@@ -68,14 +68,14 @@ PluginImport::PluginImport(DataModel* model, tagPlugin* plugin, QWidget* parent)
 {
     if (!plugin)
         return;
-    if (!PluginAccess::open(loader, QStringLiteral("import"), plugin->path))
-        return;
-    interface = static_cast<ImportInterface*>(
-        PluginAccess::kindInterface(loader.instance(), QStringLiteral("import")));
-    if (!interface) {
-        loader.unload();
+    QString problem;
+    if (!PluginAccess::open(
+            loader, QStringLiteral("import"), plugin->path, nullptr, nullptr, nullptr, &problem)) {
+        refusal = PluginAccess::refusal(plugin->path, problem);
         return;
     }
+    interface = static_cast<ImportInterface*>(
+        PluginAccess::kindInterface(loader.instance(), QStringLiteral("import")));
     const int bits = storedImportBits(plugin->path);
     const int answer = interface->pluginOption(plugin->showOption, bits, parent);
     if (answer > 0) {

@@ -39,6 +39,8 @@ public:
 
     bool isReady() const { return ready; }
     int failure() const override { return notReady; }
+    // Why the plug-in was refused, naming it (LoadFailed).
+    QString failureDetail() const override { return refusal; }
     int codeUsed() override;
     QString leftOutAtEnd() const override;
     // Hands the plug-in the open data file and the settings folder before a file or
@@ -63,6 +65,7 @@ private:
     ImportInterface* interface = nullptr;
     bool ready = false;
     int notReady = LoadFailed;
+    QString refusal;
     bool finished = false;
     QString clipboardText;
     std::unique_ptr<QFile> file;

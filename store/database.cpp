@@ -1320,6 +1320,7 @@ bool DataBase::writeSessionState(QString* reason)
         // Written, synced or not: the close takes the name out again.
         if (written)
             ownWriter = writer;
+        claimSeen.clear();
         QString why;
         if (!written || !syncHandle(fd, &why)) {
             *reason = refFile.fileName() + QStringLiteral(": ")
@@ -1385,6 +1386,20 @@ bool DataBase::namesThisSession(SetIdentity* onDisk, SetWriter* named)
     return read && (flags & SetIdentity::WriterSession) && named->sameSession(ownWriter);
 }
 
+// The same judged from the bytes of record 0 from the identity block to the writer's end.
+bool DataBase::namesThisSession(const char* blocks, SetIdentity* onDisk, SetWriter* named) const
+{
+    *onDisk = SetIdentity::fromIdentityBlock(blocks);
+    *named = SetWriter();
+    if (!onDisk->isValid())
+        return false;
+    const quint32 flags = SetIdentity::flagsFromStateBlock(
+        blocks + (SetIdentity::StateAt - SetIdentity::IdentityAt), onDisk->id);
+    *named = SetWriter::fromBlock(
+        blocks + (SetWriter::WriterAt - SetIdentity::IdentityAt), onDisk->id);
+    return (flags & SetIdentity::WriterSession) && named->sameSession(ownWriter);
+}
+
 // Before a change is counted and synced, and once it is on the disk and its journal emptied:
 // the set still names this session and holds the count this session left. A writer taken
 // over meanwhile at another user's word (who names himself before he plays this writer's
@@ -1430,8 +1445,22 @@ int DataBase::claimStillOwn(QString* reason)
     }
     if (!ownWriter.isValid() || !refFile.isOpen())
         return 1;
+    // Looked at before and after every write: one read, and bytes the same as at the last
+    // look that found this session named say the same again without being taken apart.
+    constexpr qint64 span = SetWriter::WriterEnd - SetIdentity::IdentityAt;
+    char blocks[span];
     SetIdentity onDisk;
     SetWriter named;
+    if (DataFile::readFrom(refFile.file().handle(), blocks, span, SetIdentity::IdentityAt)
+        == span) {
+        if (claimSeen.size() == span && std::memcmp(claimSeen.constData(), blocks, span) == 0)
+            return 1;
+        if (namesThisSession(blocks, &onDisk, &named)) {
+            claimSeen = QByteArray(blocks, span);
+            return 1;
+        }
+    }
+    claimSeen.clear();
     if (namesThisSession(&onDisk, &named))
         return 1;
     char probe[SetIdentity::IdBytes];
@@ -1450,6 +1479,7 @@ void DataBase::loseTheSet(const QString& reason)
     writerLost = reason;
     sessionsHere().remove(ownWriter.session);
     ownWriter = SetWriter();
+    claimSeen.clear();
     stateWritten = false;
     sessionReady = false;
 }
@@ -1673,6 +1703,7 @@ void DataBase::endWriting()
     if (ownWriter.isValid())
         sessionsHere().remove(ownWriter.session);
     ownWriter = SetWriter();
+    claimSeen.clear();
     if (marked)
         marksHeldHere().remove(markPath);
     if (marked && !keepMark && !markPath.isEmpty())
@@ -2368,10 +2399,10 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     const int length
         = keyLength > 1 && keyLength < IndexKeyLength ? keyLength : int(IndexKeyLength);
     const bool uid = index->header().indexFlags & IndexUidVerify;
+    const QString today = cutIndexKey(makeVerify(buffer, length - 1, uid), length - 1);
     // An index an earlier build wrote may file a twin under the key that build made.
-    for (const QString& made :
-        { makeVerify(buffer, length - 1, uid), earlierVerifyKey(buffer, length - 1, uid) }) {
-        const QString key = cutIndexKey(made, length - 1);
+    for (const QString& key :
+        { today, cutIndexKey(earlierVerifyKey(buffer, length - 1, uid), length - 1) }) {
         if (key.isEmpty())
             continue;
         const int found = verifyUnderKey(buffer, key, skip);
@@ -2380,12 +2411,16 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     }
     // Such an index files a record by its own source, which a twin without the identifier
     // does not make: the records it may have filed so are looked at by today's key too.
-    const QString today = cutIndexKey(makeVerify(buffer, length - 1, uid), length - 1);
     if (today.isEmpty())
         return -1;
     if (!earlierFiledKnown)
         collectEarlierFiled(length - 1, uid);
+    // A set whose index no earlier build wrote has none, and most records are no twin.
+    if (earlierFiled.isEmpty())
+        return -1;
     const auto range = earlierFiled.equal_range(foldIndexKey(today));
+    if (range.first == range.second)
+        return -1;
     tagDataItems stored;
     for (auto it = range.first; it != range.second; ++it) {
         const int p = it.value();

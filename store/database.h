@@ -418,6 +418,7 @@ private:
     int claimStillOwn(QString* reason);
     QString takenOverText(const SetWriter& named) const;
     bool namesThisSession(SetIdentity* onDisk, SetWriter* named);
+    bool namesThisSession(const char* blocks, SetIdentity* onDisk, SetWriter* named) const;
     int openReadOnlyAfterLostClaim();
     bool writerBeganMeanwhile(QIODevice::OpenMode* mode);
     // This session found another writer in the set: it writes nothing more (reason).
@@ -508,6 +509,9 @@ private:
     bool resumeTakeOverNote(QString* why);
     SetWriter ownWriter; // this session's, once the set names it
     QString writerLost; // why this session writes no more: another writer has the set
+    // The identity, state and writer blocks as the last look before or after a write found
+    // them naming this session.
+    QByteArray claimSeen;
     QString journalNotFound;
     QString journalElsewhere;
     bool syncEachStore = false;

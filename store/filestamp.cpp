@@ -5,9 +5,13 @@
 
 FileStamp FileStamp::of(const QString& path, bool followLinks)
 {
+    return ofEncoded(QFile::encodeName(path), followLinks);
+}
+
+FileStamp FileStamp::ofEncoded(const QByteArray& name, bool followLinks)
+{
     FileStamp stamp;
     struct stat st = {};
-    const QByteArray name = QFile::encodeName(path);
     if ((followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
         return stamp;
     stamp.exists = true;

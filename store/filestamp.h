@@ -1,6 +1,7 @@
 #ifndef FILESTAMP_H
 #define FILESTAMP_H
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,6 +25,9 @@ struct FileStamp {
     // The file at path, followed through symbolic links or, with followLinks false, the
     // link itself; exists is false where nothing can be looked at.
     static FileStamp of(const QString& path, bool followLinks = true);
+    // The same for a path already in the file system's encoding (QFile::encodeName), for a
+    // look made again and again.
+    static FileStamp ofEncoded(const QByteArray& name, bool followLinks = true);
 };
 
 #endif

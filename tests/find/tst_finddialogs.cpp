@@ -5,6 +5,7 @@
 #include "findfixture.h"
 #include "guidedfinddialog.h"
 #include "locatepatterndialog.h"
+#include "longcommand.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "replacedialog.h"
@@ -15,6 +16,8 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QtTest>
@@ -54,6 +57,8 @@ private slots:
     void storedResultKeepsUnsearched();
     void replaceKeepsIndex();
     void replaceConstruction();
+    void replaceStoppedAtChosenRecord_data();
+    void replaceStoppedAtChosenRecord();
     void replaceInGroup();
     void findLoopRemembersDialog();
     void locateReturnsRawText();
@@ -728,6 +733,81 @@ void tst_FindDialogs::replaceKeepsIndex()
     dialog.startFind();
     QCOMPARE(item(model, 3, 5), QStringLiteral("growth; neoplasm"));
     QCOMPARE(FindFixture::indexDump(model), FindFixture::rebuiltIndex(model));
+}
+
+void tst_FindDialogs::replaceStoppedAtChosenRecord_data()
+{
+    QTest::addColumn<int>("stopAt"); // records looked at when Cancel is pressed; -1 never
+    QTest::newRow("after the first record") << 1;
+    QTest::newRow("inside the run") << 17;
+    QTest::newRow("before the last record") << 39;
+    QTest::newRow("not stopped") << -1;
+}
+
+// Replace over many records shows its progress and stops at Cancel between two records:
+// every record is whole, old or new, and the message counts what changed.
+void tst_FindDialogs::replaceStoppedAtChosenRecord()
+{
+    QFETCH(int, stopAt);
+    const int count = 40;
+    QVector<FindFixture::Row> rows;
+    for (int k = 1; k <= count; ++k)
+        rows.append({ QStringLiteral("Smith J"), QStringLiteral("eel %1 e").arg(k),
+            QStringLiteral("2001"), QStringLiteral("key") });
+    DataModel model;
+    QVERIFY(open(model, "stopped.ref", rows));
+    bool shown = false;
+    LongCommand::setShowDelay(0);
+    LongCommand::setEventPeriod(0);
+    LongCommand::setShownHandler([&shown, stopAt](QProgressDialog* progress) {
+        shown = true;
+        QCOMPARE(progress->labelText(), QStringLiteral("Replacing strings in the records..."));
+        auto* bar = progress->findChild<QProgressBar*>();
+        QVERIFY(bar != nullptr);
+        // Shown before the record chosen to stop at.
+        QVERIFY(stopAt < 0 || bar->value() <= stopAt);
+        const auto press = [progress, stopAt](int done) {
+            if (done == stopAt)
+                progress->cancel();
+        };
+        press(bar->value());
+        QObject::connect(bar, &QProgressBar::valueChanged, progress, press);
+    });
+    {
+        ReplaceDialog dialog(&model);
+        dialog.itemBox->setCurrentIndex(1);
+        dialog.commandEdit->setText("e");
+        dialog.replaceEdit->setText("E");
+        dialog.startFind();
+    }
+    LongCommand::setShownHandler(nullptr);
+    LongCommand::setShowDelay(100);
+    LongCommand::setEventPeriod(20);
+    QVERIFY(shown);
+    const int changed = stopAt < 0 ? count : stopAt;
+    // A fresh reader of the files sees each record whole: old or new, never a mix.
+    DataModel reader;
+    reader.setDatabaseFileNames(folder->filePath("stopped.ref"));
+    QCOMPARE(reader.openDatabase(QIODevice::ReadOnly), 0);
+    reader.initializeDatabase();
+    for (int row = 1; row <= count; ++row) {
+        const QString title = item(reader, row, 2);
+        QCOMPARE(title,
+            row <= changed ? QStringLiteral("EEl %1 E").arg(row)
+                           : QStringLiteral("eel %1 e").arg(row));
+    }
+    QCOMPARE(asked.first().kind, Messages::Question);
+    if (stopAt < 0) {
+        QCOMPARE(asked.size(), 1);
+        return;
+    }
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).kind, Messages::Warning);
+    QCOMPARE(asked.at(1).text,
+        QStringLiteral("The replacement was stopped: %1 records were changed; %2 records were "
+                       "not reached and are unchanged.")
+            .arg(changed)
+            .arg(count - changed));
 }
 
 void tst_FindDialogs::replaceConstruction()

@@ -2,18 +2,27 @@
 # build tree that the tests copy into bundles of their own; never installed, never in
 # the real PlugIns folder.
 set(VORN_FIXTURE_PLUGINS ${CMAKE_BINARY_DIR}/tests/fixtureplugins)
+# An optional sixth argument names a newer build of the same plug-in: it differs only in
+# the build number it writes to the load marker and goes to a sub-folder of that name.
 function(vorn_fixture_plugin target kind name answer description)
+  set(build 1)
+  set(output ${VORN_FIXTURE_PLUGINS})
+  if(ARGC GREATER 5)
+    set(build 2)
+    set(output ${VORN_FIXTURE_PLUGINS}/${ARGV5})
+  endif()
   add_library(${target} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/pluginhost/fixtures/fixtureplugin.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/pluginhost/interfaces)
   target_link_libraries(${target} PRIVATE vornstrings Qt6::Core Qt6::Widgets)
   target_compile_definitions(${target} PRIVATE FIXTURE_KIND=${kind}
-    FIXTURE_NAME="${name}" FIXTURE_ANSWER=${answer} FIXTURE_DESCRIPTION="${description}")
+    FIXTURE_NAME="${name}" FIXTURE_ANSWER=${answer} FIXTURE_DESCRIPTION="${description}"
+    FIXTURE_BUILD="${build}")
   string(TOLOWER ${name} lower)
   set(kinds import export edit addin download)
   math(EXPR index "${kind} - 1")
   list(GET kinds ${index} folder)
   vorn_plugin_metadata(${target} ${folder} ${lower})
-  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VORN_FIXTURE_PLUGINS}
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${output}
     OUTPUT_NAME ${lower} PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
   # Tests copy it with its mode into their bundles, where others must not be able to write it.
   add_custom_command(TARGET ${target} POST_BUILD
@@ -31,9 +40,14 @@ vorn_fixture_plugin(fixtureaddinlater 4 FixtureAddinLater 0 "update")
 vorn_fixture_plugin(fixtureaddinimport 4 FixtureAddinImport 0 "import")
 vorn_fixture_plugin(fixtureaddinshow 4 FixtureAddinShow 0 "show")
 vorn_fixture_plugin(fixturedownload 5 FixtureDownload 0 "Downloads fixture text")
+vorn_fixture_plugin(fixtureimportnewer 1 FixtureImport 0 "Imports fixture text" newer)
+vorn_fixture_plugin(fixtureexportnewer 2 FixtureExport 0 "Exports fixture text" newer)
+vorn_fixture_plugin(fixtureauthornewer 3 FixtureAuthor 2 "Edits authors" newer)
+vorn_fixture_plugin(fixtureaddinshownewer 4 FixtureAddinShow 0 "show" newer)
 add_custom_target(vornfixtureplugins DEPENDS fixtureimport fixtureexport fixtureauthor
   fixturetitle fixturesource fixturememo fixtureaddin fixtureaddinlater fixtureaddinimport
-  fixtureaddinshow fixturedownload)
+  fixtureaddinshow fixturedownload fixtureimportnewer fixtureexportnewer fixtureauthornewer
+  fixtureaddinshownewer)
 foreach(t tests_pluginhost tests_pluginhost_command)
   if(TARGET ${t})
     add_dependencies(${t} vornfixtureplugins)

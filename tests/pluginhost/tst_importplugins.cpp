@@ -242,9 +242,10 @@ QList<int> TestImportPlugins::readWithSeam(const QString& library, const QByteAr
     QList<int> answers;
     tagPlugin chosen = importPlugin(library);
     PluginImport source(nullptr, &chosen, nullptr);
-    QPluginLoader same(chosen.path);
+    QPluginLoader same;
+    PluginAccess::open(same, QStringLiteral("import"), chosen.path);
     shown.clear();
-    if (!source.isReady()
+    if (!source.isReady() || !same.isLoaded()
         || !connect(same.instance(), SIGNAL(messageRequested(QString, QString)), this,
             SLOT(messageShown(QString, QString)), Qt::DirectConnection))
         return answers;

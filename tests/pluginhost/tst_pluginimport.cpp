@@ -2,6 +2,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "messages.h"
+#include "pluginaccess.h"
 #include "plugindownload.h"
 #include "pluginimport.h"
 #include "plugininterfaces.h"
@@ -451,7 +452,9 @@ void TestPluginImport::downloadReads()
     // The last record is delivered although no empty line follows it.
     QCOMPARE(source.readFile(&record), 3);
     QCOMPARE(record.item[2], QStringLiteral("b"));
-    QPluginLoader same(bundle.downloadPath);
+    // The host's root object: the same build of the same file is the same library.
+    QPluginLoader same;
+    QVERIFY(PluginAccess::open(same, QStringLiteral("download"), bundle.downloadPath));
     QCOMPARE(same.instance()->property("proxy").toStringList(),
         (QStringList { "proxy.invalid", "8080", "", "" }));
 }

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -74,6 +75,8 @@ private slots:
     void updateReaderFailures_data();
     void updateReaderFailures();
     void showUsesFileSettingAndUnloads();
+    void refusedAtUseNamed_data();
+    void refusedAtUseNamed();
 
 private:
     void makeBundle(const QString& reader);
@@ -432,8 +435,12 @@ void TestAddinCommands::updateReadsReplyIntoEditor()
             getNameVolPage(source, 18, journal), getNameVolPage(source, 19, journal),
             getNameVolPage(source, 21, journal), "2001" }));
     QCOMPARE(calls.at(1), QStringLiteral("reply"));
-    // The update add-in stays loaded.
-    QVERIFY(QPluginLoader(updatePath).isLoaded());
+    // The update add-in stays loaded, from a private copy: the file in the add-in folder
+    // may be replaced meanwhile.
+    const QByteArray maps = TestSupport::readAll(QStringLiteral("/proc/self/maps"));
+    QVERIFY(!maps.contains(QFile::encodeName(updatePath)));
+    QVERIFY(maps.contains("/vorn-plugins-"));
+    QVERIFY(maps.contains("/libfixtureaddin.so"));
 }
 
 void TestAddinCommands::updateProxyArguments_data()
@@ -510,10 +517,12 @@ void TestAddinCommands::updateReaderFailures_data()
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QByteArray>("errorLine");
     QTest::addColumn<QString>("message");
-    QTest::newRow("reader missing") << "import/libgone" << QByteArray()
-                                    << "Updating failure (Plugin is not installed properly.";
+    QTest::newRow("reader missing")
+        << "import/libgone" << QByteArray()
+        << "The plugin libgone.so cannot be used: it is no regular file.\nNothing was changed.";
     QTest::newRow("reader outside") << "import/../../x" << QByteArray()
-                                    << "Updating failure (Plugin is not installed properly.";
+                                    << "No import plugin inside the plugin folder is named by "
+                                       "\"import/../../x\".\nNothing was changed.";
     QTest::newRow("options cancelled") << "import/libfixtureimport" << QByteArray("opt")
                                        << "Updating failure (Plugin is not installed properly.";
     QTest::newRow("reader fails") << "import/libfixtureimport" << QByteArray("1")
@@ -565,6 +574,99 @@ void TestAddinCommands::showUsesFileSettingAndUnloads()
     QCOMPARE(start.value(3), QStringLiteral("123456"));
     QVERIFY(!QPluginLoader(showPath).isLoaded());
     QVERIFY(asked.isEmpty());
+}
+
+void TestAddinCommands::refusedAtUseNamed_data()
+{
+    QTest::addColumn<QString>("command"); // show, update, import (its reader)
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    for (const char* command : { "show", "update", "import" }) {
+        QTest::addRow("%s: mode 775", command)
+            << QString::fromLatin1(command) << "mode"
+            << "it is writable by others than its owner (mode 775)";
+        QTest::addRow("%s: another user's", command) << QString::fromLatin1(command) << "owner"
+                                                     << "it belongs to another user";
+        QTest::addRow("%s: damaged", command)
+            << QString::fromLatin1(command) << "damaged"
+            << "it is damaged or no plug-in (it carries no plug-in description)";
+        QTest::addRow("%s: another kind", command)
+            << QString::fromLatin1(command) << "kind"
+            << (QLatin1String(command) == QLatin1String("import")
+                       ? "it is a plug-in of the kind \"addin\""
+                       : "it is a plug-in of the kind \"import\"");
+    }
+}
+
+// An add-in (or the reader an add-in names) changed after the start: the command names the
+// file and why, as the chooser would, and changes nothing.
+void TestAddinCommands::refusedAtUseNamed()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    makeBundle(QStringLiteral("import/libfixtureimport"));
+    const QString path = command == QLatin1String("import")
+        ? QFileInfo(updatePath).absolutePath() + QStringLiteral("/../import/libfixtureimport.so")
+        : command == QLatin1String("show") ? showPath
+                                           : updatePath;
+    const QString fileName = QFileInfo(path).fileName();
+    if (change == QLatin1String("mode")) {
+        QVERIFY(QFile::setPermissions(path,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    } else if (change == QLatin1String("owner")) {
+        if (::getuid() != 0)
+            QSKIP("Only root can hand a file to another user");
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    } else if (change == QLatin1String("damaged")) {
+        QVERIFY(TestSupport::writeAll(path,
+            QByteArray("\x7f"
+                       "ELF\x02\x01\x01")
+                + QByteArray(400, '\x5a')));
+    } else {
+        // Another kind's library under this one's name.
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib")
+                + (command == QLatin1String("import") ? QStringLiteral("fixtureaddinshow")
+                                                      : QStringLiteral("fixtureimport"))
+                + QStringLiteral(".so"),
+            path));
+    }
+    auto window = openWindow();
+    QVERIFY(window);
+    RecordView* editor = command == QLatin1String("import") ? nullptr : editRecord(*window);
+    QVERIFY(editor || command == QLatin1String("import"));
+    const QString named
+        = QStringLiteral("The plugin ") + fileName + QStringLiteral(" cannot be used: ") + reason;
+    if (command == QLatin1String("show")) {
+        window->addinShow();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).title, QStringLiteral("Showing the record in the database"));
+        QCOMPARE(asked.at(0).text, named + QLatin1Char('.'));
+    } else if (command == QLatin1String("update")) {
+        fillDialog
+            = [](QDialog& dialog) { static_cast<AddinUpdateDialog&>(dialog).okButton->click(); };
+        window->addinUpdate();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(
+            asked.at(0).title, QStringLiteral("Updating current record by retrieving database."));
+        QCOMPARE(asked.at(0).text, named + QLatin1Char('.'));
+    } else {
+        const QString file = folder->filePath(QStringLiteral("download.txt"));
+        TestSupport::writeAll(file, "a\n\n");
+        fillDialog = importFill(file, true, 0);
+        window->addinImport();
+        QCOMPARE(window->recordModel()->recordNumber(), 0);
+        QVERIFY(!asked.isEmpty());
+        QVERIFY2(
+            asked.last().text.contains(named + QLatin1Char('.')), qPrintable(asked.last().text));
+        QVERIFY(QFile::exists(file));
+    }
+    QVERIFY(logLines().isEmpty());
+    if (editor)
+        QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Old title"));
 }
 
 VORN_TEST_MAIN(TestAddinCommands)

@@ -147,7 +147,8 @@ void TestImportCommand::startFailures_data()
     QTest::newRow("options cancelled") << "empty" << QByteArray("-1") << false << "";
     QTest::newRow("plugin missing")
         << "empty" << QByteArray() << true
-        << "The plugin cannot be used: it does not load, or it is not a valid plugin of this kind.";
+        << "The plugin libfixtureimport.so.gone cannot be used: it is no regular file.\nNo "
+           "record was read.";
 }
 
 void TestImportCommand::startFailures()

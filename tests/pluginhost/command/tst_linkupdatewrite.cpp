@@ -165,10 +165,10 @@ VORN_TEST_CHILD(linkUpdateKilledAtSync)
 {
     if (arguments.size() != 2)
         return 2;
-    // The plug-in keeps its own copy of the sync seam: loaded first, it is reached by name,
-    // and the run uses the same library.
-    QPluginLoader preload(linkUpdate().path);
-    if (!preload.load())
+    // The plug-in keeps its own copy of the sync seam: loaded first, as the host loads it,
+    // it is reached by name, and the run uses the same library.
+    QPluginLoader preload;
+    if (!PluginAccess::open(preload, QStringLiteral("edit"), linkUpdate().path))
         return 3;
     void* handle
         = dlopen(QFile::encodeName(preload.fileName()).constData(), RTLD_NOW | RTLD_NOLOAD);

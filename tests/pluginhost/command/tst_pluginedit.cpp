@@ -384,11 +384,16 @@ void TestPluginEdit::missingLibraryReported()
         QCOMPARE(window.openDataFiles(path, true, 0), 0);
         window.recordModel()->select(1);
         window.pluginEdit(editPlugin(QStringLiteral("libnosuchplugin.so"), 3));
-        QVERIFY(shown(Messages::Warning).contains(QStringLiteral("could not be loaded")));
+        QCOMPARE(shown(Messages::Warning),
+            QStringLiteral("The plugin libnosuchplugin.so cannot be used: it is no regular "
+                           "file.\nNo record has been changed."));
         // A library whose answer names another item than the chooser said.
         asked.clear();
         window.pluginEdit(editPlugin(QStringLiteral("libsourcereformpages.so"), 2));
-        QVERIFY(shown(Messages::Warning).contains(QStringLiteral("could not be loaded")));
+        QCOMPARE(shown(Messages::Warning),
+            QStringLiteral("The plugin libsourcereformpages.so cannot be used: it now edits "
+                           "another item than the one it was chosen for.\nNo record has been "
+                           "changed."));
     }
     QCOMPARE(fileBytes(path), before);
 }
