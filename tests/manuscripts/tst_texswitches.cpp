@@ -332,7 +332,10 @@ void tst_TeXSwitches::switchRows()
     QCOMPARE(namedMarks(scanner.leftMarks()), QString::fromUtf8(setter.named));
     QStringList unknown;
     for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches())
-        unknown << part.word;
+        unknown << (part.kind == TeXTextParse::Test           ? QStringLiteral("test:")
+                           : part.kind == TeXTextParse::Macro ? QStringLiteral("macro:")
+                                                              : QString())
+                + part.word;
     QCOMPARE(unknown.join(QLatin1Char('|')), QString::fromUtf8(setter.unknown));
 }
 
@@ -351,8 +354,8 @@ void tst_TeXSwitches::unknownSwitchNamedInRun()
                  &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Accepted));
     const QString all = messages.join(QLatin1Char('\n'));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("unknown2-citations.log"))));
     for (const QString& named :
         { QStringLiteral("The value of \\ifdraft at line 7 cannot be known"),
             QStringLiteral("The value of \\iffinal at line 8 cannot be known") }) {
@@ -497,8 +500,8 @@ void tst_TeXSwitches::broughtInNamedInRun()
             QStringLiteral("ch1, which \\include at line 5 brings in, is not read: citations in "
                            "it are not numbered.") })
         QVERIFY2(all.contains(expected), qPrintable(all));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("split2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("split2-citations.log"))));
     QVERIFY2(log.contains(QStringLiteral("ch1, which \\include at line 5")), qPrintable(log));
 }
 
@@ -554,8 +557,8 @@ void tst_TeXSwitches::keysStandAlone()
     QVERIFY2(written.contains(result), qPrintable(written));
     QCOMPARE(int(written.count(QStringLiteral("\\item"))), items);
     const QString all = messages.join(QLatin1Char('\n'));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("keys2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("keys2-citations.log"))));
     for (const QString& key : keys) {
         const QString told = QStringLiteral("The citation key ") + key
             + QStringLiteral(" names no record: it was left as written.");
@@ -612,8 +615,8 @@ void tst_TeXSwitches::otherCitesNamed()
         qPrintable(written));
     QCOMPARE(int(written.count(QStringLiteral("\\item"))), 1);
     const QString all = messages.join(QLatin1Char('\n'));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("other2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("other2-citations.log"))));
     QStringList expected;
     for (const QString& item : named) {
         expected << (item.startsWith(QLatin1Char('\\')) ? QStringLiteral("The cite command ") + item
@@ -774,8 +777,8 @@ void tst_TeXSwitches::doubtNamedInRun()
         "cannot be told, since \\ifxyz, which nothing in the manuscript declares, may be a "
         "switch or a command that takes arguments. Cite it by hand if it is printed.");
     QVERIFY2(messages.join(QLatin1Char('\n')).contains(expected), qPrintable(messages.join('\n')));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("doubt2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("doubt2-citations.log"))));
     QVERIFY2(log.contains(expected), qPrintable(log));
     const QString result
         = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("doubt2.tex"))));
