@@ -43,6 +43,12 @@ constexpr int MaxNameLength = 256;
 constexpr int MaxShownTest = 60;
 // Groups nested deeper than this keep no values of their own.
 constexpr int MaxGroupDepth = 4096;
+// A macro's parameter is weighed at so many places of its body, under so many groups and
+// conditionals at most.
+constexpr int MaxPlaces = 16;
+// Where a parameter's typesetting depends on more switches whose value is not known, every
+// combination of their values is not tried.
+constexpr int MaxOpenSwitches = 4;
 
 bool isLetter(QChar c)
 {
@@ -1376,17 +1382,27 @@ private:
             if (c == QLatin1Char('#')) {
                 const QChar next = i + 1 < end ? text.at(i + 1) : QChar();
                 const int parameter = next.unicode() - '1';
-                if (parameter >= 0 && parameter < macro.places.size()) {
+                if (parameter >= 0 && parameter < macro.places.size()
+                    && macro.places.at(parameter).size() <= MaxPlaces) {
                     ParameterPlace place;
                     bool dropped = false;
-                    for (const Around& around : qAsConst(groups) + conditions) {
-                        if (around.kind == Around::Dropped)
-                            dropped = true;
-                        else if (around.kind == Around::Unknowable
-                            || (around.kind == Around::Condition && around.key.isEmpty()))
-                            place.unknown = true;
-                        else if (around.kind == Around::Condition)
-                            place.conditions.append({ around.key, around.want });
+                    // A parameter written under more than the reader weighs, or at more
+                    // places, is one whose typesetting is not known: never one left out.
+                    if (groups.size() + conditions.size() > MaxPlaces
+                        || macro.places.at(parameter).size() == MaxPlaces) {
+                        place.unknown = true;
+                    } else {
+                        for (const QVector<Around>* list : { &groups, &conditions }) {
+                            for (const Around& around : *list) {
+                                if (around.kind == Around::Dropped)
+                                    dropped = true;
+                                else if (around.kind == Around::Unknowable
+                                    || (around.kind == Around::Condition && around.key.isEmpty()))
+                                    place.unknown = true;
+                                else if (around.kind == Around::Condition)
+                                    place.conditions.append({ around.key, around.want });
+                            }
+                        }
                     }
                     if (!dropped)
                         macro.places[parameter].append(place);
@@ -1500,26 +1516,59 @@ private:
         return macro.uncertain && reading == Never ? Maybe : reading;
     }
 
+    // Typeset for sure when, whatever the values not known here, some place of the parameter
+    // is typeset (a parameter in both parts of \ifmmode is); never when no place can be.
     Typesetting evaluated(const QVector<ParameterPlace>& places) const
     {
-        bool maybe = false;
+        QStringList open;
+        QHash<QString, bool> known;
         for (const ParameterPlace& place : places) {
-            bool holds = true;
-            bool unknown = place.unknown;
             for (const QPair<QString, bool>& condition : place.conditions) {
+                if (known.contains(condition.first) || open.contains(condition.first))
+                    continue;
                 const Value value = valueOf(condition.first);
-                if (value != True && value != False)
-                    unknown = true;
-                else if ((value == True) != condition.second)
-                    holds = false;
+                if (value == True || value == False)
+                    known.insert(condition.first, value == True);
+                else if (open.size() <= MaxOpenSwitches)
+                    open << condition.first;
             }
-            if (!holds)
-                continue;
-            if (!unknown)
-                return Plainly;
-            maybe = true;
         }
-        return maybe ? Maybe : Never;
+        // Too many to combine: each value not known may be either, place by place.
+        const bool combined = open.size() <= MaxOpenSwitches;
+        const int rounds = combined ? 1 << open.size() : 1;
+        bool always = true;
+        bool ever = false;
+        for (int values = 0; values < rounds; ++values) {
+            bool sure = false;
+            bool may = false;
+            for (const ParameterPlace& place : places) {
+                bool holds = true;
+                bool guessed = false;
+                for (const QPair<QString, bool>& condition : place.conditions) {
+                    const auto value = known.constFind(condition.first);
+                    const int k = int(open.indexOf(condition.first));
+                    if (value == known.constEnd() && (!combined || k < 0)) {
+                        guessed = true;
+                        continue;
+                    }
+                    const bool is = value != known.constEnd() ? value.value() : ((values >> k) & 1);
+                    if (is != condition.second) {
+                        holds = false;
+                        break;
+                    }
+                }
+                if (!holds)
+                    continue;
+                may = true;
+                if (!place.unknown && !guessed) {
+                    sure = true;
+                    break;
+                }
+            }
+            always = always && sure;
+            ever = ever || may;
+        }
+        return always ? Plainly : ever ? Maybe : Never;
     }
 
     // A use of a macro the document defines at pos: the arguments its body never typesets

@@ -651,6 +651,10 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\todo{Other note~\\cite{Papers: 7}.}\\todo{Other again~\\cite{Papers: 9}.}\n"
             "Shown later~\\cite{Papers: 8}.",
             {}, { 7, 9, 8 }, { 8 }, "", "macro:\\todo|macro:\\todo" },
+        { "macro typesetting its argument in both parts of a test",
+            "\\newcommand{\\hl}[1]{\\ifmmode#1\\else\\textbf{#1}\\fi}",
+            "\\hl{Shown a~\\cite{Papers: 6}.} Shown later~\\cite{Papers: 8}.", {}, { 6, 8 },
+            { 6, 8 }, "", "" },
         { "macros with optional arguments",
             "\\NewDocumentCommand{\\aside}{s o m}{#3}\n\\newcommand{\\note}[2][x]{#2}",
             "\\aside*[Hidden a~\\cite{Papers: 7}]{Shown a~\\cite{Papers: 6}.}\n"
