@@ -49,6 +49,8 @@ constexpr int MaxPlaces = 16;
 // Where a parameter's typesetting depends on more switches whose value is not known, every
 // combination of their values is not tried.
 constexpr int MaxOpenSwitches = 4;
+// An argument that runs to its delimiter is looked for so far at most.
+constexpr int MaxDelimitedLength = 65536;
 
 bool isLetter(QChar c)
 {
@@ -243,8 +245,12 @@ private:
         bool unknown = false;
     };
     struct DocumentMacro {
-        // Its parameters in order: "m" an argument, "o" an optional "[...]", "s" a star.
+        // Its parameters in order: "m" an argument, "o" an optional "[...]", "s" a star, "d"
+        // an argument that runs to its delimiter.
         QString kinds;
+        // What must follow the command before its arguments, and each argument's delimiter.
+        QString prefix;
+        QStringList delimiters;
         // Each parameter's places in the body.
         QVector<QVector<ParameterPlace>> places;
         // Defined where TeX may not read the definition, or only where nothing defined it
@@ -1140,6 +1146,9 @@ private:
         // default. Null when the reader cannot tell how its arguments are taken.
         QString defined;
         QString kinds;
+        // TeX's parameter text: what must follow the command, and what ends each argument.
+        QString prefix;
+        QStringList delimiters;
         // A braced name, whose comments stay comments once the definition is passed over.
         QPair<int, int> nameGroup(-1, -1);
         if (text.at(at) == QLatin1Char('\\')) {
@@ -1176,17 +1185,22 @@ private:
                     return from;
                 at += text.at(at) == QLatin1Char('\\') ? 2 : 1;
             }
+            // "#1#2" take arguments; "#1." one that runs to the "." ("d"); text before "#1"
+            // must follow the command.
             const QString written = text.mid(parameters, at - parameters);
-            for (int k = 0; k < written.size(); k += 2) {
-                if (written.at(k) != QLatin1Char('#') || k + 1 >= written.size()
-                    || written.at(k + 1) != QChar('1' + k / 2)) {
+            const int first = int(written.indexOf(QLatin1Char('#')));
+            prefix = first < 0 ? QString() : written.left(first);
+            for (int k = first; k >= 0 && k < written.size();) {
+                if (k + 1 >= written.size() || written.at(k + 1) != QChar(int('1' + kinds.size()))) {
                     kinds = QString();
                     break;
                 }
-                kinds += QLatin1Char('m');
+                const int next = int(written.indexOf(QLatin1Char('#'), k + 2));
+                const QString delimiter = written.mid(k + 2, (next < 0 ? written.size() : next) - k - 2);
+                kinds += delimiter.isEmpty() ? QLatin1Char('m') : QLatin1Char('d');
+                delimiters << delimiter;
+                k = next < 0 ? int(written.size()) : next;
             }
-            if (written.isEmpty())
-                kinds = QLatin1String("");
         } else {
             // Up to two optional arguments: the number of parameters and a default.
             int count = 0;
@@ -1224,7 +1238,8 @@ private:
             noteSettersIn(open, close);
             bodies.append({ open, close });
             if (k == 0 && bodyCount == 1 && !defined.isEmpty())
-                defineMacro(defined, kinds, open, close, name.startsWith(QLatin1String("provide")));
+                defineMacro(defined, kinds, open, close, name.startsWith(QLatin1String("provide")),
+                    prefix, delimiters);
             // An environment that begins as a verbatim one reads its body verbatim too.
             if (k == 0 && bodyCount == 2 && !environment.isEmpty()
                 && verbatimBody(open + 1, close - 1))
@@ -1276,7 +1291,8 @@ private:
     // each of its arguments; kinds as definitionEnd writes them. A definition TeX may not
     // read (in a part a switch nobody knows may leave out, or one that gives way to a
     // package's), keeps what an earlier one said too.
-    void defineMacro(const QString& word, const QString& kinds, int open, int close, bool provided)
+    void defineMacro(const QString& word, const QString& kinds, int open, int close, bool provided,
+        const QString& prefix = QString(), const QStringList& delimiters = QStringList())
     {
         if (word.isEmpty())
             return;
@@ -1286,6 +1302,8 @@ private:
         }
         DocumentMacro macro;
         macro.kinds = kinds;
+        macro.prefix = prefix;
+        macro.delimiters = delimiters;
         macro.places.resize(kinds.size());
         readPlaces(open, close, macro);
         macro.uncertain = provided || !settled();
@@ -1303,7 +1321,21 @@ private:
     {
         QVector<Argument> arguments;
         int at = from;
+        if (!macro.prefix.isEmpty()) {
+            // TeX matches the parameter text as written: anything else is no use of it.
+            if (!QStringView(text).mid(from).startsWith(macro.prefix))
+                return arguments;
+            at = from + int(macro.prefix.size());
+        }
         for (int k = 0; k < macro.kinds.size(); ++k) {
+            if (macro.kinds.at(k) == QLatin1Char('d')) {
+                const int end = delimitedArgumentEnd(at, limit, macro.delimiters.value(k));
+                if (end < 0)
+                    break;
+                arguments.append({ at, end, k });
+                at = end + int(macro.delimiters.value(k).size());
+                continue;
+            }
             const int next = skipToArgument(at);
             if (next >= limit)
                 break;
@@ -1342,6 +1374,30 @@ private:
         }
         *after = at;
         return arguments;
+    }
+
+    // Where an argument that runs to its delimiter ends, from from: the first place of the
+    // delimiter outside the groups in it; -1 when none comes near or a group closes first.
+    int delimitedArgumentEnd(int from, int limit, const QString& delimiter)
+    {
+        const int last = qMin(limit, from + MaxDelimitedLength);
+        for (int k = from; k < last;) {
+            if (QStringView(text).mid(k).startsWith(delimiter))
+                return k;
+            const QChar c = text.at(k);
+            if (c == QLatin1Char('{')) {
+                k = groupEnd(k);
+                if (k < 0)
+                    return -1;
+            } else if (c == QLatin1Char('}')) {
+                return -1;
+            } else if (c == QLatin1Char('%')) {
+                k = lineEnd(k);
+            } else {
+                k += c == QLatin1Char('\\') ? 2 : 1;
+            }
+        }
+        return -1;
     }
 
     // Where each parameter of a macro stands in its body from open up to close, and what

@@ -651,6 +651,12 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\todo{Other note~\\cite{Papers: 7}.}\\todo{Other again~\\cite{Papers: 9}.}\n"
             "Shown later~\\cite{Papers: 8}.",
             {}, { 7, 9, 8 }, { 8 }, "", "macro:\\todo|macro:\\todo" },
+        { "macros with delimited arguments",
+            "\\def\\dropto#1.{}\n\\def\\between(#1)#2\\stop{#2}",
+            "\\dropto Hidden a~\\cite{Papers: 7}{.} more. Shown a~\\cite{Papers: 6}.\n"
+            "\\between(Hidden b~\\cite{Papers: 9})Shown b~\\cite{Papers: 8}.\\stop",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@macro:\\dropto|~\\cite{Papers: 9}@macro:\\between", "" },
         { "macro typesetting its argument in both parts of a test",
             "\\newcommand{\\hl}[1]{\\ifmmode#1\\else\\textbf{#1}\\fi}",
             "\\hl{Shown a~\\cite{Papers: 6}.} Shown later~\\cite{Papers: 8}.", {}, { 6, 8 },
