@@ -1191,12 +1191,14 @@ private:
             const int first = int(written.indexOf(QLatin1Char('#')));
             prefix = first < 0 ? QString() : written.left(first);
             for (int k = first; k >= 0 && k < written.size();) {
-                if (k + 1 >= written.size() || written.at(k + 1) != QChar(int('1' + kinds.size()))) {
+                if (k + 1 >= written.size()
+                    || written.at(k + 1) != QChar(int('1' + kinds.size()))) {
                     kinds = QString();
                     break;
                 }
                 const int next = int(written.indexOf(QLatin1Char('#'), k + 2));
-                const QString delimiter = written.mid(k + 2, (next < 0 ? written.size() : next) - k - 2);
+                const QString delimiter
+                    = written.mid(k + 2, (next < 0 ? written.size() : next) - k - 2);
                 kinds += delimiter.isEmpty() ? QLatin1Char('m') : QLatin1Char('d');
                 delimiters << delimiter;
                 k = next < 0 ? int(written.size()) : next;

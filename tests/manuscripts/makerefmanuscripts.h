@@ -651,8 +651,7 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\todo{Other note~\\cite{Papers: 7}.}\\todo{Other again~\\cite{Papers: 9}.}\n"
             "Shown later~\\cite{Papers: 8}.",
             {}, { 7, 9, 8 }, { 8 }, "", "macro:\\todo|macro:\\todo" },
-        { "macros with delimited arguments",
-            "\\def\\dropto#1.{}\n\\def\\between(#1)#2\\stop{#2}",
+        { "macros with delimited arguments", "\\def\\dropto#1.{}\n\\def\\between(#1)#2\\stop{#2}",
             "\\dropto Hidden a~\\cite{Papers: 7}{.} more. Shown a~\\cite{Papers: 6}.\n"
             "\\between(Hidden b~\\cite{Papers: 9})Shown b~\\cite{Papers: 8}.\\stop",
             {}, { 6, 8 }, { 6, 8 },
