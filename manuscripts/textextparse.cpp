@@ -256,6 +256,8 @@ private:
         // Defined where TeX may not read the definition, or only where nothing defined it
         // before.
         bool uncertain = false;
+        // Files brought in before it was defined: one brought in later may define it again.
+        int stamp = 0;
         // Another definition TeX may read instead, and its places.
         bool hasOther = false;
         QVector<QVector<ParameterPlace>> otherPlaces;
@@ -354,7 +356,10 @@ private:
             }
             return true;
         } else if (definitionCommand(name)) {
+            definingGlobally
+                = globally || name == QLatin1String("gdef") || name == QLatin1String("xdef");
             i = definitionEnd(name, after);
+            definingGlobally = false;
             return true;
         } else if (name == QLatin1String("NewDocumentCommand")
             || name == QLatin1String("RenewDocumentCommand")
@@ -477,6 +482,8 @@ private:
             } else {
                 // An environment is a group.
                 openGroup();
+                if (environment == QLatin1String("document"))
+                    documentDepth = int(groupSaves.size()) + groupsBeyond;
             }
         } else if (name == QLatin1String("end")) {
             int close = 0;
@@ -823,6 +830,22 @@ private:
                 unsettled.insert(word);
                 if (aliases.contains(word))
                     aliases.insert(word, { Unknown, broughtInCount });
+            }
+            // A macro defined again where the code runs: what its body leaves out is not
+            // sure from here on.
+            if (definingCommand(command) || definitionCommand(command)) {
+                int named = skipSpace(next);
+                while (named < to
+                    && (text.at(named) == QLatin1Char('*') || text.at(named) == QLatin1Char('{')))
+                    named = skipSpace(named + 1);
+                if (named < to && text.at(named) == QLatin1Char('\\')) {
+                    int end = 0;
+                    const QString macro = controlWord(named, &end);
+                    redefinedElsewhere.insert(macro);
+                    const auto found = documentMacros.find(macro);
+                    if (found != documentMacros.end())
+                        found->uncertain = true;
+                }
             }
             at = qMax(at, next - 1);
         }
@@ -1239,8 +1262,12 @@ private:
             commentsIn(open, close);
             noteSettersIn(open, close);
             bodies.append({ open, close });
+            // \edef fixes what its body's conditionals give when it is read, not where it is
+            // used.
             if (k == 0 && bodyCount == 1 && !defined.isEmpty())
-                defineMacro(defined, kinds, open, close, name.startsWith(QLatin1String("provide")),
+                defineMacro(defined, kinds, open, close,
+                    name.startsWith(QLatin1String("provide")) || name == QLatin1String("edef")
+                        || name == QLatin1String("xdef"),
                     prefix, delimiters);
             // An environment that begins as a verbatim one reads its body verbatim too.
             if (k == 0 && bodyCount == 2 && !environment.isEmpty()
@@ -1308,9 +1335,15 @@ private:
         macro.delimiters = delimiters;
         macro.places.resize(kinds.size());
         readPlaces(open, close, macro);
-        macro.uncertain = provided || !settled();
+        // Defined inside a group, the macro is that only up to the group's end; the
+        // document's own environment does not count.
+        const bool local = !definingGlobally && groupSaves.size() + groupsBeyond > documentDepth;
+        definingGlobally = false;
+        macro.uncertain = provided || !settled() || local || redefinedElsewhere.contains(word);
+        macro.stamp = broughtInCount;
         const auto earlier = documentMacros.constFind(word);
-        if (!settled() && earlier != documentMacros.constEnd() && earlier->kinds == kinds) {
+        if ((!settled() || local) && earlier != documentMacros.constEnd()
+            && earlier->kinds == kinds) {
             macro.otherPlaces = earlier->places;
             macro.hasOther = true;
         }
@@ -1571,7 +1604,8 @@ private:
         const Typesetting reading = evaluated(macro.places.at(parameter));
         if (macro.hasOther && evaluated(macro.otherPlaces.value(parameter)) != reading)
             return Maybe;
-        return macro.uncertain && reading == Never ? Maybe : reading;
+        const bool unsure = macro.uncertain || macro.stamp < broughtInCount;
+        return unsure && reading == Never ? Maybe : reading;
     }
 
     // Typeset for sure when, whatever the values not known here, some place of the parameter
@@ -2047,8 +2081,13 @@ private:
     QSet<QString> verbCommands;
     // "\if..." words the document defines as macros: no conditionals.
     QSet<QString> macros;
-    // The macros with arguments the document defines, by name.
+    // The macros with arguments the document defines, by name; those code run elsewhere
+    // defines again; whether the definition being read is global; the groups open in the
+    // document's environment.
     QHash<QString, DocumentMacro> documentMacros;
+    QSet<QString> redefinedElsewhere;
+    bool definingGlobally = false;
+    int documentDepth = 0;
     QVector<int> closeOf;
     bool unless = false;
     // "\global" stood before the command being read.
