@@ -113,6 +113,18 @@ const Shape shapes[] = {
                 + open.repeated(n) + QByteArray("}{y~\\cite{bench: 4}}").repeated(n)
                 + "\\end{document}\n";
         } },
+    // Macros of the document whose arguments may or may not be typeset, and tests only TeX
+    // decides, each holding a citation: each is named once, with its count.
+    { "tex-macro-arguments", MakeRefRun::TeX,
+        [] {
+            return "\\documentclass{report}\n\\newif\\ifd\\AtBeginDocument{\\dtrue}\n"
+                   "\\newcommand{\\todo}[2][x]{\\ifd#1\\else{\\ifmmode#2\\fi}\\fi}\n"
+                   "\\newcommand{\\ignore}[1]{}\n\\begin{document}\n"
+                + repeatedTo(
+                    "\\todo[~\\cite{bench: 3}]{~\\cite{bench: 4}}\\ignore{~\\cite{bench: 5}}"
+                    "\\ifstrequal{a}{b}{~\\cite{bench: 6}}{x}\n")
+                + "\\end{document}\n";
+        } },
     { "tex-far-brace-after-end", MakeRefRun::TeX,
         [] { return texHead + "\\end{document}\n" + repeatedTo("~\\cite{bench: 20\n") + "}\n"; } },
     { "tex-far-brace-comment", MakeRefRun::TeX,
@@ -153,6 +165,8 @@ const Shape shapes[] = {
         } },
     { "text-open-brackets", MakeRefRun::PlainText,
         [] { return "Cited [#1].\n" + repeatedTo("[#12 an unclosed comment "); } },
+    { "text-second-marks", MakeRefRun::PlainText,
+        [] { return "Cited [#1].\n" + repeatedTo("[#12, #13] [#14 #15 #16] "); } },
     { "text-open-bracket-lines", MakeRefRun::PlainText,
         [] { return "Cited [#1].\n" + repeatedTo("[#12 an unclosed comment\n"); } },
     { "html-unquoted-apostrophes", MakeRefRun::Html,

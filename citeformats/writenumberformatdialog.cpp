@@ -107,13 +107,12 @@ QString WriteNumberFormatDialog::setNumber(
     DataModel* model, QString& baseName, DATAITEMS* record, int physical)
 {
     // The comment of a bracketed mark never holds a bracket or a break: the maker would stop
-    // there and leave the mark unread. Brackets become parentheses, breaks blanks. After a
-    // curly mark the maker reads the comment as text, where "#12" would cite a record: every
-    // "#" is doubled, which the maker writes as one.
+    // there and leave the mark unread. Brackets become parentheses, breaks blanks. A "#12" in
+    // the comment would be a second mark to the maker (after a curly mark, where it reads the
+    // comment as text, a citation): every "#" is doubled, which the maker writes as one.
     const bool curly = parenthesis;
     auto comment = [curly](QString text) {
-        if (curly)
-            text.replace(QLatin1Char('#'), QStringLiteral("##"));
+        text.replace(QLatin1Char('#'), QStringLiteral("##"));
         for (QChar& c : text) {
             if (c == QLatin1Char('[') || (curly && c == QLatin1Char('{')))
                 c = QLatin1Char('(');

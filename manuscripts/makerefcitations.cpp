@@ -384,6 +384,10 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
     }
     AuthorOutput output;
     output.setFormat(format);
+    // As the list's entries: where the manuscript's code can hold the closing marks.
+    output.setClosesDirections(manuscriptKind == RichText || manuscriptKind == Html
+        || (manuscriptKind == PlainText
+            && lostCharacterCount(QString(QChar(0x202C)), codecIndex) == 0));
     return output.cite(&record);
 }
 

@@ -80,6 +80,9 @@ QString placeName(const QString& place)
         return tr("part switched off by %1").replace(QLatin1String("%1"), place.mid(12));
     if (place.startsWith(QLatin1String("doubt:")))
         return tr("part that %1 may switch off").replace(QLatin1String("%1"), place.mid(6));
+    if (place.startsWith(QLatin1String("macro:")))
+        return tr("macro argument that %1 does not typeset there")
+            .replace(QLatin1String("%1"), place.mid(6));
     return tr("text box");
 }
 
@@ -89,6 +92,11 @@ QString leftMarkText(const QString& markText, const QString& place)
         return tr("The citation mark %1 could not be read whole: a bracket or sign inside it "
                   "stops it. It was left as written.")
             .replace(QLatin1String("%1"), markText);
+    if (place.startsWith(QLatin1String("second:")))
+        return tr("The citation mark %1 holds a second mark, %2, in its comment, where it would "
+                  "be lost: the mark was left as written. Write each mark in brackets of its "
+                  "own, or chain them as [#3#4].")
+            .arg(markText, place.mid(7));
     if (place == QLatin1String("end"))
         return tr("The citation mark %1 after \\end{document} was left as written: TeX reads "
                   "nothing there.")
@@ -332,7 +340,10 @@ QString MakeRefRun::resultPath() const
 
 QString MakeRefRun::logPath() const
 {
-    return manuscriptFolder + QLatin1Char('/') + base + QStringLiteral("2.log");
+    // TeX writes the log of the result "<name>2.tex" as "<name>2.log": typesetting the result
+    // would replace the citation log of that name, so a TeX manuscript's has one of its own.
+    return manuscriptFolder + QLatin1Char('/') + base
+        + (manuscriptKind == TeX ? QStringLiteral("2-citations.log") : QStringLiteral("2.log"));
 }
 
 void MakeRefRun::openLog()
@@ -459,12 +470,12 @@ int MakeRefRun::executeMakeRef()
             const int unclosedEnd = int(notCited.size() - leftMarks.size());
             const QString more = shown >= notes && unclosedEnd == int(notCited.size())
                 ? tr("%1 more citation marks have no closing ']' and were left as written; "
-                     "the log names their lines.")
+                     "the log %2 names their lines.")
                 : shown >= unclosedEnd
-                ? tr("%1 more citation marks were left as written; the log names them.")
-                : tr("%1 more notes on this run are in the log.");
-            texts << QString(more).replace(
-                QLatin1String("%1"), QString::number(notCited.size() - shown));
+                ? tr("%1 more citation marks were left as written; the log %2 names them.")
+                : tr("%1 more notes on this run are in the log %2.");
+            texts << more.arg(
+                QString::number(notCited.size() - shown), QDir::toNativeSeparators(logPath()));
         }
         Messages::information(
             parentWidget, tr("Making up references."), texts.join(QLatin1Char('\n')));
@@ -854,21 +865,39 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
                 leftMarks << text;
         }
         LineCounter switchLines(manuscriptText);
-        // One note for each switch, at its first place, with the count of the others.
-        QHash<QString, QPair<int, int>> switchNotes; // word: its note, places
+        // One note for each switch, test or macro, at its first place, with the count of the
+        // others.
+        QHash<QString, QPair<int, int>> switchNotes; // kind and word: its note, places
         for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches()) {
-            auto found = switchNotes.find(part.word);
+            const QString key = QString::number(part.kind) + part.word;
+            auto found = switchNotes.find(key);
             if (found != switchNotes.end()) {
                 ++found->second;
                 continue;
             }
-            switchNotes.insert(part.word, { int(listNotes.size()), 1 });
-            listNotes << tr("The value of %1 at line %2 cannot be known from the manuscript (it "
-                            "may be set in a file brought in, at the document's start, in a "
-                            "command's argument or by TeX itself): the citations in its parts "
-                            "were all numbered and listed, whichever part TeX prints. Check the "
-                            "list against the typeset text.")
-                             .arg(part.word, QString::number(switchLines.lineAt(part.start)));
+            switchNotes.insert(key, { int(listNotes.size()), 1 });
+            const QString line = QString::number(switchLines.lineAt(part.start));
+            if (part.kind == TeXTextParse::Macro)
+                listNotes << tr("Whether the argument of %1 at line %2 is typeset cannot be known "
+                                "from the manuscript (the macro's body leaves it to a switch or "
+                                "test whose value the manuscript does not tell): the citations "
+                                "in it were numbered and listed, whether TeX prints them or not. "
+                                "Check the list against the typeset text.")
+                                 .arg(part.word, line);
+            else if (part.kind == TeXTextParse::Test)
+                listNotes << tr("The outcome of %1 at line %2 cannot be known from the "
+                                "manuscript (it tests what only TeX sees: strings, files, "
+                                "definitions or packages): the citations in its arguments were "
+                                "all numbered and listed, whichever TeX prints. Check the list "
+                                "against the typeset text.")
+                                 .arg(part.word, line);
+            else
+                listNotes << tr("The value of %1 at line %2 cannot be known from the manuscript "
+                                "(it may be set in a file brought in, at the document's start, "
+                                "in a command's argument or by TeX itself): the citations in its "
+                                "parts were all numbered and listed, whichever part TeX prints. "
+                                "Check the list against the typeset text.")
+                                 .arg(part.word, line);
         }
         for (const QPair<int, int>& note : qAsConst(switchNotes)) {
             if (note.second > 1)

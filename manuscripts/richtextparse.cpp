@@ -985,6 +985,7 @@ void RichTextParse::recposClear()
     fileName = QString();
     current = tagRecordPosition();
     numberTaken = false;
+    comment.clear();
 }
 
 void RichTextParse::toOutside()
@@ -1058,6 +1059,9 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
 {
     switch (states.last()) {
     case Bracket:
+        // Bytes of a double-byte character are no sign of a mark.
+        if (numberTaken)
+            comment.note(opaque || ch >= 0x80 ? QChar() : QChar(ch));
         if (previous == openBracket && !previousOpaque) {
             // Once the bracket has its number, a further "[#" or "[<" is comment.
             if ((ch == '#' || ch == '<') && numberTaken && !opaque)
@@ -1090,6 +1094,16 @@ int RichTextParse::setCharacter(unsigned char ch, int end)
             return -1;
         }
         if (ch == closeBracket && !opaque && fieldDepths.size() == markFieldLevel) {
+            if (!comment.mark.isEmpty()) {
+                // A second citation in the comment would be lost with it: the bracket stays
+                // as written, and is named.
+                left.append(
+                    { markChars + QLatin1Char(']'), QStringLiteral("second:") + comment.mark });
+                toOutside();
+                recposClear();
+                groupCounter = 0;
+                return -1;
+            }
             states.removeLast();
             current.endOffset = end;
             return 1;
@@ -1214,8 +1228,9 @@ void RichTextParse::analyzeChar(unsigned char ch, int start, int end)
     afterName = nameClosed;
     nameClosed = false;
     const int result = setCharacter(ch, end);
-    // A break that ends a mark is no part of its text: the log keeps a mark on one line.
-    if (result != -1 && !opaque && !anyBreak)
+    // A break that ends a mark is no part of its text: the log keeps a mark on one line. A
+    // character that begins the next mark is that mark's text only.
+    if (result != -1 && result != 2 && result != 3 && !opaque && !anyBreak)
         markChars += decode(QByteArray(1, char(ch)));
     switch (result) {
     case 1:
@@ -1360,6 +1375,7 @@ RichTextParse::Automaton RichTextParse::takeAutomaton()
     a.nameClosed = nameClosed;
     a.afterName = afterName;
     a.numberTaken = numberTaken;
+    a.comment = comment;
     a.lastDigitPosition = lastDigitPosition;
     a.groupCounter = groupCounter;
     a.previous = previous;
@@ -1390,6 +1406,7 @@ void RichTextParse::putAutomaton(const Automaton& a)
     nameClosed = a.nameClosed;
     afterName = a.afterName;
     numberTaken = a.numberTaken;
+    comment = a.comment;
     lastDigitPosition = a.lastDigitPosition;
     groupCounter = a.groupCounter;
     previous = a.previous;

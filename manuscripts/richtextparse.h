@@ -212,6 +212,7 @@ private:
         bool nameClosed = false;
         bool afterName = false;
         bool numberTaken = false;
+        CommentMarks comment;
         int lastDigitPosition = 0;
         int groupCounter = 0;
         unsigned char previous = 0;
@@ -321,6 +322,7 @@ private:
     int lastDigitPosition = 0;
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;
+    CommentMarks comment;
     // Breaks delivered so far, and the line where the mark being read began.
     int lineCount = 0;
     int markLine = 1;

@@ -43,6 +43,14 @@ constexpr int MaxNameLength = 256;
 constexpr int MaxShownTest = 60;
 // Groups nested deeper than this keep no values of their own.
 constexpr int MaxGroupDepth = 4096;
+// A macro's parameter is weighed at so many places of its body, under so many groups and
+// conditionals at most.
+constexpr int MaxPlaces = 16;
+// Where a parameter's typesetting depends on more switches whose value is not known, every
+// combination of their values is not tried.
+constexpr int MaxOpenSwitches = 4;
+// An argument that runs to its delimiter is looked for so far at most.
+constexpr int MaxDelimitedLength = 65536;
 
 bool isLetter(QChar c)
 {
@@ -138,7 +146,16 @@ public:
 
     // Conditionals whose value the text does not tell, from where they open to past their
     // "\fi" (or the end of their second argument). After read().
-    QVector<TeXTextParse::Undecided> undecidedParts() const { return undecided; }
+    QVector<TeXTextParse::Undecided> undecidedParts() const
+    {
+        // A macro's later arguments are noted before what stands in its first one.
+        QVector<TeXTextParse::Undecided> parts = undecided;
+        std::stable_sort(parts.begin(), parts.end(),
+            [](const TeXTextParse::Undecided& a, const TeXTextParse::Undecided& b) {
+                return a.start < b.start || (a.start == b.start && a.end > b.end);
+            });
+        return parts;
+    }
 
     QVector<TeXTextParse::Hidden> read()
     {
@@ -218,6 +235,37 @@ private:
     struct Entry {
         Value value = Unknown;
         int stamp = 0;
+    };
+    // Whether a macro's argument is typeset where it is used.
+    enum Typesetting { Plainly, Never, Maybe };
+    // One place in a macro's body where a parameter stands: typeset when every switch named
+    // has the value given; unknown when something the reader cannot evaluate decides.
+    struct ParameterPlace {
+        QVector<QPair<QString, bool>> conditions;
+        bool unknown = false;
+    };
+    struct DocumentMacro {
+        // Its parameters in order: "m" an argument, "o" an optional "[...]", "s" a star, "d"
+        // an argument that runs to its delimiter.
+        QString kinds;
+        // What must follow the command before its arguments, and each argument's delimiter.
+        QString prefix;
+        QStringList delimiters;
+        // Each parameter's places in the body.
+        QVector<QVector<ParameterPlace>> places;
+        // Defined where TeX may not read the definition, or only where nothing defined it
+        // before.
+        bool uncertain = false;
+        // Files brought in before it was defined: one brought in later may define it again.
+        int stamp = 0;
+        // Another definition TeX may read instead, and its places.
+        bool hasOther = false;
+        QVector<QVector<ParameterPlace>> otherPlaces;
+    };
+    struct Argument {
+        int start = 0;
+        int end = 0;
+        int parameter = 0;
     };
     // A value a group saved, and when: a global setting after that makes it stale.
     struct Saved {
@@ -308,17 +356,29 @@ private:
             }
             return true;
         } else if (definitionCommand(name)) {
+            definingGlobally
+                = globally || name == QLatin1String("gdef") || name == QLatin1String("xdef");
             i = definitionEnd(name, after);
+            definingGlobally = false;
             return true;
         } else if (name == QLatin1String("NewDocumentCommand")
             || name == QLatin1String("RenewDocumentCommand")
             || name == QLatin1String("ProvideDocumentCommand")
             || name == QLatin1String("DeclareDocumentCommand")) {
             // "\NewDocumentCommand\name{arguments}{body}": the body is a definition.
-            const int named = definedWordEnd(after);
+            QString word;
+            const int named = definedWordEnd(after, &word);
             i = named == after
                 ? after
                 : declaration(named, QStringLiteral("{{"), -1, -1, QString(), Typeset);
+            if (i != after && i != named) {
+                const int spec = skipSpace(named);
+                const int body = skipSpace(groupEnd(spec));
+                defineMacro(word, documentCommandKinds(spec + 1, groupEnd(spec) - 1), body,
+                    groupEnd(body), name.startsWith(QLatin1String("Provide")));
+            } else {
+                documentMacros.remove(word);
+            }
             return true;
         } else if (name == QLatin1String("NewDocumentEnvironment")
             || name == QLatin1String("RenewDocumentEnvironment")
@@ -327,7 +387,9 @@ private:
             i = declaration(after, QStringLiteral("{{{{"), -1, -1, QString(), Typeset);
             return true;
         } else if (definingCommand(name)) {
-            i = definedWordEnd(after);
+            QString word;
+            i = definedWordEnd(after, &word);
+            documentMacros.remove(word);
             return true;
         } else if (name == QLatin1String("unless")) {
             unless = true;
@@ -366,6 +428,13 @@ private:
             return true;
         } else if (argumentConditional(name)) {
             i = argumentConditionalEnd(name, i, after);
+            return true;
+        } else if (documentMacros.contains(name)) {
+            i = macroUse(name, after);
+            return true;
+        } else if (testCommand(name, after)) {
+            testArguments(name, after);
+            i = after;
             return true;
         } else if (name == QLatin1String("csname")) {
             // "\csname iffalse\endcsname" is the conditional itself.
@@ -413,6 +482,8 @@ private:
             } else {
                 // An environment is a group.
                 openGroup();
+                if (environment == QLatin1String("document"))
+                    documentDepth = int(groupSaves.size()) + groupsBeyond;
             }
         } else if (name == QLatin1String("end")) {
             int close = 0;
@@ -492,14 +563,32 @@ private:
     // The switch a boolean's name stands for; empty for a name that is none.
     static QString booleanKey(const QString& command, const QString& name)
     {
+        // etoolbox and ifthen make the name with \csname: any characters but those TeX
+        // reads as commands, groups, parameters or comments ("draft2", "long-version").
         if (name.isEmpty() || name.size() > MaxNameLength)
             return QString();
         for (const QChar c : name) {
-            if (!isLetter(c) && c != QLatin1Char('@'))
+            if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')
+                || c == QLatin1Char('#') || c == QLatin1Char('%'))
                 return QString();
         }
         return command.contains(QLatin1String("toggle")) ? QStringLiteral("toggle ") + name
                                                          : QStringLiteral("if") + name;
+    }
+
+    // The switch an argument conditional's test names; empty when it names none the reader
+    // can read ("\iftoggle{\jobname}", "\ifthenelse{\equal{a}{b}}").
+    static QString testKey(const QString& name, const QString& test)
+    {
+        if (name != QLatin1String("ifthenelse"))
+            return booleanKey(name, test);
+        static const QString boolean = QStringLiteral("\\boolean");
+        const QString rest
+            = test.startsWith(boolean) ? test.mid(boolean.size()).trimmed() : QString();
+        if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}'))
+            && rest.count(QLatin1Char('{')) == 1 && rest.count(QLatin1Char('}')) == 1)
+            return booleanKey(QStringLiteral("bool"), rest.mid(1, rest.size() - 2).trimmed());
+        return QString();
     }
 
     // Past "\newtoggle{name}", "\toggletrue{name}", "\settoggle{name}{true}" and the like,
@@ -557,20 +646,8 @@ private:
         if (testEnd < 0)
             return after;
         const QString test = text.mid(open + 1, testEnd - open - 2).trimmed();
-        QString key;
-        if (name == QLatin1String("ifthenelse")) {
-            static const QString boolean = QStringLiteral("\\boolean");
-            const QString rest
-                = test.startsWith(boolean) ? test.mid(boolean.size()).trimmed() : QString();
-            if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}'))
-                && rest.count(QLatin1Char('{')) == 1 && rest.count(QLatin1Char('}')) == 1)
-                key = booleanKey(QStringLiteral("bool"), rest.mid(1, rest.size() - 2).trimmed());
-        } else {
-            key = booleanKey(name, test);
-            // No name: the word is read on as any other command.
-            if (key.isEmpty())
-                return after;
-        }
+        // A name the reader cannot read (a command, a parameter) is a value it does not know.
+        const QString key = testKey(name, test);
         const int first = skipToArgument(testEnd);
         if (first >= length || text.at(first) != QLatin1Char('{'))
             return after;
@@ -754,6 +831,22 @@ private:
                 if (aliases.contains(word))
                     aliases.insert(word, { Unknown, broughtInCount });
             }
+            // A macro defined again where the code runs: what its body leaves out is not
+            // sure from here on.
+            if (definingCommand(command) || definitionCommand(command)) {
+                int named = skipSpace(next);
+                while (named < to
+                    && (text.at(named) == QLatin1Char('*') || text.at(named) == QLatin1Char('{')))
+                    named = skipSpace(named + 1);
+                if (named < to && text.at(named) == QLatin1Char('\\')) {
+                    int end = 0;
+                    const QString macro = controlWord(named, &end);
+                    redefinedElsewhere.insert(macro);
+                    const auto found = documentMacros.find(macro);
+                    if (found != documentMacros.end())
+                        found->uncertain = true;
+                }
+            }
             at = qMax(at, next - 1);
         }
     }
@@ -818,6 +911,9 @@ private:
                 undecided.append({ i, length,
                     QLatin1Char('\\') + (negated ? QStringLiteral("unless\\") : QString())
                         + name });
+            } else if (open.doubt) {
+                // Read as a command, its arguments are a test's branches.
+                testArguments(name, after);
             }
             pushCondition(open);
             i = after;
@@ -1037,6 +1133,12 @@ private:
                 aliases.remove(target);
                 switches.remove(target);
             }
+            // "\let\hide\ignore": the new name takes its arguments as the old one does.
+            const auto macro = documentMacros.constFind(word);
+            if (macro != documentMacros.constEnd())
+                documentMacros.insert(target, macro.value());
+            else
+                documentMacros.remove(target);
         }
         return end;
     }
@@ -1063,6 +1165,13 @@ private:
             return from;
         // The name: a control sequence or a braced group.
         QString environment;
+        // The command defined, and its parameters: "m" each; a first "o" when it has a
+        // default. Null when the reader cannot tell how its arguments are taken.
+        QString defined;
+        QString kinds;
+        // TeX's parameter text: what must follow the command, and what ends each argument.
+        QString prefix;
+        QStringList delimiters;
         // A braced name, whose comments stay comments once the definition is passed over.
         QPair<int, int> nameGroup(-1, -1);
         if (text.at(at) == QLatin1Char('\\')) {
@@ -1070,6 +1179,7 @@ private:
             const QString word = controlWord(at, &next);
             at = word.isEmpty() ? at + 2 : next;
             noteMacro(word);
+            defined = word;
         } else if (text.at(at) == QLatin1Char('{') && !tex) {
             const int close = groupEnd(at);
             if (close < 0)
@@ -1077,7 +1187,8 @@ private:
             nameGroup = { at, close };
             if (at + 1 < length && text.at(at + 1) == QLatin1Char('\\')) {
                 int next = 0;
-                noteMacro(controlWord(at + 1, &next));
+                defined = controlWord(at + 1, &next);
+                noteMacro(defined);
             } else if (close - at - 2 <= MaxNameLength) {
                 environment = text.mid(at + 1, close - at - 2).trimmed();
             }
@@ -1088,15 +1199,37 @@ private:
             return from;
         }
         if (tex) {
-            // The parameter text runs to the body's "{".
+            // The parameter text runs to the body's "{"; only undelimited parameters
+            // ("#1#2") are read as arguments.
             const int limit = qMin(length, at + MaxOptionsLength);
+            const int parameters = at;
             while (at < limit && text.at(at) != QLatin1Char('{')) {
                 if (text.at(at) == QLatin1Char('}') || text.at(at) == QLatin1Char('%'))
                     return from;
                 at += text.at(at) == QLatin1Char('\\') ? 2 : 1;
             }
+            // "#1#2" take arguments; "#1." one that runs to the "." ("d"); text before "#1"
+            // must follow the command.
+            const QString written = text.mid(parameters, at - parameters);
+            const int first = int(written.indexOf(QLatin1Char('#')));
+            prefix = first < 0 ? QString() : written.left(first);
+            for (int k = first; k >= 0 && k < written.size();) {
+                if (k + 1 >= written.size()
+                    || written.at(k + 1) != QChar(int('1' + kinds.size()))) {
+                    kinds = QString();
+                    break;
+                }
+                const int next = int(written.indexOf(QLatin1Char('#'), k + 2));
+                const QString delimiter
+                    = written.mid(k + 2, (next < 0 ? written.size() : next) - k - 2);
+                kinds += delimiter.isEmpty() ? QLatin1Char('m') : QLatin1Char('d');
+                delimiters << delimiter;
+                k = next < 0 ? int(written.size()) : next;
+            }
         } else {
             // Up to two optional arguments: the number of parameters and a default.
+            int count = 0;
+            bool defaulted = false;
             for (int k = 0; k < 2; ++k) {
                 const int open = skipSpace(at);
                 if (open >= length || text.at(open) != QLatin1Char('['))
@@ -1104,7 +1237,16 @@ private:
                 const int close = bracketEnd(open);
                 if (close < 0)
                     return from;
+                if (k == 0)
+                    count = text.mid(open + 1, close - open - 2).trimmed().toInt();
+                else
+                    defaulted = true;
                 at = close;
+            }
+            if (count >= 0 && count <= 9) {
+                kinds = QString(count, QLatin1Char('m'));
+                if (defaulted && count > 0)
+                    kinds[0] = QLatin1Char('o');
             }
         }
         const int bodyCount = name.endsWith(QLatin1String("environment")) ? 2 : 1;
@@ -1120,6 +1262,13 @@ private:
             commentsIn(open, close);
             noteSettersIn(open, close);
             bodies.append({ open, close });
+            // \edef fixes what its body's conditionals give when it is read, not where it is
+            // used.
+            if (k == 0 && bodyCount == 1 && !defined.isEmpty())
+                defineMacro(defined, kinds, open, close,
+                    name.startsWith(QLatin1String("provide")) || name == QLatin1String("edef")
+                        || name == QLatin1String("xdef"),
+                    prefix, delimiters);
             // An environment that begins as a verbatim one reads its body verbatim too.
             if (k == 0 && bodyCount == 2 && !environment.isEmpty()
                 && verbatimBody(open + 1, close - 1))
@@ -1143,6 +1292,426 @@ private:
         return controlWord(at, &next) == QLatin1String("verbatim");
     }
 
+    // The parameters an xparse argument specification ("m o s O{x}") gives, as
+    // definitionEnd writes them; null for a form whose arguments the reader does not take.
+    QString documentCommandKinds(int from, int to)
+    {
+        QString kinds;
+        for (int at = from; at < to; ++at) {
+            const QChar c = text.at(at);
+            if (c == QLatin1Char('m') || c == QLatin1Char('o') || c == QLatin1Char('s')) {
+                kinds += c;
+            } else if (c == QLatin1Char('O')) {
+                const int open = skipSpace(at + 1);
+                const int close
+                    = open < to && text.at(open) == QLatin1Char('{') ? groupEnd(open) : -1;
+                if (close < 0 || close > to)
+                    return QString();
+                kinds += QLatin1Char('o');
+                at = close - 1;
+            } else if (c != QLatin1Char('+') && c != QLatin1Char('!') && !c.isSpace()) {
+                return QString();
+            }
+        }
+        return kinds.size() <= 9 ? kinds : QString();
+    }
+
+    // Records how the macro word, whose body runs from its "{" at open up to close, reads
+    // each of its arguments; kinds as definitionEnd writes them. A definition TeX may not
+    // read (in a part a switch nobody knows may leave out, or one that gives way to a
+    // package's), keeps what an earlier one said too.
+    void defineMacro(const QString& word, const QString& kinds, int open, int close, bool provided,
+        const QString& prefix = QString(), const QStringList& delimiters = QStringList())
+    {
+        if (word.isEmpty())
+            return;
+        if (kinds.isEmpty() || open < 0 || close < 0) {
+            documentMacros.remove(word);
+            return;
+        }
+        DocumentMacro macro;
+        macro.kinds = kinds;
+        macro.prefix = prefix;
+        macro.delimiters = delimiters;
+        macro.places.resize(kinds.size());
+        readPlaces(open, close, macro);
+        // Defined inside a group, the macro is that only up to the group's end; the
+        // document's own environment does not count.
+        const bool local = !definingGlobally && groupSaves.size() + groupsBeyond > documentDepth;
+        definingGlobally = false;
+        macro.uncertain = provided || !settled() || local || redefinedElsewhere.contains(word);
+        macro.stamp = broughtInCount;
+        const auto earlier = documentMacros.constFind(word);
+        if ((!settled() || local) && earlier != documentMacros.constEnd()
+            && earlier->kinds == kinds) {
+            macro.otherPlaces = earlier->places;
+            macro.hasOther = true;
+        }
+        documentMacros.insert(word, macro);
+    }
+
+    // The arguments a use of the macro takes from from, each with its parameter; after: past
+    // the last one read.
+    QVector<Argument> macroArguments(const DocumentMacro& macro, int from, int limit, int* after)
+    {
+        QVector<Argument> arguments;
+        int at = from;
+        if (!macro.prefix.isEmpty()) {
+            // TeX matches the parameter text as written: anything else is no use of it.
+            if (!QStringView(text).mid(from).startsWith(macro.prefix))
+                return arguments;
+            at = from + int(macro.prefix.size());
+        }
+        for (int k = 0; k < macro.kinds.size(); ++k) {
+            if (macro.kinds.at(k) == QLatin1Char('d')) {
+                const int end = delimitedArgumentEnd(at, limit, macro.delimiters.value(k));
+                if (end < 0)
+                    break;
+                arguments.append({ at, end, k });
+                at = end + int(macro.delimiters.value(k).size());
+                continue;
+            }
+            const int next = skipToArgument(at);
+            if (next >= limit)
+                break;
+            const QChar kind = macro.kinds.at(k);
+            const QChar c = text.at(next);
+            if (kind == QLatin1Char('s')) {
+                if (c == QLatin1Char('*'))
+                    at = next + 1;
+                continue;
+            }
+            if (kind == QLatin1Char('o')) {
+                if (c != QLatin1Char('['))
+                    continue;
+                const int close = bracketEnd(next);
+                if (close < 0 || close > limit)
+                    break;
+                arguments.append({ next, close, k });
+                at = close;
+                continue;
+            }
+            if (c == QLatin1Char('{')) {
+                const int close = groupEnd(next);
+                if (close < 0 || close > limit)
+                    break;
+                arguments.append({ next, close, k });
+                at = close;
+            } else if (c == QLatin1Char('}')) {
+                break;
+            } else if (c == QLatin1Char('\\')) {
+                int end = 0;
+                controlWord(next, &end);
+                at = end == next + 1 ? qMin(next + 2, length) : end;
+            } else {
+                at = next + 1;
+            }
+        }
+        *after = at;
+        return arguments;
+    }
+
+    // Where an argument that runs to its delimiter ends, from from: the first place of the
+    // delimiter outside the groups in it; -1 when none comes near or a group closes first.
+    int delimitedArgumentEnd(int from, int limit, const QString& delimiter)
+    {
+        const int last = qMin(limit, from + MaxDelimitedLength);
+        for (int k = from; k < last;) {
+            if (QStringView(text).mid(k).startsWith(delimiter))
+                return k;
+            const QChar c = text.at(k);
+            if (c == QLatin1Char('{')) {
+                k = groupEnd(k);
+                if (k < 0)
+                    return -1;
+            } else if (c == QLatin1Char('}')) {
+                return -1;
+            } else if (c == QLatin1Char('%')) {
+                k = lineEnd(k);
+            } else {
+                k += c == QLatin1Char('\\') ? 2 : 1;
+            }
+        }
+        return -1;
+    }
+
+    // Where each parameter of a macro stands in its body from open up to close, and what
+    // decides whether it is typeset there: the switches and tests around it as the body reads
+    // them, and the macros of the document it hands it to.
+    void readPlaces(int open, int close, DocumentMacro& macro)
+    {
+        struct Around {
+            // Plain, a switch's value, a test the reader cannot evaluate, or never typeset.
+            enum Kind { Plain, Condition, Unknowable, Dropped } kind = Plain;
+            QString key;
+            bool want = true;
+        };
+        // The braced arguments of the commands met, by their "{", and the groups open.
+        QHash<int, Around> arguments;
+        QVector<Around> groups;
+        // The conditionals open in the body; an empty key is one the reader cannot evaluate.
+        QVector<Around> conditions;
+        bool negated = false;
+        const int end = qMin(close - 1, length);
+        for (int i = open + 1; i < end;) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('%')) {
+                i = lineEnd(i);
+                continue;
+            }
+            if (c == QLatin1Char('{')) {
+                groups.append(arguments.take(i));
+                ++i;
+                continue;
+            }
+            if (c == QLatin1Char('}')) {
+                if (!groups.isEmpty())
+                    groups.removeLast();
+                ++i;
+                continue;
+            }
+            if (c == QLatin1Char('#')) {
+                const QChar next = i + 1 < end ? text.at(i + 1) : QChar();
+                const int parameter = next.unicode() - '1';
+                if (parameter >= 0 && parameter < macro.places.size()
+                    && macro.places.at(parameter).size() <= MaxPlaces) {
+                    ParameterPlace place;
+                    bool dropped = false;
+                    // A parameter written under more than the reader weighs, or at more
+                    // places, is one whose typesetting is not known: never one left out.
+                    if (groups.size() + conditions.size() > MaxPlaces
+                        || macro.places.at(parameter).size() == MaxPlaces) {
+                        place.unknown = true;
+                    } else {
+                        for (const QVector<Around>* list : { &groups, &conditions }) {
+                            for (const Around& around : *list) {
+                                if (around.kind == Around::Dropped)
+                                    dropped = true;
+                                else if (around.kind == Around::Unknowable
+                                    || (around.kind == Around::Condition && around.key.isEmpty()))
+                                    place.unknown = true;
+                                else if (around.kind == Around::Condition)
+                                    place.conditions.append({ around.key, around.want });
+                            }
+                        }
+                    }
+                    if (!dropped)
+                        macro.places[parameter].append(place);
+                }
+                // "##1" is a parameter of a definition inside this one.
+                i += 2;
+                continue;
+            }
+            if (c != QLatin1Char('\\')) {
+                ++i;
+                continue;
+            }
+            int after = 0;
+            const QString name = controlWord(i, &after);
+            if (name.isEmpty()) {
+                i = qMin(i + 2, end);
+                continue;
+            }
+            const bool unlessHere = negated;
+            negated = name == QLatin1String("unless");
+            const auto inner = documentMacros.constFind(name);
+            if (argumentConditional(name)) {
+                QVector<QPair<int, int>> parts = bracedArguments(after, end, 3);
+                if (parts.size() == 3) {
+                    const QString test = text.mid(parts.at(0).first + 1,
+                                                 parts.at(0).second - parts.at(0).first - 2)
+                                             .trimmed();
+                    const QString key
+                        = test.contains(QLatin1Char('#')) ? QString() : testKey(name, test);
+                    const bool usable
+                        = !key.isEmpty() && !(primitiveConditional(key) && !switches.contains(key));
+                    const bool inverted = name.startsWith(QLatin1String("not"));
+                    arguments.insert(parts.at(0).first, { Around::Unknowable, QString(), true });
+                    arguments.insert(parts.at(1).first,
+                        usable ? Around { Around::Condition, key, !inverted }
+                               : Around { Around::Unknowable, QString(), true });
+                    arguments.insert(parts.at(2).first,
+                        usable ? Around { Around::Condition, key, inverted }
+                               : Around { Around::Unknowable, QString(), true });
+                }
+            } else if (testCommand(name, after) || (conditional(name) && doubtful(name, after))) {
+                for (const QPair<int, int>& part : bracedArguments(after, end, 9))
+                    arguments.insert(part.first, { Around::Unknowable, QString(), true });
+            } else if (inner != documentMacros.constEnd()) {
+                int past = 0;
+                for (const Argument& argument : macroArguments(*inner, after, end, &past)) {
+                    const Typesetting typeset = plainReading(*inner, argument.parameter);
+                    arguments.insert(argument.start,
+                        { typeset == Never           ? Around::Dropped
+                                : typeset == Plainly ? Around::Plain
+                                                     : Around::Unknowable,
+                            QString(), true });
+                }
+            } else if (name == QLatin1String("else") || name == QLatin1String("or")) {
+                if (!conditions.isEmpty()) {
+                    conditions.last().want = !conditions.last().want;
+                    if (name == QLatin1String("or"))
+                        conditions.last().key.clear();
+                }
+            } else if (name == QLatin1String("fi")) {
+                if (!conditions.isEmpty())
+                    conditions.removeLast();
+            } else if (conditional(name)) {
+                conditions.append({ Around::Condition,
+                    name == QLatin1String("ifcase") ? QString() : name, !unlessHere });
+            }
+            i = after;
+        }
+    }
+
+    // Up to count braced groups that follow from from (blanks and comments between), each
+    // from its "{" up to past its "}"; the first missing one ends them.
+    QVector<QPair<int, int>> bracedArguments(int from, int limit, int count)
+    {
+        QVector<QPair<int, int>> groups;
+        int at = from;
+        while (groups.size() < count) {
+            const int open = skipToArgument(at);
+            if (open >= limit || text.at(open) != QLatin1Char('{'))
+                break;
+            const int close = groupEnd(open);
+            if (close < 0 || close > limit)
+                break;
+            groups.append({ open, close });
+            at = close;
+        }
+        return groups;
+    }
+
+    // How a macro's body reads a parameter whatever the switches: plainly where some place
+    // of it stands under nothing, never where it stands nowhere.
+    static Typesetting plainReading(const DocumentMacro& macro, int parameter)
+    {
+        const QVector<ParameterPlace>& places = macro.places.at(parameter);
+        if (places.isEmpty())
+            return macro.uncertain || macro.hasOther ? Maybe : Never;
+        for (const ParameterPlace& place : places) {
+            if (!place.unknown && place.conditions.isEmpty() && !macro.hasOther)
+                return Plainly;
+        }
+        return Maybe;
+    }
+
+    // Whether a parameter's argument is typeset where the macro is used now, by the switches'
+    // values here.
+    Typesetting typesetting(const DocumentMacro& macro, int parameter) const
+    {
+        const Typesetting reading = evaluated(macro.places.at(parameter));
+        if (macro.hasOther && evaluated(macro.otherPlaces.value(parameter)) != reading)
+            return Maybe;
+        const bool unsure = macro.uncertain || macro.stamp < broughtInCount;
+        return unsure && reading == Never ? Maybe : reading;
+    }
+
+    // Typeset for sure when, whatever the values not known here, some place of the parameter
+    // is typeset (a parameter in both parts of \ifmmode is); never when no place can be.
+    Typesetting evaluated(const QVector<ParameterPlace>& places) const
+    {
+        QStringList open;
+        QHash<QString, bool> known;
+        for (const ParameterPlace& place : places) {
+            for (const QPair<QString, bool>& condition : place.conditions) {
+                if (known.contains(condition.first) || open.contains(condition.first))
+                    continue;
+                const Value value = valueOf(condition.first);
+                if (value == True || value == False)
+                    known.insert(condition.first, value == True);
+                else if (open.size() <= MaxOpenSwitches)
+                    open << condition.first;
+            }
+        }
+        // Too many to combine: each value not known may be either, place by place.
+        const bool combined = open.size() <= MaxOpenSwitches;
+        const int rounds = combined ? 1 << open.size() : 1;
+        bool always = true;
+        bool ever = false;
+        for (int values = 0; values < rounds; ++values) {
+            bool sure = false;
+            bool may = false;
+            for (const ParameterPlace& place : places) {
+                bool holds = true;
+                bool guessed = false;
+                for (const QPair<QString, bool>& condition : place.conditions) {
+                    const auto value = known.constFind(condition.first);
+                    const int k = int(open.indexOf(condition.first));
+                    if (value == known.constEnd() && (!combined || k < 0)) {
+                        guessed = true;
+                        continue;
+                    }
+                    const bool is = value != known.constEnd() ? value.value() : ((values >> k) & 1);
+                    if (is != condition.second) {
+                        holds = false;
+                        break;
+                    }
+                }
+                if (!holds)
+                    continue;
+                may = true;
+                if (!place.unknown && !guessed) {
+                    sure = true;
+                    break;
+                }
+            }
+            always = always && sure;
+            ever = ever || may;
+        }
+        return always ? Plainly : ever ? Maybe : Never;
+    }
+
+    // A use of a macro the document defines at pos: the arguments its body never typesets
+    // here are not typeset, those it may or may not typeset are named. Past the word.
+    int macroUse(const QString& name, int after)
+    {
+        const DocumentMacro macro = documentMacros.value(name);
+        int past = 0;
+        QVector<TeXTextParse::Hidden> hides;
+        for (const Argument& argument : macroArguments(macro, after, length, &past)) {
+            const Typesetting reading = typesetting(macro, argument.parameter);
+            if (reading == Never)
+                hides.append({ argument.start, argument.end, QStringLiteral("macro:\\") + name });
+            else if (reading == Maybe)
+                undecided.append({ argument.start, argument.end, QLatin1Char('\\') + name,
+                    TeXTextParse::Macro });
+        }
+        // The nearest is taken first.
+        for (int k = int(hides.size()) - 1; k >= 0; --k)
+            pendingHides.append(hides.at(k));
+        return after;
+    }
+
+    // Tests of the common packages that take their branches as arguments and whose outcome
+    // the manuscript does not tell (strings, files, glossary entries, macros' meanings), and
+    // LaTeX's "\IfName{...}" tests.
+    bool testCommand(const QString& name, int after) const
+    {
+        if (argumentConditional(name) || name == QLatin1String("iff"))
+            return false;
+        static const QSet<QString> tests { "ifboolexpr", "ifboolexpe", "ifglsused",
+            "ifglsentryexists", "ifglshaslong", "ifglshasshort", "ifglshasdesc", "ifglshassymbol",
+            "ifglshasfield", "ifglshaschildren", "ifglshasparent", "ifglossaryexists",
+            "InputIfFileExists", "IfFileExists" };
+        if (argumentMacro(name) || tests.contains(name))
+            return true;
+        if (name.size() < 3 || !name.startsWith(QLatin1String("If")) || !name.at(2).isUpper())
+            return false;
+        const int next = skipToArgument(after);
+        return next < length && text.at(next) == QLatin1Char('{');
+    }
+
+    // A test with its arguments at pos: the citations in them are named.
+    void testArguments(const QString& name, int after)
+    {
+        const QVector<QPair<int, int>> groups = bracedArguments(after, length, 9);
+        if (!groups.isEmpty())
+            undecided.append({ groups.first().first, groups.last().second, QLatin1Char('\\') + name,
+                TeXTextParse::Test });
+    }
+
     // A word defined as a macro: no conditional from here on.
     void noteMacro(const QString& word)
     {
@@ -1155,7 +1724,7 @@ private:
 
     // Past the word a defining command defines ("\NewDocumentCommand\ifx", "{\ifx}"), which
     // is noted as a macro; from when none follows.
-    int definedWordEnd(int from)
+    int definedWordEnd(int from, QString* defined = nullptr)
     {
         int at = skipSpace(from);
         if (at < length && text.at(at) == QLatin1Char('*'))
@@ -1170,6 +1739,8 @@ private:
         if (word.isEmpty())
             return from;
         noteMacro(word);
+        if (defined)
+            *defined = word;
         if (braced) {
             const int close = skipSpace(next);
             return close < length && text.at(close) == QLatin1Char('}') ? close + 1 : next;
@@ -1510,6 +2081,13 @@ private:
     QSet<QString> verbCommands;
     // "\if..." words the document defines as macros: no conditionals.
     QSet<QString> macros;
+    // The macros with arguments the document defines, by name; those code run elsewhere
+    // defines again; whether the definition being read is global; the groups open in the
+    // document's environment.
+    QHash<QString, DocumentMacro> documentMacros;
+    QSet<QString> redefinedElsewhere;
+    bool definingGlobally = false;
+    int documentDepth = 0;
     QVector<int> closeOf;
     bool unless = false;
     // "\global" stood before the command being read.

@@ -60,13 +60,18 @@ public:
     };
     QVector<OtherCite> otherCites() const { return others; }
     // A conditional whose value the text does not tell (a switch set in a file brought in, at
-    // the document's start or in a command's argument, a test of TeX's own): both its parts
-    // are read as typeset. Listed by undecidedSwitches() when a citation numbered stands in
-    // it: the word as written, where it opens and past its end.
+    // the document's start or in a command's argument, a test of TeX's own), a test of a
+    // package that takes its branches as arguments (\ifstrequal, \IfFileExists, an unknown
+    // "\if..." word with arguments), or the argument of a macro the document defines whose
+    // body may or may not typeset it: all of it is read as typeset. Listed by
+    // undecidedSwitches() when a citation numbered stands in it: the word as written, where
+    // it opens and past its end, and what it is.
+    enum UndecidedKind { Switch, Test, Macro };
     struct Undecided {
         int start = 0;
         int end = 0;
         QString word;
+        UndecidedKind kind = Switch;
     };
     QVector<Undecided> undecidedSwitches() const { return undecidedList; }
     // Commands in text that is not typeset as text: each as written and where it stands
@@ -78,8 +83,9 @@ public:
     // verb or inline verbatim command declared in the text, \url or \href, a verbatim,
     // listing or comment environment (also one the text declares), a part a conditional
     // switches off ("conditional": \iffalse; "conditional:<what>" for \else parts of \iftrue
-    // and switches \let to \iffalse), a part that may or may not be typeset because a word
-    // nothing declares may be a switch or a command ("doubt:<word>"), or what follows the
+    // and switches \let to \iffalse; "macro:<word>" for an argument that a macro the
+    // document defines does not typeset there), a part that may or may not be typeset because a
+    // word nothing declares may be a switch or a command ("doubt:<word>"), or what follows the
     // document's end. Ascending and apart. unclosed: the part has no end of its own and runs
     // to the end of the text.
     struct Hidden {

@@ -870,6 +870,7 @@ void TextParse::recposClear()
     numberBuffer.clear();
     current = tagRecordPosition();
     numberTaken = false;
+    comment.clear();
 }
 
 void TextParse::toOutside()
@@ -951,6 +952,8 @@ int TextParse::setCharacter(QChar ch, int pos, int end)
     Q_UNUSED(pos)
     switch (states.last()) {
     case Bracket:
+        if (numberTaken)
+            comment.note(ch);
         if (previous == openBracket) {
             // Once the bracket has its number, a further "[#" or "[<" is comment: two
             // numbers never merge into one.
@@ -987,6 +990,15 @@ int TextParse::setCharacter(QChar ch, int pos, int end)
             return 0;
         }
         if (ch == closeBracket) {
+            if (!comment.mark.isEmpty() && !storyScan) {
+                // A second citation in the comment would be lost with it: the bracket stays
+                // as written, and is named.
+                left.append({ current.markText + ch, QStringLiteral("second:") + comment.mark });
+                toOutside();
+                recposClear();
+                groupCounter = 0;
+                return -1;
+            }
             states.removeLast();
             current.endOffset = end;
             return 1;
@@ -1088,8 +1100,10 @@ void TextParse::analyzeChar(QChar ch, int pos, int end)
     afterName = nameClosed;
     nameClosed = false;
     const int result = setCharacter(ch, pos, end);
-    // A break that ends a mark is no part of its text: the log keeps a mark on one line.
-    if (result != -1 && !anyBreak)
+    // A break that ends a mark is no part of its text: the log keeps a mark on one line. A
+    // character that begins the next mark is that mark's text only, so that the marks of a
+    // group read together as the manuscript reads.
+    if (result != -1 && result != 2 && result != 3 && !anyBreak)
         current.markText += ch;
     switch (result) {
     case 1:
@@ -1099,6 +1113,7 @@ void TextParse::analyzeChar(QChar ch, int pos, int end)
         record(current.endOffset);
         states.append(Bracket);
         current.startOffset = pos;
+        current.markText = ch;
         break;
     case 3:
         record(current.endOffset);

@@ -25,6 +25,39 @@ struct tagRecordPosition {
     QString keptText;
 };
 
+// Watches the comment of a bracketed mark for another mark in it ("[#3, #4]", "[#5 #6]"): a
+// "#" that is not doubled, followed by a digit or "?". Such a bracket is left as written and
+// named: the comment would otherwise lose the second citation.
+struct CommentMarks {
+    // The first mark found in the comment ("#4"), empty while there is none.
+    QString mark;
+    void clear() { *this = CommentMarks(); }
+    // The next character of the comment; a null one is no character of the text.
+    void note(QChar ch)
+    {
+        if (reading) {
+            if (ch.isDigit()) {
+                mark += ch;
+                return;
+            }
+            reading = false;
+        }
+        if (ch == QLatin1Char('#')) {
+            ++hashes;
+            return;
+        }
+        if (hashes % 2 == 1 && mark.isEmpty() && (ch.isDigit() || ch == QLatin1Char('?'))) {
+            mark = QLatin1Char('#') + QString(ch);
+            reading = ch != QLatin1Char('?');
+        }
+        hashes = 0;
+    }
+
+private:
+    int hashes = 0;
+    bool reading = false;
+};
+
 // Finds the citation marks of a plain-text or HTML manuscript: "#123", "[#123 comment]",
 // "[<file>#123 comment]", "#?", with "##" as an escaped "#". In HTML, markup (tags,
 // comments, style and script contents) is never read as marks, so the page's own "#" stay
@@ -148,6 +181,7 @@ private:
     bool html = false;
     // The bracket being read already has its number: further ones are comment.
     bool numberTaken = false;
+    CommentMarks comment;
     QVector<int> unclosed;
     QVector<LeftMark> left;
     // Scanning the text of a title, header or footer only to name its marks.

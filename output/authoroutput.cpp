@@ -279,6 +279,8 @@ QString AuthorOutput::cite(tagDataItems* record)
             literal = false;
         } else if (literal) {
             result += c;
+        } else if (closesDirections) {
+            result += closeDirections(setText(c.toUpper(), record), false);
         } else {
             result += setText(c.toUpper(), record);
         }

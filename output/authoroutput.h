@@ -26,6 +26,10 @@ public:
     QString output(QString names, QString group);
     QString cite(tagDataItems* record);
     QString setText(QChar letter, tagDataItems* record);
+    // Whether cite() ends each field's directions with the field (an override or isolate an
+    // author leaves open would run on over the year and the text after the citation), as the
+    // list's entries do; off where the output cannot hold the closing marks.
+    void setClosesDirections(bool closes) { closesDirections = closes; }
 
     QString setCorporateName(QString& name);
     QString setNonAlphabetAuthor(QString& name);
@@ -36,6 +40,8 @@ public:
 
 private:
     QString appendEtal(const QString& names, const QString& etal) const;
+
+    bool closesDirections = false;
 
     QString citeBody;
     int maxAuthor = 0;

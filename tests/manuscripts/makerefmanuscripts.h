@@ -483,7 +483,8 @@ struct TeXSwitchRow {
     QVector<int> printed;
     // The commands left as written, "command@place", "|" joined.
     const char* named;
-    // The switches named as unknown, "|" joined.
+    // The switches named as unknown, "|" joined; a test is written "test:\\word", the
+    // argument of a macro "macro:\\word".
     const char* unknown;
 };
 
@@ -588,7 +589,8 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\usepackage{etoolbox}\n\\newtoggle{long}\n\\toggletrue{long}\n\\newif\\ifdraft\n"
             "\\draftfalse",
             "\\ifdraft \\iftoggle{long}{Hidden a~\\cite{Papers: 7}.}{Hidden b~\\cite{Papers: 9}.}"
-            "\\else \\iftoggle{long}{Shown a~\\cite{Papers: 6}.}{Hidden c~\\cite{Papers: 10}.}\\fi\n"
+            "\\else \\iftoggle{long}{Shown a~\\cite{Papers: 6}.}{Hidden c~\\cite{Papers: "
+            "10}.}\\fi\n"
             "Shown later~\\cite{Papers: 8}.",
             {}, { 6, 8 }, { 6, 8 },
             "~\\cite{Papers: 7}@conditional:\\ifdraft|~\\cite{Papers: 9}@conditional:\\ifdraft|"
@@ -615,6 +617,110 @@ inline QVector<TeXSwitchRow> texSwitchRows()
             "\\begingroup\\global\\drafttrue\\draftfalse\\endgroup\n\\ifdraft Shown draft~\\cite{"
             "Papers: 6}.\\else Hidden final~\\cite{Papers: 7}.\\fi\nShown later~\\cite{Papers: 8}.",
             {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@conditional:\\else of \\ifdraft", "" },
+        // Macros of the document: an argument the body never typesets, or typesets by a
+        // switch's value where the macro is used, is read so; one whose value is not known
+        // is named.
+        { "macros that drop their argument",
+            "\\newcommand{\\ignore}[1]{}\n\\def\\drop#1#2{#2}\n\\newcommand*\\keep[1]{\\emph{#1}}",
+            "Shown a~\\cite{Papers: 6}. \\ignore{Hidden b~\\cite{Papers: 7}.}\n"
+            "\\drop{Hidden c~\\cite{Papers: 9}.}{Shown d~\\cite{Papers: 10}.}\n"
+            "\\keep{Shown e~\\cite{Papers: 11}.} Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 10, 11, 8 }, { 6, 10, 11, 8 },
+            "~\\cite{Papers: 7}@macro:\\ignore|~\\cite{Papers: 9}@macro:\\drop", "" },
+        { "todo macro with a toggle false",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\togglefalse{draft}\n"
+            "\\newcommand{\\todo}[1]{\\iftoggle{draft}{[TODO: #1]}{}}",
+            "Shown a~\\cite{Papers: 6}.\\todo{Hidden note~\\cite{Papers: 7}.}\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 }, "~\\cite{Papers: 7}@macro:\\todo", "" },
+        { "todo macro with a toggle true",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\toggletrue{draft}\n"
+            "\\newcommand{\\todo}[1]{\\iftoggle{draft}{[TODO: #1]}{}}",
+            "\\todo{Shown note~\\cite{Papers: 6}.}\nShown later~\\cite{Papers: 8}.", {}, { 6, 8 },
+            { 6, 8 }, "", "" },
+        { "todo macro with a switch, changed between uses",
+            "\\newif\\ifdraft\n"
+            "\\newcommand{\\todo}[1]{\\ifdraft[TODO: #1]\\else\\relax\\fi}",
+            "\\todo{Hidden a~\\cite{Papers: 7}.}\\drafttrue\\todo{Shown b~\\cite{Papers: 6}.}\n"
+            "\\draftfalse\\todo{Hidden c~\\cite{Papers: 9}.} Shown later~\\cite{Papers: 8}.",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@macro:\\todo|~\\cite{Papers: 9}@macro:\\todo", "" },
+        { "todo macro with a switch set at the document's start",
+            "\\newif\\ifdraft\n\\drafttrue\n\\AtBeginDocument{\\draftfalse}\n"
+            "\\newcommand{\\todo}[1]{\\ifdraft[TODO: #1]\\fi}",
+            "\\todo{Other note~\\cite{Papers: 7}.}\\todo{Other again~\\cite{Papers: 9}.}\n"
+            "Shown later~\\cite{Papers: 8}.",
+            {}, { 7, 9, 8 }, { 8 }, "", "macro:\\todo|macro:\\todo" },
+        { "macros with delimited arguments", "\\def\\dropto#1.{}\n\\def\\between(#1)#2\\stop{#2}",
+            "\\dropto Hidden a~\\cite{Papers: 7}{.} more. Shown a~\\cite{Papers: 6}.\n"
+            "\\between(Hidden b~\\cite{Papers: 9})Shown b~\\cite{Papers: 8}.\\stop",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@macro:\\dropto|~\\cite{Papers: 9}@macro:\\between", "" },
+        // A macro defined again where the reader does not follow: what it left out is named.
+        { "macro defined again by another macro's code",
+            "\\newcommand{\\drop}[1]{}\n\\newcommand{\\showall}{\\renewcommand{\\drop}[1]{##1}}",
+            "\\showall\\drop{Shown a~\\cite{Papers: 6}.}\nShown later~\\cite{Papers: 8}.", {},
+            { 6, 8 }, { 6, 8 }, "", "macro:\\drop" },
+        { "macro defined again inside a group", "\\newcommand{\\drop}[1]{#1}",
+            "{\\renewcommand{\\drop}[1]{}\\drop{Other a~\\cite{Papers: 7}.}}\n"
+            "\\drop{Shown b~\\cite{Papers: 8}.}",
+            {}, { 7, 8 }, { 8 }, "", "macro:\\drop|macro:\\drop" },
+        { "macro defined again in a file brought in",
+            "\\newcommand{\\drop}[1]{}\n\\input{redefine}",
+            "\\drop{Shown a~\\cite{Papers: 6}.}\nShown later~\\cite{Papers: 8}.",
+            { { QStringLiteral("redefine.tex"), QByteArray("\\renewcommand{\\drop}[1]{#1}\n") } },
+            { 6, 8 }, { 6, 8 }, "", "macro:\\drop" },
+        { "macro typesetting its argument in both parts of a test",
+            "\\newcommand{\\hl}[1]{\\ifmmode#1\\else\\textbf{#1}\\fi}",
+            "\\hl{Shown a~\\cite{Papers: 6}.} Shown later~\\cite{Papers: 8}.", {}, { 6, 8 },
+            { 6, 8 }, "", "" },
+        { "macros with optional arguments",
+            "\\NewDocumentCommand{\\aside}{s o m}{#3}\n\\newcommand{\\note}[2][x]{#2}",
+            "\\aside*[Hidden a~\\cite{Papers: 7}]{Shown a~\\cite{Papers: 6}.}\n"
+            "\\note[Hidden b~\\cite{Papers: 9}]{Shown b~\\cite{Papers: 8}.}",
+            {}, { 6, 8 }, { 6, 8 },
+            "~\\cite{Papers: 7}@macro:\\aside|~\\cite{Papers: 9}@macro:\\note", "" },
+        { "macro defined in both parts of an unknown switch",
+            "\\newif\\ifdraft\n\\AtBeginDocument{\\drafttrue}\n"
+            "\\ifdraft\\newcommand{\\todo}[1]{}\\else\\newcommand{\\todo}[1]{#1}\\fi",
+            "\\todo{Shown note~\\cite{Papers: 7}.}\nShown later~\\cite{Papers: 8}.", {}, { 7, 8 },
+            { 7, 8 }, "", "macro:\\todo" },
+        // Tests whose outcome only TeX sees: both branches are cited, and the test is named.
+        { "tests of strings, macros and toggle expressions",
+            "\\usepackage{etoolbox}\n\\newtoggle{draft}\n\\newcommand{\\mode}{final}",
+            "\\ifstrequal{a}{b}{Other a~\\cite{Papers: 7}.}{Shown a~\\cite{Papers: 6}.}\n"
+            "\\ifdefstring{\\mode}{draft}{Other b~\\cite{Papers: 9}.}{Shown b~\\cite{Papers: 8}.}\n"
+            "\\ifboolexpr{togl {draft}}{Other c~\\cite{Papers: 11}.}{Shown c~\\cite{Papers: "
+            "10}.}\n\\ifstrequal{x}{x}{Shown d~\\cite{Papers: 12}.}{Other d~\\cite{Papers: 13}.}",
+            {}, { 7, 6, 9, 8, 11, 10, 12, 13 }, { 6, 8, 10, 12 }, "",
+            "test:\\ifstrequal|test:\\ifdefstring|test:\\ifboolexpr|test:\\ifstrequal" },
+        { "tests of files, glossary entries and an unknown if", "\\usepackage{tests}",
+            "\\IfFileExists{nosuchfile.tex}{Other a~\\cite{Papers: 7}.}{Shown a~\\cite{Papers: "
+            "6}.}\n\\ifglsused{key}{Other b~\\cite{Papers: 9}.}{Shown b~\\cite{Papers: 8}.}\n"
+            "\\ifmyflag{Other c~\\cite{Papers: 11}.}{Shown c~\\cite{Papers: 10}.}",
+            { { QStringLiteral("tests.sty"),
+                QByteArray(
+                    "\\newcommand{\\ifglsused}[3]{#3}\n\\newcommand{\\ifmyflag}[2]{#2}\n") } },
+            { 7, 6, 9, 8, 11, 10 }, { 6, 8, 10 }, "",
+            "test:\\IfFileExists|test:\\ifglsused|test:\\ifmyflag" },
+        // etoolbox and ifthen take any characters in a toggle's or boolean's name.
+        { "toggles named with digits, hyphens and other signs",
+            "\\usepackage{etoolbox}\n\\usepackage{ifthen}\n\\newtoggle{draft2}\n"
+            "\\togglefalse{draft2}\n\\newtoggle{long-version}\n\\toggletrue{long-version}\n"
+            "\\newbool{v1.2}\n\\booltrue{v1.2}\n\\newtoggle{a_b+c}\n\\newboolean{final-1}\n"
+            "\\setboolean{final-1}{true}",
+            "\\iftoggle{draft2}{Hidden a~\\cite{Papers: 7}.}{Shown a~\\cite{Papers: 6}.}\n"
+            "\\iftoggle{long-version}{Shown b~\\cite{Papers: 8}.}{Hidden b~\\cite{Papers: 9}.}\n"
+            "\\ifbool{v1.2}{Shown c~\\cite{Papers: 10}.}{Hidden c~\\cite{Papers: 11}.}\n"
+            "\\iftoggle{a_b+c}{Hidden d~\\cite{Papers: 12}.}{Shown d~\\cite{Papers: 13}.}\n"
+            "\\ifthenelse{\\boolean{final-1}}{Shown e~\\cite{Papers: 14}.}{Hidden e~\\cite{Papers: "
+            "15}.}",
+            {}, { 6, 8, 10, 13, 14 }, { 6, 8, 10, 13, 14 },
+            "~\\cite{Papers: 7}@conditional:\\iftoggle{draft2}|~\\cite{Papers: "
+            "9}@conditional:\\iftoggle{long-version}|~\\cite{Papers: 11}@conditional:\\ifbool{v1."
+            "2}|~\\cite{Papers: 12}@conditional:\\iftoggle{a_b+c}|~\\cite{Papers: "
+            "15}@conditional:\\ifthenelse{\\boolean{final-1}}",
+            "" },
         { "global setter in an inner group", "\\newif\\ifdraft",
             "\\begingroup\\draftfalse\\begingroup\\global\\drafttrue\\endgroup\\draftfalse"
             "\\endgroup\n\\ifdraft Shown draft~\\cite{Papers: 6}.\\else Hidden final~\\cite{"

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <tuple>
 #include <unistd.h>
 
 // The reference-list maker: cited data files, numbering, citation texts, the list and
@@ -74,6 +75,11 @@ private slots:
     void writtenMarksReadBack_data();
     void writtenMarksReadBack();
     void backReferencesBeyond16Bits();
+    void secondMarksTold_data();
+    void secondMarksTold();
+    void citationLogNames();
+    void citationDirections_data();
+    void citationDirections();
 
 private:
     void recordMessages();
@@ -1273,8 +1279,12 @@ void tst_MakeRef::richTextAndTeXKinds()
                         .startsWith("{\\rtf1 {\\loch\\f0 [1]} "));
         }
     }
-    // The two manuscripts, their one log name and the RTF result.
-    QCOMPARE(QDir(work).entryList(QDir::Files).size(), 4);
+    // The two manuscripts, the RTF result and the logs: a TeX manuscript's is named apart
+    // from the log TeX writes for the result.
+    QCOMPARE(QDir(work).entryList(QDir::Files),
+        QStringList(
+            { QStringLiteral("a.rtf"), QStringLiteral("a.tex"), QStringLiteral("a2-citations.log"),
+                QStringLiteral("a2.log"), QStringLiteral("a2.rtf") }));
     QString tex = work + QStringLiteral("/a.tex");
     MakeRefRun::theBibliographyOutput = true;
     MakeRefExecuteDialog dialog(model, tex, MakeRefRun::TeX, 2, true, window);
@@ -1452,7 +1462,10 @@ void tst_MakeRef::keptLetters()
     QCOMPARE(encodeText(result, code, false), bytes);
     for (const QString& text : written)
         QVERIFY2(result.contains(text), qPrintable(text + QStringLiteral(" in ") + result));
-    const QString log = decodeText(readMakeRefFile(work + QStringLiteral("/paper2.log")), code);
+    const QString log = decodeText(
+        readMakeRefFile(
+            work + (tex ? QStringLiteral("/paper2-citations.log") : QStringLiteral("/paper2.log"))),
+        code);
     if (lost.isEmpty()) {
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
         QVERIFY(!log.contains(QStringLiteral("cannot be written")));
@@ -1466,6 +1479,156 @@ void tst_MakeRef::keptLetters()
     // The log is in the manuscript's code: the character codes name what it cannot show.
     QVERIFY2(
         log.contains(named + decodeText(encodeText(lost, code, false), code)), qPrintable(log));
+}
+
+void tst_MakeRef::secondMarksTold_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain text")
+        << int(MakeRefRun::PlainText)
+        << QByteArray("A [#3, #4]. B [#5; #6]. C [#7 #8]. D [#9#10]. E [#1 no ##2].\n")
+        << QByteArray("A [#3, #4]. B [#5; #6]. C [#7 #8]. D [1, 2]. E [3].");
+    QTest::newRow("HTML") << int(MakeRefRun::Html)
+                          << QByteArray("<p>A [#3, #4]. B [#5; #6]. C [#7 #8]. D [#9#10]. E [#1 no "
+                                        "##2].</p>\n")
+                          << QByteArray("<p>A [#3, #4]. B [#5; #6]. C [#7 #8]. D [1, 2]. E [3].");
+    QTest::newRow("RTF") << int(MakeRefRun::RichText)
+                         << QByteArray("{\\rtf1\\ansi A [#3, #4]. B [#5; #6]. C [#7 #8]. D "
+                                       "[#9#10]. E [#1 no ##2].\\par}")
+                         << QByteArray("A [#3, #4]. B [#5; #6]. C [#7 #8]. D {\\loch\\f0 [1, 2]}. "
+                                       "E {\\loch\\f0 [3]}.");
+}
+
+// A second mark typed into a bracket's comment would be lost with the comment: the bracket
+// stays as written and is named; chained marks are cited, and the log writes them as the
+// manuscript does.
+void tst_MakeRef::secondMarksTold()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, written);
+    const QString work = folder.filePath(QStringLiteral("second%1").arg(kind));
+    QDir().mkpath(work);
+    const char* suffix = kind == MakeRefRun::RichText ? "rtf"
+        : kind == MakeRefRun::Html                    ? "htm"
+                                                      : "txt";
+    const QString path = work + QStringLiteral("/marks.") + QLatin1String(suffix);
+    writeMakeRefFile(path, manuscript);
+    QCOMPARE(runDialog(path, kind, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result
+        = readMakeRefFile(work + QStringLiteral("/marks2.") + QLatin1String(suffix));
+    QVERIFY2(result.contains(written), result.constData());
+    const QString all = messages.join(QLatin1Char('\n'));
+    for (const auto& told : { qMakePair(QStringLiteral("[#3, #4]"), QStringLiteral("#4")),
+             qMakePair(QStringLiteral("[#5; #6]"), QStringLiteral("#6")),
+             qMakePair(QStringLiteral("[#7 #8]"), QStringLiteral("#8")) }) {
+        const QString named = QStringLiteral("The citation mark ") + told.first
+            + QStringLiteral(" holds a second mark, ") + told.second
+            + QStringLiteral(", in its comment");
+        QVERIFY2(all.contains(named), qPrintable(named + QLatin1Char('\n') + all));
+    }
+    QVERIFY2(!all.contains(QStringLiteral("[#1 no")), qPrintable(all));
+    const QString log = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/marks2.log")));
+    QVERIFY2(log.contains(QStringLiteral("\n[#9#10] => [1, 2]\n")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("##10")), qPrintable(log));
+}
+
+void tst_MakeRef::citationLogNames()
+{
+    // pdflatex writes the log of "paper2.tex" as "paper2.log": a TeX manuscript's citation log
+    // has a name TeX does not use; the others keep theirs.
+    const QString folderPath = folder.filePath(QStringLiteral("names"));
+    for (const int kind : { int(MakeRefRun::PlainText), int(MakeRefRun::Html),
+             int(MakeRefRun::RichText), int(MakeRefRun::TeX) }) {
+        MakeRefRun run(nullptr, kind, CodeUtf8);
+        run.setManuscript(folderPath + QStringLiteral("/paper.part1.tex"));
+        QCOMPARE(QFileInfo(run.resultPath()).fileName(), QStringLiteral("paper2.tex"));
+        QCOMPARE(QFileInfo(run.logPath()).fileName(),
+            kind == MakeRefRun::TeX ? QStringLiteral("paper2-citations.log")
+                                    : QStringLiteral("paper2.log"));
+    }
+}
+
+void tst_MakeRef::citationDirections_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("plain text, UTF-8") << int(MakeRefRun::PlainText) << int(CodeUtf8);
+    QTest::newRow("plain text, UTF-16") << int(MakeRefRun::PlainText) << int(CodeUtf16Bom);
+    QTest::newRow("HTML, UTF-8") << int(MakeRefRun::Html) << int(CodeUtf8);
+    QTest::newRow("HTML, Shift-JIS") << int(MakeRefRun::Html) << int(CodeShiftJis);
+    QTest::newRow("RTF") << int(MakeRefRun::RichText) << int(CodeShiftJis);
+}
+
+// An author's right-to-left override or isolate ends with the author in every citation the
+// maker writes, as it does in the list: the year and the text after the citation read as
+// written.
+void tst_MakeRef::citationDirections()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    const QString work = folder.filePath(QStringLiteral("directions%1-%2").arg(kind).arg(code));
+    QDir().mkpath(work);
+    DataModel records;
+    QVERIFY(!ModelFixture::createFile(records, work + QStringLiteral("/rtl.ref"),
+        QVector<bool>(8, false), 2, [](int k, tagDataItems& r) {
+            r.item[1] = k == 1 ? QStringLiteral("Le\u202Evi D") : QStringLiteral("St\u2067one K");
+            r.item[2] = QStringLiteral("Title %1").arg(k);
+            r.item[4] = k == 1 ? QStringLiteral("2004") : QStringLiteral("2011");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    tagAuthorFormat* author = AuthorFormatDialog::format(QString());
+    author->citeCommand = QStringLiteral("A, Y");
+    author->citeEnclosure = QStringLiteral("(%1)");
+    const char* suffix = kind == MakeRefRun::RichText ? "rtf"
+        : kind == MakeRefRun::Html                    ? "htm"
+                                                      : "txt";
+    const QString path = work + QStringLiteral("/paper.") + QLatin1String(suffix);
+    const QString text = QStringLiteral("See #1. Later work agrees #2. End.");
+    writeMakeRefFile(path,
+        kind == MakeRefRun::RichText ? "{\\rtf1\\ansi " + text.toLatin1() + "\\par}"
+            : kind == MakeRefRun::Html
+            ? encodeText(QStringLiteral("<p>") + text + QStringLiteral("</p>"), code, true)
+            : encodeText(text, code, true));
+    {
+        QString manuscript = path;
+        MakeRefExecuteDialog dialog(&records, manuscript, kind, code, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, false, true, false, false });
+        dialog.startMakeRef();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const QByteArray bytes
+        = readMakeRefFile(work + QStringLiteral("/paper2.") + QLatin1String(suffix));
+    if (kind == MakeRefRun::RichText) {
+        // RTF writes the marks as "\uN": each closer stands between its opener and the year.
+        for (const auto& marks : { std::make_tuple("\\u8238", "\\u8236", "2004"),
+                 std::make_tuple("\\u8295", "\\u8297", "2011") }) {
+            const int open = int(bytes.indexOf(std::get<0>(marks)));
+            const int close = int(bytes.indexOf(std::get<1>(marks), open));
+            const int year = int(bytes.indexOf(std::get<2>(marks), open));
+            QVERIFY2(open > 0 && close > open && year > close, bytes.constData());
+        }
+        return;
+    }
+    QString result = decodeText(bytes, code);
+    if (kind == MakeRefRun::Html)
+        result.replace(QStringLiteral("&#8238;"), QStringLiteral("\u202E"))
+            .replace(QStringLiteral("&#8236;"), QStringLiteral("\u202C"))
+            .replace(QStringLiteral("&#8295;"), QStringLiteral("\u2067"))
+            .replace(QStringLiteral("&#8297;"), QStringLiteral("\u2069"));
+    QVERIFY2(result.contains(QChar(0x202E)) && result.contains(QChar(0x2067)), qPrintable(result));
+    // Nothing is open where each year begins, after each citation, or at the end.
+    for (const QString& at : { QStringLiteral(", 2004)"), QStringLiteral(". Later"),
+             QStringLiteral(", 2011)"), QStringLiteral(". End") }) {
+        const int end = int(result.indexOf(at));
+        QVERIFY2(end > 0, qPrintable(at + QLatin1Char('\n') + result));
+        const QString before = result.left(end);
+        QCOMPARE(closeDirections(before, false), before);
+    }
 }
 
 VORN_TEST_MAIN(tst_MakeRef)

@@ -506,7 +506,8 @@ void tst_MakeRefManuscripts::texManuscripts()
         QVERIFY2(list.contains(QLatin1String(sign)), sign);
 
     // The command left as written is named in the log.
-    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("paper2.log"))));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("paper2-citations.log"))));
     QVERIFY2(
         log.contains(QStringLiteral("[unresolved citations]\n~\\cite{A1, B2}\n")), qPrintable(log));
     // So is the command after the end of the document, which TeX never reads.
@@ -575,7 +576,7 @@ void tst_MakeRefManuscripts::texHiddenText()
     QCOMPARE(messages,
         QStringList { QStringLiteral("Making up references./") + notCited.join(QLatin1Char('\n')) });
     const QString log
-        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("hidden2.log"))));
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("hidden2-citations.log"))));
     for (const QString& line : notCited)
         QVERIFY2(log.contains(line + QLatin1Char('\n')), qPrintable(log));
 }
@@ -641,7 +642,8 @@ void tst_MakeRefManuscripts::texSwitchedOffToTheEnd()
     QCOMPARE(messages.size(), 1);
     for (const QString& note : notes)
         QVERIFY2(messages.first().contains(note), qPrintable(messages.first()));
-    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2.log"))));
+    const QString log
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("open2-citations.log"))));
     for (const QString& note : notes)
         QVERIFY2(log.contains(note + QLatin1Char('\n')), qPrintable(log));
     const QString result
@@ -684,7 +686,9 @@ void tst_MakeRefManuscripts::manyUnclosedMarks()
         QStringLiteral("The citation mark at line 21 has no closing ']': it was left as written."));
     QCOMPARE(lines.at(20),
         QStringLiteral("2980 more citation marks have no closing ']' and were left as written; "
-                       "the log names their lines."));
+                       "the log ")
+            + QDir::toNativeSeparators(work(QStringLiteral("many2.log")))
+            + QStringLiteral(" names their lines."));
     const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("many2.log"))));
     QVERIFY(log.contains(QStringLiteral(
         "The citation mark at line 3001 has no closing ']': it was left as written.\n")));
@@ -709,14 +713,17 @@ void tst_MakeRefManuscripts::manyNotesCounted()
     QCOMPARE(lines.size(), 21);
     QVERIFY2(lines.at(19).startsWith(QStringLiteral("chapter20, which \\input at line 23")),
         qPrintable(lines.at(19)));
-    QCOMPARE(lines.at(20), QStringLiteral("2 more notes on this run are in the log."));
+    QCOMPARE(lines.at(20),
+        QStringLiteral("2 more notes on this run are in the log ")
+            + QDir::toNativeSeparators(work(QStringLiteral("chapters2-citations.log")))
+            + QLatin1Char('.'));
     QVERIFY2(lines.at(0).startsWith(QStringLiteral("Making up references./chapter1, which \\input "
                                                    "at line 4")),
         qPrintable(lines.at(0)));
     QVERIFY2(lines.at(0).endsWith(QStringLiteral(" It is brought in 3 times; the first is named.")),
         qPrintable(lines.at(0)));
     const QString log
-        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("chapters2.log"))));
+        = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("chapters2-citations.log"))));
     QVERIFY(log.contains(QStringLiteral("chapter22, which \\input at line 25")));
 }
 
@@ -963,7 +970,9 @@ void tst_MakeRefManuscripts::oneDataFileOnce()
     QVERIFY2(result.contains(citations), result.constData());
     QVERIFY2(!result.contains("[2]"), result.constData());
     QCOMPARE(int(result.count("Other 1 plain")), 1);
-    const QString log = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("cases2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(work(kind == MakeRefRun::TeX ? QStringLiteral("cases2-citations.log")
+                                                          : QStringLiteral("cases2.log"))));
     QCOMPARE(int(log.count(QStringLiteral("Other.ref"))), 1);
 }
 

@@ -24,6 +24,7 @@ private slots:
     void switchRowsCompile_data();
     void switchRowsCompile();
     void groupHeadingsCompile();
+    void citationLogOutlivesTypesetting();
 
 private:
     // The paths of pdflatex and pdftotext; false when one is missing.
@@ -208,9 +209,11 @@ void tst_OutsideTeXSwitches::switchRowsCompile()
     Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
     QCOMPARE(ran, int(QDialog::Accepted));
     QByteArray output;
-    QVERIFY2(MakeRefManuscripts::runPdfLatex(
-                 pdflatex, work.path(), QStringLiteral("switch2.tex"), &output),
-        output.constData());
+    // Twice, as a writer typesets: what TeX reads the second time is what it printed.
+    for (int pass = 0; pass < 2; ++pass)
+        QVERIFY2(MakeRefManuscripts::runPdfLatex(
+                     pdflatex, work.path(), QStringLiteral("switch2.tex"), &output),
+            output.constData());
     QVERIFY(MakeRefManuscripts::runOutsideTool(pdftotext,
         { QStringLiteral("switch2.pdf"), QStringLiteral("switch2.txt") }, work.path(), &output));
     const QString text
@@ -247,8 +250,12 @@ void tst_OutsideTeXSwitches::switchRowsCompile()
         QVERIFY2(!all.contains(QStringLiteral("cannot be known")), qPrintable(all));
     } else {
         for (const QString& word : unknown.split(QLatin1Char('|'))) {
-            const QString named
-                = QStringLiteral("The value of ") + word + QStringLiteral(" at line");
+            const QString named = word.startsWith(QLatin1String("test:"))
+                ? QStringLiteral("The outcome of ") + word.mid(5) + QStringLiteral(" at line")
+                : word.startsWith(QLatin1String("macro:"))
+                ? QStringLiteral("Whether the argument of ") + word.mid(6)
+                    + QStringLiteral(" at line")
+                : QStringLiteral("The value of ") + word + QStringLiteral(" at line");
             QVERIFY2(all.contains(named), qPrintable(named + QLatin1Char('\n') + all));
         }
     }
@@ -310,6 +317,47 @@ void tst_OutsideTeXSwitches::groupHeadingsCompile()
         const QRegularExpression entry(QStringLiteral("Paper %1\\b").arg(k));
         QVERIFY2(list.contains(entry), qPrintable(entry.pattern() + QLatin1Char('\n') + list));
     }
+}
+
+void tst_OutsideTeXSwitches::citationLogOutlivesTypesetting()
+{
+    // pdflatex writes the log of the result "notes2.tex" as "notes2.log": the citation log,
+    // which the end message names, keeps a name of its own and outlives two typesettings.
+    QString pdflatex;
+    QString pdftotext;
+    if (!tools(&pdflatex, &pdftotext))
+        QSKIP("pdflatex or pdftotext is not installed");
+    MakeRefManuscripts::setFormats();
+    QStringList messages;
+    Messages::setHandler([&messages](const Messages::Request& request) {
+        messages << request.text;
+        return QMessageBox::Ok;
+    });
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("notes.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{article}\n\\begin{document}\nFirst~\\cite{Papers: 6}.\n"
+        "Unknown~\\cite{nobody}.\n"
+            + QByteArray("\\cite{other}\n").repeated(21) + "\\end{document}\n"));
+    const int ran = MakeRefManuscripts::run(
+        &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false });
+    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    QCOMPARE(ran, int(QDialog::Accepted));
+    const QString logPath = work.filePath(QStringLiteral("notes2-citations.log"));
+    const QString all = messages.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("; the log ") + logPath + QStringLiteral(" names them.")),
+        qPrintable(all));
+    const QByteArray log = TestSupport::readAll(logPath);
+    QVERIFY2(log.startsWith("=====CITATION LOG"), log.constData());
+    QVERIFY2(log.contains("The citation key nobody at line 4 names no record"), log.constData());
+    QByteArray output;
+    for (int pass = 0; pass < 2; ++pass)
+        MakeRefManuscripts::runPdfLatex(
+            pdflatex, work.path(), QStringLiteral("notes2.tex"), &output);
+    QVERIFY2(QFile::exists(work.filePath(QStringLiteral("notes2.pdf"))), output.constData());
+    QVERIFY2(TestSupport::readAll(work.filePath(QStringLiteral("notes2.log"))).contains("pdfTeX"),
+        output.constData());
+    QCOMPARE(TestSupport::readAll(logPath), log);
 }
 
 VORN_TEST_MAIN(tst_OutsideTeXSwitches)

@@ -236,8 +236,9 @@ void tst_RichTextParse::marks_data()
         "1/0/0=#1|3/0/0=[#3]|4/0/0=[#4]");
     row("chained", "{\\rtf1 #1#2.\\par}", "1/0/0=#1|2/1/0=#2");
     row("one group across braces", "{\\rtf1 {\\b #1}, #2.\\par}", "1/0/0=#1|2/1/0=#2");
-    row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12[|[#13]");
-    row("second number is comment", "{\\rtf1 [#12 x [#13]]\\par}", "12/0/0=[#12 x [#13]");
+    row("hash then bracket", "{\\rtf1 #12[#13]\\par}", "12/0/0=#12|13/1/0=[#13]", "#12|[#13]");
+    // A second number in the comment would be lost: the bracket is left (hiddenText names it).
+    row("second number in comment", "{\\rtf1 [#12 x [#13]]\\par}", "");
     // A "#" without digits that "]" or "[" ends is a mark of that "#" alone.
     row("hash without digits", "{\\rtf1 x#] #[#5]\\par}", "0/0/0=#|0/1/0=#|5/2/0=[#5]");
     row("zero", "{\\rtf1 #0 [#0]\\par}", "0/0/0=[#0]");
@@ -680,6 +681,13 @@ void tst_RichTextParse::hiddenText_data()
     // Hidden text is named, not cited, and ends a number as a comment does.
     row("hidden group", "{\\rtf1 See #1 {\\v hidden #2} and #3 \\par}", "1/0/0=#1|3/0/0=#3",
         "hidden:#2");
+    // A bracket whose comment holds a second mark is named and left as written too.
+    row("second mark in a bracket", "{\\rtf1 See [#3, #4].\\par}", "", "second:#4:[#3, #4]");
+    row("second mark written as an escape", "{\\rtf1 [#5; \\'236]\\par}", "", "second:#6:[#5; #6]");
+    row("chained marks in a bracket", "{\\rtf1 [#9#10]\\par}", "9/0/0=[#9|10/1/0=#10]", "");
+    row("doubled hash in a comment", "{\\rtf1 [#3 issue ##4]\\par}", "3/0/0=[#3 issue ##4]", "");
+    row("marks around a second-mark bracket", "{\\rtf1 #1 [#3 #4] #2\\par}", "1/0/0=#1|2/0/0=#2",
+        "second:#4:[#3 #4]");
     row("hidden toggled", "{\\rtf1 #4 \\v #5\\v0 , #6 \\par}", "4/0/0=#4|6/1/0=#6", "hidden:#5");
     row("hidden until plain", "{\\rtf1 \\v #1 \\plain #2 \\par}", "2/0/0=#2", "hidden:#1 ");
     row("hidden around a visible group", "{\\rtf1 {\\v #1 {\\v0 #2 } #3 }#4 \\par}",

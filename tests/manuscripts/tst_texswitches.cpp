@@ -45,6 +45,7 @@ private slots:
     void switchRows_data();
     void switchRows();
     void unknownSwitchNamedInRun();
+    void macrosAndTestsNamedInRun();
     void hostileShapesRead_data();
     void hostileShapesRead();
     void broughtInFiles();
@@ -332,7 +333,10 @@ void tst_TeXSwitches::switchRows()
     QCOMPARE(namedMarks(scanner.leftMarks()), QString::fromUtf8(setter.named));
     QStringList unknown;
     for (const TeXTextParse::Undecided& part : scanner.undecidedSwitches())
-        unknown << part.word;
+        unknown << (part.kind == TeXTextParse::Test           ? QStringLiteral("test:")
+                           : part.kind == TeXTextParse::Macro ? QStringLiteral("macro:")
+                                                              : QString())
+                + part.word;
     QCOMPARE(unknown.join(QLatin1Char('|')), QString::fromUtf8(setter.unknown));
 }
 
@@ -351,8 +355,8 @@ void tst_TeXSwitches::unknownSwitchNamedInRun()
                  &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Accepted));
     const QString all = messages.join(QLatin1Char('\n'));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("unknown2-citations.log"))));
     for (const QString& named :
         { QStringLiteral("The value of \\ifdraft at line 7 cannot be known"),
             QStringLiteral("The value of \\iffinal at line 8 cannot be known") }) {
@@ -363,6 +367,48 @@ void tst_TeXSwitches::unknownSwitchNamedInRun()
         = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("unknown2.tex"))));
     QVERIFY2(!result.contains(QStringLiteral("~\\cite")), qPrintable(result));
     QCOMPARE(int(result.count(QStringLiteral("\\item"))), 3);
+}
+
+void tst_TeXSwitches::macrosAndTestsNamedInRun()
+{
+    // A macro whose argument may or may not be typeset and a test only TeX can decide: each
+    // is named once, at its first place, with the count of its places, in the message and
+    // the log; their citations are all numbered. A macro that never typesets its argument
+    // leaves the cite as written, named.
+    const QString path = folder.filePath(QStringLiteral("macros.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        "\\documentclass{article}\n\\usepackage{etoolbox}\n\\newif\\ifdraft\n"
+        "\\AtBeginDocument{\\drafttrue}\n\\newcommand{\\todo}[1]{\\ifdraft[#1]\\fi}\n"
+        "\\newcommand{\\ignore}[1]{}\n\\begin{document}\n"
+        "\\todo{A~\\cite{Papers: 3}.}\n\\todo{B~\\cite{Papers: 4}.}\\todo{C~\\cite{Papers: 5}.}\n"
+        "\\ifstrequal{a}{b}{D~\\cite{Papers: 6}.}{E~\\cite{Papers: 7}.}\n"
+        "\\ifstrequal{a}{a}{F~\\cite{Papers: 8}.}{}\\ignore{G~\\cite{Papers: 9}.}\n"
+        "\\end{document}\n"));
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QString all = messages.join(QLatin1Char('\n'));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("macros2-citations.log"))));
+    for (const QString& named :
+        { QStringLiteral("Whether the argument of \\todo at line 8 is typeset cannot be known "
+                         "from the manuscript"),
+            QStringLiteral("It holds citations at 3 places; the first is named."),
+            QStringLiteral("The outcome of \\ifstrequal at line 10 cannot be known from the "
+                           "manuscript"),
+            QStringLiteral("It holds citations at 2 places; the first is named."),
+            QStringLiteral("The citation mark ~\\cite{Papers: 9} in a macro argument that "
+                           "\\ignore does not typeset there was left as written") }) {
+        QVERIFY2(all.contains(named), qPrintable(named + QLatin1Char('\n') + all));
+        QVERIFY2(log.contains(named), qPrintable(named + QLatin1Char('\n') + log));
+    }
+    QCOMPARE(int(all.count(QStringLiteral("\\todo at line"))), 1);
+    QCOMPARE(int(all.count(QStringLiteral("\\ifstrequal at line"))), 1);
+    const QString result
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("macros2.tex"))));
+    QCOMPARE(int(result.count(QStringLiteral("~\\cite"))), 1);
+    QVERIFY(result.contains(QStringLiteral("\\ignore{G~\\cite{Papers: 9}.}")));
+    QCOMPARE(int(result.count(QStringLiteral("\\item"))), 6);
 }
 
 void tst_TeXSwitches::hostileShapesRead_data()
@@ -410,6 +456,25 @@ void tst_TeXSwitches::hostileShapesRead_data()
     groups += QStringLiteral("\\ifsa A~\\cite{Papers: 4}\\else B~\\cite{Papers: 3}\\fi\n"
                              "\\end{document}\n");
     QTest::newRow("global setters in open groups") << groups << QStringLiteral("3");
+    // Macros with arguments by the thousand, each used many times; one whose body holds its
+    // parameter at many places under many groups and conditionals, used everywhere.
+    QString macros = QStringLiteral("\\documentclass{article}\n\\newif\\ifd\n\\newif\\ife\n");
+    for (int k = 0; k < 3000; ++k)
+        macros += QStringLiteral("\\newcommand{\\m%1}[9]{\\ifd#1\\else#2\\ife#3#4\\fi\\fi#9}\n")
+                      .arg(letters(k));
+    QString deep = QStringLiteral("\\newcommand{\\deep}[1]{");
+    for (int k = 0; k < 2000; ++k)
+        deep += QStringLiteral("\\ifd{\\ife");
+    for (int k = 0; k < 5000; ++k)
+        deep += QStringLiteral("#1");
+    for (int k = 0; k < 2000; ++k)
+        deep += QStringLiteral("\\fi}\\fi");
+    macros += deep + QStringLiteral("}\n\\begin{document}\n");
+    for (int k = 0; k < 20000; ++k)
+        macros
+            += QStringLiteral("\\m%1{a}{b}{c}{d}{e}{f}{g}{h}{i}\\deep{x}\n").arg(letters(k % 3000));
+    macros += QStringLiteral("A~\\cite{Papers: 3}\n\\end{document}\n");
+    QTest::newRow("many macros used many times") << macros << QStringLiteral("3");
 }
 
 void tst_TeXSwitches::hostileShapesRead()
@@ -497,8 +562,8 @@ void tst_TeXSwitches::broughtInNamedInRun()
             QStringLiteral("ch1, which \\include at line 5 brings in, is not read: citations in "
                            "it are not numbered.") })
         QVERIFY2(all.contains(expected), qPrintable(all));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("split2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("split2-citations.log"))));
     QVERIFY2(log.contains(QStringLiteral("ch1, which \\include at line 5")), qPrintable(log));
 }
 
@@ -554,8 +619,8 @@ void tst_TeXSwitches::keysStandAlone()
     QVERIFY2(written.contains(result), qPrintable(written));
     QCOMPARE(int(written.count(QStringLiteral("\\item"))), items);
     const QString all = messages.join(QLatin1Char('\n'));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("keys2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("keys2-citations.log"))));
     for (const QString& key : keys) {
         const QString told = QStringLiteral("The citation key ") + key
             + QStringLiteral(" names no record: it was left as written.");
@@ -612,8 +677,8 @@ void tst_TeXSwitches::otherCitesNamed()
         qPrintable(written));
     QCOMPARE(int(written.count(QStringLiteral("\\item"))), 1);
     const QString all = messages.join(QLatin1Char('\n'));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("other2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("other2-citations.log"))));
     QStringList expected;
     for (const QString& item : named) {
         expected << (item.startsWith(QLatin1Char('\\')) ? QStringLiteral("The cite command ") + item
@@ -774,8 +839,8 @@ void tst_TeXSwitches::doubtNamedInRun()
         "cannot be told, since \\ifxyz, which nothing in the manuscript declares, may be a "
         "switch or a command that takes arguments. Cite it by hand if it is printed.");
     QVERIFY2(messages.join(QLatin1Char('\n')).contains(expected), qPrintable(messages.join('\n')));
-    const QString log
-        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("doubt2.log"))));
+    const QString log = QString::fromUtf8(
+        TestSupport::readAll(folder.filePath(QStringLiteral("doubt2-citations.log"))));
     QVERIFY2(log.contains(expected), qPrintable(log));
     const QString result
         = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("doubt2.tex"))));

@@ -75,7 +75,7 @@ void tst_TextParse::marks_data()
     row("bare bracket", "[#12]", "0-4/0/0/12/[#12]");
     // A bracket inside a mark's comment leaves the mark unread: it is named.
     row("bracket in comment", "[#12 see [x]", "", "", "", false, "unread:[#12 see [x");
-    row("unread bracket right after a number", "#12[<other>#5 a [b] x", "0-2/0/0/12/#12[", "other",
+    row("unread bracket right after a number", "#12[<other>#5 a [b] x", "0-2/0/0/12/#12", "other",
         "", false, "unread:[<other>#5 a [b");
     row("bracket in comment, cites after it", "[#12 see [x] #3\n#4",
         "13-14/0/0/3/#3|16-17/0/0/4/#4", "", "", false, "unread:[#12 see [x");
@@ -90,19 +90,36 @@ void tst_TextParse::marks_data()
     row("zero in bracket", "[#0]", "0-3/0/0/0/[#0]");
     row("escape", "##12", "", "", "0");
     row("escapes and a mark", "a##b ##1 #2 ", "9-10/0/0/2/#2 ", "", "1,5");
-    row("chained", "#1#2.", "0-1/0/0/1/#1#|2-3/1/0/2/#2.");
+    // The character that begins the next mark is that mark's text only.
+    row("chained", "#1#2.", "0-1/0/0/1/#1|2-3/1/0/2/#2.");
     row("one group of three", "#1, #2; #3.", "0-1/0/0/1/#1,|4-5/1/0/2/#2;|8-9/2/0/3/#3.");
     row("two groups", "#1 and #2.", "0-1/0/0/1/#1 |7-8/0/0/2/#2.");
     row("braces group", "{#1}, {#2}", "1-2/0/0/1/#1}|7-8/1/0/2/#2}");
-    row("chained in brackets", "[#1#2]", "0-2/0/0/1/[#1#|3-5/1/0/2/#2]");
+    row("chained in brackets", "[#1#2]", "0-2/0/0/1/[#1|3-5/1/0/2/#2]");
+    row("chained in brackets, two digits", "[#9#10]", "0-2/0/0/9/[#9|3-6/1/0/10/#10]");
     row("open mark at the end", "see #12", "4-6/0/0/12/#12");
     row("open zero at the end", "see #0", "");
-    row("hash then bracket", "#12[#13]", "0-2/0/0/12/#12[|3-7/1/0/13/#13]");
+    row("hash then bracket", "#12[#13]", "0-2/0/0/12/#12|3-7/1/0/13/[#13]");
     row("unfinished bracket", "[#12 unfinished", "");
     row("empty", "", "");
-    // Two numbers in one bracket never merge: the first stands, the rest is comment.
-    row("second number in comment", "[#12 x [#13]]", "0-11/0/0/12/[#12 x [#13]");
-    row("second file in comment", "[#12 x [<b>#13]", "0-14/0/0/12/[#12 x [<b>#13]");
+    // Two numbers in one bracket never merge; a second mark in the comment would be lost with
+    // it, so the bracket stays as written and is named.
+    row("second number in comment", "[#12 x [#13]]", "", "", "", false, "second:#13:[#12 x [#13]");
+    row("second file in comment", "[#12 x [<b>#13]", "", "", "", false,
+        "second:#13:[#12 x [<b>#13]");
+    row("second mark after a comma", "See [#3, #4].", "", "", "", false, "second:#4:[#3, #4]");
+    row("second mark after a semicolon", "[#5; #6]", "", "", "", false, "second:#6:[#5; #6]");
+    row("second mark after a blank", "[#7 #8] x", "", "", "", false, "second:#8:[#7 #8]");
+    row("second mark with a file", "[<other>#7,#8]", "", "other", "", false,
+        "second:#8:[<other>#7,#8]");
+    row("undefined mark in comment", "[#3 and #?]", "", "", "", false, "second:#?:[#3 and #?]");
+    row("second mark in HTML", "<p>[#3, <b>#4</b>]</p>", "", "", "", true, "second:#4:[#3, #4]");
+    row("doubled hash in comment", "[#3 issue ##4]", "0-13/0/0/3/[#3 issue ##4]");
+    row("tripled hash in comment", "[#3 issue ###4]", "", "", "", false,
+        "second:#4:[#3 issue ###4]");
+    // The bracket left stands between the marks around it: they are two groups.
+    row("marks around a second-mark bracket", "#1 [#3, #4] #2", "0-1/0/0/1/#1 |12-13/0/0/2/#2", "",
+        "", false, "second:#4:[#3, #4]");
     // Decimal digits of other scripts count with their value.
     row("full-width digits", QString::fromUtf8("#１２ "), "0-2/0/0/12/#１２ ");
     row("beyond 32 bits at top level", "#4294967296 ", "");
