@@ -352,6 +352,13 @@ public:
     qint64 latinLetters = 0;
     qint64 firstLetter = -1;
     qint64 firstLetterLine = 0;
+    // ISO 8859-1: C1 control bytes and high bytes after a high byte, the first of each.
+    qint64 controls = 0;
+    qint64 firstControl = -1;
+    qint64 firstControlLine = 0;
+    qint64 highPairs = 0;
+    qint64 firstPair = -1;
+    qint64 firstPairLine = 0;
     qint64 lines() const { return line; }
 
 private:
@@ -527,6 +534,17 @@ private:
         switch (family) {
         case Latin1Bytes:
             ++nonAscii;
+            // A C1 control is no character of any text: a byte of another code.
+            if (c < 0xA0 && controls++ == 0) {
+                firstControl = at;
+                firstControlLine = line;
+            }
+            // Accented letters seldom stand two together in Latin words; the bytes of
+            // EUC-JP or Shift-JIS text always do.
+            if (before >= 0x80 && highPairs++ == 0) {
+                firstPair = at - 1;
+                firstPairLine = line;
+            }
             prevLetter = false;
             return;
         case Utf8Bytes:
@@ -749,6 +767,21 @@ bool mostlyUtf8Letters(const ByteScan& utf8)
     return utf8.latinLetters > utf8.badSpots;
 }
 
+// An ISO 8859-1 reading that seems to be of another code: it holds C1 controls, or its
+// accented letters stand mostly two together, as the bytes of Japanese text do.
+bool latinDoubted(const ByteScan& scan)
+{
+    return scan.family == Latin1Bytes
+        && (scan.controls > 0 || (scan.nonAscii > 0 && scan.highPairs * 2 >= scan.nonAscii));
+}
+
+// A Japanese reading that holds every byte but one place, as Japanese text.
+bool readsButOnePlace(const ByteScan& scan)
+{
+    return scan.badSpots == 1 && !scan.firstBadNul && scan.suspects == 0 && scan.nonAscii > 0
+        && scan.oddSingles == 0;
+}
+
 // Where a line begins and ends around offset in bytes (lines end at LF, CRLF and CR).
 void lineBounds(const QByteArray& bytes, qsizetype at, qsizetype* begin, qsizetype* end)
 {
@@ -897,8 +930,10 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
         { r.shiftJis.get(), CodeShiftJis,
             japanese(*r.shiftJis) && !(r.shiftJis->kanaSingles > 0 && japanese(*r.eucJp)) },
         { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
+        // Never where it reads C1 controls: those bytes are text of another code.
         { r.latin1.get(), CodeAscii,
-            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0 },
+            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0
+                && r.latin1->controls == 0 },
     };
     for (const Candidate& c : candidates) {
         if (c.fits && c.scan->family != chosen) {
@@ -1046,7 +1081,8 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         device->seek(start);
         return check;
     }
-    if (check.chosenReads && !garbled(chosen)) {
+    const bool latinDoubt = check.chosenReads && latinDoubted(chosen);
+    if (check.chosenReads && !garbled(chosen) && !latinDoubt) {
         device->seek(start);
         return check;
     }
@@ -1082,6 +1118,39 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         own(r.eucJp, EucJpBytes);
         own(r.utf16, Utf16Le);
         advice = checkedAdvice(r, chosenFamily, &advised);
+        // No code reads it whole: a Japanese code that reads all but one place is named.
+        for (const auto* near : { &r.shiftJis, &r.eucJp }) {
+            if (!advised && *near && (*near)->family != chosenFamily
+                && readsButOnePlace(**near)) {
+                check.nearCode = (*near)->family == ShiftJisBytes ? CodeShiftJis : CodeEucJp;
+                check.nearOffset = (*near)->firstBad;
+                check.nearLine = (*near)->firstBadLine;
+                break;
+            }
+        }
+    }
+    if (latinDoubt) {
+        // ISO 8859-1 reads every byte, so only what it reads tells: C1 controls are asked
+        // about always, letters two together only where a Japanese code reads the file.
+        const bool japanese = advice == CodeShiftJis || advice == CodeEucJp;
+        if (chosen.controls == 0 && !japanese) {
+            check.nearCode = -1;
+            device->seek(start);
+            return check;
+        }
+        const bool byControl = chosen.controls > 0;
+        check.verdict = CodeCheck::Controls;
+        check.controls = chosen.controls;
+        check.offset = byControl ? chosen.firstControl : chosen.firstPair;
+        check.line = byControl ? chosen.firstControlLine : chosen.firstPairLine;
+        check.differLine = check.line;
+        check.reading = lineReading(device, start, check.offset, code, head);
+        if (advised) {
+            offer(advised, advice, CodeCheck::Controls);
+            check.lettersReading = lineReading(device, start, check.offset, advice, head);
+        }
+        device->seek(start);
+        return check;
     }
     if (check.chosenReads) {
         // Garbled Latin is a guess: a question where another code reads the file, else
@@ -1094,6 +1163,7 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         } else {
             check.offset = -1;
             check.line = 0;
+            check.nearCode = -1;
         }
         device->seek(start);
         return check;

@@ -61,9 +61,12 @@ public:
                      // into ideographs or half-width katakana; lettersCode reads it whole
             OtherReading, // a question: a byte-order mark of another code, or a whole-file
                           // UTF-8 reading, says lettersCode (chosenReads: the chosen one reads too)
-            Mixed // a question: ISO 8859-1 (code 0) reads it, but most of its accented letters
-                  // are UTF-8, which that code turns into two characters each; UTF-8 does not
-                  // read it whole (mixedBad places, the first at offset), so none is offered
+            Mixed, // a question: ISO 8859-1 (code 0) reads it, but most of its accented letters
+                   // are UTF-8, which that code turns into two characters each; UTF-8 does not
+                   // read it whole (mixedBad places, the first at offset), so none is offered
+            Controls // a question: ISO 8859-1 (code 0) reads it, but as C1 controls (controls
+                     // of them, the first at offset) or as accented letters two together that
+                     // a Japanese code reads whole; lettersCode reads it whole, -1 none does
         };
         Verdict verdict = Clean;
         int code = 0; // the code it is read in: the chosen one
@@ -86,6 +89,13 @@ public:
         qint64 differLine = 0;
         // Mixed: the places UTF-8 does not read (offset and line name the first).
         qint64 mixedBad = 0;
+        // Controls: the C1 controls the chosen code reads.
+        qint64 controls = 0;
+        // Refused, or Controls with no code offered: a Japanese code that reads every byte
+        // but the one at nearOffset (line nearLine), -1 none.
+        int nearCode = -1;
+        qint64 nearOffset = -1;
+        qint64 nearLine = 0;
         // The user took the offered code: the file reads as a clean check in it.
         void takeLetters();
     };

@@ -450,12 +450,13 @@ void TestLineReader::codeCheck_data()
         QTest::addRow("Latin-1 under %s", name.constData())
             << garbled << code << verdict << used << 9 << 1 << -1 << int(CodeAscii);
     }
-    // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters.
+    // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters. ISO 8859-1
+    // reads those as C1 controls: it is never advised for them.
     const QByteArray windows = "TI  - \x93Na\xEFve\x94 views \x96 M\xFCller\n";
     for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("Windows-1252 under %s", name.constData())
-            << windows << code << int(C::WrongCode) << code << -2 << 1 << -1 << int(CodeAscii);
+            << windows << code << int(C::WrongCode) << code << -2 << 1 << -1 << -1;
     }
     QTest::newRow("Latin-1 as code 0") << garbled << int(CodeAscii) << int(C::Clean)
                                        << int(CodeAscii) << -1 << 0 << -1 << -1;
@@ -632,7 +633,36 @@ void TestLineReader::chosenCodeDecides_data()
     // Windows-1252 ("Gau\xDF\x92s" is valid UTF-8) read as chosen, ISO 8859-1.
     const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
     QTest::newRow("Windows-1252, ISO 8859-1 chosen")
-        << windows << int(CodeAscii) << int(C::Clean) << -1 << true << 0;
+        << windows << int(CodeAscii) << int(C::Controls) << -1 << true << 4;
+    // Japanese records, whole and with one code point their table leaves empty, under each
+    // code: ISO 8859-1 is never offered or advised, a Japanese code read as ISO 8859-1 is
+    // asked about, and one damaged place is named with its code.
+    const QByteArray text = "%0 \xE9\x88\xB4\xE6\x9C\xA8\xE3\x80\x80\xE8\x8A\xB1\xE5\xAD\x90\n"
+                            "%T \xE8\x82\x9D\xE8\x87\x93\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F\n"
+                            "%J \xE6\x97\xA5\xE6\x9C\xAC\xE5\x8C\xBB\xE5\xAD\xA6\n"
+                            "%E Imaging of the liver\n";
+    for (int japanese : { int(CodeShiftJis), int(CodeEucJp) }) {
+        const QByteArray name = getCodecNames().value(japanese).toLatin1();
+        const QByteArray whole = inCode(japanese, text.constData());
+        QByteArray damaged = whole;
+        damaged.insert(damaged.indexOf("%T") + 3,
+            japanese == CodeShiftJis ? QByteArray("\x85\x40") : QByteArray("\xA9\xA1"));
+        for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8), int(CodeEucJp) }) {
+            const QByteArray as = getCodecNames().value(code).toLatin1();
+            const int wholeVerdict = code == japanese ? C::Clean
+                : code == CodeAscii                   ? C::Controls
+                                                      : C::WrongCode;
+            QTest::addRow("%s whole, as %s", name.constData(), as.constData())
+                << whole << code << wholeVerdict << (code == japanese ? -1 : japanese)
+                << (code == japanese || code == CodeAscii) << 0;
+            const int damagedVerdict = code == japanese ? C::Damaged
+                : code == CodeAscii                     ? C::Controls
+                                                        : C::WrongCode;
+            QTest::addRow("%s damaged, as %s", name.constData(), as.constData())
+                << damaged << code << damagedVerdict << -1 << (code == CodeAscii)
+                << (code == japanese ? 2 : 0);
+        }
+    }
     QTest::newRow("Windows-1252 as Shift-JIS")
         << windows << int(CodeShiftJis) << int(C::WrongCode) << -1 << false << 4;
     // A UTF-16 export without a mark: only UTF-16 reads it, and the advice says so.
