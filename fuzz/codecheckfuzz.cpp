@@ -23,10 +23,20 @@ void fail(const char* what)
 // The line of byte offset as the line reader counts lines.
 qint64 lineOf(const QByteArray& bytes, qint64 offset)
 {
+    // CR and LF each end a line; one right after the other that has not been paired makes
+    // one end with it (CRLF, LF CR).
     qint64 line = 1;
+    char open = 0;
     for (qint64 i = 0; i < offset; ++i) {
-        if (bytes.at(i) == '\r' || (bytes.at(i) == '\n' && (i == 0 || bytes.at(i - 1) != '\r')))
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n') {
+            open = 0;
+        } else if (open != 0 && open != c) {
+            open = 0;
+        } else {
             ++line;
+            open = c;
+        }
     }
     return line;
 }

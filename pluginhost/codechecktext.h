@@ -21,8 +21,8 @@ bool offersNone(const LineReader::CodeCheck& check);
 // The Japanese code that reads all of the file but one place, and that place; empty when
 // there is none.
 QString nearText(const LineReader::CodeCheck& check);
-// The question of an OtherReading, Garbled, Mixed or Controls check: OK takes the offered code, No keeps
-// the chosen one (imports nothing when it does not read the file).
+// The question of an OtherReading, Garbled, Mixed or Controls check: OK takes the offered code, No
+// keeps the chosen one (imports nothing when it does not read the file).
 QString question(const QString& file, const LineReader::CodeCheck& check);
 QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check);
 // Why a refused file (WrongCode, Damaged) was not imported, and the code that reads it

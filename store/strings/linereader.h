@@ -15,7 +15,7 @@ class QTextDecoder;
 // UTF-8, UTF-16) may be split anywhere between pieces. A byte-order mark at the start
 // chooses UTF-8 or UTF-16 whatever code was given; without one, input that is valid UTF-8
 // and holds a multi-byte sequence reads as UTF-8 (a seekable device is looked through
-// whole first, any other by its first piece). Lines end at LF, CRLF or CR; a line
+// whole first, any other by its first piece). Lines end at LF, CRLF, LF CR or CR; a line
 // is handed out without its end. A line longer than MaxLineLength keeps its first
 // MaxLineLength characters and the rest up to its end is skipped, so one endless line
 // cannot exhaust memory.
@@ -72,7 +72,7 @@ public:
         int code = 0; // the code it is read in: the chosen one
         qint64 offset = -1; // the first byte the chosen code does not read, or the first
                             // garbled character
-        qint64 line = 0; // the line of that byte, from 1 (lines end at LF, CRLF and CR)
+        qint64 line = 0; // the line of that byte, from 1 (lines end at LF, CRLF, LF CR and CR)
         bool nul = false; // that byte is a NUL inside the text
         qint64 textEnd = -1; // where the text ends before NUL padding or a cut character
         bool cut = false; // the file ends inside a character

@@ -203,16 +203,14 @@ bool isNumber(QStringView word)
 void readTrailingWords(const QString& journalPart, SourceItems* items)
 {
     TextParts words;
-    splitTextViews(journalPart, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true,
-        &words);
+    splitTextViews(journalPart, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true, &words);
     qsizetype n = words.size();
     QStringView pages;
     QStringView issue;
     QStringView volume;
     if (n > 1 && (*items)[PageSlot].isEmpty() && isPageRange(words.at(n - 1)))
         pages = words.at(--n);
-    if (n > 1 && words.at(n - 1).size() > 2
-        && words.at(n - 1).startsWith(QLatin1Char('('))
+    if (n > 1 && words.at(n - 1).size() > 2 && words.at(n - 1).startsWith(QLatin1Char('('))
         && words.at(n - 1).endsWith(QLatin1Char(')'))) {
         issue = words.at(n - 1).mid(1, words.at(n - 1).size() - 2);
         --n;

@@ -382,11 +382,10 @@ void TestBibTeXExport::names_data()
         << "Coloma-Valverde, AND" << 0 << "Coloma-Valverde,  {AND}";
     // A Japanese name split by the ideographic blank a Japanese input method types gets its
     // family comma, as one split by a plain blank does.
-    QTest::newRow("local name, ideographic blank") << "KJ"
-                                                  << QString::fromUtf8("鈴木\u3000花子") << 0
-                                                  << QString::fromUtf8("鈴木, 花子");
-    QTest::newRow("local name, plain blank") << "KJ" << QString::fromUtf8("山田 太郎") << 0
-                                             << QString::fromUtf8("山田, 太郎");
+    QTest::newRow("local name, ideographic blank")
+        << "KJ" << QString::fromUtf8("鈴木\u3000花子") << 0 << QString::fromUtf8("鈴木, 花子");
+    QTest::newRow("local name, plain blank")
+        << "KJ" << QString::fromUtf8("山田 太郎") << 0 << QString::fromUtf8("山田, 太郎");
     QTest::newRow("AND in a body's name")
         << "EJ"
         << "RESEARCH AND DEVELOPMENT GROUP" << 0 << "{RESEARCH AND DEVELOPMENT GROUP}";
@@ -757,19 +756,19 @@ void TestBibTeXExport::volumeAndNumber_data()
         << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
         << "Colombia Internacional" << QString() << "107"
         << "139-162";
-    QTest::newRow("RIS, pages only") << "EJ"
-                                     << "Colombia Internacional [10.1/x] 139-162"
-                                     << "Colombia Internacional" << QString() << QString()
-                                     << "139-162";
+    QTest::newRow("RIS, pages only")
+        << "EJ"
+        << "Colombia Internacional [10.1/x] 139-162"
+        << "Colombia Internacional" << QString() << QString() << "139-162";
     // As the MEDLINE reader writes a record with PG and no VI.
     QTest::newRow("MEDLINE, no volume") << "EJ"
                                         << "Rev Med [10.1/x] (4)139-62"
                                         << "Rev Med" << QString() << "4"
                                         << "139-162";
-    QTest::newRow("MEDLINE, no volume, no identifier") << "EJ"
-                                                       << "Rev Med 139-62"
-                                                       << "Rev Med" << QString() << QString()
-                                                       << "139-162";
+    QTest::newRow("MEDLINE, no volume, no identifier")
+        << "EJ"
+        << "Rev Med 139-62"
+        << "Rev Med" << QString() << QString() << "139-162";
     QTest::newRow("no pages, no volume") << "EJ"
                                          << "Annual Report"
                                          << "Annual Report" << QString() << QString() << QString();
@@ -1030,9 +1029,9 @@ void TestBibTeXExport::formatCharactersLeftOut_data()
 {
     QTest::addColumn<uint>("code");
     QTest::addColumn<bool>("blank"); // written as a blank, else left out
-    for (const uint code : { 0x200Bu, 0x200Cu, 0x200Du, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu,
-             0x202Cu, 0x202Du, 0x202Eu, 0x2060u, 0x2066u, 0x2067u, 0x2068u, 0x2069u, 0xFEFFu,
-             0x061Cu, 0x2061u })
+    for (const uint code :
+        { 0x200Bu, 0x200Cu, 0x200Du, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu,
+            0x2060u, 0x2066u, 0x2067u, 0x2068u, 0x2069u, 0xFEFFu, 0x061Cu, 0x2061u })
         QTest::addRow("U+%04X", code) << code << false;
     QTest::newRow("U+FFFD") << 0xFFFDu << true;
 }
@@ -1072,8 +1071,8 @@ void TestBibTeXExport::formatCharactersLeftOut()
     const auto changed = output.changedRecords();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().second, (QVector<short> { 1 }));
-    QVERIFY2(changed.first().first.contains(blank ? QStringLiteral("U+FFFD")
-                                                  : QStringLiteral("format characters")),
+    QVERIFY2(changed.first().first.contains(
+                 blank ? QStringLiteral("U+FFFD") : QStringLiteral("format characters")),
         qPrintable(changed.first().first));
     model.closeDatabase();
 }

@@ -75,6 +75,14 @@ void TestLineReader::lineEnds_data()
     QTest::newRow("no end") << QByteArray("a\nb") << QStringList { "a", "b" };
     QTest::newRow("empty lines") << QByteArray("\n\na\r\n\r\n") << QStringList { "", "", "a", "" };
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList { "a", "", "b" };
+    // LF CR is one line end, as CRLF is: the second of a pair only right after the first
+    // ended a line.
+    QTest::newRow("LF CR") << QByteArray("a\n\rb\n\r") << QStringList { "a", "b" };
+    QTest::newRow("LF CR, empty lines")
+        << QByteArray("a\n\r\n\rb\n\r") << QStringList { "a", "", "b" };
+    QTest::newRow("LF CR LF") << QByteArray("a\n\r\nb") << QStringList { "a", "", "b" };
+    QTest::newRow("CRLF CR") << QByteArray("a\r\n\rb") << QStringList { "a", "", "b" };
+    QTest::newRow("LF LF CR") << QByteArray("a\n\n\rb") << QStringList { "a", "", "b" };
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFPMID- 1\n") << QStringList { "PMID- 1" };
 }
 
@@ -828,6 +836,17 @@ void TestLineReader::linesAsTheReaderCounts_data()
     for (int n = 0; longMixed.size() < (1 << 20) + 5000; ++n)
         longMixed += QByteArray(n % 37, 'a') + (n % 3 == 0 ? "\r" : n % 3 == 1 ? "\n" : "\r\n");
     QTest::newRow("a megabyte of mixed lines") << longMixed + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    // LF CR among them, alone and in chains, at every place of the blocks.
+    const char* const ends[]
+        = { "\r", "\n", "\r\n", "\n\r", "\n\r\n", "\r\n\r", "\n\r\n\r", "\n\n\r", "\r\r\n\r" };
+    QByteArray withLfCr;
+    for (int n = 0; withLfCr.size() < (1 << 20) + 5000; ++n)
+        withLfCr += QByteArray(n % 41, 'a') + ends[n % 9];
+    QTest::newRow("a megabyte with LF CR") << withLfCr + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    QTest::newRow("LF CR, Shift-JIS")
+        << QByteArray("AB  - a\n\rAB  - b\n\r\n\rTI  - x\x80y\n\r") << int(CodeShiftJis);
+    QTest::newRow("UTF-16, LF CR")
+        << utf16le(QStringLiteral("a\n\rb\n\r\n\rc")) + QByteArray("\x00\xDC", 2) << int(CodeUtf16);
     QTest::newRow("UTF-16, CR only")
         << utf16le(QString::fromLatin1(crOnly)) + QByteArray("\x00\xDC", 2) << int(CodeUtf16);
 }
@@ -844,7 +863,7 @@ void TestLineReader::linesAsTheReaderCounts()
     // The reader's own count of lines before the byte named.
     const QByteArray before = bytes.left(check.offset);
     const int lines = int(readAllLines(before, CodeAscii, 4096).size());
-    const int expected = code == CodeUtf16               ? 40
+    const int expected = code == CodeUtf16               ? (before.size() < 100 ? 4 : 40)
         : before.endsWith('\r') || before.endsWith('\n') ? lines + 1
                                                          : lines;
     QCOMPARE(check.line, qint64(expected));

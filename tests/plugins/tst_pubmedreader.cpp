@@ -207,6 +207,13 @@ void TestPubMedReader::lineEndsAndMarks_data()
     QTest::newRow("CRLF") << fixtureInPubmedreader();
     QTest::newRow("LF") << lf;
     QTest::newRow("LF and a final line end") << lf + "\n";
+    // LF CR is one line end, as CRLF is; CR alone is one too.
+    QByteArray lfCr = lf;
+    lfCr.replace("\n", "\n\r");
+    QByteArray cr = lf;
+    cr.replace("\n", "\r");
+    QTest::newRow("LF CR") << lfCr;
+    QTest::newRow("CR") << cr;
     QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF") + fixtureInPubmedreader();
     QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE")
             + TestSupport::utf16le(QString::fromUtf8(lf));

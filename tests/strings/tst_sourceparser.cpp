@@ -80,28 +80,28 @@ void TestSourceParser::derivedItems_data()
                               << "J"
                               << ""
                               << "Nature"
-        << "405"
-        << ""
-        << ""
-        << "";
+                              << "405"
+                              << ""
+                              << ""
+                              << "";
     // Without a colon a source is read from its end: a trailing range is the pages, a
     // parenthesised word the issue, a number the volume; neither is taken for the other.
     QTest::newRow("identifier, volume and issue without a colon") << "PLoS One [doi] 13(2)"
-                                                                << "J"
-                                                                << ""
-                                                                << "PLoS One"
-        << "13"
-        << "2"
-        << ""
-        << "doi";
+                                                                  << "J"
+                                                                  << ""
+                                                                  << "PLoS One"
+                                                                  << "13"
+                                                                  << "2"
+                                                                  << ""
+                                                                  << "doi";
     QTest::newRow("identifier and volume without a colon") << "PLoS One [10.1/x] 13"
-                                                         << "J"
-                                                         << ""
-                                                         << "PLoS One"
-        << "13"
-        << ""
-        << ""
-        << "10.1/x";
+                                                           << "J"
+                                                           << ""
+                                                           << "PLoS One"
+                                                           << "13"
+                                                           << ""
+                                                           << ""
+                                                           << "10.1/x";
     QTest::newRow("RIS, issue and pages without a volume")
         << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
         << "J"
@@ -115,35 +115,35 @@ void TestSourceParser::derivedItems_data()
                                                  << "J"
                                                  << ""
                                                  << "Colombia Internacional"
-        << ""
-        << ""
-        << "139-162"
-        << "10.1/x";
+                                                 << ""
+                                                 << ""
+                                                 << "139-162"
+                                                 << "10.1/x";
     QTest::newRow("MEDLINE, issue and pages without a volume") << "Rev Med [10.1/x] (4)139-62"
                                                                << "J"
                                                                << ""
                                                                << "Rev Med"
-        << ""
-        << "4"
-        << "139-162"
-        << "10.1/x";
+                                                               << ""
+                                                               << "4"
+                                                               << "139-162"
+                                                               << "10.1/x";
     QTest::newRow("MEDLINE, pages without a volume or identifier") << "Rev Med 139-62"
                                                                    << "J"
                                                                    << ""
                                                                    << "Rev Med"
-        << ""
-        << ""
-        << "139-162"
-        << "";
+                                                                   << ""
+                                                                   << ""
+                                                                   << "139-162"
+                                                                   << "";
     // Shapes of real sources.
     QTest::newRow("volume without a colon") << "Sci Rep 8"
                                             << "J"
                                             << ""
                                             << "Sci Rep"
-        << "8"
-        << ""
-        << ""
-        << "";
+                                            << "8"
+                                            << ""
+                                            << ""
+                                            << "";
     QTest::newRow("book without a colon") << "Publisher 12(3) 45-67"
                                           << "B"
                                           << ""
@@ -188,10 +188,10 @@ void TestSourceParser::derivedItems_data()
                                                            << "J"
                                                            << ""
                                                            << "J Name"
-        << "12"
-        << "1"
-        << ""
-        << "10.1/x";
+                                                           << "12"
+                                                           << "1"
+                                                           << ""
+                                                           << "10.1/x";
     QTest::newRow("year before the volume") << "Nature 2001; 410:1-5"
                                             << "J"
                                             << ""
@@ -204,10 +204,10 @@ void TestSourceParser::derivedItems_data()
                                                << "J"
                                                << ""
                                                << "Vol. 12, No. 3, pp."
-        << ""
-        << ""
-        << "45-67"
-        << "";
+                                               << ""
+                                               << ""
+                                               << "45-67"
+                                               << "";
     QTest::newRow("identifier only") << "[10.1/x]"
                                      << "J"
                                      << ""
@@ -241,10 +241,10 @@ void TestSourceParser::derivedItems_data()
                                                << "J"
                                                << ""
                                                << "Nature"
-        << "405"
-        << ""
-        << ""
-        << "10.1/x";
+                                               << "405"
+                                               << ""
+                                               << ""
+                                               << "10.1/x";
     QTest::newRow("volume only before colon") << "Nature: 12-15"
                                               << "J"
                                               << ""
@@ -548,8 +548,7 @@ void TestSourceParser::pageCompletion_data()
                                             << "12 3-5";
     QTest::newRow("blank inside the end") << "1234-4 0"
                                           << "1234-4 0";
-    QTest::newRow("ideographic blank") << QString::fromUtf8("123\u3000-5")
-                                       << "123-125";
+    QTest::newRow("ideographic blank") << QString::fromUtf8("123\u3000-5") << "123-125";
 }
 
 void TestSourceParser::pageCompletion()
