@@ -985,10 +985,11 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
         { r.shiftJis.get(), CodeShiftJis,
             japanese(*r.shiftJis) && !(r.shiftJis->kanaSingles > 0 && japanese(*r.eucJp)) },
         { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
-        // Never where it reads C1 controls: those bytes are text of another code.
+        // Never where it reads C1 controls or letters mostly two together: those bytes are
+        // text of another code.
         { r.latin1.get(), CodeAscii,
             !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0
-                && r.latin1->controls == 0 },
+                && !latinDoubted(*r.latin1) },
     };
     for (const Candidate& c : candidates) {
         if (c.fits && c.scan->family != chosen) {
@@ -1187,7 +1188,7 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         // ISO 8859-1 reads every byte, so only what it reads tells: C1 controls are asked
         // about always, letters two together only where a Japanese code reads the file.
         const bool japanese = advice == CodeShiftJis || advice == CodeEucJp;
-        if (chosen.controls == 0 && !japanese) {
+        if (chosen.controls == 0 && !japanese && check.nearCode < 0) {
             check.nearCode = -1;
             device->seek(start);
             return check;

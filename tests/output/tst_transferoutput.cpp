@@ -558,7 +558,7 @@ void TestTransferOutput::lostCharactersCounted()
                                        "\xED\x95\x9C\xEA\xB5\xAD");
     record.modifiedItems = StoredItemMask;
     QCOMPARE(model->putRecord(3, &record), 1);
-    const QString path = folder.filePath(QStringLiteral("lost.txt"));
+    QString path = folder.filePath(QStringLiteral("lost.txt"));
     QVERIFY(TestSupport::writeAll(path, "old"));
     int records = -1;
     int counted = -1;

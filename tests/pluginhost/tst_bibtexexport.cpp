@@ -382,10 +382,17 @@ void TestBibTeXExport::names_data()
         << "Coloma-Valverde, AND" << 0 << "Coloma-Valverde,  {AND}";
     // A Japanese name split by the ideographic blank a Japanese input method types gets its
     // family comma, as one split by a plain blank does.
+    // Letters beyond Latin go out each in its own group ("{\relax{}鈴}").
+    const auto groups = [](const char* text) {
+        QString out;
+        for (QChar c : QString::fromUtf8(text))
+            out += c.unicode() < 0x80 ? QString(c) : QStringLiteral("{\\relax{}") + c + u'}';
+        return out;
+    };
     QTest::newRow("local name, ideographic blank")
-        << "KJ" << QString::fromUtf8("鈴木\u3000花子") << 0 << QString::fromUtf8("鈴木, 花子");
+        << "KJ" << QString::fromUtf8("鈴木\u3000花子") << 0 << groups("鈴木, 花子");
     QTest::newRow("local name, plain blank")
-        << "KJ" << QString::fromUtf8("山田 太郎") << 0 << QString::fromUtf8("山田, 太郎");
+        << "KJ" << QString::fromUtf8("山田 太郎") << 0 << groups("山田, 太郎");
     QTest::newRow("AND in a body's name")
         << "EJ"
         << "RESEARCH AND DEVELOPMENT GROUP" << 0 << "{RESEARCH AND DEVELOPMENT GROUP}";
@@ -1042,8 +1049,8 @@ void TestBibTeXExport::formatCharactersLeftOut()
 {
     QFETCH(uint, code);
     QFETCH(bool, blank);
-    const char32_t character = char32_t(code);
-    const QString odd = QString::fromUcs4(&character, 1);
+    // Not fromUcs4, which reads a first U+FEFF as a byte-order mark.
+    const QString odd(QChar(char16_t(code)));
     DataModel model;
     const QString name = QStringLiteral("format%1").arg(code, 0, 16);
     QVERIFY(!ModelFixture::createFile(model, folder.filePath(name + QStringLiteral(".ref")),

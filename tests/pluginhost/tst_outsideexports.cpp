@@ -949,8 +949,10 @@ void TestOutsideExports::sourcesWithoutVolume()
                             .remove(QLatin1Char('{'))
                             .remove(QLatin1Char('}'))
                             .simplified();
-    for (const char* text : { "\\em Colombia Internacional (107) 139-162, 2021.",
-             "\\em Revista Medica (4)139-62, 2021.", "\\em Revista Clinica 171-80, 2021.",
+    // Read from their ends, the sources without a colon give their issues and pages.
+    for (const char* text : { "\\em Colombia Internacional, (107):139--162, 2021.",
+             "\\em Revista Medica, (4):139--162, 2021.",
+             "\\em Revista Clinica, pages 171--180, 2021.",
              "\\em Acta Tertia, 12(3):101--109, 2021." })
         QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
 }
@@ -1459,6 +1461,11 @@ void TestOutsideExports::biberSplitsIdeographicBlanks()
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    // Each letter stays in its "{\\relax{}…}" group, which biber keeps.
+    for (QStringList* parts : { &families, &givens }) {
+        for (QString& part : *parts)
+            part.remove(QStringLiteral("\\relax{}")).remove(u'{').remove(u'}');
+    }
     QCOMPARE(families, (QStringList { QString::fromUtf8("鈴木"), QString::fromUtf8("山田") }));
     QCOMPARE(givens, (QStringList { QString::fromUtf8("花子"), QString::fromUtf8("太郎") }));
 }

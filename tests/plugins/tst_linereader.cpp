@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTextCodec>
 
@@ -843,6 +844,16 @@ void TestLineReader::linesAsTheReaderCounts_data()
     for (int n = 0; withLfCr.size() < (1 << 20) + 5000; ++n)
         withLfCr += QByteArray(n % 41, 'a') + ends[n % 9];
     QTest::newRow("a megabyte with LF CR") << withLfCr + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    // Line ends in every order and run, drawn from a fixed seed.
+    for (quint32 seed : { 1u, 2u, 3u }) {
+        QRandomGenerator random(seed);
+        QByteArray drawn;
+        while (drawn.size() < 200000) {
+            const quint32 pick = random.bounded(10u);
+            drawn += pick < 3 ? '\r' : pick < 6 ? '\n' : 'a';
+        }
+        QTest::addRow("drawn line ends %u", seed) << drawn + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    }
     QTest::newRow("LF CR, Shift-JIS")
         << QByteArray("AB  - a\n\rAB  - b\n\r\n\rTI  - x\x80y\n\r") << int(CodeShiftJis);
     QTest::newRow("UTF-16, LF CR")
