@@ -996,8 +996,13 @@ void tst_DuplicateDialogs::pairsAsEveryPairCompared()
         // Not taken for a set whose last records lack their keys: the index stays as it was.
         QCOMPARE(model->openNotes() & DataBase::OpenIndexRebuilt, 0);
     }
-    // Two records meet when the index files them under one key or today's keys are one.
-    const auto meet = [&](int a, int b) { return filed[a] == filed[b] || today[a] == today[b]; };
+    // Two records meet when the index files them under one key or today's keys are one, or
+    // when they have one DOI, whatever their keys.
+    const auto meet = [&](int a, int b) {
+        const QString doi = recordDoi(&stored[a]);
+        return filed[a] == filed[b] || today[a] == today[b]
+            || (!doi.isEmpty() && doi == recordDoi(&stored[b]));
+    };
 
     QSet<QPair<int, int>> shown;
     QSet<int> chosenNow;

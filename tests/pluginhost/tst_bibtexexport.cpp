@@ -1050,7 +1050,7 @@ void TestBibTeXExport::formatCharactersLeftOut()
     QFETCH(uint, code);
     QFETCH(bool, blank);
     // Not fromUcs4, which reads a first U+FEFF as a byte-order mark.
-    const QString odd(QChar(char16_t(code)));
+    const QString odd { QChar(char16_t(code)) };
     DataModel model;
     const QString name = QStringLiteral("format%1").arg(code, 0, 16);
     QVERIFY(!ModelFixture::createFile(model, folder.filePath(name + QStringLiteral(".ref")),
