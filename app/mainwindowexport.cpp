@@ -235,6 +235,7 @@ void MainWindow::exportData()
         // The clipboard's first line names the set, as the record list's own does.
         QString setName = strippedNode(dataFilePath);
         TransferOutput output(model, setName, fileName, this);
+        output.setLostCharacterQuestion(askAboutLost);
         result = output.output(rows, code);
         cause = output.errorString();
         cancelled = output.stopped();

@@ -63,7 +63,18 @@ void MainWindow::registerLink(const QString& path, int logical, const QString& m
     if (LongCommand::running()
         || (viewState == 2 && recordView != nullptr && !recordView->showsRecord()))
         return;
-    const QString line = EnterLinkDialog::setLink(model, this, dataFilePath, path, logical);
+    // The Memo the line goes in front of: the editor's, typing included, or the stored one.
+    QString memo;
+    if (viewState == 2 && recordView != nullptr) {
+        memo = recordView->shownMemo();
+    } else if (logical >= 1 && logical <= model->recordNumber()) {
+        tagDataItems record;
+        model->clearItems(&record, 3);
+        if (model->getRecord(logical, &record) == 0)
+            memo = record.item[10];
+    }
+    const QString line = EnterLinkDialog::setLink(model, this, dataFilePath, path, logical,
+        EnterLinkDialog::memoRoom(memo, model->itemCapacity(10)));
     if (line.isEmpty()) {
         if (recordView != nullptr)
             recordView->updateRecordView(logical);

@@ -64,6 +64,8 @@ public:
     QStringList prepareAddinUpdate();
     void setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool newDate);
     bool setMemo(QStringList& lines, bool add, int logical);
+    // The Memo as the editor shows it now, typing included.
+    QString shownMemo() const;
     QString groupCode();
     // The folder of the shown record's linked files.
     QString linkFolder() const;

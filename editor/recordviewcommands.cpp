@@ -421,6 +421,11 @@ void RecordView::setAddinUpdate(tagDataItems* received, QVector<bool> keep, bool
     setFieldData(&record);
 }
 
+QString RecordView::shownMemo() const
+{
+    return memoEdit->toSimpleHtml();
+}
+
 bool RecordView::setMemo(QStringList& lines, bool add, int logical)
 {
     if (logical == 0) {

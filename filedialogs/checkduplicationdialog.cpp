@@ -171,6 +171,11 @@ bool CheckDuplicationDialog::prepareCheckDuplication()
     misfiled.clear();
     misfiledNext = 0;
     indexWalked = false;
+    doiRecords.clear();
+    shownPairs.clear();
+    doiWalk.clear();
+    doiNext = 0;
+    misfiledWalked = false;
     stoppedByUser = false;
     entriesWalked = 0;
     keyLength = model->indexKeylen() - 1;
@@ -224,6 +229,11 @@ void CheckDuplicationDialog::takeEntry(int p, const QString& filedKey)
         return;
     newTexts = similarityTexts(&newRecord);
     newFiledKey = foldIndexKey(filedKey);
+    if (!misfiledWalked && !newTexts.doi.isEmpty()) {
+        QVector<int>& same = doiRecords[newTexts.doi];
+        if (!same.contains(p))
+            same << p;
+    }
     // An index an earlier build wrote may file the record under another key than today's:
     // its twins under today's key are looked for once the walk is through.
     const QString today = cutIndexKey(makeVerify(&newRecord, keyLength, keyByUid), keyLength);
@@ -318,6 +328,37 @@ bool CheckDuplicationDialog::takeMisfiled()
     return false;
 }
 
+bool CheckDuplicationDialog::takeDoiTwins()
+{
+    if (doiWalk.isEmpty() && doiNext == 0) {
+        // Each record of a DOI met by the ones before it; the first of each DOI is a mark.
+        for (auto it = doiRecords.cbegin(); it != doiRecords.cend(); ++it) {
+            if (it.value().size() < 2)
+                continue;
+            doiWalk << -1;
+            doiWalk += it.value();
+        }
+    }
+    while (doiNext < doiWalk.size()) {
+        const int p = doiWalk.at(doiNext++);
+        if (p < 0) {
+            clearRun();
+            continue;
+        }
+        if (chosen(p))
+            continue;
+        takeEntry(p, QString());
+        if (!entryPending)
+            continue;
+        // Every earlier record of the DOI is a candidate; pairs shown already are passed.
+        candidates.clear();
+        for (int i = 0; i < run.size(); ++i)
+            candidates << i;
+        return true;
+    }
+    return false;
+}
+
 bool CheckDuplicationDialog::chosen(int p) const
 {
     return chosenSet.contains(p);
@@ -341,12 +382,17 @@ bool CheckDuplicationDialog::walkSteps(LongCommand& command)
     for (;;) {
         while (entryPending && !chosen(newPosition) && candidate < candidates.size()) {
             const RunRecord& earlier = run.at(candidates.at(candidate++));
-            if (chosen(earlier.position) || (indexWalked && earlier.filedKey == newFiledKey))
+            if (chosen(earlier.position)
+                || (indexWalked && !misfiledWalked && earlier.filedKey == newFiledKey)
+                || shownPairs.contains(qMakePair(earlier.position, newPosition))
+                || shownPairs.contains(qMakePair(newPosition, earlier.position)))
                 continue;
             model->clearItems(&oldRecord, RawAccess);
             if (model->getRawRecord(earlier.position, &oldRecord) == 0
                 && similarRecords(&oldRecord, &newRecord)) {
                 oldPosition = earlier.position;
+                if (!newTexts.doi.isEmpty())
+                    shownPairs.insert(qMakePair(oldPosition, newPosition));
                 return true;
             }
         }
@@ -355,9 +401,14 @@ bool CheckDuplicationDialog::walkSteps(LongCommand& command)
         entryPending = false;
         if (!command.step(entriesWalked))
             return false;
+        if (misfiledWalked) {
+            if (!takeDoiTwins())
+                return false;
+            continue;
+        }
         if (indexWalked) {
             if (!takeMisfiled())
-                return false;
+                misfiledWalked = true;
             continue;
         }
         const int p = model->nextKey();

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -96,6 +98,10 @@ private:
     // Once the index is walked: the next record filed under a key other than today's as the
     // newer record, with the records under today's key as its run; false when none is left.
     bool takeMisfiled();
+    // Once the misfiled records are taken too: the next record that shares its DOI with a
+    // record of another key, as the newer record, with the records of that DOI before it as
+    // its run; false when none is left.
+    bool takeDoiTwins();
     // Files the newer record in the run, so that later records meet it.
     void addToRun();
     // The records of the run the newer record may be similar to, in run order.
@@ -153,6 +159,13 @@ private:
     QVector<MisfiledRecord> misfiled;
     int misfiledNext = 0;
     bool indexWalked = false;
+    // The same DOI is the same work whatever the keys: the records with a DOI as the walk
+    // met them, by DOI, and the pairs of them already shown; walked last.
+    QMap<QString, QVector<int>> doiRecords;
+    QSet<QPair<int, int>> shownPairs;
+    QVector<int> doiWalk;
+    int doiNext = 0;
+    bool misfiledWalked = false;
     bool stoppedByUser = false;
     int entriesWalked = 0;
     int keyLength = 0;

@@ -362,7 +362,8 @@ int FileDifferenceDialog::difference(DataModel* target)
             uniquePositions << short(p);
             continue;
         }
-        if (verifyExistence(target, makeVerify(&record, length, useUID), makeConfirm(&record)))
+        if (verifyExistence(target, makeVerify(&record, length, useUID), makeConfirm(&record),
+                recordDoi(&record)))
             ++count;
         else
             uniquePositions << short(p);
@@ -376,6 +377,8 @@ void FileDifferenceDialog::collectTargetKeys(DataModel* target)
 {
     keysOf = target;
     targetKeys.clear();
+    targetDois.clear();
+    targetDoiOf = QVector<QString>(target->totalPhysicalRecordNumber() + 1);
     matched = QVector<bool>(target->totalPhysicalRecordNumber() + 1, false);
     matchedCount = 0;
     // One pass over the target's duplicate-check keys, each record read once; the open
@@ -402,21 +405,37 @@ void FileDifferenceDialog::collectTargetKeys(DataModel* target)
         // Filed under the key made now, not the one the index holds: an index an earlier
         // build wrote may hold another key for the same record.
         targetKeys[lookupKey(makeVerify(&record, length, useUID), makeConfirm(&record))] << p;
+        const QString doi = recordDoi(&record);
+        if (!doi.isEmpty() && targetDoiOf.at(p).isEmpty()) {
+            targetDoiOf[p] = doi;
+            targetDois[doi] << p;
+        }
     }
 }
 
 bool FileDifferenceDialog::verifyExistence(
-    DataModel* target, const QString& key, const QString& confirm)
+    DataModel* target, const QString& key, const QString& confirm, const QString& doi)
 {
-    if (key.isEmpty())
-        return false;
     if (keysOf != target)
         collectTargetKeys(target);
-    const auto found = targetKeys.constFind(lookupKey(key, confirm));
-    if (found == targetKeys.constEnd())
+    QVector<int> partners;
+    // The same DOI is the same work, whatever the key: an online-first and a print version.
+    if (!doi.isEmpty())
+        partners = targetDois.value(doi);
+    if (!key.isEmpty()) {
+        const auto found = targetKeys.constFind(lookupKey(key, confirm));
+        if (found != targetKeys.constEnd()) {
+            // Two records whose DOIs both exist and differ are two works.
+            for (int p : found.value()) {
+                if (doi.isEmpty() || targetDoiOf.at(p).isEmpty() || targetDoiOf.at(p) == doi)
+                    partners << p;
+            }
+        }
+    }
+    if (partners.isEmpty())
         return false;
     // Every target record with this key and text has a partner here.
-    for (int p : found.value()) {
+    for (int p : partners) {
         if (!matched.at(p)) {
             matched[p] = true;
             ++matchedCount;

@@ -72,8 +72,11 @@ public:
     // Compares the open file with target; the common count, or -1 after a message when
     // the target's index cannot serve.
     int difference(DataModel* target);
-    // Whether target holds a record under key whose confirm text is confirm.
-    bool verifyExistence(DataModel* target, const QString& key, const QString& confirm);
+    // Whether target holds a record under key whose confirm text is confirm and whose DOI
+    // does not differ from doi (the record's recordDoi; empty: any). A record with a DOI
+    // exists in target where a record of target has that DOI, whatever its key.
+    bool verifyExistence(DataModel* target, const QString& key, const QString& confirm,
+        const QString& doi = QString());
     // Year, first author and start of the title: what two records must share.
     static QString makeConfirm(const tagDataItems* record);
     int validate(QString& path, QString& comment);
@@ -105,6 +108,9 @@ private:
     QVector<short> uniquePositions;
     // Folded key and confirm text of the target's records, with their physical numbers.
     QHash<QString, QVector<int>> targetKeys;
+    // The target's records by DOI, and the DOI of each (by physical number).
+    QHash<QString, QVector<int>> targetDois;
+    QVector<QString> targetDoiOf;
     QVector<bool> matched;
     int matchedCount = 0;
     DataModel* keysOf = nullptr;

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "helpbrowser.h"
+#include "linereader.h"
 #include "messages.h"
 #include "settings.h"
 #include "transfertext.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTextEdit>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 bool ReceiveRecordDialog::autoExclude = true;
@@ -160,8 +160,10 @@ ReceiveRecordDialog::~ReceiveRecordDialog()
 int ReceiveRecordDialog::examineText(QString& ownBaseName, QString& text, bool single)
 {
     delete stream;
-    stream = new QTextStream(&text, QIODevice::ReadOnly);
-    const QString line = stream->readLine();
+    // The shared line reader: lines end at LF, CRLF, LF CR and CR, as in every reader.
+    stream = new LineReader(&text);
+    QString line;
+    stream->readLine(&line);
     if (!line.startsWith(transferFile(), Qt::CaseSensitive))
         return Refused;
     const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -217,8 +219,8 @@ int ReceiveRecordDialog::readText()
         return TextEnded;
     int item = 0;
     while (!stream->atEnd()) {
-        QString line = stream->readLine();
-        if (line.isNull())
+        QString line;
+        if (!stream->readLine(&line))
             break;
         if (setString(line, item) == 1)
             return RecordComplete;

@@ -9,12 +9,12 @@
 #include <QVector>
 
 class DataModel;
+class LineReader;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
-class QTextStream;
 
 class Ui_ReceiveRecordDialog
 {
@@ -101,7 +101,7 @@ private:
     void tellIndexTrouble();
 
     DataModel* model = nullptr;
-    QTextStream* stream = nullptr;
+    LineReader* stream = nullptr;
     QVector<int> receivedPositions;
     int readCount = 0;
     int writtenCount = 0;

@@ -23,10 +23,20 @@ void fail(const char* what)
 // The line of byte offset as the line reader counts lines.
 qint64 lineOf(const QByteArray& bytes, qint64 offset)
 {
+    // CR and LF each end a line; one right after the other that has not been paired makes
+    // one end with it (CRLF, LF CR).
     qint64 line = 1;
+    char open = 0;
     for (qint64 i = 0; i < offset; ++i) {
-        if (bytes.at(i) == '\r' || (bytes.at(i) == '\n' && (i == 0 || bytes.at(i - 1) != '\r')))
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n') {
+            open = 0;
+        } else if (open != 0 && open != c) {
+            open = 0;
+        } else {
             ++line;
+            open = c;
+        }
     }
     return line;
 }
@@ -91,6 +101,29 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                 || check.line != lineOf(bytes, check.offset))
                 fail("a mixed question without the byte UTF-8 does not read");
         }
+        // Controls: ISO 8859-1 reads the file, and the first byte that makes it doubtful is
+        // named; no C1 control is ever read so without a question, nor advised.
+        if (check.verdict == C::Controls) {
+            if (code != CodeAscii || !check.chosenReads || check.lettersCode == CodeAscii)
+                fail("a question about controls outside ISO 8859-1");
+            if (check.offset < 0 || check.offset >= bytes.size()
+                || check.line != lineOf(bytes, check.offset))
+                fail("a question about controls without its byte");
+        }
+        const auto holdsControls = [&](qint64 end) {
+            const QByteArray text = end >= 0 ? bytes.left(end) : bytes;
+            for (char c : text) {
+                if ((unsigned char)c >= 0x80 && (unsigned char)c < 0xA0)
+                    return true;
+            }
+            return false;
+        };
+        if (check.verdict == C::Clean && check.code == CodeAscii && holdsControls(check.textEnd))
+            fail("C1 controls read as ISO 8859-1 without a question");
+        if (check.lettersCode == CodeAscii && holdsControls(check.lettersTextEnd))
+            fail("ISO 8859-1 offered or advised for C1 controls");
+        if (check.nearCode >= 0 && check.lettersCode >= 0)
+            fail("a near code beside a code that reads the whole file");
         if (check.verdict == C::Clean && check.offset != -1)
             fail("a clean file with a bad byte");
         // A cut character alone on the last line is told as such only for a cut file.
@@ -104,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             if (!isUtf16(check.code) && check.line != lineOf(bytes, check.offset))
                 fail("a refused byte on another line than the one named");
         }
-        if (check.verdict == C::Clean || check.verdict == C::Mixed
+        if (check.verdict == C::Clean || check.verdict == C::Mixed || check.verdict == C::Controls
             || (question && check.chosenReads))
             readAs(buffer, bytes, check.code, check.textEnd);
         // A code offered or advised is checked: it reads every byte of the file.

@@ -649,14 +649,16 @@ int TextParse::lineAt(int pos)
     if (pos < linePosition) {
         linePosition = 0;
         linesBefore = 0;
+        lineEndOpen = QChar();
     }
     for (; linePosition < pos && linePosition < text.size(); ++linePosition) {
         const QChar c = text.at(linePosition);
-        // "\r\n" is one line end.
-        if (lineBreak(c)
-            && !(c == QLatin1Char('\r') && linePosition + 1 < text.size()
-                && text.at(linePosition + 1) == QLatin1Char('\n')))
+        // "\r\n" and "\n\r" are one line end each, as the line reader reads them.
+        const bool crOrLf = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        const bool second = crOrLf && !lineEndOpen.isNull() && lineEndOpen != c;
+        if (lineBreak(c) && !second)
             ++linesBefore;
+        lineEndOpen = crOrLf && !second ? c : QChar();
     }
     return linesBefore + 1;
 }

@@ -194,6 +194,8 @@ private:
     // Line ends counted up to a position, so that lines are counted once.
     int linePosition = 0;
     int linesBefore = 0;
+    // The CR or LF before linePosition that ended a line and may pair with the next one.
+    QChar lineEndOpen;
 };
 
 #endif

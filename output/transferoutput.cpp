@@ -177,6 +177,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
 {
     failure.clear();
     wasStopped = false;
+    lostDeclined = false;
     const bool raw = format->exportDeleted;
     if (raw) {
         rows.clear();
@@ -205,11 +206,17 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     const QFileInfo target(fileName);
     const bool replacing = toFile && !file.isDirect() && (target.exists() || target.isSymLink());
     QString clip;
+    // Characters the file's code cannot hold, counted as they are written.
+    int lostRecords = 0;
+    int lostCharacters = 0;
     auto put = [&](QString text) {
         if (!toFile) {
             clip += text;
             return true;
         }
+        const int lost = lostCharacterCount(text, codecIndex);
+        lostRecords += lost > 0 ? 1 : 0;
+        lostCharacters += lost;
         return save(file.device(), text, codecIndex) == 0;
     };
     auto writeFailed = [&]() {
@@ -292,6 +299,12 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     if (!toFile) {
         QApplication::clipboard()->setText(clip);
         return rows.size();
+    }
+    if (lostCharacters > 0 && lostQuestion && !lostQuestion(lostRecords, lostCharacters)) {
+        lostDeclined = true;
+        failure = tr("the export was not wanted with \"?\"");
+        file.cancelWriting();
+        return -1;
     }
     // The reason is the system's word for what the sync or rename met, not the cancelled
     // file's "Unknown error".

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class DataModel;
 class QIODevice;
@@ -31,6 +32,14 @@ public:
     int output(QVector<short> rows, int codecIndex);
     // Whether the last run was stopped by the user.
     bool stopped() const { return wasStopped; }
+    // Asked before a file is put in place whose code cannot hold some characters (written
+    // as "?"), with the number of records and of characters, as the lists and plug-ins ask;
+    // an answer of false drops the file (declined() then tells why -1 came back).
+    void setLostCharacterQuestion(std::function<bool(int, int)> question)
+    {
+        lostQuestion = std::move(question);
+    }
+    bool declined() const { return lostDeclined; }
     // How long a run goes before its progress window shows (1000 ms); tests shorten it.
     static void setProgressDelay(int milliseconds);
     // Why the last run returned -1, for the caller's message.
@@ -57,6 +66,8 @@ private:
     QVector<short> leftOut;
     QWidget* parent;
     bool wasStopped = false;
+    std::function<bool(int, int)> lostQuestion;
+    bool lostDeclined = false;
 };
 
 #endif

@@ -38,6 +38,22 @@ QString fill(const QString& text, const QStringList& values)
 namespace CodeCheckText
 {
 
+bool offersNone(const LineReader::CodeCheck& check)
+{
+    return check.verdict == LineReader::CodeCheck::Mixed
+        || (check.verdict == LineReader::CodeCheck::Controls && check.lettersCode < 0);
+}
+
+QString nearText(const LineReader::CodeCheck& check)
+{
+    if (check.nearCode < 0)
+        return QString();
+    return fill(tr("Read as %1, the file reads but for byte %2 (line %3), which is no character "
+                   "of it.\n"),
+        { codeName(check.nearCode), QString::number(check.nearOffset + 1),
+            QString::number(check.nearLine) });
+}
+
 QString codeName(int code)
 {
     return code == CodeAscii ? tr("ASCII (ISO 8859-1)") : getCodecNames().value(code);
@@ -65,7 +81,29 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
                       "file, or export it again in %2.)"),
                 { chosen, utf8 });
     }
-    if (check.verdict == LineReader::CodeCheck::Garbled) {
+    if (check.verdict == LineReader::CodeCheck::Controls) {
+        text = check.controls > 0
+            ? fill(tr("%1 reads as %2, the code chosen, but read so it holds control "
+                      "characters, which no text holds (%3 of them, the first byte %4, line %5): "
+                      "they are bytes of another code.\n"),
+                { path, chosen, QString::number(check.controls), QString::number(check.offset + 1),
+                    QString::number(check.line) })
+            : fill(tr("%1 reads as %2, the code chosen, but read so its accented letters stand "
+                      "two together, as the bytes of Japanese text do (byte %3, line %4).\n"),
+                { path, chosen, QString::number(check.offset + 1), QString::number(check.line) });
+        if (check.lettersCode < 0) {
+            text += nearText(check);
+            return text
+                + fill(tr("No character code that the import offers reads the whole file. "
+                          "Import it as %1 all the same? (Cancel imports nothing: repair the "
+                          "file, or export it again.)"),
+                    { chosen });
+        }
+        text += fill(tr("Read as %1, the whole file reads.\nLine %2 reads\nas %3: \"%4\"\nas %1: "
+                        "\"%5\"\n"),
+            { other, QString::number(check.differLine), chosen, check.reading,
+                check.lettersReading });
+    } else if (check.verdict == LineReader::CodeCheck::Garbled) {
         text = fill(tr("%1 reads as %2, the code chosen, but read so, Latin words on line %3 "
                        "seem to hold ideographs or half-width katakana (\"%4\").\nRead as %5, "
                        "the whole file reads, and it holds \"%6\" there.\n"),
@@ -93,7 +131,7 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
 
 QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check)
 {
-    if (check.verdict == LineReader::CodeCheck::Mixed)
+    if (offersNone(check))
         return QMessageBox::Ok | QMessageBox::Cancel;
     return check.chosenReads ? QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel
                              : QMessageBox::Ok | QMessageBox::No;
@@ -126,6 +164,9 @@ QString refusal(const QString& file, const LineReader::CodeCheck& check)
             { codeName(check.lettersCode) });
     else if (check.verdict == LineReader::CodeCheck::Damaged)
         text += tr("\nRepair the file or export it again. Nothing was imported.");
+    else if (check.nearCode >= 0)
+        text += QLatin1Char('\n') + nearText(check)
+            + tr("Repair the file or export it again. Nothing was imported.");
     else
         text += tr("\nNo character code that the import offers reads the whole file: repair "
                    "it or export it again. Nothing was imported.");
@@ -152,7 +193,7 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
     if (!key.isEmpty() && key == last.key) {
         answer = last.answer;
     } else {
-        const bool mixed = check->verdict == LineReader::CodeCheck::Mixed;
+        const bool mixed = offersNone(*check);
         answer = Messages::question(parent, tr("Data import"), question(file, *check),
             questionButtons(*check),
             check->chosenReads || mixed ? QMessageBox::Cancel : QMessageBox::No);
@@ -161,8 +202,8 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
             = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
         last = { reads ? key : QString(), answer };
     }
-    // Mixed offers no other code: OK reads the file as chosen.
-    if (answer == QMessageBox::Ok && check->verdict == LineReader::CodeCheck::Mixed) {
+    // Mixed offers no other code, nor Controls without one: OK reads the file as chosen.
+    if (answer == QMessageBox::Ok && offersNone(*check)) {
         check->verdict = LineReader::CodeCheck::Clean;
         check->offset = -1;
         check->line = 0;

@@ -15,8 +15,14 @@ namespace CodeCheckText
 {
 // A code's name as the import dialog shows it; code 0 reads ISO 8859-1.
 QString codeName(int code);
-// The question of an OtherReading or Garbled check: OK takes the offered code, No keeps
-// the chosen one (imports nothing when it does not read the file).
+// A question that offers no other code (Mixed, Controls without one): OK reads the file as
+// chosen, Cancel imports nothing.
+bool offersNone(const LineReader::CodeCheck& check);
+// The Japanese code that reads all of the file but one place, and that place; empty when
+// there is none.
+QString nearText(const LineReader::CodeCheck& check);
+// The question of an OtherReading, Garbled, Mixed or Controls check: OK takes the offered code, No
+// keeps the chosen one (imports nothing when it does not read the file).
 QString question(const QString& file, const LineReader::CodeCheck& check);
 QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check);
 // Why a refused file (WrongCode, Damaged) was not imported, and the code that reads it

@@ -68,8 +68,6 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     partlyWritten = false;
     endOfInput = false;
     end = Running;
-    doisLoaded = false;
-    doiRecords.clear();
     // Without duplicate-check keys in the index only the DOI can be compared.
     noDuplicateKeys
         = duplicates != JustImport && method != TestRead && model && !model->isIndexed(3);
@@ -150,63 +148,14 @@ int ImportRun::findSimilar(tagDataItems* similar)
 {
     if (duplicates == JustImport || readMethod == TestRead || !model)
         return 0;
-    // The same DOI is the same work, whatever its key: a UID or a slightly different
-    // title, year or author gives the twin another key.
-    const QString doi = recordDoi(&record);
-    if (!doi.isEmpty()) {
-        const int row = findDoi(doi, similar);
-        if (row > 0)
-            return row;
-    }
-    // The DOI needs no index; the other comparisons need its duplicate-check keys.
-    if (noDuplicateKeys)
-        return 0;
-    // The store looks as its index files keys (without case), under today's key and the
-    // keys an earlier build filed.
+    // The store's one twin look-up: the same DOI whatever the key, else the key as its
+    // index files it (without case), today's and the keys an earlier build filed.
     const int p = model->verifyData(&record, 0);
     if (p <= 0)
         return 0;
     model->clearItems(similar, 0);
     const int row = model->logicalNumber(p);
     return model->getRawRecord(p, similar) == 0 && row > 0 ? row : 0;
-}
-
-void ImportRun::loadDois()
-{
-    doisLoaded = true;
-    doiRecords.clear();
-    tagDataItems stored;
-    const int count = model->totalPhysicalRecordNumber();
-    for (int p = 1; p <= count; ++p) {
-        if (model->logicalNumber(p) <= 0)
-            continue;
-        model->clearItems(&stored, 0);
-        if (model->getRawRecord(p, &stored, 1u << 3) == 0)
-            addDoi(recordDoi(&stored), p);
-    }
-}
-
-void ImportRun::addDoi(const QString& doi, int physical)
-{
-    if (!doi.isEmpty() && physical > 0)
-        doiRecords.insert(qHash(doi), physical);
-}
-
-int ImportRun::findDoi(const QString& doi, tagDataItems* similar)
-{
-    if (!doisLoaded)
-        loadDois();
-    // Only a hash is kept per record: the record read confirms the DOI.
-    const auto range = doiRecords.equal_range(qHash(doi));
-    for (auto it = range.first; it != range.second; ++it) {
-        model->clearItems(similar, 0);
-        if (model->getRawRecord(it.value(), similar) != 0 || recordDoi(similar) != doi)
-            continue;
-        const int row = model->logicalNumber(it.value());
-        if (row > 0)
-            return row;
-    }
-    return 0;
 }
 
 ImportRun::Check ImportRun::checkPending(tagDataItems* similar, int* similarNumber)
@@ -260,8 +209,6 @@ bool ImportRun::writePending()
     } else if (result == DataBase::PutIndexFailed) {
         indexFailed = true;
     }
-    if (doisLoaded && record.itemMask != -1)
-        addDoi(recordDoi(&record), model->physicalNumber(row));
     if (batching)
         ++unflushed;
     else

@@ -124,11 +124,6 @@ public:
 
 private:
     void clearPending();
-    // Records of the data file by DOI, read once a record with a DOI is checked and kept
-    // up as the run writes.
-    void loadDois();
-    void addDoi(const QString& doi, int physical);
-    int findDoi(const QString& doi, tagDataItems* similar);
     int take(int answer);
     // Writes the batch; with later, its sync goes on while the next batch is read.
     bool commitWrites(bool later = false);
@@ -175,8 +170,6 @@ private:
     QString writeFailure;
     void keepWriteFailure();
     qint64 storeTime = 0;
-    bool doisLoaded = false;
-    QMultiHash<size_t, int> doiRecords; // hash of the DOI, physical record number
 };
 
 #endif

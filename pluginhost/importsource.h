@@ -94,7 +94,8 @@ protected:
         checked = LineReader::checkCode(device, codecIndex);
         if (checked.verdict == LineReader::CodeCheck::OtherReading
             || checked.verdict == LineReader::CodeCheck::Garbled
-            || checked.verdict == LineReader::CodeCheck::Mixed) {
+            || checked.verdict == LineReader::CodeCheck::Mixed
+            || checked.verdict == LineReader::CodeCheck::Controls) {
             const auto* file = qobject_cast<const QFile*>(device);
             if (!CodeCheckText::ask(nullptr, file ? file->fileName() : QString(), &checked)) {
                 declined = true;

@@ -294,11 +294,33 @@ void EnterLinkDialog::help()
     HelpBrowser::showPage(QStringLiteral("enterlinkdialog.htm"));
 }
 
+int EnterLinkDialog::memoRoom(const QString& memo, int capacity)
+{
+    const int joiner = memo.isEmpty() ? 0 : 4; // "<br>"
+    return qMax(0, capacity - int(memo.size()) - joiner);
+}
+
+bool EnterLinkDialog::fitsMemo(QWidget* parent, const QString& line, int memoRoom)
+{
+    QString text = line;
+    if (text.endsWith(QChar(0x2028)))
+        text.chop(1);
+    if (memoRoom < 0 || text.size() <= memoRoom)
+        return true;
+    Messages::information(parent, registeringTitle(),
+        tr("The link was not registered: its line in the Memo (\"%1\", %2 characters) goes in "
+           "front of what the Memo holds, which leaves room for %3 more characters; the end of "
+           "the Memo, links you registered among it, would be cut. Nothing was copied or "
+           "changed: shorten the Memo and register the link again.")
+            .arg(text, QString::number(text.size()), QString::number(memoRoom)));
+    return false;
+}
+
 QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QString& dataFile,
-    const QString& path, int logicalNumber)
+    const QString& path, int logicalNumber, int memoRoom)
 {
     if (LinkFolders::isWebAddress(path))
-        return path;
+        return fitsMemo(parent, path, memoRoom) ? path : QString();
     // An empty text names no source: nothing to register, and no folder is made for it.
     if (path.trimmed().isEmpty())
         return QString();
@@ -343,7 +365,7 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
     }
     bool made = false;
     const QString text = LinkOptionDialog::compatibleMode()
-        ? setCompatibleLink(parent, dataFile, path, number, &made)
+        ? setCompatibleLink(parent, dataFile, path, number, &made, memoRoom)
         : setStandardLink(parent, dataFile, path, number, &made);
     // The original goes only once its copy was made whole.
     if (!made || !mayRemove)
@@ -385,7 +407,7 @@ QString EnterLinkDialog::setStandardLink(QWidget* parent, const QString& dataFil
 }
 
 QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataFile,
-    const QString& path, const QString& number, bool* made)
+    const QString& path, const QString& number, bool* made, int memoRoom)
 {
     if (made)
         *made = false;
@@ -408,6 +430,9 @@ QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataF
         name = source.fileName();
     }
     if (name.isEmpty() || !source.isFile())
+        return QString();
+    // The Memo must take the line whole before the file is copied.
+    if (!fitsMemo(parent, QStringLiteral("Link:") + name, memoRoom))
         return QString();
     if (!QDir().mkpath(linkFolder))
         return QString();

@@ -53,14 +53,19 @@ public:
     QString link() const { return linkText; }
 
     // The text for the record's Memo item: a web address as given, the "Link:" line of a
-    // compatible-mode copy, otherwise empty (standard mode, refusal or failure).
+    // compatible-mode copy, otherwise empty (standard mode, refusal or failure). memoRoom
+    // (when not negative) is what the Memo can still take in front of its text: a line
+    // longer than that is refused, naming why, before anything is copied, so that no line
+    // the Memo holds is pushed out of it.
     static QString setLink(DataModel* model, QWidget* parent, const QString& dataFile,
-        const QString& path, int logicalNumber);
+        const QString& path, int logicalNumber, int memoRoom = -1);
+    // The room a Memo of memo leaves for a line in front of it, in a field of capacity.
+    static int memoRoom(const QString& memo, int capacity);
     // made (when given) tells whether the copy was made.
     static QString setStandardLink(QWidget* parent, const QString& dataFile, const QString& path,
         const QString& number, bool* made = nullptr);
     static QString setCompatibleLink(QWidget* parent, const QString& dataFile, const QString& path,
-        const QString& number, bool* made = nullptr);
+        const QString& number, bool* made = nullptr, int memoRoom = -1);
     static bool copyLinks(QWidget* parent, const QString& source, const QString& target);
     // The record (other than the one with physical number skipPhysical) whose Memo names
     // the file at path by a "Link:" line, looked for where the link viewer and Link update
@@ -70,6 +75,8 @@ public:
     static QString memoNaming(
         DataModel* model, const QString& dataFile, const QString& path, int skipPhysical = 0);
     static QString nextName(const QString& name);
+    // Whether line fits the room the Memo has (tells why not, over parent, when not).
+    static bool fitsMemo(QWidget* parent, const QString& line, int memoRoom);
 
 public slots:
     void getFileName();

@@ -1,5 +1,7 @@
 #include "transfertext.h"
 
+#include "linereader.h"
+
 #include <QMimeData>
 #include <QStringList>
 
@@ -179,11 +181,14 @@ int TransferText::readFirstLine(const QString& line, TransferHeader* header)
 int TransferText::read(const QString& text, TransferHeader* header, QList<tagDataItems>* records)
 {
     records->clear();
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
+    // The shared line reader: lines end at LF, CRLF, LF CR and CR, as in every reader.
+    QStringList lines;
+    LineReader reader(&text);
+    for (QString line; reader.readLine(&line);)
+        lines << line;
+    // An end after the last line leaves an empty one, as a split at line ends does.
+    if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        lines << QString();
     const int result = readFirstLine(lines.value(0), header);
     if (result != ReadOk)
         return result;

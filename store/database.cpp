@@ -2393,7 +2393,15 @@ int DataBase::getSelectedData(int r, tagDataItems* buffer)
 
 int DataBase::verifyData(tagDataItems* buffer, int skip)
 {
-    if (!index->indexready())
+    // The same DOI is the same work, whatever its key: a UID, another year or volume (an
+    // online-first and a print version) give the twin another key.
+    if (const QString doi = recordDoi(buffer); !doi.isEmpty()) {
+        const int p = doiTwin(doi, skip);
+        if (p > 0)
+            return p;
+    }
+    // Without duplicate-check keys in the index only the DOI can be compared.
+    if (!index->indexready() || !((index->header().indexFlags >> 3) & 1))
         return -1;
     const int keyLength = index->header().keyLength;
     const int length
@@ -2453,8 +2461,35 @@ void DataBase::collectEarlierFiled(int length, bool uid)
     }
 }
 
+int DataBase::doiTwin(const QString& doi, int skip)
+{
+    tagDataItems stored;
+    if (!doiFiledKnown) {
+        doiFiledKnown = true;
+        doiFiled.clear();
+        for (int p = 1; p <= physicalCount && p <= vectorLimit(); ++p) {
+            if (xloc.at(p) > 0 && readImage(p, &scratchSlot, &stored, 1u << 3) == 0) {
+                if (const QString known = recordDoi(&stored); !known.isEmpty())
+                    doiFiled.insert(qHash(known), p);
+            }
+        }
+    }
+    const auto range = doiFiled.equal_range(qHash(doi));
+    int found = -1;
+    for (auto it = range.first; it != range.second; ++it) {
+        const int p = it.value();
+        // The first stored of them, as a walk of the file would meet it.
+        if (p != skip && (found < 0 || p < found) && validPhysical(p) && xloc.at(p) > 0
+            && readImage(p, &scratchSlot, &stored, 1u << 3) == 0 && recordDoi(&stored) == doi)
+            found = p;
+    }
+    return found;
+}
+
 void DataBase::forgetEarlierFiled(bool rebuilt)
 {
+    doiFiled.clear();
+    doiFiledKnown = false;
     earlierFiled.clear();
     // A rebuilt index files every record under today's key.
     earlierFiledKnown = rebuilt;
@@ -2726,6 +2761,10 @@ int DataBase::putData(int n, tagDataItems* buffer)
         lastIndexFull = keys == KeyIndexFull;
         if (!lastIndexFull)
             keepMark = true;
+    }
+    if (doiFiledKnown) {
+        if (const QString doi = recordDoi(buffer); !doi.isEmpty())
+            doiFiled.insert(qHash(doi), p);
     }
     buffer->modifiedItems = 0;
     emit recordRegistered(logicalCount > 1);

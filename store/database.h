@@ -211,6 +211,10 @@ public:
     // in part is not stored back (PutStale) nor kept as the record by a later read.
     int getRawData(int p, tagDataItems* buffer, quint32 items);
     int getSelectedData(int r, tagDataItems* buffer);
+    // The twin of a record other than skip (a physical number), or -1: a record of the list
+    // with the same DOI (recordDoi) whatever its key, else one filed under the record's
+    // duplicate-check key (today's or an earlier build's) and similar to it. The one look-up
+    // every path that leaves a twin out or names one goes through; the DOI needs no index.
     int verifyData(tagDataItems* buffer, int skip);
     int putData(int n, tagDataItems* buffer);
 
@@ -368,6 +372,8 @@ private:
     int verifyUnderKey(tagDataItems* buffer, const QString& key, int skip);
     void collectEarlierFiled(int length, bool uid);
     void forgetEarlierFiled(bool rebuilt);
+    // The first record of the list but skip whose DOI is doi, or -1.
+    int doiTwin(const QString& doi, int skip);
     // What the key updates answer when the index had no room for a key; -1 for a failure.
     static constexpr int KeyIndexFull = -2;
     // BuildWhatFits: an index that fills is kept with the keys that fitted (RebuildIndexFull
@@ -448,6 +454,10 @@ private:
     // today's key folded; gathered at the first look-up after opening.
     QMultiHash<QString, int> earlierFiled;
     bool earlierFiledKnown = false;
+    // Records by the hash of their DOI, gathered at the first look-up of a record with one
+    // and kept as records are stored; each candidate is read and compared when it is used.
+    QMultiHash<size_t, int> doiFiled;
+    bool doiFiledKnown = false;
     // The order as at the last commit of a batch.
     bool inBatch = false;
     int batchLogical = 0;

@@ -122,12 +122,14 @@ tagNames AuthorNames::setName(QString& name)
         names.given1 = name.mid(1, name.size() - 2);
         return names;
     }
-    const QStringList parts = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // A part of nothing but blanks between two commas ("Smith, , John A") is no part.
+    QStringList parts = name.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    parts.removeIf([](const QString& part) { return part.trimmed().isEmpty(); });
     if (parts.size() >= 2) {
         names.family = parts.at(0).trimmed();
         names.given1 = parts.at(1).trimmed();
         for (int i = 2; i < parts.size(); ++i)
-            names.given1 += QLatin1Char(' ') + parts.at(i);
+            names.given1 += QLatin1Char(' ') + parts.at(i).trimmed();
         names.fullGiven = getInitial(names);
         return names;
     }

@@ -182,6 +182,11 @@ QStringList splitTextUpTo(const QString& text, QChar separator, QChar open, QCha
 
 } // namespace
 
+bool isInvisibleFormat(char32_t code)
+{
+    return code != 0xAD && QChar::category(code) == QChar::Other_Format;
+}
+
 QStringList fragments(const QString& text, QChar separator)
 {
     TextParts views;

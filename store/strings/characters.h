@@ -40,6 +40,12 @@ QString removeCommaPeriod(const QString& text);
 // RTF and print the entry stays one paragraph and what was opened before it is closed too.
 QString closeDirections(const QString& text, bool breaksEndParagraphs = true);
 
+// An invisible format character (Unicode's category Cf: zero-width spaces and joiners,
+// direction marks, embeddings, overrides and isolates, the word joiner, the byte-order
+// mark) other than the soft hyphen, which LaTeX reads as a hyphenation point: pdflatex
+// stops on each of them ("not set up for use with LaTeX"), and none is seen in print.
+bool isInvisibleFormat(char32_t code);
+
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".
 QString strippedNode(const QString& path);

@@ -184,76 +184,128 @@ public:
             table = &eucJpTable();
     }
 
+    // One line-end step as the line reader takes it: CR and LF each end a line, but one
+    // right after the other (CRLF or LF CR) that has not itself been paired makes one end
+    // with it. lastEnd is the CR or LF that ended the last line and waits for its pair, 0
+    // when none does.
+    static void lineStep(ushort c, qint64* lines, unsigned char* lastEnd)
+    {
+        if (c != '\r' && c != '\n') {
+            *lastEnd = 0;
+        } else if (*lastEnd != 0 && *lastEnd != c) {
+            *lastEnd = 0;
+        } else {
+            ++*lines;
+            *lastEnd = (unsigned char)c;
+        }
+    }
+
     // Passes plain ASCII (no NUL) from j on, counting its line ends as the line reader
-    // ends lines (LF, CRLF, CR: a CR ends one, an LF one unless a CR just did): most of an
-    // export, passed at memory speed. Returns where the run ends; *afterCr tells whether
-    // the last byte passed was a CR.
+    // ends lines (lineStep): most of an export, passed at memory speed. Returns where the
+    // run ends. The blocks count a CR, and an LF but after a CR: the same count wherever
+    // no LF that ends a line alone is followed by a CR (an LF CR pair), which a block
+    // looks for and leaves to the byte steps.
     static qint64 asciiRun(
-        const unsigned char* p, qint64 j, qint64 size, qint64* lines, bool* afterCr)
+        const unsigned char* p, qint64 j, qint64 size, qint64* lines, unsigned char* lastEnd)
     {
         const qint64 from = j;
-        // The first byte alone, so that every block below has its byte before in memory.
-        if (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
-            *lines += p[j] == '\r' || (p[j] == '\n' && !*afterCr);
-            ++j;
-        }
-        if (j == from)
-            return j;
+        const auto plain = [p](qint64 at) { return unsigned(p[at]) - 1u < 0x7Fu; };
+        qint64 steps = 0;
+        for (;;) {
+            // Byte steps until the blocks' count agrees with the steps' from here on: two
+            // bytes of the run behind (the blocks look back at them) and no line end
+            // waiting but a CR.
+            while (j < size && plain(j)
+                && (steps > 0 || j < from + 2 || *lastEnd == '\n'
+                    || (*lastEnd == 0 && p[j - 1] == '\r'))) {
+                lineStep(p[j], lines, lastEnd);
+                ++j;
+                steps = steps > 0 ? steps - 1 : 0;
+            }
+            if (j >= size || !plain(j))
+                return j;
+            bool pairFound = false;
 #ifdef __SSE2__
-        // Thirty-two bytes at a time while none is NUL or above 127.
-        const __m128i lineFeed = _mm_set1_epi8('\n');
-        const __m128i carriage = _mm_set1_epi8('\r');
-        const __m128i zero = _mm_setzero_si128();
-        // Line ends summed in two 64-bit lanes (no popcount instruction is assumed).
-        __m128i ends = zero;
-        while (j + 32 <= size) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 16));
-            const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
-                break;
-            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
-            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 15));
-            const __m128i endsA = _mm_or_si128(_mm_cmpeq_epi8(a, carriage),
-                _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), _mm_cmpeq_epi8(a, lineFeed)));
-            const __m128i endsB = _mm_or_si128(_mm_cmpeq_epi8(b, carriage),
-                _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), _mm_cmpeq_epi8(b, lineFeed)));
-            const __m128i both = _mm_add_epi8(endsA, endsB);
-            ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
-            j += 32;
-        }
-        *lines += _mm_cvtsi128_si64(ends) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(ends, ends));
+            // Thirty-two bytes at a time while none is NUL or above 127.
+            const __m128i lineFeed = _mm_set1_epi8('\n');
+            const __m128i carriage = _mm_set1_epi8('\r');
+            const __m128i zero = _mm_setzero_si128();
+            // Line ends summed in two 64-bit lanes (no popcount instruction is assumed).
+            __m128i ends = zero;
+            while (j + 32 <= size) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 16));
+                const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+                if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
+                    break;
+                const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
+                const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 15));
+                const __m128i qa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 2));
+                const __m128i qb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 14));
+                // An LF after no CR, with a CR after it: an LF CR pair.
+                const __m128i pairA = _mm_and_si128(
+                    _mm_andnot_si128(_mm_cmpeq_epi8(qa, carriage), _mm_cmpeq_epi8(pa, lineFeed)),
+                    _mm_cmpeq_epi8(a, carriage));
+                const __m128i pairB = _mm_and_si128(
+                    _mm_andnot_si128(_mm_cmpeq_epi8(qb, carriage), _mm_cmpeq_epi8(pb, lineFeed)),
+                    _mm_cmpeq_epi8(b, carriage));
+                if (_mm_movemask_epi8(_mm_or_si128(pairA, pairB)) != 0) {
+                    pairFound = true;
+                    break;
+                }
+                const __m128i endsA = _mm_or_si128(_mm_cmpeq_epi8(a, carriage),
+                    _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), _mm_cmpeq_epi8(a, lineFeed)));
+                const __m128i endsB = _mm_or_si128(_mm_cmpeq_epi8(b, carriage),
+                    _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), _mm_cmpeq_epi8(b, lineFeed)));
+                const __m128i both = _mm_add_epi8(endsA, endsB);
+                ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
+                j += 32;
+            }
+            *lines += _mm_cvtsi128_si64(ends) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(ends, ends));
 #endif
-        // Eight bytes at a time while none is NUL or above 127.
-        constexpr quint64 High = 0x8080808080808080ull;
-        constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
-        // The top bit of each byte of w that equals the byte of pattern.
-        const auto equalBytes = [](quint64 w, quint64 pattern) {
-            const quint64 x = w ^ pattern;
-            return ~(((x & Low) + Low) | x) & High;
-        };
-        while (j + 8 <= size) {
-            quint64 w;
-            std::memcpy(&w, p + j, 8);
-            const quint64 nul = ~(((w & Low) + Low) | w) & High;
-            if ((w & High) || nul)
-                break;
-            quint64 before;
-            std::memcpy(&before, p + j - 1, 8);
-            const quint64 crs = equalBytes(w, 0x0D0D0D0D0D0D0D0Dull);
-            const quint64 lfs
-                = equalBytes(w, 0x0A0A0A0A0A0A0A0Aull) & ~equalBytes(before, 0x0D0D0D0D0D0D0D0Dull);
-            // One bit at the top of each line end's byte: summed by a multiply.
-            const quint64 bits = (crs | lfs) >> 7;
-            *lines += qint64((bits * 0x0101010101010101ull) >> 56);
-            j += 8;
+            // Eight bytes at a time while none is NUL or above 127.
+            constexpr quint64 High = 0x8080808080808080ull;
+            constexpr quint64 Low = 0x7F7F7F7F7F7F7F7Full;
+            constexpr quint64 Crs = 0x0D0D0D0D0D0D0D0Dull;
+            constexpr quint64 Lfs = 0x0A0A0A0A0A0A0A0Aull;
+            // The top bit of each byte of w that equals the byte of pattern.
+            const auto equalBytes = [](quint64 w, quint64 pattern) {
+                const quint64 x = w ^ pattern;
+                return ~(((x & Low) + Low) | x) & High;
+            };
+            while (!pairFound && j + 8 <= size) {
+                quint64 w;
+                std::memcpy(&w, p + j, 8);
+                const quint64 nul = ~(((w & Low) + Low) | w) & High;
+                if ((w & High) || nul)
+                    break;
+                quint64 before;
+                std::memcpy(&before, p + j - 1, 8);
+                quint64 twoBefore;
+                std::memcpy(&twoBefore, p + j - 2, 8);
+                const quint64 crs = equalBytes(w, Crs);
+                if (crs & equalBytes(before, Lfs) & ~equalBytes(twoBefore, Crs)) {
+                    pairFound = true;
+                    break;
+                }
+                const quint64 lfs = equalBytes(w, Lfs) & ~equalBytes(before, Crs);
+                // One bit at the top of each line end's byte: summed by a multiply.
+                const quint64 bits = (crs | lfs) >> 7;
+                *lines += qint64((bits * 0x0101010101010101ull) >> 56);
+                j += 8;
+            }
+            // What the blocks leave waiting: a CR, or an LF after no CR.
+            *lastEnd = p[j - 1] == '\r' ? '\r' : p[j - 1] == '\n' && p[j - 2] != '\r' ? '\n' : 0;
+            // A pair found: its block goes byte by byte; else the run's last bytes do.
+            steps = pairFound ? 32 : 0;
+            if (!pairFound) {
+                while (j < size && plain(j)) {
+                    lineStep(p[j], lines, lastEnd);
+                    ++j;
+                }
+                return j;
+            }
         }
-        while (j < size && unsigned(p[j]) - 1u < 0x7Fu) {
-            *lines += p[j] == '\r' || (p[j] == '\n' && p[j - 1] != '\r');
-            ++j;
-        }
-        *afterCr = p[j - 1] == '\r';
-        return j;
     }
 
     void feed(const unsigned char* p, qint64 size, qint64 base)
@@ -268,7 +320,7 @@ public:
             // and the letter before: most of an export, passed at memory speed.
             if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
                 qint64 lines = 0;
-                qint64 j = asciiRun(p, i, size, &lines, &afterCr);
+                qint64 j = asciiRun(p, i, size, &lines, &lastEnd);
                 // A whole, valid UTF-8 character inside the block is one more non-ASCII
                 // character and nothing else: the run goes on after it.
                 unsigned char lastLead = 0;
@@ -284,8 +336,8 @@ public:
                         firstHigh = base + j;
                         firstHighLine = line + lines;
                     }
-                    afterCr = false;
-                    j = asciiRun(p, j + length, size, &lines, &afterCr);
+                    lastEnd = 0;
+                    j = asciiRun(p, j + length, size, &lines, &lastEnd);
                 }
                 if (j > i) {
                     line += lines;
@@ -352,6 +404,13 @@ public:
     qint64 latinLetters = 0;
     qint64 firstLetter = -1;
     qint64 firstLetterLine = 0;
+    // ISO 8859-1: C1 control bytes and high bytes after a high byte, the first of each.
+    qint64 controls = 0;
+    qint64 firstControl = -1;
+    qint64 firstControlLine = 0;
+    qint64 highPairs = 0;
+    qint64 firstPair = -1;
+    qint64 firstPairLine = 0;
     qint64 lines() const { return line; }
 
 private:
@@ -460,8 +519,9 @@ private:
 
     void byte(unsigned char c, qint64 at)
     {
-        const bool cameAfterCr = afterCr;
-        afterCr = c == '\r';
+        // Line ends are counted below, with the byte's other effects.
+        const unsigned char endBefore = lastEnd;
+        lastEnd = 0;
         if (c >= 0x80 && firstHigh < 0) {
             firstHigh = at;
             firstHighLine = line;
@@ -516,8 +576,8 @@ private:
         if (foreignWaiting)
             settleForeign(isAsciiLetter(c));
         if (c < 0x80) {
-            if (c == '\r' || (c == '\n' && !cameAfterCr))
-                ++line;
+            lastEnd = endBefore;
+            lineStep(c, &line, &lastEnd);
             prevLetter = isAsciiLetter(c);
             last = c;
             return;
@@ -527,6 +587,17 @@ private:
         switch (family) {
         case Latin1Bytes:
             ++nonAscii;
+            // A C1 control is no character of any text: a byte of another code.
+            if (c < 0xA0 && controls++ == 0) {
+                firstControl = at;
+                firstControlLine = line;
+            }
+            // Accented letters seldom stand two together in Latin words; the bytes of
+            // EUC-JP or Shift-JIS text always do.
+            if (before >= 0x80 && highPairs++ == 0) {
+                firstPair = at - 1;
+                firstPairLine = line;
+            }
             prevLetter = false;
             return;
         case Utf8Bytes:
@@ -609,6 +680,9 @@ private:
 
     void unit(ushort u, qint64 at)
     {
+        // Any unit but a line end's own pair ends a waiting line end.
+        const unsigned char endBefore = lastEnd;
+        lastEnd = 0;
         if (highWaiting) {
             highWaiting = false;
             if (u >= 0xDC00 && u <= 0xDFFF) {
@@ -645,11 +719,10 @@ private:
             bad(at, line, false, 0, 0);
             return;
         }
-        const bool cameAfterCr = afterCr;
-        afterCr = u == '\r';
-        if (u == '\r' || (u == '\n' && !cameAfterCr))
-            ++line;
-        else if (u >= 0x80) {
+        const qint64 linesBefore = line;
+        lastEnd = endBefore;
+        lineStep(u, &line, &lastEnd);
+        if (line == linesBefore && u >= 0x80) {
             if (firstHigh < 0) {
                 firstHigh = at;
                 firstHighLine = line;
@@ -659,7 +732,7 @@ private:
     }
 
     qint64 line = 1;
-    bool afterCr = false;
+    unsigned char lastEnd = 0;
     bool prevLetter = false;
     unsigned char last = 0;
     unsigned char seq[4] = {};
@@ -747,6 +820,21 @@ bool mostlyUtf8(const ByteScan& utf8)
 bool mostlyUtf8Letters(const ByteScan& utf8)
 {
     return utf8.latinLetters > utf8.badSpots;
+}
+
+// An ISO 8859-1 reading that seems to be of another code: it holds C1 controls, or its
+// accented letters stand mostly two together, as the bytes of Japanese text do.
+bool latinDoubted(const ByteScan& scan)
+{
+    return scan.family == Latin1Bytes
+        && (scan.controls > 0 || (scan.nonAscii > 0 && scan.highPairs * 2 >= scan.nonAscii));
+}
+
+// A Japanese reading that holds every byte but one place, as Japanese text.
+bool readsButOnePlace(const ByteScan& scan)
+{
+    return scan.badSpots == 1 && !scan.firstBadNul && scan.suspects == 0 && scan.nonAscii > 0
+        && scan.oddSingles == 0;
 }
 
 // Where a line begins and ends around offset in bytes (lines end at LF, CRLF and CR).
@@ -897,8 +985,11 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
         { r.shiftJis.get(), CodeShiftJis,
             japanese(*r.shiftJis) && !(r.shiftJis->kanaSingles > 0 && japanese(*r.eucJp)) },
         { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
+        // Never where it reads C1 controls or letters mostly two together: those bytes are
+        // text of another code.
         { r.latin1.get(), CodeAscii,
-            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0 },
+            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0
+                && !latinDoubted(*r.latin1) },
     };
     for (const Candidate& c : candidates) {
         if (c.fits && c.scan->family != chosen) {
@@ -1046,7 +1137,8 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         device->seek(start);
         return check;
     }
-    if (check.chosenReads && !garbled(chosen)) {
+    const bool latinDoubt = check.chosenReads && latinDoubted(chosen);
+    if (check.chosenReads && !garbled(chosen) && !latinDoubt) {
         device->seek(start);
         return check;
     }
@@ -1082,6 +1174,38 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         own(r.eucJp, EucJpBytes);
         own(r.utf16, Utf16Le);
         advice = checkedAdvice(r, chosenFamily, &advised);
+        // No code reads it whole: a Japanese code that reads all but one place is named.
+        for (const auto* near : { &r.shiftJis, &r.eucJp }) {
+            if (!advised && *near && (*near)->family != chosenFamily && readsButOnePlace(**near)) {
+                check.nearCode = (*near)->family == ShiftJisBytes ? CodeShiftJis : CodeEucJp;
+                check.nearOffset = (*near)->firstBad;
+                check.nearLine = (*near)->firstBadLine;
+                break;
+            }
+        }
+    }
+    if (latinDoubt) {
+        // ISO 8859-1 reads every byte, so only what it reads tells: C1 controls are asked
+        // about always, letters two together only where a Japanese code reads the file.
+        const bool japanese = advice == CodeShiftJis || advice == CodeEucJp;
+        if (chosen.controls == 0 && !japanese && check.nearCode < 0) {
+            check.nearCode = -1;
+            device->seek(start);
+            return check;
+        }
+        const bool byControl = chosen.controls > 0;
+        check.verdict = CodeCheck::Controls;
+        check.controls = chosen.controls;
+        check.offset = byControl ? chosen.firstControl : chosen.firstPair;
+        check.line = byControl ? chosen.firstControlLine : chosen.firstPairLine;
+        check.differLine = check.line;
+        check.reading = lineReading(device, start, check.offset, code, head);
+        if (advised) {
+            offer(advised, advice, CodeCheck::Controls);
+            check.lettersReading = lineReading(device, start, check.offset, advice, head);
+        }
+        device->seek(start);
+        return check;
     }
     if (check.chosenReads) {
         // Garbled Latin is a guess: a question where another code reads the file, else
@@ -1094,6 +1218,7 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         } else {
             check.offset = -1;
             check.line = 0;
+            check.nearCode = -1;
         }
         device->seek(start);
         return check;

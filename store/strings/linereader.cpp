@@ -439,6 +439,14 @@ int lineEnd(const QString& s, int from)
     return -1;
 }
 
+// A CR and an LF side by side, in either order, end one line: CRLF, and LF CR as some
+// exports write it. The second is taken only right after the first ended a line.
+bool pairsWith(QChar end, QChar next)
+{
+    return (end == QLatin1Char('\r') && next == QLatin1Char('\n'))
+        || (end == QLatin1Char('\n') && next == QLatin1Char('\r'));
+}
+
 // Sets line to count units from s at from, in the line's own storage when it has room:
 // most lines then cost no allocation.
 void assignPart(QString* line, const QString& s, int from, int count)
@@ -463,8 +471,7 @@ bool LineReader::readLine(QString* line)
         const int stop = end < 0 ? text->size() : end;
         *line = text->mid(position, stop - position);
         position = stop + 1;
-        if (end >= 0 && text->at(end) == QLatin1Char('\r') && position < text->size()
-            && text->at(position) == QLatin1Char('\n'))
+        if (end >= 0 && position < text->size() && pairsWith(text->at(end), text->at(position)))
             ++position;
         return true;
     }
@@ -476,8 +483,8 @@ bool LineReader::readLine(QString* line)
     for (;;) {
         const int end = lineEnd(buffer, scan);
         if (end >= 0) {
-            if (buffer.at(end) == QLatin1Char('\r') && end + 1 == buffer.size()) {
-                // A CR at the end of a piece may be the first half of a CRLF.
+            if (end + 1 == buffer.size()) {
+                // A CR or LF at the end of a piece may be the first half of a CRLF or LF CR.
                 const int offset = end - position;
                 if (fill()) {
                     scan = position + offset;
@@ -489,8 +496,7 @@ bool LineReader::readLine(QString* line)
             else
                 assignPart(line, buffer, position, qMin(end - position, int(MaxLineLength)));
             position = end + 1;
-            if (buffer.at(end) == QLatin1Char('\r') && position < buffer.size()
-                && buffer.at(position) == QLatin1Char('\n'))
+            if (position < buffer.size() && pairsWith(buffer.at(end), buffer.at(position)))
                 ++position;
             return true;
         }

@@ -15,7 +15,7 @@ class QTextDecoder;
 // UTF-8, UTF-16) may be split anywhere between pieces. A byte-order mark at the start
 // chooses UTF-8 or UTF-16 whatever code was given; without one, input that is valid UTF-8
 // and holds a multi-byte sequence reads as UTF-8 (a seekable device is looked through
-// whole first, any other by its first piece). Lines end at LF, CRLF or CR; a line
+// whole first, any other by its first piece). Lines end at LF, CRLF, LF CR or CR; a line
 // is handed out without its end. A line longer than MaxLineLength keeps its first
 // MaxLineLength characters and the rest up to its end is skipped, so one endless line
 // cannot exhaust memory.
@@ -61,15 +61,18 @@ public:
                      // into ideographs or half-width katakana; lettersCode reads it whole
             OtherReading, // a question: a byte-order mark of another code, or a whole-file
                           // UTF-8 reading, says lettersCode (chosenReads: the chosen one reads too)
-            Mixed // a question: ISO 8859-1 (code 0) reads it, but most of its accented letters
-                  // are UTF-8, which that code turns into two characters each; UTF-8 does not
-                  // read it whole (mixedBad places, the first at offset), so none is offered
+            Mixed, // a question: ISO 8859-1 (code 0) reads it, but most of its accented letters
+                   // are UTF-8, which that code turns into two characters each; UTF-8 does not
+                   // read it whole (mixedBad places, the first at offset), so none is offered
+            Controls // a question: ISO 8859-1 (code 0) reads it, but as C1 controls (controls
+                     // of them, the first at offset) or as accented letters two together that
+                     // a Japanese code reads whole; lettersCode reads it whole, -1 none does
         };
         Verdict verdict = Clean;
         int code = 0; // the code it is read in: the chosen one
         qint64 offset = -1; // the first byte the chosen code does not read, or the first
                             // garbled character
-        qint64 line = 0; // the line of that byte, from 1 (lines end at LF, CRLF and CR)
+        qint64 line = 0; // the line of that byte, from 1 (lines end at LF, CRLF, LF CR and CR)
         bool nul = false; // that byte is a NUL inside the text
         qint64 textEnd = -1; // where the text ends before NUL padding or a cut character
         bool cut = false; // the file ends inside a character
@@ -86,6 +89,13 @@ public:
         qint64 differLine = 0;
         // Mixed: the places UTF-8 does not read (offset and line name the first).
         qint64 mixedBad = 0;
+        // Controls: the C1 controls the chosen code reads.
+        qint64 controls = 0;
+        // Refused, or Controls with no code offered: a Japanese code that reads every byte
+        // but the one at nearOffset (line nearLine), -1 none.
+        int nearCode = -1;
+        qint64 nearOffset = -1;
+        qint64 nearLine = 0;
         // The user took the offered code: the file reads as a clean check in it.
         void takeLetters();
     };

@@ -5,6 +5,7 @@
 #include "texttags.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace
 {
@@ -155,8 +156,78 @@ struct SourceItems {
     // colon ('J Name [10.1/x] 12(1)'), for the duplicate-check keys they filed; null when
     // they read it as today.
     QString earlierVolume;
+    // The volume and pages the duplicate-check key reads: only a colon marks them there, so
+    // that keys filed stay what they were.
+    QString keyVolume;
+    QString keyPage;
     QString& operator[](int n) { return item[n - LocationSlot]; }
 };
+
+// A page range as sources write it: digits on both sides of one '-', a letter or two
+// before them ("e123-e129", "S12-5").
+bool isPageRange(QStringView word)
+{
+    const qsizetype dash = word.indexOf(QLatin1Char('-'));
+    if (dash <= 0 || dash + 1 >= word.size() || word.indexOf(QLatin1Char('-'), dash + 1) >= 0)
+        return false;
+    const auto numbered = [](QStringView side) {
+        qsizetype i = 0;
+        while (i < side.size() && i < 2 && side.at(i).isLetter() && side.at(i).unicode() < 0x80)
+            ++i;
+        if (i == side.size())
+            return false;
+        for (; i < side.size(); ++i) {
+            if (side.at(i) < QLatin1Char('0') || side.at(i) > QLatin1Char('9'))
+                return false;
+        }
+        return true;
+    };
+    return numbered(word.left(dash)) && numbered(word.mid(dash + 1));
+}
+
+bool isNumber(QStringView word)
+{
+    if (word.isEmpty())
+        return false;
+    for (QChar c : word) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// A journal part without a colon ("PLoS One 13(2)", "Sci Rep 8", "Colombia Internacional
+// (107) 139-162"): from its end, a page range is the pages, a parenthesised word the
+// issue, a number the volume, each in that order and only where journal words stay
+// before them. Anything else leaves the journal whole.
+void readTrailingWords(const QString& journalPart, SourceItems* items)
+{
+    TextParts words;
+    splitTextViews(journalPart, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true, &words);
+    qsizetype n = words.size();
+    QStringView pages;
+    QStringView issue;
+    QStringView volume;
+    if (n > 1 && (*items)[PageSlot].isEmpty() && isPageRange(words.at(n - 1)))
+        pages = words.at(--n);
+    if (n > 1 && words.at(n - 1).size() > 2 && words.at(n - 1).startsWith(QLatin1Char('('))
+        && words.at(n - 1).endsWith(QLatin1Char(')'))) {
+        issue = words.at(n - 1).mid(1, words.at(n - 1).size() - 2);
+        --n;
+    }
+    if (n > 1 && isNumber(words.at(n - 1)))
+        volume = words.at(--n);
+    if (pages.isEmpty() && issue.isEmpty() && volume.isEmpty())
+        return;
+    // The journal ends where its last word ends in the text: its own spacing stays.
+    const QStringView last = words.at(n - 1);
+    const qsizetype end = last.data() - journalPart.constData() + last.size();
+    (*items)[JournalSlot] = journalPart.left(end).trimmed();
+    (*items)[VolumeSlot] = volume.toString();
+    (*items)[IssueSlot] = issue.toString();
+    if (!pages.isEmpty())
+        (*items)[PageSlot] = setPageString(pages.toString());
+}
 
 SourceItems readSource(const QString& source, bool colonPages)
 {
@@ -185,6 +256,9 @@ SourceItems readSource(const QString& source, bool colonPages)
         // identifier may be a volume and issue ("12(1)") or an issue and pages ("(107)
         // 139-162"), which nothing tells apart. The journal keeps them all.
         items[JournalSlot] = journalPart;
+        items.keyPage = items[PageSlot];
+        if (colonPages)
+            readTrailingWords(journalPart, &items);
         const int open = t.indexOf(QLatin1Char('['));
         const QString head = open > 0 ? t.left(open).trimmed() : QString();
         const QString whole = journalPart.trimmed();
@@ -202,6 +276,8 @@ SourceItems readSource(const QString& source, bool colonPages)
     items[IssueSlot] = words.issue;
     if (items[PageSlot].isEmpty() && colonPages)
         items[PageSlot] = setPageString(pieces[1].toString());
+    items.keyVolume = items[VolumeSlot];
+    items.keyPage = items[PageSlot];
     return items;
 }
 
@@ -262,14 +338,18 @@ QString getNameVolPage(const QString& source, int item, QChar groupType)
 
 QString keyVolume(const QString& source, QChar groupType)
 {
-    return getNameVolPage(source, VolumeSlot, groupType);
+    return cachedSource(source, groupType).keyVolume;
+}
+
+QString keyPage(const QString& source, QChar groupType)
+{
+    return cachedSource(source, groupType).keyPage;
 }
 
 QString earlierKeyVolume(const QString& source, QChar groupType)
 {
     const SourceItems& items = cachedSource(source, groupType);
-    return items.earlierVolume.isNull() ? items.item[VolumeSlot - LocationSlot]
-                                        : items.earlierVolume;
+    return items.earlierVolume.isNull() ? items.keyVolume : items.earlierVolume;
 }
 
 QString setPageString(const QString& pages)
@@ -277,22 +357,33 @@ QString setPageString(const QString& pages)
     const QStringList parts = pages.split(QLatin1Char('-'));
     if (parts.size() != 2)
         return pages;
-    const QString& first = parts.at(0);
+    // Blanks beside the dash are no digits: "123 - 5" is read as "123-5".
+    QString first = parts.at(0);
     QString second = parts.at(1);
+    while (!first.isEmpty() && first.back().isSpace())
+        first.chop(1);
+    while (!second.isEmpty() && second.front().isSpace())
+        second.remove(0, 1);
     if (second.endsWith(QLatin1Char('.')))
         second.chop(1);
+    const auto blank = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    };
     // A range without its end is left open rather than closed on its own start.
-    if (second.isEmpty() || second.size() >= first.size())
+    if (first.isEmpty() || second.isEmpty() || second.size() >= first.size() || blank(second))
         return pages;
-    if (first.at(0).isDigit())
+    if (first.at(0).isDigit()) {
+        if (blank(first))
+            return pages;
         return first + QLatin1Char('-') + first.left(first.size() - second.size()) + second;
+    }
     int digit = 0;
     while (digit < first.size() && !first.at(digit).isDigit())
         ++digit;
     if (digit == first.size())
         return pages;
     const QString digits = first.mid(digit);
-    if (second.size() >= digits.size())
+    if (second.size() >= digits.size() || blank(digits))
         return pages;
     return first + QLatin1Char('-') + digits.left(digits.size() - second.size()) + second;
 }

@@ -10,9 +10,11 @@
 // type letter; chapters, books, presentations and letters take no pages from a ':'.
 QString getNameVolPage(const QString& source, int item, QChar groupType);
 
-// The volume as the duplicate-check key reads it: the derived volume, read only from the
-// text before a colon.
+// The volume and pages as the duplicate-check key reads them: a volume only from the text
+// before a colon, pages only after a colon or "(pp)" (the derived items also read a source
+// without a colon from its end; keys filed stay as they were).
 QString keyVolume(const QString& source, QChar groupType);
+QString keyPage(const QString& source, QChar groupType);
 
 // The volume as earlier builds read it for the duplicate-check key: also from the words
 // after a bracketed identifier with no colon ('J Name [10.1/x] 12(1)').

@@ -108,7 +108,7 @@ QString buildVerifyKey(
         const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
         const QString volume
             = volumeAfterIdentifier ? earlierKeyVolume(src, type) : keyVolume(src, type);
-        const QString page = setPageString(getNameVolPage(src, PageField, type));
+        const QString page = setPageString(keyPage(src, type));
         if (!volume.isEmpty() || !page.isEmpty()) {
             // Built in one string: every record stored and checked makes this key.
             key.reserve(3 + yy.size() + volume.size() + page.size());

@@ -160,6 +160,8 @@ private slots:
     void manyUnderOneKey();
     void pairsAsEveryPairCompared_data();
     void pairsAsEveryPairCompared();
+    void doiTwinOneAnswer_data();
+    void doiTwinOneAnswer();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -994,8 +996,13 @@ void tst_DuplicateDialogs::pairsAsEveryPairCompared()
         // Not taken for a set whose last records lack their keys: the index stays as it was.
         QCOMPARE(model->openNotes() & DataBase::OpenIndexRebuilt, 0);
     }
-    // Two records meet when the index files them under one key or today's keys are one.
-    const auto meet = [&](int a, int b) { return filed[a] == filed[b] || today[a] == today[b]; };
+    // Two records meet when the index files them under one key or today's keys are one, or
+    // when they have one DOI, whatever their keys.
+    const auto meet = [&](int a, int b) {
+        const QString doi = recordDoi(&stored[a]);
+        return filed[a] == filed[b] || today[a] == today[b]
+            || (!doi.isEmpty() && doi == recordDoi(&stored[b]));
+    };
 
     QSet<QPair<int, int>> shown;
     QSet<int> chosenNow;
@@ -1046,6 +1053,60 @@ void tst_DuplicateDialogs::pairsAsEveryPairCompared()
     if (!choose)
         QCOMPARE(int(shown.size()), expected);
     QVERIFY(expected > 0);
+}
+
+void tst_DuplicateDialogs::doiTwinOneAnswer_data()
+{
+    QTest::addColumn<QString>("arrivingDoi");
+    QTest::addColumn<bool>("twins");
+    QTest::newRow("same DOI") << "10.1000/online.1" << true;
+    QTest::newRow("same DOI, other case and resolver")
+        << "https://doi.org/10.1000/ONLINE.1" << true;
+    QTest::newRow("other DOI") << "10.1000/other.2" << false;
+}
+
+// One paper published online first (2019) and in print (2020), with one DOI: the keys
+// differ in year, volume and pages, yet every path that leaves a twin out or names one
+// gives one answer: the editor's look-up, Receive, Check duplication, File difference (and
+// the import, which makes the same look-up).
+void tst_DuplicateDialogs::doiTwinOneAnswer()
+{
+    QFETCH(QString, arrivingDoi);
+    QFETCH(bool, twins);
+    const Rec online { QStringLiteral("Ito K; Abe M"), QStringLiteral("Sleep in shift workers"),
+        QStringLiteral("J Sleep Res [10.1000/online.1] 28(4):e12800"), QStringLiteral("2019"),
+        QString() };
+    const Rec print { QStringLiteral("Ito K; Abe M"), QStringLiteral("Sleep in shift workers"),
+        QStringLiteral("J Sleep Res [%1] 29(2):1-9").arg(arrivingDoi), QStringLiteral("2020"),
+        QString() };
+    auto model = open("a.ref", { single(1), online, single(2) });
+    QVERIFY(model);
+    {
+        tagDataItems a = itemsOf(online);
+        tagDataItems b = itemsOf(print);
+        const int length = model->indexKeylen() - 1;
+        QVERIFY(makeVerify(&a, length, false) != makeVerify(&b, length, false));
+    }
+    if (twins) {
+        findTwinEveryWay(*model, print, model->physicalNumber(2));
+    } else {
+        tagDataItems typed = itemsOf(print);
+        QCOMPARE(model->verifyData(&typed, 0), -1);
+    }
+    // File difference: the print version in another file has its partner here.
+    {
+        DataModel other;
+        QVERIFY(createFile(other, path("b.ref"), { print, single(3) }));
+        other.closeDatabase();
+    }
+    FileDifferenceDialog dialog(model.get(), path("a.ref"), nullptr);
+    dialog.fileNameEdit->setText(path("b.ref"));
+    dialog.getDifference();
+    QCOMPARE(dialog.QDialog::result(), int(QDialog::Accepted));
+    const QVector<int> counts = dialog.result();
+    QVERIFY2(!counts.isEmpty(), "no counts");
+    // Common records: the twin only where the DOIs agree.
+    QCOMPARE(counts.value(0), twins ? (model->recordNumber() > 3 ? 2 : 1) : 0);
 }
 
 VORN_TEST_MAIN(tst_DuplicateDialogs)

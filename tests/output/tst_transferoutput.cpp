@@ -81,6 +81,8 @@ private slots:
     void progressStops_data();
     void progressStops();
     void progressStopsAtLastRecord();
+    void lostCharactersCounted_data();
+    void lostCharactersCounted();
 
 private:
     int run(QVector<short> rows, int code, QString fileName);
@@ -528,6 +530,62 @@ void TestTransferOutput::csvReadsBack()
     QCOMPARE(row(2),
         (QStringList { QStringLiteral("Brown A, Caf\u00e9 B"), QString(), QStringLiteral("2002"),
             QStringLiteral("Src, 2"), QString() }));
+}
+
+void TestTransferOutput::lostCharactersCounted_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("characters"); // -1: no question
+    QTest::addColumn<int>("records");
+    // "𠮷" (beyond the first plane) and "한국" no 8-bit code here holds; "①" the Japanese
+    // tables hold as their extensions have it; the "é" of record 2 EUC-JP holds (JIS X 0212),
+    // Shift-JIS does not.
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis) << 4 << 2;
+    QTest::newRow("EUC-JP") << int(CodeEucJp) << 3 << 1;
+    QTest::newRow("ISO 8859-1") << int(CodeAscii) << 5 << 1;
+    QTest::newRow("UTF-8") << int(CodeUtf8) << -1 << 0;
+}
+
+// Transfer text in a code that cannot hold some characters counts them as the lists and
+// plug-ins do, and the user decides before the file is put in place; declined, an old
+// file stays as it was.
+void TestTransferOutput::lostCharactersCounted()
+{
+    QFETCH(int, code);
+    QFETCH(int, characters);
+    QFETCH(int, records);
+    tagDataItems record;
+    model->clearItems(&record, PlainAccess);
+    QVERIFY(model->getRecord(3, &record) >= 0);
+    record.item[2] = QString::fromUtf8("\xF0\xA0\xAE\xB7\xE7\x94\xB0 \xE2\x91\xA0 "
+                                       "\xED\x95\x9C\xEA\xB5\xAD");
+    record.modifiedItems = StoredItemMask;
+    const int stored = model->putRecord(3, &record);
+    QVERIFY(stored == 0 || stored == 1);
+    QString path = folder.filePath(QStringLiteral("lost.txt"));
+    QVERIFY(TestSupport::writeAll(path, "old"));
+    int recordsCounted = -1;
+    int counted = -1;
+    {
+        TransferOutput output(model.get(), dataName, path);
+        output.setLostCharacterQuestion([&](int r, int c) {
+            recordsCounted = r;
+            counted = c;
+            return false;
+        });
+        QCOMPARE(output.output({ 1, 2, 3 }, code), characters < 0 ? 3 : -1);
+        QCOMPARE(output.declined(), characters >= 0);
+    }
+    QCOMPARE(counted, characters);
+    if (characters < 0)
+        return;
+    QCOMPARE(recordsCounted, records);
+    QCOMPARE(TestSupport::readAll(path), QByteArray("old"));
+    // Taken, the file holds a "?" for each character counted.
+    TransferOutput output(model.get(), dataName, path);
+    output.setLostCharacterQuestion([](int, int) { return true; });
+    QCOMPARE(output.output({ 1, 2, 3 }, code), 3);
+    QCOMPARE(TestSupport::readAll(path).count('?'), qsizetype(characters));
 }
 
 VORN_TEST_MAIN(TestTransferOutput)

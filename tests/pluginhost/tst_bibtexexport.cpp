@@ -126,6 +126,8 @@ private slots:
     void breaksAndHalfPairsBlanked();
     void noncharactersBlanked_data();
     void noncharactersBlanked();
+    void formatCharactersLeftOut_data();
+    void formatCharactersLeftOut();
 
 private:
     QString entry(const tagDataItems& record, int bits);
@@ -378,6 +380,19 @@ void TestBibTeXExport::names_data()
     QTest::newRow("AND initials after a comma")
         << "EJ"
         << "Coloma-Valverde, AND" << 0 << "Coloma-Valverde,  {AND}";
+    // A Japanese name split by the ideographic blank a Japanese input method types gets its
+    // family comma, as one split by a plain blank does.
+    // Letters beyond Latin go out each in its own group ("{\relax{}鈴}").
+    const auto groups = [](const char* text) {
+        QString out;
+        for (QChar c : QString::fromUtf8(text))
+            out += c.unicode() < 0x80 ? QString(c) : QStringLiteral("{\\relax{}") + c + u'}';
+        return out;
+    };
+    QTest::newRow("local name, ideographic blank")
+        << "KJ" << QString::fromUtf8("鈴木\u3000花子") << 0 << groups("鈴木, 花子");
+    QTest::newRow("local name, plain blank")
+        << "KJ" << QString::fromUtf8("山田 太郎") << 0 << groups("山田, 太郎");
     QTest::newRow("AND in a body's name")
         << "EJ"
         << "RESEARCH AND DEVELOPMENT GROUP" << 0 << "{RESEARCH AND DEVELOPMENT GROUP}";
@@ -731,32 +746,36 @@ void TestBibTeXExport::volumeAndNumber_data()
                                      << "Nature 405:123-6"
                                      << "Nature"
                                      << "405" << QString() << "123-126";
-    // Without a colon a source names no volume: its words stay in the journal, as the
-    // derived items have them, and pages are never written as the volume.
+    // Without a colon a source is read from its end, as the derived items read it: a
+    // volume and issue ("13(2)") are never taken for pages, nor pages for a volume.
     QTest::newRow("no pages") << "EJ"
                               << "PLoS ONE [10.1371/journal.pone.0191645] 13(2)"
-                              << "PLoS ONE 13(2)" << QString() << QString() << QString();
+                              << "PLoS ONE"
+                              << "13"
+                              << "2" << QString();
     QTest::newRow("no pages, no issue") << "EJ"
                                         << "Sci Rep 8"
-                                        << "Sci Rep 8" << QString() << QString() << QString();
+                                        << "Sci Rep"
+                                        << "8" << QString() << QString();
     // As the RIS reader writes a record with IS, SP, EP and DO but no VL.
     QTest::newRow("RIS, no volume")
         << "EJ"
         << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
-        << "Colombia Internacional (107) 139-162" << QString() << QString() << QString();
+        << "Colombia Internacional" << QString() << "107"
+        << "139-162";
     QTest::newRow("RIS, pages only")
         << "EJ"
         << "Colombia Internacional [10.1/x] 139-162"
-        << "Colombia Internacional 139-162" << QString() << QString() << QString();
+        << "Colombia Internacional" << QString() << QString() << "139-162";
     // As the MEDLINE reader writes a record with PG and no VI.
-    QTest::newRow("MEDLINE, no volume")
-        << "EJ"
-        << "Rev Med [10.1/x] (4)139-62"
-        << "Rev Med (4)139-62" << QString() << QString() << QString();
+    QTest::newRow("MEDLINE, no volume") << "EJ"
+                                        << "Rev Med [10.1/x] (4)139-62"
+                                        << "Rev Med" << QString() << "4"
+                                        << "139-162";
     QTest::newRow("MEDLINE, no volume, no identifier")
         << "EJ"
         << "Rev Med 139-62"
-        << "Rev Med 139-62" << QString() << QString() << QString();
+        << "Rev Med" << QString() << QString() << "139-162";
     QTest::newRow("no pages, no volume") << "EJ"
                                          << "Annual Report"
                                          << "Annual Report" << QString() << QString() << QString();
@@ -1011,6 +1030,58 @@ void TestBibTeXExport::noncharactersBlanked()
     QCOMPARE(changed.first().second, (QVector<short> { 1 }));
     QVERIFY2(changed.first().first.contains(QStringLiteral("noncharacters")),
         qPrintable(changed.first().first));
+}
+
+void TestBibTeXExport::formatCharactersLeftOut_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<bool>("blank"); // written as a blank, else left out
+    for (const uint code :
+        { 0x200Bu, 0x200Cu, 0x200Du, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu,
+            0x2060u, 0x2066u, 0x2067u, 0x2068u, 0x2069u, 0xFEFFu, 0x061Cu, 0x2061u })
+        QTest::addRow("U+%04X", code) << code << false;
+    QTest::newRow("U+FFFD") << 0xFFFDu << true;
+}
+
+// Invisible format characters and U+FFFD stop pdflatex: the first are left out, the second
+// goes out as a blank, and the records that held them are named.
+void TestBibTeXExport::formatCharactersLeftOut()
+{
+    QFETCH(uint, code);
+    QFETCH(bool, blank);
+    // Not fromUcs4, which reads a first U+FEFF as a byte-order mark.
+    const QString odd { QChar(char16_t(code)) };
+    DataModel model;
+    const QString name = QStringLiteral("format%1").arg(code, 0, 16);
+    QVERIFY(!ModelFixture::createFile(model, folder.filePath(name + QStringLiteral(".ref")),
+        QVector<bool>(8, false), 2, [&odd](int k, tagDataItems& r) {
+            r.item[1] = k == 1 ? QStringLiteral("Doe") + odd + QStringLiteral(" A")
+                               : QStringLiteral("Roe B");
+            r.item[2] = k == 1 ? QStringLiteral("Odd") + odd + QStringLiteral("title")
+                               : QStringLiteral("Plain title");
+            r.item[3] = QStringLiteral("J Clean 1:2-3");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    tagPlugin chosen;
+    chosen.path = bibtexPath();
+    QString path = folder.filePath(name + QStringLiteral(".bib"));
+    ExchangeOutput output(&model, nullptr);
+    QCOMPARE(output.output(path, chosen, { 1, 2 }, CodeUtf8), 2);
+    const QString written = QString::fromUtf8(TestSupport::readAll(path));
+    QVERIFY2(!written.contains(odd), qPrintable(written));
+    const QStringList entries = written.split(QStringLiteral("}\n\n"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(field(entries.at(0), QStringLiteral("title")),
+        blank ? QStringLiteral("Odd title") : QStringLiteral("Oddtitle"));
+    QCOMPARE(field(entries.at(0), QStringLiteral("author")), QStringLiteral("Doe, A"));
+    const auto changed = output.changedRecords();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().second, (QVector<short> { 1 }));
+    QVERIFY2(changed.first().first.contains(
+                 blank ? QStringLiteral("U+FFFD") : QStringLiteral("format characters")),
+        qPrintable(changed.first().first));
+    model.closeDatabase();
 }
 
 VORN_TEST_MAIN(TestBibTeXExport)

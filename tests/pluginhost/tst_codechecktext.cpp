@@ -22,6 +22,25 @@ QByteArray risRecords(const QByteArray& word)
           "PY  - 2002\nER  - \n";
 }
 
+// Two CiNii records in a Japanese code; damaged, line 3 holds a code point its table
+// leaves empty after "%T ".
+QByteArray ciniiRecords(int code, bool damaged)
+{
+    QByteArray bytes = inCode(code,
+        "%0 \xE9\x88\xB4\xE6\x9C\xA8\xE3\x80\x80\xE8\x8A\xB1\xE5\xAD\x90\n"
+        "%A \xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E\n"
+        "%T \xE8\x82\x9D\xE8\x87\x93\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F\xE8\xA8"
+        "\xBA\xE6\x96\xAD\n"
+        "%J \xE6\x97\xA5\xE6\x9C\xAC\xE5\x8C\xBB\xE5\xAD\xA6\n\n"
+        "%0 \xE4\xBD\x90\xE8\x97\xA4 \xE4\xB8\x80\xE9\x83\x8E\n"
+        "%T \xE8\x85\x8E\xE8\x87\x93\xE3\x81\xAE\xE7\xA0\x94\xE7\xA9\xB6\n");
+    if (damaged) {
+        const qsizetype at = bytes.indexOf("%T") + 3;
+        bytes.insert(at, code == CodeShiftJis ? QByteArray("\x85\x40") : QByteArray("\xA9\xA1"));
+    }
+    return bytes;
+}
+
 QByteArray utf16le(const QByteArray& utf8)
 {
     const QString text = QString::fromUtf8(utf8);
@@ -71,8 +90,48 @@ void TestCodeCheckText::told_data()
     QTest::newRow("EUC-JP, chosen")
         << euc << int(CodeEucJp) << 0 << QStringList() << int(CodeEucJp);
     const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
-    QTest::newRow("Windows-1252, ISO 8859-1 chosen")
-        << windows << int(CodeAscii) << 0 << QStringList() << int(CodeAscii);
+    // C1 controls under ISO 8859-1 are asked about; no code reads the file whole.
+    const QStringList controlsQuestion { file
+            + " reads as ASCII (ISO 8859-1), the code chosen, but read so it holds control "
+              "characters, which no text holds (1 of them, the first byte "
+            + QString::number(windows.indexOf('\x92') + 1) + ", line 4)",
+        "Import it as ASCII (ISO 8859-1) all the same? (Cancel imports nothing" };
+    QTest::newRow("Windows-1252, ISO 8859-1 chosen, kept")
+        << windows << int(CodeAscii) << ok << controlsQuestion << int(CodeAscii);
+    QTest::newRow("Windows-1252, ISO 8859-1 chosen, cancelled")
+        << windows << int(CodeAscii) << cancel << controlsQuestion << -1;
+    // A Japanese file read as ISO 8859-1 is asked about, whole or damaged in one place;
+    // damaged, it is never advised into ISO 8859-1.
+    for (int japanese : { int(CodeShiftJis), int(CodeEucJp) }) {
+        const QString name = getCodecNames().value(japanese);
+        const QByteArray whole = ciniiRecords(japanese, false);
+        QTest::addRow("%s, as ISO 8859-1, taken", qPrintable(name))
+            << whole << int(CodeAscii) << ok
+            << QStringList { file + " reads as ASCII (ISO 8859-1), the code chosen, but read so",
+                   "Read as " + name + ", the whole file reads.\nLine 1 reads",
+                   "as " + name + ": \"%0 \u9234\u6728\u3000\u82B1\u5B50\"",
+                   "Read the file as " + name + "? (No reads it as ASCII (ISO 8859-1).)" }
+            << japanese;
+        const QByteArray damaged = ciniiRecords(japanese, true);
+        const QString place = QStringLiteral("byte %1 (line 3)").arg(damaged.indexOf("%T") + 4);
+        QTest::addRow("%s, damaged, chosen", qPrintable(name))
+            << damaged << japanese << 0
+            << QStringList { file + " is damaged: " + place + " is no character of " + name
+                       + ", though the rest of the file reads as " + name + ".",
+                   "\nRepair the file or export it again" + suffix }
+            << -1;
+        QTest::addRow("%s, damaged, as ISO 8859-1", qPrintable(name))
+            << damaged << int(CodeAscii) << cancel
+            << QStringList { file + " reads as ASCII (ISO 8859-1), the code chosen, but read so",
+                   "Read as " + name + ", the file reads but for " + place,
+                   "Import it as ASCII (ISO 8859-1) all the same?" }
+            << -1;
+        QTest::addRow("%s, damaged, as UTF-8", qPrintable(name))
+            << damaged << int(CodeUtf8) << 0
+            << QStringList { file + " cannot be read as UTF-8",
+                   "Read as " + name + ", the file reads but for " + place }
+            << -1;
+    }
     QTest::newRow("Windows-1252 as Shift-JIS")
         << windows << int(CodeShiftJis) << 0
         << QStringList { file + " cannot be read as Shift-JIS: byte ",
@@ -165,7 +224,8 @@ void TestCodeCheckText::told()
     const QString file = QStringLiteral("/x/refs.txt");
     QString text;
     bool read = check.verdict == C::Clean;
-    if (check.verdict == C::OtherReading || check.verdict == C::Garbled) {
+    if (check.verdict == C::OtherReading || check.verdict == C::Garbled
+        || check.verdict == C::Controls) {
         QVERIFY2(answer != 0, qPrintable(CodeCheckText::question(file, check)));
         QList<Messages::Request> asked;
         Messages::setHandler([&](const Messages::Request& request) {
@@ -181,6 +241,10 @@ void TestCodeCheckText::told()
         QCOMPARE(answer, 0);
         text = CodeCheckText::refusal(file, check);
     }
+    // Only a code that stores no C1 control is ever offered or advised.
+    QVERIFY2(!text.contains(QLatin1String("Read as ASCII (ISO 8859-1), every byte"))
+            || !bytes.contains('\x92'),
+        qPrintable(text));
     QCOMPARE(text.isEmpty(), said.isEmpty());
     for (const QString& part : said)
         QVERIFY2(text.contains(part), qPrintable(text));

@@ -298,6 +298,17 @@ void fillControlRecord(int k, tagDataItems& r)
         r.item[3] = QStringLiteral("Ann Phys 8:9-10");
         r.item[6] = QString::fromUcs4(U"\U0001FFFE");
         r.item[8] = QStringLiteral("EJ");
+    } else if (k == 6) {
+        // Invisible format characters pasted from web pages and PDFs, and U+FFFD: pdflatex
+        // stops on each of them.
+        QString formats = QStringLiteral("Marks");
+        for (const ushort c : { 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                 0x202D, 0x202E, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF, 0xFFFD })
+            formats += QChar(c) + QStringLiteral("x");
+        r.item[1] = QStringLiteral("Gray\u200B G, Black\u200E B");
+        r.item[2] = formats;
+        r.item[3] = QStringLiteral("Ann\uFFFD Phys 11:12-13");
+        r.item[8] = QStringLiteral("EJ");
     } else if (k == 4) {
         // Line and paragraph separators, which the printout breaks at, and a lone surrogate.
         r.item[1] = QStringLiteral("Green L");
@@ -319,7 +330,7 @@ void fillControlRecord(int k, tagDataItems& r)
     }
 }
 
-const int controlRecords = 5;
+const int controlRecords = 6;
 
 // Names of local-language (Japanese) and Latin records, with the number of persons in each.
 struct PersonsName {
@@ -490,6 +501,7 @@ private slots:
     void biberChecksControlCharacters();
     void controlCharactersSet_data();
     void controlCharactersSet();
+    void biberSplitsIdeographicBlanks();
     void sourcesWithoutVolume();
 
 private:
@@ -937,8 +949,10 @@ void TestOutsideExports::sourcesWithoutVolume()
                             .remove(QLatin1Char('{'))
                             .remove(QLatin1Char('}'))
                             .simplified();
-    for (const char* text : { "\\em Colombia Internacional (107) 139-162, 2021.",
-             "\\em Revista Medica (4)139-62, 2021.", "\\em Revista Clinica 171-80, 2021.",
+    // Read from their ends, the sources without a colon give their issues and pages.
+    for (const char* text : { "\\em Colombia Internacional, (107):139--162, 2021.",
+             "\\em Revista Medica, (4):139--162, 2021.",
+             "\\em Revista Clinica, pages 171--180, 2021.",
              "\\em Acta Tertia, 12(3):101--109, 2021." })
         QVERIFY2(bbl.contains(QLatin1String(text)), qPrintable(QLatin1String(text) + ": " + bbl));
 }
@@ -1403,6 +1417,57 @@ void TestOutsideExports::biberChecksControlCharacters()
     QCOMPARE(checked.count(QRegularExpression(
                  QStringLiteral("^@\\w+\\{"), QRegularExpression::MultilineOption)),
         controlRecords);
+}
+
+// A Japanese name split by the ideographic blank (U+3000) is read by biber as family name
+// and given name, as one split by a plain blank is.
+void TestOutsideExports::biberSplitsIdeographicBlanks()
+{
+    const QString biber = QStandardPaths::findExecutable(QStringLiteral("biber"));
+    if (biber.isEmpty())
+        QSKIP("biber is not installed");
+    const auto fill = [](int k, tagDataItems& r) {
+        r.item[1] = k == 1 ? QString::fromUtf8("鈴木\u3000花子") : QString::fromUtf8("山田 太郎");
+        r.item[2] = QString::fromUtf8("表題");
+        r.item[3] = QString::fromUtf8("医学雑誌 1:2-3");
+        r.item[4] = QStringLiteral("2020");
+        r.item[8] = QStringLiteral("KJ");
+    };
+    QVERIFY(exportedOnce(QStringLiteral("blanks.bib"), fill, 2));
+    QByteArray log;
+    QVERIFY2(runTool(biber,
+                 { QStringLiteral("--tool"), QStringLiteral("--output-format=biblatexml"),
+                     QStringLiteral("--output-file=blanks.bltxml"), QStringLiteral("blanks.bib") },
+                 folder.path(), &log),
+        log.constData());
+    QVERIFY2(!log.contains("ERROR") && !log.contains("WARN"), log.constData());
+    QXmlStreamReader xml(TestSupport::readAll(folder.filePath(QStringLiteral("blanks.bltxml"))));
+    QStringList families;
+    QStringList givens;
+    QString type;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("namepart")) {
+            const QString named = xml.attributes().value(QLatin1String("type")).toString();
+            if (!named.isEmpty())
+                type = named;
+        } else if (xml.isCharacters() && !xml.isWhitespace()) {
+            if (type == QLatin1String("family"))
+                families << xml.text().toString();
+            else if (type == QLatin1String("given"))
+                givens << xml.text().toString();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("name")) {
+            type.clear();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    // Each letter stays in its "{\\relax{}…}" group, which biber keeps.
+    for (QStringList* parts : { &families, &givens }) {
+        for (QString& part : *parts)
+            part.remove(QStringLiteral("\\relax{}")).remove(u'{').remove(u'}');
+    }
+    QCOMPARE(families, (QStringList { QString::fromUtf8("鈴木"), QString::fromUtf8("山田") }));
+    QCOMPARE(givens, (QStringList { QString::fromUtf8("花子"), QString::fromUtf8("太郎") }));
 }
 
 void TestOutsideExports::controlCharactersSet_data()

@@ -164,6 +164,16 @@ void TestAuthorNames::exchangeName_data()
     QTest::newRow("empty part before") << ", Smith John"
                                        << "John Smith"
                                        << "John Smith";
+    // A blank part between two commas is no part: no blanks lead the name.
+    QTest::newRow("blank part") << "Smith, , John A"
+                                << "John A Smith"
+                                << "John A Smith";
+    QTest::newRow("blank part after the given names") << "Smith, John A, , "
+                                                      << "John A Smith"
+                                                      << "John A Smith";
+    QTest::newRow("three parts") << "Smith, John,  Jr"
+                                 << "John Jr Smith"
+                                 << "John Jr Smith";
     QTest::newRow("local language")
         << QString::fromUtf8("山田 太郎") << QString::fromUtf8("山田 太郎")
         << QString::fromUtf8("山田 太郎");

@@ -102,6 +102,15 @@ void TestCiniiReader::codes_data()
     QTest::newRow("EUC-JP, CRLF") << encoded(crlf, "EUC-JP") << int(CodeEucJp);
     QTest::newRow("UTF-8 with mark, CRLF")
         << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8() << int(CodeShiftJis);
+    // LF CR is one line end, as CRLF is; CR alone is one too.
+    QString lfCr = ciniiFixture();
+    lfCr.replace(QLatin1String("\n"), QLatin1String("\n\r"));
+    QString cr = ciniiFixture();
+    cr.replace(QLatin1String("\n"), QLatin1String("\r"));
+    QTest::newRow("Shift-JIS, LF CR") << encoded(lfCr, "Shift_JIS") << int(CodeShiftJis);
+    QTest::newRow("EUC-JP, CR") << encoded(cr, "EUC-JP") << int(CodeEucJp);
+    QTest::newRow("UTF-16, LF CR")
+        << QByteArray("\xFF\xFE") + TestSupport::utf16le(lfCr) << int(CodeUtf16Bom);
 }
 
 void TestCiniiReader::codes()

@@ -121,10 +121,11 @@ void TestCodeCheckTail::utf8LettersUnderLatin1_data()
         << head << int(C::OtherReading) << 0 << qint64(-1) << asLatin1 << asUtf8;
     QTest::newRow("a Latin-1 export") << QByteArray("TI  - D\xE9port\xE9s, M\xFCller\n")
                                       << int(C::Clean) << 0 << qint64(-1) << QString() << QString();
-    // Valid UTF-8 pairs that are no Latin letters (U+07D2) make no question.
+    // Valid UTF-8 pairs that are no Latin letters (U+07D2) make no Mixed question; the C1
+    // control that ISO 8859-1 reads the quote as is asked about.
     QTest::newRow("Windows-1252 with a pair that is UTF-8")
-        << QByteArray("TI  - M\xFCller; Gau\xDF\x92s law\n") << int(C::Clean) << 0 << qint64(-1)
-        << QString() << QString();
+        << QByteArray("TI  - M\xFCller; Gau\xDF\x92s law\n") << int(C::Controls) << 0
+        << qint64(-1) << QString() << QString();
 }
 
 void TestCodeCheckTail::utf8LettersUnderLatin1()

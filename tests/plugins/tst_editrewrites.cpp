@@ -180,6 +180,19 @@ void TestEditRewrites::reformPages_data()
     QTest::newRow("tag inside the range") << "Acta 5:1234-<b>40</b>"
                                           << "Acta 5: 1234-1240"
                                           << "Acta 5:1234-<b>40</b>" << true;
+    // A blank beside the dash is no digit: the range is read without it.
+    QTest::newRow("blank before the dash") << "Acta 5:123 -5"
+                                           << "Acta 5: 123-125"
+                                           << "Acta 5:123-125" << false;
+    QTest::newRow("blanks around the dash") << "Acta 5:123 - 5"
+                                            << "Acta 5: 123-125"
+                                            << "Acta 5:123-125" << false;
+    QTest::newRow("blanks around a four-digit range") << "Acta 5:1234 - 40"
+                                                      << "Acta 5: 1234-1240"
+                                                      << "Acta 5:1234-1240" << false;
+    QTest::newRow("blanks around a full range") << "Acta 5:123 - 456"
+                                                << "Acta 5: 123 - 456"
+                                                << "Acta 5:123 - 456" << false;
     QTest::newRow("break and more after") << "Acta 5 (pp) 1234-40<br>Erratum"
                                           << "Acta 5 (pp) 1234-40<br>Erratum"
                                           << "Acta 5 (pp) 1234-40<br>Erratum" << false;

@@ -93,6 +93,13 @@ void TestIchuoReader::codes_data()
     QTest::newRow("Shift-JIS, CRLF") << encoded(crlf, "Shift_JIS") << int(CodeShiftJis);
     QTest::newRow("EUC-JP") << encoded(ichuoFixture(), "EUC-JP") << int(CodeEucJp);
     QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8() << int(CodeAscii);
+    // LF CR is one line end, as CRLF is; CR alone is one too.
+    QString lfCr = ichuoFixture();
+    lfCr.replace(QLatin1String("\n"), QLatin1String("\n\r"));
+    QString cr = ichuoFixture();
+    cr.replace(QLatin1String("\n"), QLatin1String("\r"));
+    QTest::newRow("Shift-JIS, LF CR") << encoded(lfCr, "Shift_JIS") << int(CodeShiftJis);
+    QTest::newRow("EUC-JP, CR") << encoded(cr, "EUC-JP") << int(CodeEucJp);
 }
 
 void TestIchuoReader::codes()

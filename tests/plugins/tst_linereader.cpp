@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTextCodec>
 
@@ -75,6 +76,14 @@ void TestLineReader::lineEnds_data()
     QTest::newRow("no end") << QByteArray("a\nb") << QStringList { "a", "b" };
     QTest::newRow("empty lines") << QByteArray("\n\na\r\n\r\n") << QStringList { "", "", "a", "" };
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList { "a", "", "b" };
+    // LF CR is one line end, as CRLF is: the second of a pair only right after the first
+    // ended a line.
+    QTest::newRow("LF CR") << QByteArray("a\n\rb\n\r") << QStringList { "a", "b" };
+    QTest::newRow("LF CR, empty lines")
+        << QByteArray("a\n\r\n\rb\n\r") << QStringList { "a", "", "b" };
+    QTest::newRow("LF CR LF") << QByteArray("a\n\r\nb") << QStringList { "a", "", "b" };
+    QTest::newRow("CRLF CR") << QByteArray("a\r\n\rb") << QStringList { "a", "", "b" };
+    QTest::newRow("LF LF CR") << QByteArray("a\n\n\rb") << QStringList { "a", "", "b" };
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFPMID- 1\n") << QStringList { "PMID- 1" };
 }
 
@@ -450,12 +459,13 @@ void TestLineReader::codeCheck_data()
         QTest::addRow("Latin-1 under %s", name.constData())
             << garbled << code << verdict << used << 9 << 1 << -1 << int(CodeAscii);
     }
-    // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters.
+    // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters. ISO 8859-1
+    // reads those as C1 controls: it is never advised for them.
     const QByteArray windows = "TI  - \x93Na\xEFve\x94 views \x96 M\xFCller\n";
     for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("Windows-1252 under %s", name.constData())
-            << windows << code << int(C::WrongCode) << code << -2 << 1 << -1 << int(CodeAscii);
+            << windows << code << int(C::WrongCode) << code << -2 << 1 << -1 << -1;
     }
     QTest::newRow("Latin-1 as code 0") << garbled << int(CodeAscii) << int(C::Clean)
                                        << int(CodeAscii) << -1 << 0 << -1 << -1;
@@ -632,7 +642,36 @@ void TestLineReader::chosenCodeDecides_data()
     // Windows-1252 ("Gau\xDF\x92s" is valid UTF-8) read as chosen, ISO 8859-1.
     const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
     QTest::newRow("Windows-1252, ISO 8859-1 chosen")
-        << windows << int(CodeAscii) << int(C::Clean) << -1 << true << 0;
+        << windows << int(CodeAscii) << int(C::Controls) << -1 << true << 4;
+    // Japanese records, whole and with one code point their table leaves empty, under each
+    // code: ISO 8859-1 is never offered or advised, a Japanese code read as ISO 8859-1 is
+    // asked about, and one damaged place is named with its code.
+    const QByteArray text = "%0 \xE9\x88\xB4\xE6\x9C\xA8\xE3\x80\x80\xE8\x8A\xB1\xE5\xAD\x90\n"
+                            "%T \xE8\x82\x9D\xE8\x87\x93\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F\n"
+                            "%J \xE6\x97\xA5\xE6\x9C\xAC\xE5\x8C\xBB\xE5\xAD\xA6\n"
+                            "%E Imaging of the liver\n";
+    for (int japanese : { int(CodeShiftJis), int(CodeEucJp) }) {
+        const QByteArray name = getCodecNames().value(japanese).toLatin1();
+        const QByteArray whole = inCode(japanese, text.constData());
+        QByteArray damaged = whole;
+        damaged.insert(damaged.indexOf("%T") + 3,
+            japanese == CodeShiftJis ? QByteArray("\x85\x40") : QByteArray("\xA9\xA1"));
+        for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8), int(CodeEucJp) }) {
+            const QByteArray as = getCodecNames().value(code).toLatin1();
+            const int wholeVerdict = code == japanese ? C::Clean
+                : code == CodeAscii                   ? C::Controls
+                                                      : C::WrongCode;
+            QTest::addRow("%s whole, as %s", name.constData(), as.constData())
+                << whole << code << wholeVerdict << (code == japanese ? -1 : japanese)
+                << (code == japanese || code == CodeAscii) << 0;
+            const int damagedVerdict = code == japanese ? C::Damaged
+                : code == CodeAscii                     ? C::Controls
+                                                        : C::WrongCode;
+            QTest::addRow("%s damaged, as %s", name.constData(), as.constData())
+                << damaged << code << damagedVerdict << -1 << (code == CodeAscii)
+                << (code == japanese ? 2 : 0);
+        }
+    }
     QTest::newRow("Windows-1252 as Shift-JIS")
         << windows << int(CodeShiftJis) << int(C::WrongCode) << -1 << false << 4;
     // A UTF-16 export without a mark: only UTF-16 reads it, and the advice says so.
@@ -798,6 +837,27 @@ void TestLineReader::linesAsTheReaderCounts_data()
     for (int n = 0; longMixed.size() < (1 << 20) + 5000; ++n)
         longMixed += QByteArray(n % 37, 'a') + (n % 3 == 0 ? "\r" : n % 3 == 1 ? "\n" : "\r\n");
     QTest::newRow("a megabyte of mixed lines") << longMixed + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    // LF CR among them, alone and in chains, at every place of the blocks.
+    const char* const ends[]
+        = { "\r", "\n", "\r\n", "\n\r", "\n\r\n", "\r\n\r", "\n\r\n\r", "\n\n\r", "\r\r\n\r" };
+    QByteArray withLfCr;
+    for (int n = 0; withLfCr.size() < (1 << 20) + 5000; ++n)
+        withLfCr += QByteArray(n % 41, 'a') + ends[n % 9];
+    QTest::newRow("a megabyte with LF CR") << withLfCr + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    // Line ends in every order and run, drawn from a fixed seed.
+    for (quint32 seed : { 1u, 2u, 3u }) {
+        QRandomGenerator random(seed);
+        QByteArray drawn;
+        while (drawn.size() < 200000) {
+            const quint32 pick = random.bounded(10u);
+            drawn += pick < 3 ? '\r' : pick < 6 ? '\n' : 'a';
+        }
+        QTest::addRow("drawn line ends %u", seed) << drawn + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    }
+    QTest::newRow("LF CR, Shift-JIS")
+        << QByteArray("AB  - a\n\rAB  - b\n\r\n\rTI  - x\x80y\n\r") << int(CodeShiftJis);
+    QTest::newRow("UTF-16, LF CR")
+        << utf16le(QStringLiteral("a\n\rb\n\r\n\rc")) + QByteArray("\x00\xDC", 2) << int(CodeUtf16);
     QTest::newRow("UTF-16, CR only")
         << utf16le(QString::fromLatin1(crOnly)) + QByteArray("\x00\xDC", 2) << int(CodeUtf16);
 }
@@ -814,7 +874,7 @@ void TestLineReader::linesAsTheReaderCounts()
     // The reader's own count of lines before the byte named.
     const QByteArray before = bytes.left(check.offset);
     const int lines = int(readAllLines(before, CodeAscii, 4096).size());
-    const int expected = code == CodeUtf16               ? 40
+    const int expected = code == CodeUtf16               ? (before.size() < 100 ? 4 : 40)
         : before.endsWith('\r') || before.endsWith('\n') ? lines + 1
                                                          : lines;
     QCOMPARE(check.line, qint64(expected));

@@ -105,6 +105,12 @@ void TestOvidReader::lineEnds_data()
     QTest::newRow("CRLF, mark, trailing empty lines")
         << QByteArray("\xEF\xBB\xBF") + crlf + "\r\n\r\n" << int(CodeUtf8);
     QTest::newRow("leading empty lines") << "\n\n" + lf << int(CodeUtf8);
+    QByteArray lfCr = lf;
+    lfCr.replace("\n", "\n\r");
+    QByteArray cr = lf;
+    cr.replace("\n", "\r");
+    QTest::newRow("LF CR") << lfCr << int(CodeUtf8);
+    QTest::newRow("CR") << cr << int(CodeUtf8);
     QTest::newRow("EUC-JP") << encoded(QString::fromUtf8(lf), "EUC-JP") << int(CodeEucJp);
 }
 

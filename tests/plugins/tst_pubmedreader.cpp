@@ -207,6 +207,13 @@ void TestPubMedReader::lineEndsAndMarks_data()
     QTest::newRow("CRLF") << fixtureInPubmedreader();
     QTest::newRow("LF") << lf;
     QTest::newRow("LF and a final line end") << lf + "\n";
+    // LF CR is one line end, as CRLF is; CR alone is one too.
+    QByteArray lfCr = lf;
+    lfCr.replace("\n", "\n\r");
+    QByteArray cr = lf;
+    cr.replace("\n", "\r");
+    QTest::newRow("LF CR") << lfCr;
+    QTest::newRow("CR") << cr;
     QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF") + fixtureInPubmedreader();
     QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE")
             + TestSupport::utf16le(QString::fromUtf8(lf));
@@ -458,15 +465,11 @@ void TestPubMedReader::noPagesNoColon()
     QCOMPARE(run.records.size(), 1);
     const QString stored = run.records.at(0).value(3);
     QCOMPARE(stored, source);
-    // Without a colon the source names no volume ("13(2)" stays with the journal); a colon
-    // is read as the start of pages.
+    // Without a colon the source is read from its end ("13(2)" is the volume and issue); a
+    // colon is read as the start of pages.
     QCOMPARE(getNameVolPage(stored, 21, u'J'), pages);
-    if (!pages.isEmpty()) {
-        QCOMPARE(getNameVolPage(stored, 19, u'J'), volume);
-        QCOMPARE(getNameVolPage(stored, 20, u'J'), issue);
-    } else {
-        QCOMPARE(getNameVolPage(stored, 19, u'J'), QString());
-    }
+    QCOMPARE(getNameVolPage(stored, 19, u'J'), volume);
+    QCOMPARE(getNameVolPage(stored, 20, u'J'), issue);
 }
 
 // A PubMed .nbib as saved: UTF-8 without a mark, CRLF, a wrapped title, an AUID line;

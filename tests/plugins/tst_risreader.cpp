@@ -104,6 +104,14 @@ void TestRisReader::lineEndsAndCodes_data()
     const QString text = QString::fromUtf8(lf);
     QTest::newRow("LF") << lf << int(CodeUtf8);
     QTest::newRow("CRLF") << crlf << int(CodeUtf8);
+    QByteArray lfCr = lf;
+    lfCr.replace("\n", "\n\r");
+    QByteArray cr = lf;
+    cr.replace("\n", "\r");
+    QTest::newRow("LF CR") << lfCr << int(CodeUtf8);
+    QTest::newRow("CR") << cr << int(CodeUtf8);
+    QTest::newRow("LF CR, Shift-JIS")
+        << encoded(QString::fromUtf8(lfCr), "Shift_JIS") << int(CodeShiftJis);
     QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF") + crlf << int(CodeAscii);
     QTest::newRow("leading and trailing empty lines")
         << "\n\r\n" + lf + "\nER  - \n\n" << int(CodeUtf8);

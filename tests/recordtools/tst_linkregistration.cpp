@@ -44,6 +44,8 @@ private slots:
     void longNameRegistered();
     void failedCopyKeepsOriginal_data();
     void failedCopyKeepsOriginal();
+    void fullMemoRefusesLink_data();
+    void fullMemoRefusesLink();
 
 private:
     static QByteArray bytes(const QString& path);
@@ -488,6 +490,43 @@ void TestLinkRegistration::failedCopyKeepsOriginal()
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().contains(root + "/in/paper.pdf"), qPrintable(asked.first()));
     QVERIFY2(asked.first().contains("Input/output error"), qPrintable(asked.first()));
+}
+
+void TestLinkRegistration::fullMemoRefusesLink_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("taken");
+    // "Link:papers00001.pdf" is 20 characters.
+    QTest::newRow("file, room left") << false << 20 << true;
+    QTest::newRow("file, one short") << false << 19 << false;
+    QTest::newRow("web address, room left") << true << 25 << true;
+    QTest::newRow("web address, one short") << true << 24 << false;
+}
+
+// A Memo that an update filled: a link line that would push the end of the Memo (the
+// user's own Link lines among it) out is refused, naming why, before anything is copied.
+void TestLinkRegistration::fullMemoRefusesLink()
+{
+    QFETCH(bool, web);
+    QFETCH(int, room);
+    QFETCH(bool, taken);
+    LinkFixture::setOptions(false, true, 0);
+    QVERIFY(LinkFixture::makeFile(root + "/in/x.pdf", "x"));
+    const QString path
+        = web ? QStringLiteral("https://example.org/a.pdf") : root + QStringLiteral("/in/x.pdf");
+    const QString line = EnterLinkDialog::setLink(model, nullptr, dataFile, path, 1, room);
+    QCOMPARE(line.isEmpty(), !taken);
+    QCOMPARE(QFileInfo::exists(root + "/papers/link/papers00001.pdf"), taken && !web);
+    QVERIFY(QFileInfo::exists(root + "/in/x.pdf"));
+    QCOMPARE(asked.size(), taken ? 0 : 1);
+    if (!taken)
+        QVERIFY2(asked.first().contains(QStringLiteral("room for %1 more characters").arg(room)),
+            qPrintable(asked.first()));
+    // The room a Memo leaves: its capacity less its text and the joiner.
+    QCOMPARE(EnterLinkDialog::memoRoom(QString(), 2000), 2000);
+    QCOMPARE(EnterLinkDialog::memoRoom(QString(1990, QLatin1Char('a')), 2000), 6);
+    QCOMPARE(EnterLinkDialog::memoRoom(QString(1999, QLatin1Char('a')), 2000), 0);
 }
 
 VORN_TEST_MAIN(TestLinkRegistration)

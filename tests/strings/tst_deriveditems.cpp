@@ -77,21 +77,21 @@ void TestDerivedItems::derived_data()
         << QStringList{"Smith, John", "", "T", "",
                        "Berlin", "Springer", "", "", "12-5", "",
                        "Smith, John", "Smith, John", "Abel A", "Zorn Z", "2024", "2024/05/10"};
-    // Sources as the RIS and MEDLINE readers write records without a volume: no colon, no
-    // volume, issue or pages; the journal keeps the words.
+    // Sources as the RIS and MEDLINE readers write records without a volume: no colon, read
+    // from the end, the issue and the pages, never a volume.
     QTest::newRow("RIS source without a volume")
         << QStringList{"21/05/01", "Doe A", "T",
                        "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162",
                        "2021", "", "", "", "EJ"}
         << QStringList{"Doe A", "", "T", "",
-                       "", "Colombia Internacional (107) 139-162", "", "", "",
+                       "", "Colombia Internacional", "", "107", "139-162",
                        "10.7440/colombiaint107.2021.06",
                        "Doe A", "Doe A", "Doe A", "Doe A", "2021", "2021/05/01"};
     QTest::newRow("MEDLINE source without a volume")
         << QStringList{"21/05/01", "Doe A", "T", "Rev Med [10.1/x] (4)139-62", "2021", "", "",
                        "", "EJ"}
         << QStringList{"Doe A", "", "T", "",
-                       "", "Rev Med (4)139-62", "", "", "", "10.1/x",
+                       "", "Rev Med", "", "4", "139-162", "10.1/x",
                        "Doe A", "Doe A", "Doe A", "Doe A", "2021", "2021/05/01"};
     QTest::newRow("book colon")
         << QStringList{"", "Smith J", "", "Springer: 12", "", "", "", "", "EB"}

@@ -79,72 +79,103 @@ void TestSourceParser::derivedItems_data()
     QTest::newRow("no colon") << "Nature 405"
                               << "J"
                               << ""
-                              << "Nature 405"
-                              << ""
+                              << "Nature"
+                              << "405"
                               << ""
                               << ""
                               << "";
-    // Without a colon a source names no volume: the words after an identifier stay in the
-    // journal, whether they are a volume and issue or, as RIS and MEDLINE records without
-    // a volume have them, an issue and pages.
+    // Without a colon a source is read from its end: a trailing range is the pages, a
+    // parenthesised word the issue, a number the volume; neither is taken for the other.
     QTest::newRow("identifier, volume and issue without a colon") << "PLoS One [doi] 13(2)"
-                                                                << "J"
-                                                                << ""
-                                                                << "PLoS One 13(2)"
-                                                                << ""
-                                                                << ""
-                                                                << ""
-                                                                << "doi";
+                                                                  << "J"
+                                                                  << ""
+                                                                  << "PLoS One"
+                                                                  << "13"
+                                                                  << "2"
+                                                                  << ""
+                                                                  << "doi";
     QTest::newRow("identifier and volume without a colon") << "PLoS One [10.1/x] 13"
-                                                         << "J"
-                                                         << ""
-                                                         << "PLoS One 13"
-                                                         << ""
-                                                         << ""
-                                                         << ""
-                                                         << "10.1/x";
+                                                           << "J"
+                                                           << ""
+                                                           << "PLoS One"
+                                                           << "13"
+                                                           << ""
+                                                           << ""
+                                                           << "10.1/x";
     QTest::newRow("RIS, issue and pages without a volume")
         << "Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162"
         << "J"
         << ""
-        << "Colombia Internacional (107) 139-162"
+        << "Colombia Internacional"
         << ""
-        << ""
-        << ""
+        << "107"
+        << "139-162"
         << "10.7440/colombiaint107.2021.06";
     QTest::newRow("RIS, pages without a volume") << "Colombia Internacional [10.1/x] 139-162"
                                                  << "J"
                                                  << ""
-                                                 << "Colombia Internacional 139-162"
+                                                 << "Colombia Internacional"
                                                  << ""
                                                  << ""
-                                                 << ""
+                                                 << "139-162"
                                                  << "10.1/x";
     QTest::newRow("MEDLINE, issue and pages without a volume") << "Rev Med [10.1/x] (4)139-62"
                                                                << "J"
                                                                << ""
-                                                               << "Rev Med (4)139-62"
+                                                               << "Rev Med"
                                                                << ""
-                                                               << ""
-                                                               << ""
+                                                               << "4"
+                                                               << "139-162"
                                                                << "10.1/x";
     QTest::newRow("MEDLINE, pages without a volume or identifier") << "Rev Med 139-62"
                                                                    << "J"
                                                                    << ""
-                                                                   << "Rev Med 139-62"
+                                                                   << "Rev Med"
                                                                    << ""
                                                                    << ""
-                                                                   << ""
+                                                                   << "139-162"
                                                                    << "";
-    // Shapes of real sources: only an ASCII colon before the pages marks a volume.
+    // Shapes of real sources.
     QTest::newRow("volume without a colon") << "Sci Rep 8"
                                             << "J"
                                             << ""
-                                            << "Sci Rep 8"
-                                            << ""
+                                            << "Sci Rep"
+                                            << "8"
                                             << ""
                                             << ""
                                             << "";
+    QTest::newRow("book without a colon") << "Publisher 12(3) 45-67"
+                                          << "B"
+                                          << ""
+                                          << "Publisher 12(3) 45-67"
+                                          << ""
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("journal name ending in a letter") << "Acta Crystallogr D"
+                                                     << "J"
+                                                     << ""
+                                                     << "Acta Crystallogr D"
+                                                     << ""
+                                                     << ""
+                                                     << ""
+                                                     << "";
+    QTest::newRow("volume, issue and pages without a colon") << "J Name 12(3) 45-7"
+                                                             << "J"
+                                                             << ""
+                                                             << "J Name"
+                                                             << "12"
+                                                             << "3"
+                                                             << "45-47"
+                                                             << "";
+    QTest::newRow("a number alone") << "2019"
+                                    << "J"
+                                    << ""
+                                    << "2019"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "";
     QTest::newRow("electronic page") << "PLoS ONE 13(2):e0191234"
                                      << "J"
                                      << ""
@@ -156,9 +187,9 @@ void TestSourceParser::derivedItems_data()
     QTest::newRow("identifier between journal and volume") << "J Name [10.1/x] 12(1)"
                                                            << "J"
                                                            << ""
-                                                           << "J Name 12(1)"
-                                                           << ""
-                                                           << ""
+                                                           << "J Name"
+                                                           << "12"
+                                                           << "1"
                                                            << ""
                                                            << "10.1/x";
     QTest::newRow("year before the volume") << "Nature 2001; 410:1-5"
@@ -172,10 +203,10 @@ void TestSourceParser::derivedItems_data()
     QTest::newRow("volume and issue in words") << "Vol. 12, No. 3, pp. 45-67"
                                                << "J"
                                                << ""
-                                               << "Vol. 12, No. 3, pp. 45-67"
+                                               << "Vol. 12, No. 3, pp."
                                                << ""
                                                << ""
-                                               << ""
+                                               << "45-67"
                                                << "";
     QTest::newRow("identifier only") << "[10.1/x]"
                                      << "J"
@@ -209,8 +240,8 @@ void TestSourceParser::derivedItems_data()
     QTest::newRow("identifier last, no colon") << "Nature 405 [10.1/x]"
                                                << "J"
                                                << ""
-                                               << "Nature 405"
-                                               << ""
+                                               << "Nature"
+                                               << "405"
                                                << ""
                                                << ""
                                                << "10.1/x";
@@ -498,6 +529,26 @@ void TestSourceParser::pageCompletion_data()
                            << "";
     QTest::newRow("full-width digits")
         << QString::fromUtf8("１２３-４５") << QString::fromUtf8("１２３-１４５");
+    // Blanks beside the dash are no digits: the range is read without them, or left alone.
+    QTest::newRow("blank before the dash") << "123 -5"
+                                           << "123-125";
+    QTest::newRow("blanks around the dash") << "123 - 5"
+                                            << "123-125";
+    QTest::newRow("blanks around a four-digit range") << "1234 - 40"
+                                                      << "1234-1240";
+    QTest::newRow("blank after the dash") << "1234- 40."
+                                          << "1234-1240";
+    QTest::newRow("blanks around a full range") << "123 - 456"
+                                                << "123 - 456";
+    QTest::newRow("leading blank kept") << " 1234 -40"
+                                        << " 1234-1240";
+    QTest::newRow("prefix and blank") << "S12 - 5"
+                                      << "S12-15";
+    QTest::newRow("blank inside the start") << "12 3-5"
+                                            << "12 3-5";
+    QTest::newRow("blank inside the end") << "1234-4 0"
+                                          << "1234-4 0";
+    QTest::newRow("ideographic blank") << QString::fromUtf8("123\u3000-5") << "123-125";
 }
 
 void TestSourceParser::pageCompletion()

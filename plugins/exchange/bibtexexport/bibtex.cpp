@@ -1029,8 +1029,9 @@ QString BibTeX::setName(const QString& name, bool alphabetical, int bits)
             return given + QLatin1Char(' ') + pieces.first();
         return pieces.first() + QStringLiteral(", ") + given;
     }
-    pieces = (pieces.size() == 1 ? pieces.first() : name)
-                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // The ideographic blank (U+3000) that a Japanese input method types parts words too.
+    static const QRegularExpression blanks(QStringLiteral("[\\s\\x{3000}]+"));
+    pieces = (pieces.size() == 1 ? pieces.first() : name).split(blanks, Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QString();
     // "de Hoon MJ": the family name is every word before the initials; without initials
@@ -1244,8 +1245,12 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     return protectWords(name, FamilyWords);
 }
 
-int BibTeX::blankControls(QString& text, int* unpaired, int* noncharacters)
+int BibTeX::blankControls(QString& text, Blanked* blanked)
 {
+    Blanked ignored;
+    if (!blanked)
+        blanked = &ignored;
+    int* unpaired = &blanked->unpaired;
     int changed = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char32_t code
@@ -1254,8 +1259,18 @@ int BibTeX::blankControls(QString& text, int* unpaired, int* noncharacters)
             : text.at(i).unicode();
         if (QChar::isNonCharacter(code)) {
             text.replace(i, code > 0xFFFF ? 2 : 1, QLatin1Char(' '));
-            if (noncharacters)
-                ++*noncharacters;
+            ++blanked->noncharacters;
+            continue;
+        }
+        // Unseen in print, and so left out: a blank would split the word it stands in.
+        if (isInvisibleFormat(code)) {
+            text.remove(i--, code > 0xFFFF ? 2 : 1);
+            ++blanked->formats;
+            continue;
+        }
+        if (code == QChar::ReplacementCharacter) {
+            text[i] = QLatin1Char(' ');
+            ++blanked->replacements;
             continue;
         }
         QChar& c = text[i];
@@ -1273,8 +1288,7 @@ int BibTeX::blankControls(QString& text, int* unpaired, int* noncharacters)
         } else if (c.isSurrogate()) {
             // Half a pair is no character: UTF-8 would carry U+FFFD, which pdflatex stops on.
             c = QLatin1Char(' ');
-            if (unpaired)
-                ++*unpaired;
+            ++*unpaired;
         }
     }
     return changed;
@@ -1287,20 +1301,25 @@ QString BibTeX::exportText(tagDataItems* stored)
     tagDataItems copy = *stored;
     tagDataItems* record = &copy;
     int controls = 0;
-    int unpaired = 0;
-    int noncharacters = 0;
+    Blanked blanked;
     for (QString& text : copy.item)
-        controls += blankControls(text, &unpaired, &noncharacters);
+        controls += blankControls(text, &blanked);
     for (QString* text : { &copy.authorList, &copy.editorList, &copy.keySeparator })
-        controls += blankControls(*text, &unpaired, &noncharacters);
-    QString changed = unpaired > 0
-        ? tr("control characters or halves of surrogate pairs were written as blanks")
-        : controls > 0 ? tr("control characters were written as blanks")
-                       : QString();
-    if (noncharacters > 0)
-        changed += (changed.isEmpty() ? QString() : QStringLiteral("; "))
-            + tr("noncharacters (such as U+FFFF), which are no text, were written as blanks");
-    setProperty(ExportChangedProperty, changed);
+        controls += blankControls(*text, &blanked);
+    QStringList changed;
+    if (blanked.unpaired > 0)
+        changed << tr("control characters or halves of surrogate pairs were written as blanks");
+    else if (controls > 0)
+        changed << tr("control characters were written as blanks");
+    if (blanked.noncharacters > 0)
+        changed << tr("noncharacters (such as U+FFFF), which are no text, were written as blanks");
+    if (blanked.formats > 0)
+        changed << tr("invisible format characters (such as U+200B), on which pdflatex stops, "
+                      "were left out");
+    if (blanked.replacements > 0)
+        changed << tr("replacement characters (U+FFFD), on which pdflatex stops, were written "
+                      "as blanks");
+    setProperty(ExportChangedProperty, changed.join(QStringLiteral("; ")));
     groupLetters = QStringLiteral("JRCBAPL123");
     const QString& group = record->item[8];
     const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));

@@ -42,8 +42,17 @@ public:
     // paragraph separators become blanks too, as line ends are read, and are not counted;
     // halves of surrogate pairs become blanks, counted in unpaired; noncharacters (U+FDD0 to
     // U+FDEF and the last two code points of every plane), which biber refuses to read,
-    // become one blank each, counted in noncharacters.
-    static int blankControls(QString& text, int* unpaired = nullptr, int* noncharacters = nullptr);
+    // become one blank each, counted in noncharacters. Invisible format characters
+    // (isInvisibleFormat), on which pdflatex stops, are left out, counted in formats, and
+    // the replacement character U+FFFD, which it stops on too, becomes a blank, counted in
+    // replacements.
+    struct Blanked {
+        int unpaired = 0;
+        int noncharacters = 0;
+        int formats = 0;
+        int replacements = 0;
+    };
+    static int blankControls(QString& text, Blanked* blanked = nullptr);
     // How many of a name's words, written without a comma, form its family name: those
     // before the initials ("de Hoon MJ"), else the first with the particles before it.
     static int familyLength(const QStringList& words);

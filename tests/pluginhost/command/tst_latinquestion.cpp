@@ -102,10 +102,15 @@ void TestLatinQuestion::askedUnderTheEightBitCode_data()
         << QByteArray("PMID- 1\nTI  - Passage des D\xE9port\xE9s\nAU  - M\xFCller H\n\n")
         << int(QMessageBox::Cancel) << false << 1
         << QString::fromLatin1("Passage des D\xE9port\xE9s");
-    QTest::newRow("Windows-1252 export, one pair that is UTF-8")
-        << QByteArray("PMID- 1\nTI  - M\xFCller; Gau\xDF\x92s law\nAU  - Lee A\n\n")
-        << int(QMessageBox::Cancel) << false << 1
-        << QString::fromLatin1("M\xFCller; Gau\xDF") + QChar(0x92) + QStringLiteral("s law");
+    // The quote ISO 8859-1 reads as a C1 control is asked about; taken, it is read as chosen.
+    for (int reply : { int(QMessageBox::Cancel), int(QMessageBox::Ok) }) {
+        const bool ok = reply == QMessageBox::Ok;
+        QTest::addRow("Windows-1252 export, one pair that is UTF-8, %s",
+            ok ? "read as chosen" : "cancelled")
+            << QByteArray("PMID- 1\nTI  - M\xFCller; Gau\xDF\x92s law\nAU  - Lee A\n\n") << reply
+            << true << (ok ? 1 : -1)
+            << QString::fromLatin1("M\xFCller; Gau\xDF") + QChar(0x92) + QStringLiteral("s law");
+    }
 }
 
 void TestLatinQuestion::askedUnderTheEightBitCode()
@@ -124,7 +129,15 @@ void TestLatinQuestion::askedUnderTheEightBitCode()
     QVERIFY(TestSupport::writeAll(file, bytes));
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeAscii, 0, false), result);
     QCOMPARE(asked.size(), asks ? 1 : 0);
-    if (asks) {
+    if (asks && bytes.contains("Gau")) {
+        // No code reads the file whole: the control is named, ISO 8859-1 kept or nothing read.
+        const QString text = asked.at(0).text;
+        QCOMPARE(asked.at(0).buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QVERIFY2(text.contains(QStringLiteral("holds control characters, which no text holds (1 "
+                                              "of them, the first byte %1, line 2)")
+                                   .arg(bytes.indexOf('\x92') + 1)),
+            qPrintable(text));
+    } else if (asks) {
         const QString text = asked.at(0).text;
         QCOMPARE(asked.at(0).kind, Messages::Question);
         QCOMPARE(asked.at(0).buttons, QMessageBox::Ok | QMessageBox::Cancel);
