@@ -10,6 +10,7 @@
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "messages.h"
+#include "setmodes.h"
 #include "settings.h"
 
 #include <QDir>
@@ -300,7 +301,9 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
     if (LinkFolders::isWebAddress(path))
         return path;
     // An empty text names no source: nothing to register, and no folder is made for it.
-    if (path.trimmed().isEmpty())
+    // Nor does a window that only reads the set register anything: it makes nothing in the
+    // set's folders.
+    if (path.trimmed().isEmpty() || !model->databaseWritable())
         return QString();
     // The new-record row has no physical number, so no folder of its own yet.
     if (logicalNumber < 1 || logicalNumber > model->recordNumber()) {
@@ -374,7 +377,7 @@ QString EnterLinkDialog::setStandardLink(QWidget* parent, const QString& dataFil
     const QString uniqueFolder = LinkFolders::recordFolder(dataFile, number.toInt());
     if (refusedThroughLink(parent, dataFile, uniqueFolder))
         return QString();
-    if (!QDir().mkpath(linkFolder) || !QDir().mkpath(uniqueFolder))
+    if (!SetModes::makeFolder(uniqueFolder, dataFile))
         return QString();
     if (copyLinks(parent, source, uniqueFolder + QLatin1Char('/') + name)) {
         if (made)
@@ -409,7 +412,7 @@ QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataF
     }
     if (name.isEmpty() || !source.isFile())
         return QString();
-    if (!QDir().mkpath(linkFolder))
+    if (!SetModes::makeFolder(linkFolder, dataFile))
         return QString();
     const QString target = linkFolder + QLatin1Char('/') + name;
     // Nothing is overwritten in this mode.

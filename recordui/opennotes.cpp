@@ -130,6 +130,43 @@ QString lockHoldersText(DataBase& store)
                             "write it.");
 }
 
+// Why a user who may not write the set's file at path only reads it: whose the file is,
+// and a way out that works for him (never a wait for another program: closing it gives him
+// nothing).
+QString notPermittedText(const QString& name, const QString& path)
+{
+    struct stat st = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return OpenNotesText::tr("%1 is opened read only: you may not write its files.").arg(name);
+    const QString owner = BesideFile::userName(st.st_uid);
+    const QString group = BesideFile::groupName(st.st_gid);
+    QString text = OpenNotesText::tr(
+        "%1 is opened read only: you may not write its files.
+%2 belongs to %3 (group %4, "
+        "mode %5).")
+                       .arg(name, path, owner, group,
+                           QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+    const QString copy = OpenNotesText::tr(
+        "or copy %1 with its other files (%2) to a folder of your own and open the copy there.")
+                             .arg(name, otherSetFiles(name));
+    if (!BesideFile::inGroup(st.st_gid))
+        text += OpenNotesText::tr("
+Ask %1, their owner, to give a group you belong to the "
+                                  "right to write them, ")
+                    .arg(owner);
+    else if (!(st.st_mode & S_IWGRP))
+        text += OpenNotesText::tr("
+Ask %1, their owner, to give the group %2 the right to "
+                                  "write them (chmod g+w on %3 and %4), ")
+                    .arg(owner, group, name, otherSetFiles(name));
+    else
+        text += OpenNotesText::tr("
+Ask %1, their owner, to give you the right to write "
+                                  "them, ")
+                    .arg(owner);
+    return text + copy;
+}
+
 // The writer a set names; one whose note in the data file cannot be read is said so.
 QString writerText(DataBase& store)
 {
@@ -269,6 +306,8 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
     QList<Message> told;
     const auto info = [&told](const QString& text) { told << Message { false, text }; };
     const auto warn = [&told](const QString& text) { told << Message { true, text }; };
+    if (notes & DataBase::OpenNotPermitted)
+        info(notPermittedText(name, store.notPermittedFile()));
     if ((notes & DataBase::OpenLockedElsewhere) && store.writerElsewhere().isValid()) {
         info(OpenNotesText::tr("%1 is open for writing by %2.\nIt is opened read only here.")
                  .arg(name, writerText(store)));
