@@ -180,7 +180,7 @@ bool replaceFile(QWidget* parent, const QString& source, const QString& target)
     const QFileInfo from(source);
     const QString file = from.isSymLink() ? from.canonicalFilePath() : source;
     QString reason;
-    const QString stopped = copyWhole(file, target, &reason);
+    const QString stopped = copyWhole(file, target, &reason, SetModes::setBeside(target));
     if (stopped.isEmpty())
         return true;
     showCopyFailure(parent, source, stopped, reason);
@@ -448,7 +448,7 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
             return false;
         }
         QString reason;
-        const QString stopped = backupDir(source, target, &reason);
+        const QString stopped = backupDir(source, target, &reason, SetModes::setBeside(target));
         if (!stopped.isEmpty()) {
             if (reason.isEmpty())
                 showProtected(parent, stopped);

@@ -141,27 +141,27 @@ QString notPermittedText(const QString& name, const QString& path)
     const QString owner = BesideFile::userName(st.st_uid);
     const QString group = BesideFile::groupName(st.st_gid);
     QString text = OpenNotesText::tr(
-        "%1 is opened read only: you may not write its files.
-%2 belongs to %3 (group %4, "
+        "%1 is opened read only: you may not write its files.\n%2 belongs to %3 (group %4, "
         "mode %5).")
                        .arg(name, path, owner, group,
                            QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
     const QString copy = OpenNotesText::tr(
         "or copy %1 with its other files (%2) to a folder of your own and open the copy there.")
                              .arg(name, otherSetFiles(name));
-    if (!BesideFile::inGroup(st.st_gid))
-        text += OpenNotesText::tr("
-Ask %1, their owner, to give a group you belong to the "
+    if (st.st_uid == ::geteuid())
+        text += OpenNotesText::tr("\nThey are yours: give yourself the right to write them "
+                                  "(chmod u+w on %1 and %2), ")
+                    .arg(name, otherSetFiles(name));
+    else if (!BesideFile::inGroup(st.st_gid))
+        text += OpenNotesText::tr("\nAsk %1, their owner, to give a group you belong to the "
                                   "right to write them, ")
                     .arg(owner);
     else if (!(st.st_mode & S_IWGRP))
-        text += OpenNotesText::tr("
-Ask %1, their owner, to give the group %2 the right to "
+        text += OpenNotesText::tr("\nAsk %1, their owner, to give the group %2 the right to "
                                   "write them (chmod g+w on %3 and %4), ")
                     .arg(owner, group, name, otherSetFiles(name));
     else
-        text += OpenNotesText::tr("
-Ask %1, their owner, to give you the right to write "
+        text += OpenNotesText::tr("\nAsk %1, their owner, to give you the right to write "
                                   "them, ")
                     .arg(owner);
     return text + copy;
@@ -377,7 +377,16 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
             "Every record it still holds is kept. \"Check the data file\" in the File menu "
             "repairs it.")
                  .arg(name));
-    if (notes & DataBase::OpenChangeNotTakenBack)
+    const BesideFile note = store.fileBeside();
+    if ((notes & DataBase::OpenChangeNotTakenBack) && note.kind == BesideFile::Untrusted
+        && note.path == SetJournal::landedWritesPath(store.databaseFileName()))
+        warn(OpenNotesText::tr(
+            "A change of %1 was cut off when the program ended, and it could not be put "
+            "back:\n%2\nThe data file is opened read-only.\n\n%3 belongs to %4, and you may "
+            "not add to it. Ask %4 to give the group the right to write it (chmod g+w %3), "
+            "then open the data file again.")
+                 .arg(name, store.takeBackFailure(), note.path, note.owner));
+    else if (notes & DataBase::OpenChangeNotTakenBack)
         warn(OpenNotesText::tr(
             "A change of %1 was cut off when the program ended, and it could not be put "
             "back:\n%2\nThe data file is opened read-only. The change is put back at the "

@@ -523,6 +523,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             if (!reserved) {
                 const int error = opened ? (errno ? errno : EIO) : noteError;
                 noteFailure = failureOf(notePath, error);
+                // Another member's note that this user may not add to: its owner is named.
+                if (!opened && (error == EACCES || error == EPERM) && !takeOverNoteMade)
+                    beside = BesideFile::untrusted(notePath, QString());
                 // A note this opening made holds no more than a cut line: it goes.
                 if (opened && takeOverNoteMade)
                     ::unlink(noteName.constData());

@@ -148,8 +148,11 @@ bool makeFolder(const QString& path, const QString& refPath)
             ok = false;
             break;
         }
-        // Owner-only until it has the set's group and modes.
-        if (::mkdir(name.constData(), known ? 0700 : 0777) != 0 && errno != EEXIST) {
+        // Owner-only until it has the set's group and modes. One another program made
+        // meanwhile is its maker's: it is looked at again as found.
+        if (::mkdir(name.constData(), known ? 0700 : 0777) != 0) {
+            if (errno == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
             ok = false;
             break;
         }

@@ -1,4 +1,7 @@
+#include "besidefile.h"
 #include "changefixture.h"
+#include "datafileutilities.h"
+#include "filelocks.h"
 #include "setjournal.h"
 #include "setmodes.h"
 #include "testsupport.h"
@@ -78,6 +81,25 @@ VORN_TEST_CHILD(groupsets_act)
             ? 0
             : 3;
     }
+    if (action == QLatin1String("takeover")) {
+        // Without locks, at the user's word, the set its writer on another host left: 0
+        // taken over; 20 read only, the note of the first member (uid in the fifth argument)
+        // named with its owner.
+        FileLocks::setLockFailure(ENOLCK);
+        std::unique_ptr<DataBase> db(new DataBase);
+        db->setDatabaseFileNames(path);
+        db->setTakeOverWriter(true);
+        if (db->openDatabase(QIODevice::ReadWrite) != 0)
+            return 2;
+        if (db->databaseWritable())
+            return 0;
+        const BesideFile note = db->fileBeside();
+        return (db->openNotes() & DataBase::OpenChangeNotTakenBack)
+                && note.path == SetJournal::landedWritesPath(path)
+                && note.owner == BesideFile::userName(uid_t(arguments.value(4).toUInt()))
+            ? 20
+            : 21;
+    }
     if (action == QLatin1String("append")) {
         const int fd = SetModes::openToAppend(path, arguments.value(4), true);
         const bool written = fd >= 0 && ::write(fd, "line\n", 5) == 5;
@@ -110,6 +132,8 @@ private slots:
     void besideFilesAreEveryMembers_data();
     void besideFilesAreEveryMembers();
     void modesOfWhatIsMade();
+    void takeOverNoteOfAnotherMember_data();
+    void takeOverNoteOfAnotherMember();
 
 private:
     // The group's folder 2775, and a home for each member.
@@ -235,6 +259,19 @@ void TestGroupSets::modesOfWhatIsMade()
     QVERIFY(SetModes::makeFolder(made, path));
     QCOMPARE(int(Group::modeOf(made)), 02750);
     QCOMPARE(int(Group::modeOf(folder + QStringLiteral("/papers"))), 02750);
+    // A linked file copied into the set's folders, and a linked folder.
+    const QString source = dir->filePath(QStringLiteral("paper.pdf"));
+    QVERIFY(TestSupport::writeAll(source, "%PDF"));
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), 0600) == 0);
+    const QString copied = made + QStringLiteral("/paper.pdf");
+    QVERIFY(copyWhole(source, copied, nullptr, path).isEmpty());
+    QCOMPARE(int(Group::modeOf(copied)), 0640);
+    QCOMPARE(Group::groupOf(copied), Group::group);
+    const QString tree = dir->filePath(QStringLiteral("tree"));
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/inner")));
+    QVERIFY(backupDir(tree, made + QStringLiteral("/tree"), nullptr, path)
+                .isEmpty());
+    QCOMPARE(int(Group::modeOf(made + QStringLiteral("/tree/inner"))), 02750);
     // Never through a link in the set's folders.
     QVERIFY(QFile::link(dir->path(), folder + QStringLiteral("/other")));
     QVERIFY(!SetModes::makeFolder(folder + QStringLiteral("/other/sub"), path));
@@ -244,6 +281,39 @@ void TestGroupSets::modesOfWhatIsMade()
     QCOMPARE(SetModes::setBeside(folder + QStringLiteral("/papers.prt")), path);
     QCOMPARE(SetModes::setBeside(made + QStringLiteral("/papers00001/a.pdf")), path);
     QVERIFY(SetModes::setBeside(dir->filePath(QStringLiteral("mine.prt"))).isEmpty());
+}
+
+void TestGroupSets::takeOverNoteOfAnotherMember_data()
+{
+    QTest::addColumn<bool>("madeAsTheSets");
+    QTest::newRow("made with the set's modes") << true;
+    QTest::newRow("left 0644 by an earlier version") << false;
+}
+
+// A take-over note one member left beside a set the group writes: another member's
+// take-over adds to it; one he may not write is named with its owner, and the set is only
+// read.
+void TestGroupSets::takeOverNoteOfAnotherMember()
+{
+    QFETCH(bool, madeAsTheSets);
+    const QString path = folder + QStringLiteral("/papers.ref");
+    QCOMPARE(Group::actAs(Group::first, "002", { homeOf(Group::first), "create", path }), 0);
+    const QString note = SetJournal::landedWritesPath(path);
+    if (madeAsTheSets) {
+        QCOMPARE(Group::actAs(Group::first, "022", { homeOf(Group::first), "append", note, path }),
+            0);
+    } else {
+        QVERIFY(TestSupport::writeAll(note, "taking 2024-05-09T08:30:00Z\n"));
+        QVERIFY(WriterFixture::ownAs(note, Group::first, Group::group, 0644));
+    }
+    QVERIFY(WriterFixture::plantWriter(path, WriterFixture::otherHost(true)));
+    QVERIFY(WriterFixture::ownAs(WriterFixture::journalOf(path), Group::first, Group::group, 0664));
+    const QByteArray before = TestSupport::readAll(path);
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "takeover", path, QString::number(Group::first) }),
+        madeAsTheSets ? 0 : 20);
+    if (!madeAsTheSets)
+        QCOMPARE(TestSupport::readAll(path), before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestGroupSets)
