@@ -72,9 +72,9 @@ QString MainWindow::partialFolder() const
 // folder of the settings, else the default data folder, else his home.
 QString MainWindow::ownFolder() const
 {
+    const QString setFolder = QFileInfo(dataFilePath).absolutePath();
     for (const QString& folder :
         { Settings::initialDir(), QDir::homePath() + QStringLiteral("/vorndata") }) {
-        const QString setFolder = QFileInfo(dataFilePath).absolutePath();
         if (!folder.isEmpty() && QFileInfo(folder).isDir()
             && !LinkFolders::isBelow(setFolder, QFileInfo(folder).absoluteFilePath()))
             return folder;

@@ -1,5 +1,6 @@
 #include "setmodes.h"
 
+#include "database.h"
 #include "filelinks.h"
 #include "writeaccess.h"
 
@@ -86,9 +87,12 @@ bool takeFrom(int fd, const QString& refPath)
 QString setBeside(const QString& path)
 {
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    // A data file of its own name, never a link: a file planted under a set's name gives
+    // nothing its modes.
     const auto isSet = [](const QString& ref) {
         struct stat st = {};
-        return ::stat(QFile::encodeName(ref).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        return ::lstat(QFile::encodeName(ref).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && DataBase::isDataFile(ref);
     };
     const QString named = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
         + QStringLiteral(".ref");

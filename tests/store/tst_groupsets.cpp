@@ -245,7 +245,7 @@ void TestGroupSets::besideFilesAreEveryMembers()
 void TestGroupSets::modesOfWhatIsMade()
 {
     const QString path = folder + QStringLiteral("/papers.ref");
-    QVERIFY(TestSupport::writeAll(path, "x"));
+    QVERIFY(Refused::openSet(path, true) != nullptr);
     QVERIFY(WriterFixture::ownAs(path, Group::first, Group::group, 0640));
     const QString file = folder + QStringLiteral("/papers.ref.landed");
     const int fd = SetModes::openToAppend(file, path, true);
@@ -281,6 +281,11 @@ void TestGroupSets::modesOfWhatIsMade()
     QCOMPARE(SetModes::setBeside(folder + QStringLiteral("/papers.prt")), path);
     QCOMPARE(SetModes::setBeside(made + QStringLiteral("/papers00001/a.pdf")), path);
     QVERIFY(SetModes::setBeside(dir->filePath(QStringLiteral("mine.prt"))).isEmpty());
+    // Nor a file planted under a set's name, or a link.
+    QVERIFY(TestSupport::writeAll(folder + QStringLiteral("/notes.ref"), "plain text"));
+    QVERIFY(SetModes::setBeside(folder + QStringLiteral("/notes/mine.prt")).isEmpty());
+    QVERIFY(QFile::link(path, folder + QStringLiteral("/linked.ref")));
+    QVERIFY(SetModes::setBeside(folder + QStringLiteral("/linked/mine.prt")).isEmpty());
 }
 
 void TestGroupSets::takeOverNoteOfAnotherMember_data()
