@@ -140,11 +140,12 @@ QString notPermittedText(const QString& name, const QString& path)
         return OpenNotesText::tr("%1 is opened read only: you may not write its files.").arg(name);
     const QString owner = BesideFile::userName(st.st_uid);
     const QString group = BesideFile::groupName(st.st_gid);
-    QString text = OpenNotesText::tr(
-        "%1 is opened read only: you may not write its files.\n%2 belongs to %3 (group %4, "
-        "mode %5).")
-                       .arg(name, path, owner, group,
-                           QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+    QString text
+        = OpenNotesText::tr(
+            "%1 is opened read only: you may not write its files.\n%2 belongs to %3 (group %4, "
+            "mode %5).")
+              .arg(name, path, owner, group,
+                  QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
     const QString copy = OpenNotesText::tr(
         "or copy %1 with its other files (%2) to a folder of your own and open the copy there.")
                              .arg(name, otherSetFiles(name));

@@ -1269,9 +1269,8 @@ void SetJournal::afterWrite(bool ok, int id)
         // (the taker's files may hold anything there now).
         if (files[0] && writeFile == id) {
             QFile note;
-            const int noteFd
-                = SetModes::openToAppend(landedWritesPath(files[0]->fileName()),
-                    files[0]->fileName(), true);
+            const int noteFd = SetModes::openToAppend(
+                landedWritesPath(files[0]->fileName()), files[0]->fileName(), true);
             if (noteFd >= 0
                 && note.open(noteFd, QIODevice::WriteOnly | QIODevice::Append,
                     QFileDevice::AutoCloseHandle)) {

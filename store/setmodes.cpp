@@ -71,8 +71,8 @@ bool takeFrom(int fd, const QString& refPath)
 {
     if (fd < 0 || refPath.isEmpty())
         return false;
-    const int setFd = ::open(QFile::encodeName(refPath).constData(),
-        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int setFd = ::open(
+        QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat records = {};
     if (setFd < 0 || ::fstat(setFd, &records) != 0 || !S_ISREG(records.st_mode)) {
         if (setFd >= 0)
@@ -94,8 +94,8 @@ QString setBeside(const QString& path)
         return ::lstat(QFile::encodeName(ref).constData(), &st) == 0 && S_ISREG(st.st_mode)
             && DataBase::isDataFile(ref);
     };
-    const QString named = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-        + QStringLiteral(".ref");
+    const QString named
+        = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".ref");
     if (info.suffix().compare(QLatin1String("ref"), Qt::CaseInsensitive) != 0 && isSet(named))
         return named;
     // The associated folder "<set>", its "link" folder and a record's folder in it.
@@ -112,13 +112,13 @@ QString setBeside(const QString& path)
 
 namespace
 {
-// Whether path lies below top by its text, both absolute and clean.
-bool below(const QString& top, const QString& path)
-{
-    const QString t = QDir::cleanPath(top);
-    const QString p = QDir::cleanPath(path);
-    return p.startsWith(t + QLatin1Char('/'));
-}
+    // Whether path lies below top by its text, both absolute and clean.
+    bool below(const QString& top, const QString& path)
+    {
+        const QString t = QDir::cleanPath(top);
+        const QString p = QDir::cleanPath(path);
+        return p.startsWith(t + QLatin1Char('/'));
+    }
 } // namespace
 
 bool makeFolder(const QString& path, const QString& refPath)
@@ -134,8 +134,8 @@ bool makeFolder(const QString& path, const QString& refPath)
             errno = EACCES;
         return false;
     }
-    const int setFd = ::open(QFile::encodeName(refPath).constData(),
-        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int setFd = ::open(
+        QFile::encodeName(refPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat records = {};
     const bool known = setFd >= 0 && ::fstat(setFd, &records) == 0 && S_ISREG(records.st_mode);
     const QStringList parts = target.mid(top.size() + 1).split(QLatin1Char('/'));
@@ -160,8 +160,7 @@ bool makeFolder(const QString& path, const QString& refPath)
             ok = false;
             break;
         }
-        const int fd
-            = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             ok = false;
             break;

@@ -1370,7 +1370,8 @@ void tst_PartialFileCommands::readOnlyWindowMakesNoSetFolder()
     QStringList offered;
     FileChooser::setHandler([&](const FileChooser::Request& request) {
         offered << request.folder;
-        return chooserAnswers.isEmpty() ? QStringList() : QStringList { chooserAnswers.takeFirst() };
+        return chooserAnswers.isEmpty() ? QStringList()
+                                        : QStringList { chooserAnswers.takeFirst() };
     });
     window.recordModel()->multiSelect({ 0, 2, 5 });
     // Cancelled.

@@ -67,7 +67,8 @@ void tst_ReaderWalk::everyCommandOfAReader_data()
 void tst_ReaderWalk::everyCommandOfAReader()
 {
     QFETCH(bool, writerOpen);
-    const QString lab = folder.filePath(writerOpen ? QStringLiteral("held") : QStringLiteral("read"));
+    const QString lab
+        = folder.filePath(writerOpen ? QStringLiteral("held") : QStringLiteral("read"));
     QVERIFY(QDir().mkpath(lab));
     QString path = createListedDataFile(lab + QStringLiteral("/papers.ref"), 5);
     std::unique_ptr<MainWindow> writer;

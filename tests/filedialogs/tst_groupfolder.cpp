@@ -175,8 +175,8 @@ void TestGroupFolder::memberWhoMayNotWriteIsTold()
         QVERIFY(told);
     }
     QByteArray report;
-    const int status = TestSupport::runChildReporting("groupfolder_act",
-        { "022", homeOf(second), "open", path }, &report, asUser(second));
+    const int status = TestSupport::runChildReporting(
+        "groupfolder_act", { "022", homeOf(second), "open", path }, &report, asUser(second));
     if (holder > 0) {
         ::kill(pid_t(holder), SIGKILL);
         TestSupport::waitChild(holder);

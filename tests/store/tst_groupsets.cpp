@@ -70,8 +70,7 @@ VORN_TEST_CHILD(groupsets_act)
         if (!db)
             return 2;
         if (!db->databaseWritable())
-            return (db->openNotes() & DataBase::OpenNotPermitted)
-                    && db->notPermittedFile() == path
+            return (db->openNotes() & DataBase::OpenNotPermitted) && db->notPermittedFile() == path
                     && !(db->openNotes() & DataBase::OpenLockedElsewhere)
                 ? 10
                 : 11;
@@ -186,8 +185,8 @@ void TestGroupSets::newSetTakesTheUmask()
         QCOMPARE(Group::groupOf(file), Group::group);
     }
     const QByteArray before = TestSupport::readAll(path);
-    QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "store", path }),
-        secondOpens);
+    QCOMPARE(
+        Group::actAs(Group::second, "022", { homeOf(Group::second), "store", path }), secondOpens);
     if (secondOpens != 0)
         QCOMPARE(TestSupport::readAll(path), before);
     else
@@ -269,8 +268,7 @@ void TestGroupSets::modesOfWhatIsMade()
     QCOMPARE(Group::groupOf(copied), Group::group);
     const QString tree = dir->filePath(QStringLiteral("tree"));
     QVERIFY(QDir().mkpath(tree + QStringLiteral("/inner")));
-    QVERIFY(backupDir(tree, made + QStringLiteral("/tree"), nullptr, path)
-                .isEmpty());
+    QVERIFY(backupDir(tree, made + QStringLiteral("/tree"), nullptr, path).isEmpty());
     QCOMPARE(int(Group::modeOf(made + QStringLiteral("/tree/inner"))), 02750);
     // Never through a link in the set's folders.
     QVERIFY(QFile::link(dir->path(), folder + QStringLiteral("/other")));
@@ -305,8 +303,8 @@ void TestGroupSets::takeOverNoteOfAnotherMember()
     QCOMPARE(Group::actAs(Group::first, "002", { homeOf(Group::first), "create", path }), 0);
     const QString note = SetJournal::landedWritesPath(path);
     if (madeAsTheSets) {
-        QCOMPARE(Group::actAs(Group::first, "022", { homeOf(Group::first), "append", note, path }),
-            0);
+        QCOMPARE(
+            Group::actAs(Group::first, "022", { homeOf(Group::first), "append", note, path }), 0);
     } else {
         QVERIFY(TestSupport::writeAll(note, "taking 2024-05-09T08:30:00Z\n"));
         QVERIFY(WriterFixture::ownAs(note, Group::first, Group::group, 0644));
