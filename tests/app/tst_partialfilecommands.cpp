@@ -60,6 +60,16 @@ QVector<short> storedPositions(const QString& path)
     return positions;
 }
 
+// Save as partial file: OK pressed as the dialog comes.
+int saveWithOk(QDialog& dialog)
+{
+    auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+    if (save == nullptr)
+        return 0;
+    save->okButton->click();
+    return save->result();
+}
+
 // Open partial list: the first list chosen and OK pressed.
 int openFirstPartialList(QDialog& dialog)
 {
@@ -1381,13 +1391,7 @@ void tst_PartialFileCommands::readOnlyWindowMakesNoSetFolder()
     QVERIFY(!QFileInfo::exists(path("refs")));
     // Saved in the user's own folder.
     chooserAnswers << own + QStringLiteral("/mine.prt");
-    runner = [](QDialog& dialog) {
-        auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
-        if (save == nullptr)
-            return 0;
-        save->okButton->click();
-        return save->result();
-    };
+    runner = saveWithOk;
     window.savePrt();
     runner = nullptr;
     QCOMPARE(storedPositions(own + QStringLiteral("/mine.prt")), QVector<short>({ 2, 5 }));
@@ -1423,13 +1427,7 @@ void tst_PartialFileCommands::writerLeavesNoFolderForACancelledSave()
     window.savePrt();
     QVERIFY(!QFileInfo::exists(path("refs")));
     chooserAnswers << path("elsewhere.prt");
-    runner = [](QDialog& dialog) {
-        auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
-        if (save == nullptr)
-            return 0;
-        save->okButton->click();
-        return save->result();
-    };
+    runner = saveWithOk;
     window.savePrt();
     QCOMPARE(storedPositions(path("elsewhere.prt")), QVector<short>({ 2 }));
     QVERIFY(!QFileInfo::exists(path("refs")));
