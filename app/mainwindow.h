@@ -391,6 +391,7 @@ private:
     QString lastSessionRefusal(const QString& path);
     // Partial files (mainwindowpartial.cpp).
     QString partialFolder() const;
+    QString ownFolder() const;
     QString lastSessionPath() const;
     QVector<short> listPositions();
     // The list's order as the last opening (or a reload that read the set as one) left it.

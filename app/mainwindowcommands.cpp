@@ -50,6 +50,7 @@
 #include "selectionmemorydialog.h"
 #include "selectrecorddialog.h"
 #include "setfollower.h"
+#include "setmodes.h"
 #include "setproxydialog.h"
 #include "settings.h"
 #include "showfounddialog.h"
@@ -1186,7 +1187,7 @@ void MainWindow::deleteFiles()
             this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
         != QMessageBox::Ok)
         return;
-    if (!QDir().mkpath(keeping)) {
+    if (!SetModes::makeFolder(keeping, path)) {
         Messages::information(this, caption,
             tr("The folder %1 cannot be made.\nNothing has been deleted.").arg(keeping));
         return;

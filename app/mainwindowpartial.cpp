@@ -13,9 +13,12 @@
 #include "partialfile.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
+#include "setmodes.h"
+#include "settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace
@@ -63,6 +66,20 @@ QString MainWindow::partialFolder() const
     const QString folder
         = dataFilePath.isEmpty() ? QStringLiteral(".") : QFileInfo(dataFilePath).absolutePath();
     return folder + QLatin1Char('/') + strippedNode(dataFilePath);
+}
+
+// A folder of the user's own for what a window that only reads a set saves: the start
+// folder of the settings, else the default data folder, else his home.
+QString MainWindow::ownFolder() const
+{
+    const QString setFolder = QFileInfo(dataFilePath).absolutePath();
+    for (const QString& folder :
+        { Settings::initialDir(), QDir::homePath() + QStringLiteral("/vorndata") }) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()
+            && !LinkFolders::isBelow(setFolder, QFileInfo(folder).absoluteFilePath()))
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 QString MainWindow::lastSessionPath() const
@@ -239,13 +256,22 @@ void MainWindow::savePrt()
         return;
     }
     const int oldCount = model->recordNumber();
-    QString folder = partialFolder();
-    if (refusedThroughLink(folder, title))
+    // A window that only reads the set makes nothing in its folders: its user saves his
+    // partial file in a folder of his own.
+    const bool writer = model->databaseWritable();
+    QString folder = writer ? partialFolder() : ownFolder();
+    if (writer && refusedThroughLink(folder, title))
         return;
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    const bool made = writer && !QFileInfo(folder).isDir();
+    if (made && !SetModes::makeFolder(folder, dataFilePath)) {
         Messages::information(this, title, filled(tr("Failure in making directory %1."), folder));
         return;
     }
+    // The folder made for the chooser goes again unless a file was saved in it.
+    const auto unmake = qScopeGuard([made, folder]() {
+        if (made)
+            QDir().rmdir(folder);
+    });
     const QString answer = FileChooser::getSaveFileName(this,
         tr("Save selected records as a new partial file"), folder, tr("partial files (*.prt)"));
     if (answer.isEmpty())
@@ -255,7 +281,7 @@ void MainWindow::savePrt()
     const QFileInfo chosen(path);
     if (chosen.fileName() == QFileInfo(lastSessionPath()).fileName()
         && QFileInfo(chosen.absolutePath()).canonicalFilePath()
-            == QFileInfo(folder).canonicalFilePath()) {
+            == QFileInfo(partialFolder()).canonicalFilePath()) {
         Messages::information(this, title,
             filled(tr("The name %1 is kept for the selection of the last session.\nChoose "
                       "another name for this partial file."),
@@ -272,7 +298,8 @@ void MainWindow::savePrt()
         return;
     QString base = strippedNode(dataFilePath);
     SavePartialFileDialog dialog(this);
-    dialog.preparePartialFile(model, folder, base, path);
+    QString chosenFolder = chosen.absolutePath();
+    dialog.preparePartialFile(model, chosenFolder, base, path);
     if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     const QByteArray written = SavePartialFileDialog::writtenBytes();
@@ -413,7 +440,7 @@ void MainWindow::storeLastSelection()
                         "the file as it is now."))
             != QMessageBox::Ok)
         return;
-    QDir().mkpath(partialFolder());
+    SetModes::makeFolder(partialFolder(), dataFilePath);
     QString base = strippedNode(dataFilePath);
     QString comment = lastSessionComment();
     if (SavePartialFileDialog::writePartialFile(base, path, comment, selected, false, setIdOnDisk())

@@ -4,6 +4,7 @@
 #include "dataitems.h"
 #include "opensets.h"
 #include "savefilecommit.h"
+#include "setmodes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +185,8 @@ int write(const QString& path, const QByteArray& bytes, bool mustExist, QString*
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    // A partial file beside a set is the set's, as every file there.
+    (void)SetModes::takeFrom(file.handle(), SetModes::setBeside(path));
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

@@ -10,6 +10,7 @@
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "messages.h"
+#include "setmodes.h"
 #include "settings.h"
 
 #include <QDir>
@@ -179,7 +180,7 @@ bool replaceFile(QWidget* parent, const QString& source, const QString& target)
     const QFileInfo from(source);
     const QString file = from.isSymLink() ? from.canonicalFilePath() : source;
     QString reason;
-    const QString stopped = copyWhole(file, target, &reason);
+    const QString stopped = copyWhole(file, target, &reason, SetModes::setBeside(target));
     if (stopped.isEmpty())
         return true;
     showCopyFailure(parent, source, stopped, reason);
@@ -322,7 +323,9 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
     if (LinkFolders::isWebAddress(path))
         return fitsMemo(parent, path, memoRoom) ? path : QString();
     // An empty text names no source: nothing to register, and no folder is made for it.
-    if (path.trimmed().isEmpty())
+    // Nor does a window that only reads the set register anything: it makes nothing in the
+    // set's folders.
+    if (path.trimmed().isEmpty() || !model->databaseWritable())
         return QString();
     // The new-record row has no physical number, so no folder of its own yet.
     if (logicalNumber < 1 || logicalNumber > model->recordNumber()) {
@@ -396,7 +399,7 @@ QString EnterLinkDialog::setStandardLink(QWidget* parent, const QString& dataFil
     const QString uniqueFolder = LinkFolders::recordFolder(dataFile, number.toInt());
     if (refusedThroughLink(parent, dataFile, uniqueFolder))
         return QString();
-    if (!QDir().mkpath(linkFolder) || !QDir().mkpath(uniqueFolder))
+    if (!SetModes::makeFolder(uniqueFolder, dataFile))
         return QString();
     if (copyLinks(parent, source, uniqueFolder + QLatin1Char('/') + name)) {
         if (made)
@@ -434,7 +437,7 @@ QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataF
     // The Memo must take the line whole before the file is copied.
     if (!fitsMemo(parent, QStringLiteral("Link:") + name, memoRoom))
         return QString();
-    if (!QDir().mkpath(linkFolder))
+    if (!SetModes::makeFolder(linkFolder, dataFile))
         return QString();
     const QString target = linkFolder + QLatin1Char('/') + name;
     // Nothing is overwritten in this mode.
@@ -470,7 +473,7 @@ bool EnterLinkDialog::copyLinks(QWidget* parent, const QString& source, const QS
             return false;
         }
         QString reason;
-        const QString stopped = backupDir(source, target, &reason);
+        const QString stopped = backupDir(source, target, &reason, SetModes::setBeside(target));
         if (!stopped.isEmpty()) {
             if (reason.isEmpty())
                 showProtected(parent, stopped);

@@ -130,6 +130,44 @@ QString lockHoldersText(DataBase& store)
                             "write it.");
 }
 
+// Why a user who may not write the set's file at path only reads it: whose the file is,
+// and a way out that works for him (never a wait for another program: closing it gives him
+// nothing).
+QString notPermittedText(const QString& name, const QString& path)
+{
+    struct stat st = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return OpenNotesText::tr("%1 is opened read only: you may not write its files.").arg(name);
+    const QString owner = BesideFile::userName(st.st_uid);
+    const QString group = BesideFile::groupName(st.st_gid);
+    QString text
+        = OpenNotesText::tr(
+            "%1 is opened read only: you may not write its files.\n%2 belongs to %3 (group %4, "
+            "mode %5).")
+              .arg(name, path, owner, group,
+                  QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+    const QString copy = OpenNotesText::tr(
+        "or copy %1 with its other files (%2) to a folder of your own and open the copy there.")
+                             .arg(name, otherSetFiles(name));
+    if (st.st_uid == ::geteuid())
+        text += OpenNotesText::tr("\nThey are yours: give yourself the right to write them "
+                                  "(chmod u+w on %1 and %2), ")
+                    .arg(name, otherSetFiles(name));
+    else if (!BesideFile::inGroup(st.st_gid))
+        text += OpenNotesText::tr("\nAsk %1, their owner, to give a group you belong to the "
+                                  "right to write them, ")
+                    .arg(owner);
+    else if (!(st.st_mode & S_IWGRP))
+        text += OpenNotesText::tr("\nAsk %1, their owner, to give the group %2 the right to "
+                                  "write them (chmod g+w on %3 and %4), ")
+                    .arg(owner, group, name, otherSetFiles(name));
+    else
+        text += OpenNotesText::tr("\nAsk %1, their owner, to give you the right to write "
+                                  "them, ")
+                    .arg(owner);
+    return text + copy;
+}
+
 // The writer a set names; one whose note in the data file cannot be read is said so.
 QString writerText(DataBase& store)
 {
@@ -269,6 +307,8 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
     QList<Message> told;
     const auto info = [&told](const QString& text) { told << Message { false, text }; };
     const auto warn = [&told](const QString& text) { told << Message { true, text }; };
+    if (notes & DataBase::OpenNotPermitted)
+        info(notPermittedText(name, store.notPermittedFile()));
     if ((notes & DataBase::OpenLockedElsewhere) && store.writerElsewhere().isValid()) {
         info(OpenNotesText::tr("%1 is open for writing by %2.\nIt is opened read only here.")
                  .arg(name, writerText(store)));
@@ -338,7 +378,16 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
             "Every record it still holds is kept. \"Check the data file\" in the File menu "
             "repairs it.")
                  .arg(name));
-    if (notes & DataBase::OpenChangeNotTakenBack)
+    const BesideFile note = store.fileBeside();
+    if ((notes & DataBase::OpenChangeNotTakenBack) && note.kind == BesideFile::Untrusted
+        && note.path == SetJournal::landedWritesPath(store.databaseFileName()))
+        warn(OpenNotesText::tr(
+            "A change of %1 was cut off when the program ended, and it could not be put "
+            "back:\n%2\nThe data file is opened read-only.\n\n%3 belongs to %4, and you may "
+            "not add to it. Ask %4 to give the group the right to write it (chmod g+w %3), "
+            "then open the data file again.")
+                 .arg(name, store.takeBackFailure(), note.path, note.owner));
+    else if (notes & DataBase::OpenChangeNotTakenBack)
         warn(OpenNotesText::tr(
             "A change of %1 was cut off when the program ended, and it could not be put "
             "back:\n%2\nThe data file is opened read-only. The change is put back at the "

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,33 @@ QString BesideFile::userName(uid_t user)
         && found->pw_name && *found->pw_name)
         return QString::fromLocal8Bit(found->pw_name);
     return QStringLiteral("#%1").arg(qulonglong(user));
+}
+
+QString BesideFile::groupName(gid_t group)
+{
+    struct group entry = {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(65536);
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found
+        && found->gr_name && *found->gr_name)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QStringLiteral("#%1").arg(qulonglong(group));
+}
+
+bool BesideFile::inGroup(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[size_t(i)] == group)
+            return true;
+    }
+    return false;
 }
 
 BesideFile BesideFile::untrusted(const QString& path, const QString& why)

@@ -32,6 +32,10 @@ struct BesideFile {
     static BesideFile folderClosed(const QString& folder, int error);
     // A user by name where the user database knows him, else by number.
     static QString userName(uid_t user);
+    // A group by name where the group database knows it, else by number.
+    static QString groupName(gid_t group);
+    // Whether this process's user belongs to group (its own or a supplementary group).
+    static bool inGroup(gid_t group);
 };
 
 #endif

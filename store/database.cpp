@@ -11,6 +11,7 @@
 #include "names.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
+#include "setmodes.h"
 #include "settings.h"
 #include "setwriter.h"
 #include "thiscomputer.h"
@@ -367,13 +368,14 @@ bool DataBase::isDataFile(const QString& path)
     return RefHeader::fieldText(header.signature, 12) == refDataFile();
 }
 
-// The note of landed writes at path opened for appending (made where create says so), never
-// through a link and only as a regular file; null where it cannot be, with the reason in
-// *error.
-static std::unique_ptr<QFile> noteToAppend(const QString& path, bool create, int* error)
+// The note of landed writes at path opened for appending (made where create says so, with
+// the set's group and modes, so that every writer of the set may add to it and remove it),
+// never through a link and only as a regular file; null where it cannot be, with the
+// reason in *error.
+static std::unique_ptr<QFile> noteToAppend(
+    const QString& path, const QString& refPath, bool create, int* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-        O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0666);
+    const int fd = SetModes::openToAppend(path, refPath, create);
     *error = fd < 0 ? errno : EINVAL;
     auto note = std::make_unique<QFile>(path);
     struct stat st = {};
@@ -383,6 +385,20 @@ static std::unique_ptr<QFile> noteToAppend(const QString& path, bool create, int
     if (fd >= 0)
         ::close(fd);
     return nullptr;
+}
+
+// The records or overflow file this user may not write (the system refuses him, not a
+// read-only disk), or empty.
+QString DataBase::fileRefusingUser() const
+{
+    for (const QString& path : { refFile.fileName(), ovfFile.fileName() }) {
+        if (path.isEmpty())
+            continue;
+        if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0
+            && (errno == EACCES || errno == EPERM))
+            return path;
+    }
+    return QString();
 }
 
 int DataBase::openDatabase(QIODevice::OpenMode mode)
@@ -409,6 +425,16 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     keptLockFd = -1;
     const QString keptMark = std::exchange(keptMarkPath, QString());
     const bool keptRebuild = std::exchange(keptMarkRebuild, false);
+    // A user who may not write the set's files only reads it, whoever else has it open:
+    // no lock, writer or take-over is looked at for him, nor promised.
+    refusingFile.clear();
+    if (mode & QIODevice::WriteOnly) {
+        refusingFile = fileRefusingUser();
+        if (!refusingFile.isEmpty()) {
+            mode = QIODevice::ReadOnly;
+            notes |= OpenNotPermitted;
+        }
+    }
     struct stat keptFile = {};
     struct stat refStat = {};
     const bool keptHere = kept >= 0 && ::fstat(kept, &keptFile) == 0
@@ -485,7 +511,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             struct stat noteStat = {};
             takeOverNoteMade = ::lstat(noteName.constData(), &noteStat) != 0;
             int noteError = 0;
-            takeOverNote = noteToAppend(notePath, true, &noteError);
+            takeOverNote = noteToAppend(notePath, refFile.fileName(), true, &noteError);
             takeOverNotePath = notePath;
             // A first line, synced before the claim, takes the room the ranges need: a full
             // disk stops the take-over here, not after the claim, when the ranges could no
@@ -498,6 +524,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             if (!reserved) {
                 const int error = opened ? (errno ? errno : EIO) : noteError;
                 noteFailure = failureOf(notePath, error);
+                // Another member's note that this user may not add to: its owner is named.
+                if (!opened && (error == EACCES || error == EPERM) && !takeOverNoteMade)
+                    beside = BesideFile::untrusted(notePath, QString());
                 // A note this opening made holds no more than a cut line: it goes.
                 if (opened && takeOverNoteMade)
                     ::unlink(noteName.constData());
@@ -1089,6 +1118,9 @@ bool writeMark(const QString& path, const QString& refPath, QString* error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    // A mark beside the set is the set's, as every file there.
+    if (path == DataBase::besideMarkPath(refPath))
+        (void)SetModes::takeFrom(fd, refPath);
     // Held while it is written: a later writer tells a killed one's leftover by the free lock.
     (void)FileLocks::lockFile(fd, LOCK_EX | LOCK_NB);
     QString why;
@@ -1876,7 +1908,7 @@ bool DataBase::resumeTakeOverNote(QString* why)
     if (!when.isValid())
         return false;
     int error = 0;
-    std::unique_ptr<QFile> note = noteToAppend(notePath, false, &error);
+    std::unique_ptr<QFile> note = noteToAppend(notePath, refFile.fileName(), false, &error);
     if (!note) {
         *why = failureOf(notePath, error);
         return false;

@@ -110,7 +110,11 @@ public:
         // A file in the place of the set's mark of a writer that did not close it, made by
         // someone who may not write the set: not taken for one, no index rebuilt
         // (plantedMark names it with its owner)
-        OpenMarkUntrusted = 524288
+        OpenMarkUntrusted = 524288,
+        // Asked for writing by a user who may not write the records or overflow file (their
+        // modes or ACL refuse him): read-only, whoever else has it (notPermittedFile names
+        // the file)
+        OpenNotPermitted = 1048576
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -345,6 +349,9 @@ public:
     // The file in the mark's place beside the set that the last opening did not trust
     // (OpenMarkUntrusted); none otherwise.
     BesideFile plantedMark() const { return untrustedMark; }
+    // The set's file the user may not write that kept the last opening read-only
+    // (OpenNotPermitted); empty otherwise.
+    QString notPermittedFile() const { return refusingFile; }
     // With locks, where this session's mark goes when the settings folder takes none (the
     // set's crash is still found); empty when it goes to the settings folder, or nowhere.
     QString markBesideSet() const { return markBeside; }
@@ -431,6 +438,7 @@ private:
     void loseTheSet(const QString& reason);
     bool leftOpen() const;
     bool besideMarkTrusted(BesideFile* untrusted) const;
+    QString fileRefusingUser() const;
     bool lastRecordsUnindexed();
     void dropOtherMark();
     void endWriting();
@@ -538,6 +546,7 @@ private:
     QString holdingMark;
     QList<FileLocks::Holder> holders;
     BesideFile untrustedMark;
+    QString refusingFile;
     QString markBeside;
     QString lostMark;
     QString rebuildError;

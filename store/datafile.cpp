@@ -433,8 +433,8 @@ int DataFile::createFile(RefHeader& header, int recordLength)
     mode = QIODevice::ReadWrite;
     knownSize = -1;
     dropReadAhead();
-    dataFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // The mode the user's umask gives, as every program's files: a lab whose members keep
+    // umask 002 in a setgid group folder shares writing its sets.
 
     RefHeader h = header;
     h.freeHead = -1;

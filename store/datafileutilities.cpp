@@ -11,6 +11,7 @@
 #include "savefilecommit.h"
 #include "setidentity.h"
 #include "setjournal.h"
+#include "setmodes.h"
 #include "writeaccess.h"
 
 #include <QCoreApplication>
@@ -202,6 +203,9 @@ public:
     // Only the set switchBase's own files may be staged then, all in the intent's folder.
     QString switchFile;
     QString switchBase;
+    // When set, the copies and folders made take the group and modes of this set's records
+    // file (SetModes): what is copied into a set's folders is every writer's of the set.
+    QString modesOf;
 
 private:
     bool stageFile(const QString& source, const QString& target);
@@ -327,7 +331,8 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
     HiddenFile out(QFileInfo(target).absolutePath());
     if (out.fd < 0)
         return fail(target, systemReason(out.error));
-    ::fchmod(out.fd, mode & 0777);
+    if (modesOf.isEmpty() || !SetModes::takeFrom(out.fd, modesOf))
+        ::fchmod(out.fd, mode & 0777);
     QByteArray chunk;
     QString why;
     // Straight to the descriptor: a write the disk cuts short names the system's reason.
@@ -405,6 +410,14 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
         if (!QDir().mkdir(target))
             return fail(target, systemReason(errno));
         madeFolders.append(target);
+        if (!modesOf.isEmpty()) {
+            const int fd = ::open(QFile::encodeName(target).constData(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                SetModes::takeFrom(fd, modesOf);
+                ::close(fd);
+            }
+        }
     }
     for (const QFileInfo& info : entries) {
         const QString from = source + QLatin1Char('/') + info.fileName();
@@ -1548,17 +1561,21 @@ int eraseDir(const QString& folder, QStringList* left)
     return failures;
 }
 
-QString backupDir(const QString& source, const QString& target, QString* reason)
+QString backupDir(
+    const QString& source, const QString& target, QString* reason, const QString& modesOf)
 {
     StagedCopy copy;
+    copy.modesOf = modesOf;
     if (!copy.stageTree(source, target) || !copy.commit())
         return reported(copy.stop, reason);
     return reported(Stop(), reason);
 }
 
-QString copyWhole(const QString& source, const QString& target, QString* reason)
+QString copyWhole(
+    const QString& source, const QString& target, QString* reason, const QString& modesOf)
 {
     StagedCopy copy;
+    copy.modesOf = modesOf;
     if (!copy.stage(source, target) || !copy.commit())
         return reported(copy.stop, reason);
     return reported(Stop(), reason);

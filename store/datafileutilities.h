@@ -37,11 +37,14 @@ int eraseDir(const QString& folder, QStringList* left = nullptr);
 
 // Copies the folder tree source into target (created one level deep when missing), as
 // backup copies a set.
-QString backupDir(const QString& source, const QString& target, QString* reason = nullptr);
+// With modesOf, what they make takes the group and modes of that set's records file.
+QString backupDir(const QString& source, const QString& target, QString* reason = nullptr,
+    const QString& modesOf = QString());
 
 // Replaces target by a copy of the file or link source, made whole, synced and read back
 // under a temporary name first; a failure leaves the old target as it was.
-QString copyWhole(const QString& source, const QString& target, QString* reason = nullptr);
+QString copyWhole(const QString& source, const QString& target, QString* reason = nullptr,
+    const QString& modesOf = QString());
 
 // Copies the set of dataFile into backupFolder. Every copy is made under a temporary name,
 // synced and read back (size and bytes); only when all of them are whole do they replace

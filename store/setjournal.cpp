@@ -8,6 +8,7 @@
 #include "refheader.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
+#include "setmodes.h"
 #include "writeaccess.h"
 
 #include <QCryptographicHash>
@@ -329,36 +330,12 @@ bool userMayWrite(uid_t user, const struct stat& st, const QString& path = QStri
 
 SetJournal::PermissionWatch permissionWatch = nullptr;
 
-void permissionsChanged(int fd)
-{
-    if (permissionWatch)
-        permissionWatch(fd);
-}
-
-// Gives a new journal the records file's group and permission bits (and its owner, where
-// the process may set it): the journal holds the set's old text, so it is no less private
-// than the set, and every user who may write the set may play it back and empty it.
-// Made 0600, it is changed once, to its final mode, decided before: a user who may not write
-// the set never has a moment in which he may open the journal for writing.
+// A new journal takes the set's group and modes (SetModes): it holds the set's old text, so
+// it is no less private than the set, and every user who may write the set may play it
+// back and empty it. Made 0600, it is changed once, to its final mode.
 void takeSetOwnership(int fd, const struct stat& records, int setFd)
 {
-    permissionsChanged(fd);
-    const uid_t owner = ::geteuid() == 0 ? records.st_uid : uid_t(-1);
-    mode_t mode = records.st_mode & 0666;
-    if (::fchown(fd, owner, records.st_gid) != 0
-        && (owner == uid_t(-1) || ::fchown(fd, uid_t(-1), records.st_gid) != 0))
-        mode &= ~mode_t(S_IRWXG); // another group than the set's: it gets nothing
-    permissionsChanged(fd);
-    // No one the set's ACL keeps from writing it may write its journal: where the mode bits
-    // (with the ACL the journal took from its folder) would say more than the set's ACL
-    // allows, only the journal's owner writes it.
-    struct stat made = {};
-    if (::fstat(fd, &made) != 0
-        || !WriteAccess::onlyWritersWouldWrite(
-            mode, made, records, QString(), QString(), fd, setFd))
-        mode &= ~mode_t(S_IWGRP | S_IWOTH);
-    (void)::fchmod(fd, mode);
-    permissionsChanged(fd);
+    SetModes::take(fd, records, QString(), setFd, permissionWatch);
 }
 
 QString failureAt(const QString& path, int error)
@@ -1291,12 +1268,18 @@ void SetJournal::afterWrite(bool ok, int id)
         // Not a write of the set: a note beside it, so that the check names what it reached
         // (the taker's files may hold anything there now).
         if (files[0] && writeFile == id) {
-            QFile note(landedWritesPath(files[0]->fileName()));
-            if (note.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            QFile note;
+            const int noteFd = SetModes::openToAppend(
+                landedWritesPath(files[0]->fileName()), files[0]->fileName(), true);
+            if (noteFd >= 0
+                && note.open(noteFd, QIODevice::WriteOnly | QIODevice::Append,
+                    QFileDevice::AutoCloseHandle)) {
                 note.write(QByteArray::number(id) + ' ' + QByteArray::number(writeAt) + ' '
                     + QByteArray::number(writeLength) + '\n');
                 note.flush();
                 (void)::fsync(note.handle());
+            } else if (noteFd >= 0) {
+                ::close(noteFd);
             }
         }
         ok = false;

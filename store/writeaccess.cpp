@@ -138,9 +138,23 @@ bool aclOf(const QString& path, int fd, Acl* acl)
     return aclReader(path, fd, &bytes) && parse(bytes, acl);
 }
 
+// The groups of this process: what the kernel grants it by, whatever the databases say.
+std::vector<gid_t> ownGroups()
+{
+    std::vector<gid_t> groups { ::getegid() };
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> more(static_cast<size_t>(count));
+        const int got = ::getgroups(count, more.data());
+        if (got > 0)
+            groups.insert(groups.end(), more.begin(), more.begin() + got);
+    }
+    return groups;
+}
+
 // The groups user belongs to by the user and group databases; none for a user they do
 // not know.
-std::vector<gid_t> groupsOf(uid_t user)
+std::vector<gid_t> knownGroupsOf(uid_t user)
 {
     struct passwd entry = {};
     struct passwd* found = nullptr;
@@ -156,6 +170,18 @@ std::vector<gid_t> groupsOf(uid_t user)
     }
     groups.resize(size_t(count));
     return groups;
+}
+
+// The groups user belongs to by the user and group databases, none for a user they do not
+// know; for this process's own user, its own groups too.
+std::vector<gid_t> groupsOf(uid_t user)
+{
+    std::vector<gid_t> known = knownGroupsOf(user);
+    if (user == ::geteuid()) {
+        const std::vector<gid_t> own = ownGroups();
+        known.insert(known.end(), own.begin(), own.end());
+    }
+    return known;
 }
 
 // The write rights a file gives beyond its owner.

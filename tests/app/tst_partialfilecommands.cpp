@@ -1,8 +1,10 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
+#include "enterlinkdialog.h"
 #include "filechooser.h"
 #include "fileinfodialog.h"
+#include "linkfolders.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -56,6 +58,16 @@ QVector<short> storedPositions(const QString& path)
     for (int at = 608; at + 1 < bytes.size(); at += 2)
         positions << short(uchar(bytes.at(at)) | uchar(bytes.at(at + 1)) << 8);
     return positions;
+}
+
+// Save as partial file: OK pressed as the dialog comes.
+int saveWithOk(QDialog& dialog)
+{
+    auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+    if (save == nullptr)
+        return 0;
+    save->okButton->click();
+    return save->result();
 }
 
 // Open partial list: the first list chosen and OK pressed.
@@ -145,6 +157,9 @@ private slots:
     void changeRightAfterReadingIsAnotherWindows_data();
     void changeRightAfterReadingIsAnotherWindows();
     void damagedLastSessionOfTheSameSelectionIsWritten();
+    void readOnlyWindowMakesNoSetFolder_data();
+    void readOnlyWindowMakesNoSetFolder();
+    void writerLeavesNoFolderForACancelledSave();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1338,4 +1353,87 @@ void tst_PartialFileCommands::damagedLastSessionOfTheSameSelectionIsWritten()
 }
 
 VORN_TEST_MAIN(tst_PartialFileCommands)
+// A window that only reads the set (opened read only, or kept out by the window that writes
+// it) makes nothing in the set's folders: Save as partial file, cancelled or saved, offers
+// the user's own folder; link registration and the last session at quitting make nothing.
+void tst_PartialFileCommands::readOnlyWindowMakesNoSetFolder_data()
+{
+    QTest::addColumn<bool>("writerOpen");
+    QTest::newRow("opened read only") << false;
+    QTest::newRow("another window writes it") << true;
+}
+
+void tst_PartialFileCommands::readOnlyWindowMakesNoSetFolder()
+{
+    QFETCH(bool, writerOpen);
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    std::unique_ptr<MainWindow> writer;
+    if (writerOpen) {
+        writer = std::make_unique<MainWindow>(0, false, false);
+        QCOMPARE(writer->openDataFiles(file, true, 0), 0);
+        QVERIFY(writer->recordModel()->databaseWritable());
+    }
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, writerOpen, 0), 0);
+    QVERIFY(!window.recordModel()->databaseWritable());
+    const QString own = QDir::homePath();
+    QStringList offered;
+    FileChooser::setHandler([&](const FileChooser::Request& request) {
+        offered << request.folder;
+        return chooserAnswers.isEmpty() ? QStringList()
+                                        : QStringList { chooserAnswers.takeFirst() };
+    });
+    window.recordModel()->multiSelect({ 0, 2, 5 });
+    // Cancelled.
+    window.savePrt();
+    QCOMPARE(offered.size(), 1);
+    QVERIFY2(!LinkFolders::isBelow(folder->path(), offered.at(0)), qPrintable(offered.at(0)));
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    // Saved in the user's own folder.
+    chooserAnswers << own + QStringLiteral("/mine.prt");
+    runner = saveWithOk;
+    window.savePrt();
+    runner = nullptr;
+    QCOMPARE(storedPositions(own + QStringLiteral("/mine.prt")), QVector<short>({ 2, 5 }));
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    // Link registration, by the command and by a drop.
+    const QString linked = own + QStringLiteral("/paper.pdf");
+    QVERIFY(TestSupport::writeAll(linked, "%PDF-1.4\n"));
+    QString dropped = linked;
+    window.recordList()->setCurrentIndex(window.recordModel()->index(0, 0));
+    window.enterLink(dropped);
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    QVERIFY(EnterLinkDialog::setLink(window.recordModel(), nullptr, file, linked, 1).isEmpty());
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    // The last session at quitting.
+    window.recordModel()->setFileAutoSelect(true);
+    window.recordModel()->multiSelect({ 0, 1, 3 });
+    window.writeSettings(false);
+    window.closeDataFiles();
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    FileChooser::setHandler([this](const FileChooser::Request&) {
+        return chooserAnswers.isEmpty() ? QStringList()
+                                        : QStringList { chooserAnswers.takeFirst() };
+    });
+}
+
+// The folder a writer makes for the chooser goes again when nothing is saved in it.
+void tst_PartialFileCommands::writerLeavesNoFolderForACancelledSave()
+{
+    QString file = createListedDataFile(path("refs.ref"), 4);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    window.recordModel()->multiSelect({ 0, 2 });
+    window.savePrt();
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    chooserAnswers << path("elsewhere.prt");
+    runner = saveWithOk;
+    window.savePrt();
+    QCOMPARE(storedPositions(path("elsewhere.prt")), QVector<short>({ 2 }));
+    QVERIFY(!QFileInfo::exists(path("refs")));
+    chooserAnswers << path("refs/in.prt");
+    window.savePrt();
+    QCOMPARE(storedPositions(path("refs/in.prt")), QVector<short>({ 2 }));
+}
+
 #include "tst_partialfilecommands.moc"
