@@ -13,6 +13,7 @@
 #include "partialfile.h"
 #include "restoreselectdialog.h"
 #include "savepartialfiledialog.h"
+#include "writetarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -269,6 +270,9 @@ void MainWindow::savePrt()
         && Messages::question(this, title,
                filled(tr("The partial file %1 already exists.\nDo you want to replace it?"), path))
             != QMessageBox::Ok)
+        return;
+    // A partial file is read again: a pipe or a device is refused, named.
+    if (!WriteTarget::mayWrite(this, title, path, WriteTarget::RefusesSpecial))
         return;
     QString base = strippedNode(dataFilePath);
     SavePartialFileDialog dialog(this);

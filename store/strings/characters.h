@@ -40,6 +40,24 @@ QString removeCommaPeriod(const QString& text);
 // RTF and print the entry stays one paragraph and what was opened before it is closed too.
 QString closeDirections(const QString& text, bool breaksEndParagraphs = true);
 
+// What blankControls wrote as blanks, counted over the texts of one record or more.
+struct BlankedCharacters {
+    int controls = 0;
+    int unpaired = 0;
+    int noncharacters = 0;
+    bool any() const { return controls > 0 || unpaired > 0 || noncharacters > 0; }
+};
+// Writes as blanks what the tools that read our outputs cannot take (bibtex, biber,
+// pdflatex, HTML parsers): the control characters (C0 but tab and line ends, DEL, C1),
+// counted in controls; halves of surrogate pairs, counted in unpaired; noncharacters
+// (U+FDD0 to U+FDEF and the last two code points of every plane), one blank each, counted
+// in noncharacters. Line and paragraph separators become blanks too, as line ends are
+// read, and are not counted. Answers how many control characters there were.
+int blankControls(QString& text, BlankedCharacters* counted = nullptr);
+// What an output tells of a record whose texts blankControls changed ("control characters
+// were written as blanks"); empty when it changed none.
+QString blankedNote(const BlankedCharacters& counted);
+
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".
 QString strippedNode(const QString& path);
