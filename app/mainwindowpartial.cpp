@@ -263,6 +263,9 @@ void MainWindow::savePrt()
                 path));
         return;
     }
+    // A partial file is read again: a pipe or a device is refused, named.
+    if (!WriteTarget::mayWrite(this, title, path, WriteTarget::RefusesSpecial))
+        return;
     if (refusedThroughLink(path, title))
         return;
     // The chooser asked about the name it was given, not about the name written.
@@ -270,9 +273,6 @@ void MainWindow::savePrt()
         && Messages::question(this, title,
                filled(tr("The partial file %1 already exists.\nDo you want to replace it?"), path))
             != QMessageBox::Ok)
-        return;
-    // A partial file is read again: a pipe or a device is refused, named.
-    if (!WriteTarget::mayWrite(this, title, path, WriteTarget::RefusesSpecial))
         return;
     QString base = strippedNode(dataFilePath);
     SavePartialFileDialog dialog(this);

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "numberformat.h"
 #include "numberformatdialog.h"
+#include "opensets.h"
 #include "richtextfont.h"
 #include "richtextparse.h"
 #include "savefilecommit.h"
@@ -346,11 +347,14 @@ void MakeRefRun::openLog()
     // link goes first, as the new file would otherwise be written where it leads, and so
     // does a read-only log, which the new one could not otherwise replace.
     logFailed = false;
-    // A pipe or a device (or a link to one) takes no log, which is a file read later: the
-    // user is told, and it stays as it is.
-    if (const QString special = TargetFile::notAFile(path); !special.isEmpty()) {
+    // A pipe or a device (or a link to one) takes no log, which is a file read later, nor
+    // does a name of an open data file: the user is told, and it stays as it is.
+    QString refused = TargetFile::notAFile(path);
+    if (refused.isEmpty())
+        refused = OpenSets::refusal(path);
+    if (!refused.isEmpty()) {
         Messages::warning(parentWidget, tr("Making up references."),
-            special + QLatin1Char('\n') + tr("The references are made without a log."));
+            refused + QLatin1Char('\n') + tr("The references are made without a log."));
         return;
     }
     const QFileInfo old(path);

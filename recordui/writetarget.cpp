@@ -20,7 +20,8 @@ QString specialText(const QString& target, Special kind, bool* question)
     *question = kind == WritesInto && TargetFile::isWrittenInto(target);
     QString text = *question
         ? QCoreApplication::translate("WriteTarget", "%1 is %2.\nDo you want to write into it?")
-        : QCoreApplication::translate("WriteTarget", "%1 is %2, which cannot be written as a file.");
+        : QCoreApplication::translate(
+            "WriteTarget", "%1 is %2, which cannot be written as a file.");
     // The name goes in last, so that a "%2" in it stays as it is.
     text.replace(QStringLiteral("%2"), named);
     text.replace(QStringLiteral("%1"), QFileInfo(target).fileName());

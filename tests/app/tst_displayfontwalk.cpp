@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "listformatdialog.h"
+#include "listview.h"
 #include "mainwindow.h"
 #include "menuwalkfixture.h"
 #include "receiverecorddialog.h"

@@ -38,13 +38,16 @@ namespace
 {
 const char* const answered = "out";
 
-// One command found: a menu entry, the choice taken in its first dialog, a file it wrote.
+// One command found: a menu entry, the choice taken in its first dialog (a choice of its
+// first group, or one of its other buttons), a file it wrote.
 struct Command {
     int entry = 0;
     QString entryText;
     int variant = 0;
+    int button = -1;
     QString written;
     QByteArray bytes;
+    QString run;
 };
 
 enum TargetKind { Pipe, Device, OpenSetName };
@@ -56,9 +59,24 @@ QString plainText(QString text)
 
 bool isToolkitDialog(QDialog* dialog)
 {
-    return qobject_cast<QMessageBox*>(dialog) || qobject_cast<QProgressDialog*>(dialog)
-        || qobject_cast<QFileDialog*>(dialog) || qobject_cast<QInputDialog*>(dialog)
+    return qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog)
+        || qobject_cast<QInputDialog*>(dialog)
         || QString::fromLatin1(dialog->metaObject()->className()).startsWith(QLatin1String("Q"));
+}
+
+// The buttons of a dialog that do something of their own: not OK, Cancel, Help or Close.
+QList<QPushButton*> otherButtons(QDialog* dialog)
+{
+    QList<QPushButton*> found;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        const QString text = plainText(button->text());
+        if (!button->isEnabled() || button->isDefault() || text == QLatin1String("OK")
+            || text == QLatin1String("Cancel") || text == QLatin1String("Help")
+            || text == QLatin1String("Close") || text.isEmpty())
+            continue;
+        found << button;
+    }
+    return found;
 }
 
 QPushButton* acceptButton(QDialog* dialog)
@@ -113,19 +131,23 @@ ino_t inodeOf(const QString& path)
 class WalkRun : public DialogWatcher
 {
 public:
-    WalkRun(const QString& folder, bool consent, int variant)
+    WalkRun(const QString& folder, bool consent, int variant, int button)
         : DialogWatcher(2)
         , folder(folder)
         , consent(consent)
         , variant(variant)
+        , button(button)
     {
     }
 
     QString folder;
     bool consent;
     int variant;
+    int button;
     int variants = 0;
+    int buttons = 0;
     bool variantTaken = false;
+    bool buttonTaken = false;
     QList<Messages::Request> asked;
     QStringList dialogs;
 
@@ -137,9 +159,8 @@ public:
                 return QMessageBox::Ok;
             if (!consent)
                 return request.buttons.testFlag(QMessageBox::No) ? QMessageBox::No
-                                                                   : QMessageBox::Cancel;
-            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes
-                                                                : QMessageBox::Ok;
+                                                                 : QMessageBox::Cancel;
+            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
         FileChooser::setHandler([this](const FileChooser::Request& request) {
             if (request.mode != FileChooser::SaveFile)
@@ -148,8 +169,8 @@ public:
         });
         PrintChooser::setHandler([this](QPrinter* printer) {
             printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(folder + QLatin1Char('/') + QLatin1String(answered)
-                + QStringLiteral(".pdf"));
+            printer->setOutputFileName(
+                folder + QLatin1Char('/') + QLatin1String(answered) + QStringLiteral(".pdf"));
             return true;
         });
         DialogRunner::setRunner([this](QDialog& dialog) { return work(&dialog); });
@@ -167,8 +188,8 @@ public:
             return chooser->result();
         }
         if (auto* chooser = qobject_cast<GetReadFileDialog*>(dialog)) {
-            const QList<QTreeWidgetItem*> items = chooser->treeWidget->findItems(
-                QStringLiteral("paper.txt"), Qt::MatchExactly, 0);
+            const QList<QTreeWidgetItem*> items
+                = chooser->treeWidget->findItems(QStringLiteral("paper.txt"), Qt::MatchExactly, 0);
             if (items.size() != 1) {
                 chooser->reject();
                 return QDialog::Rejected;
@@ -188,6 +209,19 @@ public:
                 variants = int(choices.size());
                 if (variant < choices.size())
                     choices.at(variant)->setChecked(true);
+            }
+        }
+        if (!buttonTaken) {
+            buttonTaken = true;
+            const QList<QPushButton*> others = otherButtons(dialog);
+            buttons = int(others.size());
+            if (button >= 0 && button < others.size()) {
+                // What the button does is the command; the dialog then goes as cancelled.
+                QPointer<QDialog> kept(dialog);
+                others.at(button)->click();
+                if (!kept.isNull() && kept->result() != QDialog::Accepted)
+                    kept->reject();
+                return kept.isNull() ? int(QDialog::Rejected) : kept->result();
             }
         }
         QPushButton* ok = acceptButton(dialog);
@@ -216,10 +250,11 @@ public:
             texts << request.text;
         return texts.join(QStringLiteral(" | "));
     }
-    bool told(const QString& words) const
+    // Whether a message that asks nothing (a refusal, a failure) named it.
+    bool refused(const QString& words) const
     {
         for (const Messages::Request& request : asked) {
-            if (request.text.contains(words))
+            if (request.kind != Messages::Question && request.text.contains(words))
                 return true;
         }
         return false;
@@ -229,8 +264,13 @@ protected:
     // A dialog a command runs itself (not through the runner) is worked the same way.
     void check(QPointer<QDialog> shown) override
     {
-        if (isToolkitDialog(shown.data()))
+        // A progress window goes by itself; another of the toolkit's is cancelled.
+        if (qobject_cast<QProgressDialog*>(shown.data()))
             return;
+        if (isToolkitDialog(shown.data())) {
+            shown->reject();
+            return;
+        }
         work(shown.data());
         if (!shown.isNull() && shown->isVisible())
             shown->reject();
@@ -275,12 +315,16 @@ void tst_OutputTargetWalk::cleanupTestCase()
 std::unique_ptr<MainWindow> tst_OutputTargetWalk::prepare(const QString& run)
 {
     QDir().mkpath(run);
+    // Each run has settings of its own: what one run stores (a folder, a code) is no
+    // default of the next.
+    Settings::setInitialDir(run + QStringLiteral("/.vorn"), run);
+    QDir().mkpath(run + QStringLiteral("/.vorn"));
     QString path = createListedDataFile(run + QStringLiteral("/walk.ref"), 3);
     if (path.isEmpty() || !TestSupport::writeAll(run + QStringLiteral("/paper.txt"), "See #1.\n"))
         return nullptr;
     // Every chooser starts in the run's folder.
     Settings settings;
-    for (const char* group : { "export", "makeRef", "format" })
+    for (const char* group : { "export", "makeRef" })
         settings.write(QLatin1String(group), QStringLiteral("directory"), run);
     settings.sync();
     auto window = std::make_unique<MainWindow>(0, false, true);
@@ -295,8 +339,7 @@ std::unique_ptr<MainWindow> tst_OutputTargetWalk::prepare(const QString& run)
 bool tst_OutputTargetWalk::trigger(MainWindow& window, int entry, const QString& text)
 {
     const QList<QPointer<QAction>> entries = dialogEntries(window.menuBar());
-    if (entry >= entries.size() || entries.at(entry).isNull()
-        || entries.at(entry)->text() != text)
+    if (entry >= entries.size() || entries.at(entry).isNull() || entries.at(entry)->text() != text)
         return false;
     if (entries.at(entry)->isEnabled())
         entries.at(entry)->trigger();
@@ -319,42 +362,59 @@ void tst_OutputTargetWalk::everyChosenFileTakesEveryTarget()
         for (const QPointer<QAction>& entry : dialogEntries(window->menuBar()))
             entryTexts << entry->text();
     }
+    // Each choice of the first dialog's first group, then each of its other buttons.
     for (int entry = 0; entry < entryTexts.size(); ++entry) {
-        for (int variant = 0, variants = 1; variant < variants; ++variant) {
+        int variants = 1;
+        int buttons = 0;
+        for (int step = 0; step < variants + buttons; ++step) {
+            const int variant = step < variants ? step : 0;
+            const int button = step < variants ? -1 : step - variants;
             const QString run = root.filePath(QStringLiteral("find-%1").arg(++runs));
             auto window = prepare(run);
             QVERIFY(window);
             const QStringList before = filesBelow(run);
-            WalkRun walk(run, false, variant);
+            WalkRun walk(run, false, variant, button);
             walk.install();
-            QVERIFY2(trigger(*window, entry, entryTexts.at(entry)), qPrintable(entryTexts.at(entry)));
-            variants = qMax(1, walk.variants);
+            QVERIFY2(
+                trigger(*window, entry, entryTexts.at(entry)), qPrintable(entryTexts.at(entry)));
+            if (step == 0) {
+                variants = qMax(1, walk.variants);
+                buttons = walk.buttons;
+            }
             window.reset();
             for (const QString& file : filesBelow(run)) {
-                if (before.contains(file) || file.startsWith(QLatin1String("walk/")))
+                if (before.contains(file) || file.startsWith(QLatin1String("walk/"))
+                    || file.startsWith(QLatin1String(".vorn/")))
                     continue;
-                found.append({ entry, entryTexts.at(entry), variant, file,
-                    TestSupport::readAll(run + QLatin1Char('/') + file) });
+                found.append({ entry, entryTexts.at(entry), variant, button, file,
+                    TestSupport::readAll(run + QLatin1Char('/') + file), run });
             }
         }
     }
+    const auto nameOf = [](const Command& command) {
+        return QStringLiteral("%1 [%2%3] -> %4")
+            .arg(plainText(command.entryText))
+            .arg(command.variant)
+            .arg(command.button >= 0 ? QStringLiteral(" button %1").arg(command.button) : QString())
+            .arg(command.written);
+    };
     QStringList names;
     for (const Command& command : found)
-        names << QStringLiteral("%1 [%2] -> %3")
-                     .arg(plainText(command.entryText))
-                     .arg(command.variant)
-                     .arg(command.written);
-    qInfo().noquote() << "Commands that write a chosen file:\n " + names.join(QStringLiteral("\n "));
+        names << nameOf(command);
+    qInfo().noquote() << "Commands that write a chosen file:\n "
+            + names.join(QStringLiteral("\n "));
     // The walk reaches the exports (transfer text, lists and plug-ins), the index listing,
     // printing to a file, partial files and the reference-list maker's result.
-    for (const char* expected : { "Export data... [0] -> out.txt", "Export data... [1] -> out",
-             "List up indexes... [0] -> out", "Print... [0] -> out.pdf",
-             "Make up references... [0] -> paper2.txt" }) {
+    for (const char* expected : { "Export... [0] -> out.txt", "Export... [1] -> out.txt",
+             "Export... [2] -> out.bib", "List up indexes... [0] -> out", "Print... [0] -> out.pdf",
+             "Save as partial file... [0] -> out.prt", "Make references... [0] -> paper2.txt",
+             "Make references... [0 button 2] -> out.fmt" }) {
         bool seen = false;
         for (const QString& name : names)
             seen = seen || name.startsWith(QLatin1String(expected));
-        QVERIFY2(seen, qPrintable(QLatin1String(expected) + QStringLiteral(" not found in\n ")
-                     + names.join(QStringLiteral("\n "))));
+        QVERIFY2(seen,
+            qPrintable(QLatin1String(expected) + QStringLiteral(" not found in\n ")
+                + names.join(QStringLiteral("\n "))));
     }
 
     QStringList wrong;
@@ -380,53 +440,58 @@ void tst_OutputTargetWalk::everyChosenFileTakesEveryTarget()
                              QFile::encodeName(target).constData()),
                     0);
             }
-            WalkRun walk(run, true, command.variant);
+            WalkRun walk(run, true, command.variant, command.button);
             walk.install();
             QVERIFY(trigger(*window, command.entry, command.entryText));
+            // The set is looked at while it is open: closing it writes its own state.
+            const bool setKept = TestSupport::readAll(set) == setBefore && inodeOf(set) == setInode
+                && inodeOf(target) == setInode;
             window.reset();
-            const QString row = QStringLiteral("%1 [%2] -> %3 as %4: ")
-                                    .arg(plainText(command.entryText))
-                                    .arg(command.variant)
-                                    .arg(command.written)
-                                    .arg(kind == Pipe ? "a named pipe"
-                                            : kind == Device ? "a character device"
-                                                             : "a name of the open data file");
+            const QString row = nameOf(command)
+                + QStringLiteral(" as %1: ")
+                      .arg(kind == Pipe        ? "a named pipe"
+                              : kind == Device ? "a character device"
+                                               : "a name of the open data file");
             if (kind == Pipe) {
-                const bool refused = walk.told(QStringLiteral("named pipe"))
-                    && !walk.troubles().isEmpty();
+                const bool refused = walk.refused(QStringLiteral("named pipe"));
                 if (!refused) {
                     const QByteArray got = reader->received();
+                    // What names the run's folder (the index listing's header) names this one.
+                    QByteArray expected = command.bytes;
+                    expected.replace(QFile::encodeName(command.run), QFile::encodeName(run));
                     const bool pdf = command.bytes.startsWith("%PDF");
                     const bool whole = pdf
                         ? got.startsWith("%PDF") && got.trimmed().endsWith("%%EOF")
                             && qAbs(got.size() - command.bytes.size()) < command.bytes.size() / 10
-                        : got == command.bytes;
+                        : got == expected;
                     if (!whole || !walk.troubles().isEmpty())
-                        wrong << row + QStringLiteral("the reader got %1 of %2 bytes; told: %3")
-                                           .arg(got.size())
-                                           .arg(command.bytes.size())
-                                           .arg(walk.everything());
+                        wrong << row
+                                + QStringLiteral("the reader got %1 of %2 bytes; told: %3")
+                                      .arg(got.size())
+                                      .arg(command.bytes.size())
+                                      .arg(walk.everything());
                 }
                 reader.reset();
                 if (!TestSupport::isPipe(target))
                     wrong << row + QStringLiteral("the pipe was replaced");
             } else if (kind == Device) {
-                const bool refused = walk.told(QStringLiteral("character device"))
-                    && !walk.troubles().isEmpty();
+                const bool refused = walk.refused(QStringLiteral("character device"));
                 if (!refused && !walk.troubles().isEmpty())
                     wrong << row + QStringLiteral("failed without naming it: ") + walk.everything();
                 if (!QFileInfo(target).isSymLink() || !isCharacterDevice(target))
                     wrong << row + QStringLiteral("the device was replaced");
             } else {
-                if (!walk.told(QStringLiteral("open data file")))
+                if (!walk.refused(QStringLiteral("open data file")))
                     wrong << row + QStringLiteral("not refused: ") + walk.everything();
-                if (TestSupport::readAll(set) != setBefore || inodeOf(set) != setInode
-                    || inodeOf(target) != setInode)
+                if (!setKept)
                     wrong << row + QStringLiteral("the data file was replaced");
             }
         }
     }
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    for (const QString& line : wrong)
+        qWarning().noquote() << line;
+    QVERIFY2(
+        wrong.isEmpty(), qPrintable(QStringLiteral("%1 targets went wrong").arg(wrong.size())));
 }
 
 VORN_TEST_MAIN(tst_OutputTargetWalk)

@@ -18,6 +18,7 @@
 #include "textedit.h"
 
 #include <QCheckBox>
+#include <QCommandLinkButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>

@@ -51,8 +51,8 @@ const QList<Odd>& odds()
 void fillOddRecord(int k, tagDataItems& r)
 {
     r.item[1] = QStringLiteral("Doe A");
-    r.item[2]
-        = QStringLiteral("Title %1 Before").arg(k) + odds().at(k - 1).text + QStringLiteral("After");
+    r.item[2] = QStringLiteral("Title %1 Before").arg(k) + odds().at(k - 1).text
+        + QStringLiteral("After");
     r.item[3] = QStringLiteral("N Engl J Med 380(1):33-44");
     r.item[4] = QStringLiteral("2019");
     r.item[8] = QStringLiteral("EJ");
@@ -329,8 +329,10 @@ void tst_OutsideControls::plainTextKeepsThem()
     QCOMPARE(output.output(path, { 1, 6 }, TextOutput::PlainText), 2);
     QVERIFY(output.changedRecords().isEmpty());
     const QByteArray bytes = TestSupport::readAll(path);
-    QVERIFY(bytes.contains("Before\x01" "After"));
-    QVERIFY(bytes.contains("Before\x7F" "After"));
+    QVERIFY(bytes.contains("Before\x01"
+                           "After"));
+    QVERIFY(bytes.contains("Before\x7F"
+                           "After"));
 }
 
 VORN_TEST_MAIN(tst_OutsideControls)

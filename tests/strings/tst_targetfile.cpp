@@ -260,15 +260,15 @@ void TestTargetFile::refusalComesFirst()
     QVERIFY(TestSupport::writeAll(path, "old"));
     TargetFile::setRefusal([](const QString& target) {
         return target.endsWith(QLatin1String("refused.txt")) ? QStringLiteral("kept: ") + target
-                                                              : QString();
+                                                             : QString();
     });
     const auto restore = qScopeGuard([]() { TargetFile::setRefusal(nullptr); });
     TargetFile target(path);
     QVERIFY(!target.open());
     QCOMPARE(target.errorString(), QStringLiteral("kept: ") + path);
     QCOMPARE(TestSupport::readAll(path), QByteArray("old"));
-    QCOMPARE(QDir(folder.path()).entryList({ QStringLiteral("refused.txt*") }, QDir::Files).size(),
-        1);
+    QCOMPARE(
+        QDir(folder.path()).entryList({ QStringLiteral("refused.txt*") }, QDir::Files).size(), 1);
     TargetFile other(folder.filePath(QStringLiteral("other.txt")));
     QVERIFY(other.open());
     other.cancelWriting();
@@ -278,7 +278,8 @@ void TestTargetFile::notAFileNamesTheKind()
 {
     const QString pipe = folder.filePath(QStringLiteral("kind-pipe"));
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QCOMPARE(TargetFile::notAFile(pipe), pipe + QStringLiteral(" is a named pipe, which cannot be written as a file"));
+    QCOMPARE(TargetFile::notAFile(pipe),
+        pipe + QStringLiteral(" is a named pipe, which cannot be written as a file"));
     QCOMPARE(TargetFile::notAFile(QStringLiteral("/dev/null")),
         QStringLiteral("/dev/null is a character device, which cannot be written as a file"));
     const QString file = folder.filePath(QStringLiteral("kind-file"));
