@@ -349,7 +349,7 @@ void MakeRefRun::openLog()
     logFailed = false;
     // A pipe or a device (or a link to one) takes no log, which is a file read later, nor
     // does a name of an open data file: the user is told, and it stays as it is.
-    QString refused = TargetFile::notAFile(path);
+    QString refused = TargetFile::isWrittenInto(path) ? TargetFile::notAFile(path) : QString();
     if (refused.isEmpty())
         refused = OpenSets::refusal(path);
     if (!refused.isEmpty()) {

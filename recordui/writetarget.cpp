@@ -15,7 +15,8 @@ QString specialText(const QString& target, Special kind, bool* question)
 {
     *question = false;
     const QString named = TargetFile::specialKind(target);
-    if (named.isEmpty())
+    // A writer of whole files refuses a folder itself, naming its path.
+    if (named.isEmpty() || (kind == RefusesSpecial && QFileInfo(target).isDir()))
         return QString();
     *question = kind == WritesInto && TargetFile::isWrittenInto(target);
     QString text = *question

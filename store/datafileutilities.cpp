@@ -1605,7 +1605,9 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     for (const QString& file : set.setFiles) {
         const QString target = backupFolder + QLatin1Char('/') + QFileInfo(file).fileName();
         QString refused = TargetFile::notAFile(target);
-        if (refused.isEmpty() && !OpenSets::refusal(target).isEmpty())
+        // A set of the same name there is the copy's own question, answered below.
+        if (refused.isEmpty() && OpenSets::setOf(target).isEmpty()
+            && !OpenSets::refusal(target).isEmpty())
             refused = target + QStringLiteral(": ") + OpenSets::refusal(target);
         if (!refused.isEmpty()) {
             if (reason)

@@ -481,7 +481,8 @@ void tst_OutputTargetWalk::everyChosenFileTakesEveryTarget()
                 if (!QFileInfo(target).isSymLink() || !isCharacterDevice(target))
                     wrong << row + QStringLiteral("the device was replaced");
             } else {
-                if (!walk.refused(QStringLiteral("open data file")))
+                if (!walk.refused(QStringLiteral("open data file"))
+                    && !walk.refused(QStringLiteral("open for writing")))
                     wrong << row + QStringLiteral("not refused: ") + walk.everything();
                 if (!setKept)
                     wrong << row + QStringLiteral("the data file was replaced");
