@@ -206,8 +206,22 @@ void MainWindow::exportData()
     };
     const auto nameRows
         = [&](const QVector<short>& leftOutRows) { leftOut << rowNames(leftOutRows); };
-    // What the plug-in changed so that its output can be read, told with the outcome.
+    // What the plug-in or the list changed so that its output can be read, told with the
+    // outcome.
     QString changedText;
+    const auto nameChanged = [&](const QList<QPair<QString, QVector<short>>>& changed) {
+        for (const auto& [note, noteRows] : changed) {
+            const QStringList named = rowNames(noteRows);
+            QString list = named.mid(0, 10).join(QStringLiteral(", "));
+            if (named.size() > 10)
+                list += QLatin1Char(' ') + tr("and %1 more").arg(named.size() - 10);
+            QString line = tr("In %1: %2.");
+            // The note goes in last, so that nothing in it is taken for a placeholder.
+            line.replace(QStringLiteral("%1"), list);
+            line.replace(QStringLiteral("%2"), note);
+            changedText += QLatin1Char('\n') + line;
+        }
+    };
     bool cancelled = false;
     // A transfer run to a new file keeps the records before the first unreadable one.
     bool partialTransfer = false;
@@ -220,6 +234,7 @@ void MainWindow::exportData()
         if (cause.isEmpty())
             cause = tr("the records could not all be written");
         nameRows(output.leftOutRows());
+        nameChanged(output.changedRecords());
         skipped = int(leftOut.size());
     } else if (fileType == 1) {
         if (code < CodeUtf8 || code > CodeUtf16Bom) {
@@ -254,18 +269,7 @@ void MainWindow::exportData()
         cause = output.errorString();
         skipped = output.skippedRecords();
         nameRows(output.leftOutRows());
-        for (const auto& [note, noteRows] : output.changedRecords()) {
-            const QStringList named = rowNames(noteRows);
-            QString list = named.mid(0, 10).join(QStringLiteral(", "));
-            if (named.size() > 10)
-                list += QLatin1Char(' ') + tr("and %1 more").arg(named.size() - 10);
-            QString line = tr("In %1: %2.");
-            // The plug-in's note goes in last, so that nothing in it is taken for a
-            // placeholder.
-            line.replace(QStringLiteral("%1"), list);
-            line.replace(QStringLiteral("%2"), note);
-            changedText += QLatin1Char('\n') + line;
-        }
+        nameChanged(output.changedRecords());
         cancelled = output.failure() == ExchangeOutput::Cancelled
             || output.failure() == ExchangeOutput::OptionsCancelled;
     }

@@ -15,6 +15,7 @@
 #include "savepartialfiledialog.h"
 #include "setmodes.h"
 #include "settings.h"
+#include "writetarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -288,6 +289,9 @@ void MainWindow::savePrt()
                 path));
         return;
     }
+    // A partial file is read again: a pipe or a device is refused, named.
+    if (!WriteTarget::mayWrite(this, title, path, WriteTarget::RefusesSpecial))
+        return;
     if (refusedThroughLink(path, title))
         return;
     // The chooser asked about the name it was given, not about the name written.

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "database.h"
 #include "datamodel.h"
+#include "displayfont.h"
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -34,33 +35,6 @@ QColor readColor(Settings& settings, const QString& key, const QColor& fallback)
     return settings.read(display, key, fallback).value<QColor>();
 }
 
-// A font the font dialog could have chosen: a damaged size would make list rows vanish or
-// fill the screen.
-bool readableFont(const QFont& font)
-{
-    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
-    return points >= 8 && points <= 16;
-}
-
-// The list font as stored, or the default when the value is no font or no font the dialog
-// offers; the file keeps its text.
-QFont readFont(Settings& settings)
-{
-    const QFont fallback(QStringLiteral("Arial"), 14);
-    // Raw, as stored: a text converts to a font whatever it says.
-    const QVariant stored = settings.value(display + QStringLiteral("/commonFont"), fallback);
-    QFont font;
-    if (stored.typeId() == QMetaType::QFont) {
-        font = stored.value<QFont>();
-    } else {
-        // The text form names at least the family and the size ("Arial,14,...").
-        const QString text = stored.toString();
-        if (!text.contains(QLatin1Char(',')) || !font.fromString(text))
-            return QApplication::font();
-    }
-    return readableFont(font) ? font : fallback;
-}
-
 QSize desktopSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -74,7 +48,9 @@ void MainWindow::initializeSettings()
     Settings settings;
     settings.initialize();
     nativeMenuBar = settings.read(display, QStringLiteral("nativeMenuBar"), true).toBool();
-    commonFont = readFont(settings);
+    // A damaged size would make list rows vanish or fill the screen.
+    commonFont = DisplayFont::fromStored(
+        settings.value(display + QStringLiteral("/commonFont"), DisplayFont::defaultFont()));
     Settings::setNumberColor(
         readColor(settings, QStringLiteral("colorForNumber"), QColor(0, 128, 0)));
     Settings::setIDColor(readColor(settings, QStringLiteral("colorForID"), QColor(0, 0, 128)));

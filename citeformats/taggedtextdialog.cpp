@@ -7,6 +7,7 @@
 #include "separatormatcher.h"
 #include "settings.h"
 #include "settingsfile.h"
+#include "writetarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,6 +242,8 @@ void TaggedTextDialog::exportFormat()
                tr("%1 already exists.\nDo you want to replace it?")
                    .arg(QDir::toNativeSeparators(path)))
             != QMessageBox::Ok)
+        return;
+    if (!WriteTarget::mayWrite(this, windowTitle(), path, WriteTarget::RefusesSpecial))
         return;
     const tagTaggedTextFormat before = defFmt;
     const bool wasReady = ready;

@@ -1,6 +1,7 @@
 #include "checkduplicationdialog.h"
 
 #include "datamodel.h"
+#include "displayfont.h"
 #include "helpbrowser.h"
 #include "indexentries.h"
 #include "longcommand.h"
@@ -39,14 +40,6 @@ QTextEdit* recordPane(QDialog* dialog)
     edit->setMinimumSize(300, 120);
     edit->setMaximumSize(400, 160);
     return edit;
-}
-
-// The font of the panes; a stored value that is no font gives the default font.
-QFont commonFont()
-{
-    const QVariant value = Settings().read(QStringLiteral("display"), QStringLiteral("commonFont"),
-        QFont(QStringLiteral("Arial"), 14));
-    return value.canConvert<QFont>() ? value.value<QFont>() : QFont();
 }
 
 } // namespace
@@ -137,7 +130,7 @@ CheckDuplicationDialog::CheckDuplicationDialog(DataModel* recordModel, QWidget* 
     , parentWindow(parent)
 {
     setupUi(this);
-    const QFont font = commonFont();
+    const QFont font = DisplayFont::read();
     oldEdit->setFont(font);
     newEdit->setFont(font);
     connect(deleteOldButton, &QPushButton::clicked, this, &CheckDuplicationDialog::deleteOld);

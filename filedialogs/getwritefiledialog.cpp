@@ -5,7 +5,6 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "opensets.h"
-#include "targetfile.h"
 #include "textinput.h"
 #include "writetarget.h"
 
@@ -170,27 +169,21 @@ QString GetWriteFileDialog::typedPath(
 }
 
 // An existing file is replaced only when the user says so, and a file of a data-file set
-// only when that set is not open and the user agrees to destroy it.
+// only when that set is not open and the user agrees to destroy it; a pipe or a device is
+// written into when the user says so, or refused, naming it, as every chooser does.
 bool GetWriteFileDialog::mayWrite(const QString& path)
 {
-    if (!OpenSets::setOf(path).isEmpty())
-        return WriteTarget::mayWrite(this, tr("Selecting a file"), path);
+    const WriteTarget::Special kind
+        = writesIntoPipes ? WriteTarget::WritesInto : WriteTarget::RefusesSpecial;
+    bool question = false;
+    if (!OpenSets::setOf(path).isEmpty()
+        || !WriteTarget::specialText(path, kind, &question).isEmpty())
+        return WriteTarget::mayWrite(this, tr("Selecting a file"), path, kind);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    // Where the writer writes into a pipe or a device, the question says which it is; other
-    // kinds (a socket, a block device) take no export at all.
-    const QString kind = writesIntoPipes ? TargetFile::specialKind(path) : QString();
-    const bool into = !kind.isEmpty() && TargetFile::isWrittenInto(path);
-    QString text = kind.isEmpty() ? tr("%1 already exists.\nDo you want to replace it?")
-        : into                    ? tr("%1 is %2.\nDo you want to write into it?")
-                                  : tr("%1 is %2, which cannot be written as a file.");
-    text.replace(QStringLiteral("%2"), kind);
+    QString text = tr("%1 already exists.\nDo you want to replace it?");
     text.replace(QStringLiteral("%1"), info.fileName());
-    if (!kind.isEmpty() && !into) {
-        Messages::warning(this, tr("Selecting a file"), text);
-        return false;
-    }
     return Messages::question(this, tr("Selecting a file"), text) == QMessageBox::Ok;
 }
 

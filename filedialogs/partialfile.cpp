@@ -5,6 +5,7 @@
 #include "opensets.h"
 #include "savefilecommit.h"
 #include "setmodes.h"
+#include "targetfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -175,6 +176,9 @@ int write(const QString& path, const QByteArray& bytes, bool mustExist, QString*
         return fail(QStringLiteral("the file no longer exists"));
     if (info.isDir())
         return fail(QStringLiteral("a folder has that name"));
+    // A partial file is read again: a pipe or a device takes none, and is not replaced.
+    if (const QString special = TargetFile::notAFile(path); !special.isEmpty())
+        return fail(special);
     // A file of an open data-file set is never replaced by a partial file.
     const QString refused = OpenSets::refusal(path);
     if (!refused.isEmpty())

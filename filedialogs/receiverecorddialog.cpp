@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "datamodel.h"
+#include "displayfont.h"
 #include "helpbrowser.h"
 #include "linereader.h"
 #include "messages.h"
@@ -32,13 +33,6 @@ QLineEdit* receiveNumberField(QDialog* dialog)
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setFixedSize(60, 24);
     return edit;
-}
-
-QFont receiveCommonFont()
-{
-    const QVariant value = Settings().read(QStringLiteral("display"), QStringLiteral("commonFont"),
-        QFont(QStringLiteral("Arial"), 14));
-    return value.canConvert<QFont>() ? value.value<QFont>() : QFont();
 }
 
 QString receiveFilled(QString text, const QString& one, const QString& two = QString())
@@ -139,7 +133,7 @@ ReceiveRecordDialog::ReceiveRecordDialog(DataModel* recordModel, QWidget* parent
     , tally(recordModel)
 {
     setupUi(this);
-    const QFont font = receiveCommonFont();
+    const QFont font = DisplayFont::read();
     recordEdit->setFont(font);
     verifyEdit->setFont(font);
     autoExcludeBox->setChecked(autoExclude);

@@ -2,6 +2,7 @@
 
 #include "constructdialog.h"
 #include "datamodel.h"
+#include "displayfont.h"
 #include "formatchoices.h"
 #include "formattable.h"
 #include "helpbrowser.h"
@@ -21,20 +22,6 @@
 namespace
 {
 using namespace FormatChoices;
-
-// The font of the previews: the program's display font.
-QFont previewFont()
-{
-    const QVariant value = Settings().read(QStringLiteral("display"), QStringLiteral("commonFont"),
-        QFont(QStringLiteral("Arial"), 14));
-    if (value.typeId() == QMetaType::QFont)
-        return value.value<QFont>();
-    QFont font;
-    if (value.typeId() == QMetaType::QString && font.fromString(value.toString()))
-        return font;
-    return QFont();
-}
-
 } // namespace
 
 ListFormatDialog::ListFormatDialog(DataModel* model, QWidget* parent)
@@ -179,7 +166,7 @@ void ListFormatDialog::initializeFormat()
     titleSeparatorEdit->setText(fieldSeparator(2));
     sourceSeparatorEdit->setText(fieldSeparator(3));
     anySeparatorEdit->setText(fieldSeparator(0));
-    const QFont font = previewFont();
+    const QFont font = DisplayFont::read();
     previewEdit->setFont(font);
     exceptionPreviewEdit->setFont(font);
     setPreview();

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "settingsfile.h"
+#include "writetarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +74,10 @@ void ListFormatDialog::exportFormat()
         && Messages::question(this, caption,
                tr("The file %1 already exists.\nDo you want to replace it?").arg(target))
             != QMessageBox::Ok)
+        return;
+    // A format file is read again: a pipe or a device is refused, named, as every chooser
+    // of a file that is replaced whole refuses it.
+    if (!WriteTarget::mayWrite(this, caption, target, WriteTarget::RefusesSpecial))
         return;
 
     readFormat();

@@ -1,6 +1,7 @@
 #include "sampleformatdialog.h"
 
 #include "datamodel.h"
+#include "displayfont.h"
 #include "editsampleformatdialog.h"
 #include "helpbrowser.h"
 #include "settings.h"
@@ -40,14 +41,7 @@ SampleFormatDialog::SampleFormatDialog(
 
 QFont SampleFormatDialog::sampleFont() const
 {
-    const QVariant value = Settings().receive(category, QStringLiteral("display"),
-        QStringLiteral("commonFont"), QFont(QStringLiteral("Arial"), 14));
-    if (value.typeId() == QMetaType::QFont)
-        return value.value<QFont>();
-    QFont font;
-    if (value.typeId() == QMetaType::QString && font.fromString(value.toString()))
-        return font;
-    return QFont();
+    return DisplayFont::read(category + QStringLiteral("/display/commonFont"));
 }
 
 void SampleFormatDialog::setSamples(const LISTFORMAT* format)

@@ -11,6 +11,7 @@
 #include "settings.h"
 #include "settingsfile.h"
 #include "sortdialog.h"
+#include "writetarget.h"
 
 #include <QFileInfo>
 
@@ -309,6 +310,8 @@ void MakeRefDialog::exportFormat()
         && Messages::question(this, caption,
                tr("The file %1 already exists.\nDo you want to replace it?").arg(target))
             != QMessageBox::Ok)
+        return;
+    if (!WriteTarget::mayWrite(this, caption, target, WriteTarget::RefusesSpecial))
         return;
     QString reason;
     if (!writeFormatFile(target, &reason)) {

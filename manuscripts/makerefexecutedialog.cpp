@@ -3,6 +3,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
+#include "writetarget.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,10 +100,21 @@ void MakeRefExecuteDialog::startMakeRef()
             return;
         }
     }
+    // A result that is a pipe or a device is written into only when the user says so, as
+    // every output the user names; a socket or a folder is refused, named.
+    bool into = false;
+    const QString special = WriteTarget::specialText(result, WriteTarget::WritesInto, &into);
+    if (!special.isEmpty() && !into) {
+        Messages::warning(this, title, special);
+        reject();
+        return;
+    }
+    if (into && Messages::question(this, title, special) != QMessageBox::Ok)
+        return;
     // An existing result or log is replaced only when the user says so; a log that is the
     // manuscript itself is never written.
     QStringList existing;
-    if (resultInfo.exists() || resultInfo.isSymLink())
+    if (!into && (resultInfo.exists() || resultInfo.isSymLink()))
         existing << QDir::toNativeSeparators(result);
     const QString log = state.logPath();
     const QFileInfo logInfo(log);

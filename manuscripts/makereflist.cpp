@@ -247,8 +247,17 @@ QVariant MakeRefRun::setListVariant(
     TextOutput output(model, codecIndex, parentWidget);
     output.setTextPieces(textEntries());
     output.startList(format, firstNumber(), 12);
-    return entryConverted(
+    const QVariant entry = entryConverted(
         output, output.list(row, serial, width, outputKind(), repeatOf, repeatedFormat));
+    // What TeX or RTF readers cannot take was blanked in the entry: the log names the record.
+    for (const auto& changed : output.changedRecords()) {
+        QString text = tr("Record id = %1 in %2: %3.");
+        text.replace(QStringLiteral("%1"), QString::number(model->physicalNumber(row)));
+        text.replace(QStringLiteral("%3"), changed.first);
+        text.replace(QStringLiteral("%2"), model->databaseFileName());
+        writeLog(text);
+    }
+    return entry;
 }
 
 QVariant MakeRefRun::entryConverted(TextOutput& output, const QVariant& entry) const

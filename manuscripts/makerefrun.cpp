@@ -11,6 +11,7 @@
 #include "richtextfont.h"
 #include "richtextparse.h"
 #include "savefilecommit.h"
+#include "targetfile.h"
 #include "textextparse.h"
 #include "today.h"
 #include "waitcursor.h"
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextCodec>
 #include <algorithm>
@@ -358,6 +358,16 @@ void MakeRefRun::openLog()
     // link goes first, as the new file would otherwise be written where it leads, and so
     // does a read-only log, which the new one could not otherwise replace.
     logFailed = false;
+    // A pipe or a device (or a link to one) takes no log, which is a file read later, nor
+    // does a name of an open data file: the user is told, and it stays as it is.
+    QString refused = TargetFile::isWrittenInto(path) ? TargetFile::notAFile(path) : QString();
+    if (refused.isEmpty())
+        refused = OpenSets::refusal(path);
+    if (!refused.isEmpty()) {
+        Messages::warning(parentWidget, tr("Making up references."),
+            refused + QLatin1Char('\n') + tr("The references are made without a log."));
+        return;
+    }
     const QFileInfo old(path);
     if ((old.isSymLink() || (old.isFile() && !old.isWritable())) && !QFile::remove(path)) {
         logFailed = true;
@@ -404,12 +414,14 @@ void MakeRefRun::setProgress(int value)
         progressBar->setValue(value);
 }
 
-void MakeRefRun::writeFailed(const QString& path)
+void MakeRefRun::writeFailed(const QString& path, const QString& reason)
 {
     writeFailure = true;
-    Messages::warning(parentWidget, tr("Making up references."),
-        tr("%1 could not be written; no result has been made.")
-            .replace(QLatin1String("%1"), QDir::toNativeSeparators(path)));
+    QString text = tr("%1 could not be written; no result has been made.")
+                       .replace(QLatin1String("%1"), QDir::toNativeSeparators(path));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + reason;
+    Messages::warning(parentWidget, tr("Making up references."), text);
 }
 
 int MakeRefRun::executeMakeRef()
@@ -691,21 +703,22 @@ int MakeRefRun::execute3()
 
     // The result is complete or not there at all; an older one stays until then.
     const QString path = resultPath();
-    // A result never replaces a file of an open data-file set.
-    const QString refused = OpenSets::refusal(path);
-    if (!refused.isEmpty()) {
-        writeFailure = true;
-        Messages::warning(parentWidget, tr("Making up references."), refused + QLatin1Char('.'));
+    // A result never replaces a file of an open data-file set; a pipe or a device is
+    // written into whole.
+    TargetFile result(path);
+    if (!result.open()) {
+        writeFailed(path, result.errorString());
         return -1;
     }
-    QSaveFile result(path);
-    if (!result.open(QIODevice::WriteOnly)) {
-        writeFailed(path);
-        return -1;
-    }
-    if (removeUnneededChar(temporary, result) == 0 || !commitSaveFile(result)) {
+    if (removeUnneededChar(temporary, result.device()) == 0) {
+        const QString why = result.errorString();
         result.cancelWriting();
-        writeFailed(path);
+        writeFailed(path, why);
+        return -1;
+    }
+    QString why;
+    if (!result.commit(&why)) {
+        writeFailed(path, why);
         return -1;
     }
     return 0;
@@ -987,14 +1000,14 @@ QVector<tagRecordPosition> MakeRefRun::marksBeforeList(
     return kept;
 }
 
-int MakeRefRun::removeUnneededChar(QFile& source, QFileDevice& target)
+int MakeRefRun::removeUnneededChar(QFile& source, QIODevice& target)
 {
     WaitCursor wait;
     if (!source.seek(0))
         return 0;
     const QByteArray bytes = source.readAll();
     if (manuscriptKind == TeX)
-        return target.write(bytes) == bytes.size() && target.flush() ? 1 : 0;
+        return target.write(bytes) == bytes.size() ? 1 : 0;
     // The finished manuscript, inserted citations and list included, is scanned again:
     // each doubled "#" in it becomes one.
     int length = 0;
@@ -1012,5 +1025,5 @@ int MakeRefRun::removeUnneededChar(QFile& source, QFileDevice& target)
     deletePositions = textParse2();
     const int status = saveFragment(target, 0, length);
     deletePositions.clear();
-    return status == 0 && target.flush() ? 1 : 0;
+    return status == 0 ? 1 : 0;
 }

@@ -87,7 +87,7 @@ public:
     QVector<int> textParse2();
     // The marks that lie before the list's place; later ones stay as written.
     QVector<tagRecordPosition> marksBeforeList(const QVector<tagRecordPosition>& marks) const;
-    int removeUnneededChar(QFile& source, QFileDevice& target);
+    int removeUnneededChar(QFile& source, QIODevice& target);
 
     // Cited data files and record checks.
     QString findFile(const QString& folder, const QString& name);
@@ -232,7 +232,7 @@ private:
     void undecodable(const QString& text);
     void setTask(const QString& text);
     void setProgress(int value);
-    void writeFailed(const QString& path);
+    void writeFailed(const QString& path, const QString& reason = QString());
     // Why the citations written so far (from the start of the device up to its position),
     // followed by the rest of the manuscript, no longer read as the manuscript's text around
     // its marks; empty when they do.

@@ -1,8 +1,8 @@
 #include "listprinter.h"
 
-#include "opensets.h"
 #include "pageformat.h"
 #include "savefilecommit.h"
+#include "targetfile.h"
 #include "waitcursor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,7 +16,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -85,7 +84,7 @@ void layOutLeftToRight(QTextDocument& document)
 class PdfSink : public QIODevice
 {
 public:
-    explicit PdfSink(QFileDevice* file)
+    explicit PdfSink(QIODevice* file)
         : file(file)
     {
         open(QIODevice::WriteOnly);
@@ -119,7 +118,7 @@ private:
         pending.clear();
     }
 
-    QFileDevice* file;
+    QIODevice* file;
     QByteArray pending;
     bool failed = false;
     QString why;
@@ -693,15 +692,12 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
     }
 
     // A print to a file is written as every other file: beside its target under another
-    // name, synced and only then put in its place, so a failure leaves an earlier file whole.
-    // It never replaces a file of an open data-file set, whatever name or link leads there.
-    const QString refused = OpenSets::refusal(target);
-    if (!refused.isEmpty())
-        return fail(refused);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // name, synced and only then put in its place, so a failure leaves an earlier file whole;
+    // into a pipe or a device whole; never over a file of an open data-file set.
+    TargetFile file(target);
+    if (!file.open())
         return fail(failureText("%1 cannot be written: %2", target, file.errorString()));
-    PdfSink sink(&file);
+    PdfSink sink(&file.device());
     bool ok = false;
     {
         QPdfWriter writer(&sink);
@@ -728,7 +724,7 @@ bool printList(QPrinter* printer, const QStringList& pages, const QFont& font,
             QCoreApplication::translate("ListPrinter", "the pages could not be drawn")));
     }
     QString why;
-    if (!commitSaveFile(file, &why))
+    if (!file.commit(&why))
         return fail(failureText("%1 could not be written: %2", target, why));
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include <QScopedValueRollback>
 #include <QTextCodec>
+#include <algorithm>
 
 namespace {
 
@@ -297,6 +298,7 @@ QVariant TextOutput::list(
     model->clearItems(&record, PlainAccess);
     if (model->getRecord(row, &record) != 0)
         return QVariant();
+    blankForReader(&record, row, kind);
     const QString prefix = numberPrefix(setNumberString(row, serial, width), kind);
 
     QVector<tagTextTable> runs;
@@ -351,6 +353,28 @@ QVariant TextOutput::list(
         return htmlConvert(
             paragraphStart(prefix, width) + htmlRuns(runs) + QStringLiteral("</p>\n"));
     }
+}
+
+void TextOutput::blankForReader(tagDataItems* record, int row, int kind)
+{
+    // pdflatex stops at a control character, HTML parsers refuse it, and RTF readers take
+    // it for markup; a plain-text list keeps the text as stored.
+    if (kind == PlainText)
+        return;
+    BlankedCharacters counted;
+    for (QString& text : record->item)
+        blankControls(text, &counted);
+    for (QString* text : { &record->authorList, &record->editorList, &record->keySeparator })
+        blankControls(*text, &counted);
+    const QString note = blankedNote(counted);
+    if (note.isEmpty())
+        return;
+    auto it = std::find_if(blanked.begin(), blanked.end(),
+        [&note](const QPair<QString, QVector<short>>& known) { return known.first == note; });
+    if (it == blanked.end())
+        blanked.append({ note, { short(row) } });
+    else if (it->second.isEmpty() || it->second.last() != short(row))
+        it->second << short(row);
 }
 
 QString TextOutput::bibitemStart(const QString& label) const

@@ -73,6 +73,10 @@ public:
     // replace an old file: it stays as it was, and the result is -1.
     int output(QString fileName, QVector<short> rows, int kind);
     QVector<short> leftOutRows() const { return leftOut; }
+    // The rows whose texts a list entry blanked for the program that reads the list
+    // (blankControls: TeX, HTML and RTF; plain text keeps them), by what was blanked
+    // (blankedNote), in the order they came; output() starts them anew.
+    QList<QPair<QString, QVector<short>>> changedRecords() const { return blanked; }
     // Why the last output failed, in the system's words where it had some; empty when it
     // did not fail on the file.
     QString errorString() const { return failure; }
@@ -145,6 +149,9 @@ private:
     // "\bibitem{" set name ":" label "} ".
     QString bibitemStart(const QString& label) const;
     QString htmlRuns(const QVector<tagTextTable>& runs) const;
+    // Blanks what the reader of a list of the kind cannot take in the record's texts, and
+    // notes the row under what was done.
+    void blankForReader(tagDataItems* record, int row, int kind);
 
     DataModel* model;
     QWidget* parent;
@@ -159,6 +166,7 @@ private:
     QStringList htmlTags;
     QList<tagFormatTemplate> templates[20];
     QVector<short> leftOut;
+    QList<QPair<QString, QVector<short>>> blanked;
     bool printReadFailed = false;
     int failedRow = 0;
     // Characters written as "?" so far by textConvert.

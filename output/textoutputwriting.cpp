@@ -133,6 +133,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
     failure.clear();
     lostCount = 0;
     lostDeclined = false;
+    blanked.clear();
     int lostEntries = 0;
     // A file of an open data-file set is never replaced by a list.
     if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())

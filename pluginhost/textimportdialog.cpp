@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "displayfont.h"
 #include "importsource.h"
 #include "plugindownload.h"
 #include "pluginimport.h"
@@ -187,10 +188,7 @@ TextImportDialog::TextImportDialog(DataModel* dataModel, QString& importFile, ta
     importRun = std::make_unique<ImportRun>(dataModel, source.get());
     tickTimer = new QTimer(this);
     connect(tickTimer, &QTimer::timeout, this, &TextImportDialog::nextRecord);
-    const QFont font = Settings()
-                           .read(QStringLiteral("display"), QStringLiteral("commonFont"),
-                               QFont(QStringLiteral("Arial"), 14))
-                           .value<QFont>();
+    const QFont font = DisplayFont::read();
     recordEdit->setFont(font);
     verifyEdit->setFont(font);
     verifyLabel->hide();

@@ -2,8 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
-#include "opensets.h"
-#include "savefilecommit.h"
+#include "targetfile.h"
 #include "today.h"
 
 #include <QApplication>
@@ -104,6 +103,8 @@ IndexList::IndexList(DataModel* recordModel, QVector<int> options, QWidget* pare
         code = CodeShiftJis;
 }
 
+IndexList::~IndexList() = default;
+
 bool IndexList::writeList(const QString& piece)
 {
     if (!toFile) {
@@ -112,9 +113,9 @@ bool IndexList::writeList(const QString& piece)
     }
     const QByteArray bytes = IndexListText::encode(piece, code, firstPiece);
     firstPiece = false;
-    if (file.write(bytes) != bytes.size()) {
-        reason = file.errorString();
-        file.cancelWriting();
+    if (file->device().write(bytes) != bytes.size()) {
+        reason = file->errorString();
+        file->cancelWriting();
         return false;
     }
     return true;
@@ -139,16 +140,11 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
     firstPiece = true;
     clipboardText.clear();
     if (toFile) {
-        // A file of an open data-file set is never replaced by a listing.
-        reason = OpenSets::refusal(fileName);
-        if (!reason.isEmpty()) {
-            failed = CannotOpen;
-            return -1;
-        }
-        // The listing replaces the file only when it was written whole.
-        file.setFileName(fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
-            reason = file.errorString();
+        // The listing replaces a file only when it was written whole, is written into a
+        // pipe or a device, and never replaces a file of an open data-file set.
+        file = std::make_unique<TargetFile>(fileName);
+        if (!file->open()) {
+            reason = file->errorString();
             failed = CannotOpen;
             return -1;
         }
@@ -168,7 +164,7 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
     if (total == 0) {
         // Nothing but the header: the old file stays as it was.
         if (toFile)
-            file.cancelWriting();
+            file->cancelWriting();
         failed = NoEntry;
         return -1;
     }
@@ -210,7 +206,7 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
     progress.setValue(100);
     QApplication::restoreOverrideCursor();
     if (ok && toFile)
-        ok = commitSaveFile(file, &reason);
+        ok = file->commit(&reason);
     if (!ok) {
         failed = WriteFailed;
         return -1;

@@ -3,11 +3,12 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSaveFile>
 #include <QString>
 #include <QVector>
+#include <memory>
 
 class DataModel;
+class TargetFile;
 class QWidget;
 
 // Pieces of the index listing text; plain functions, so the text is made and checked
@@ -38,6 +39,7 @@ public:
     enum Failure { NoFailure, CannotOpen, WriteFailed, NoEntry };
 
     IndexList(DataModel* model, QVector<int> options, QWidget* parent = nullptr);
+    ~IndexList() override;
 
     // The number of keywords listed, or -1; an empty file name means the clipboard.
     int listup(const QString& dataFile, const QString& fileName);
@@ -51,7 +53,7 @@ private:
 
     DataModel* model;
     QWidget* parentWidget;
-    QSaveFile file;
+    std::unique_ptr<TargetFile> file;
     bool toFile = false;
     bool firstPiece = true;
     QString clipboardText;

@@ -8,10 +8,12 @@
 #include "disktrace.h"
 #include "filelocks.h"
 #include "linkfolders.h"
+#include "opensets.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
 #include "setjournal.h"
 #include "setmodes.h"
+#include "targetfile.h"
 #include "writeaccess.h"
 
 #include <QCoreApplication>
@@ -1615,6 +1617,21 @@ QString backup(const QString& dataFile, const QString& backupFolder,
 {
     const SetEntries set = collect(dataFile);
     const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    // A copy goes only where a whole file can be put: never into a pipe or a device, never
+    // over a file of an open set, whatever name or link leads there; each is named.
+    for (const QString& file : set.setFiles) {
+        const QString target = backupFolder + QLatin1Char('/') + QFileInfo(file).fileName();
+        QString refused = TargetFile::notAFile(target);
+        // A set of the same name there is the copy's own question, answered below.
+        if (refused.isEmpty() && OpenSets::setOf(target).isEmpty()
+            && !OpenSets::refusal(target).isEmpty())
+            refused = target + QStringLiteral(": ") + OpenSets::refusal(target);
+        if (!refused.isEmpty()) {
+            if (reason)
+                *reason = refused;
+            return target;
+        }
+    }
     if (changeLeft(records, reason, true))
         return records;
     // The earlier copy's own cut-off change: its journal would be played over the new copy

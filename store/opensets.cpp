@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "database.h"
+#include "targetfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,11 @@ namespace
 const char* const setSuffixes[] = { ".ref", ".ovf", ".idx" };
 
 QMutex registryMutex;
+
+// Every output the user names is written through TargetFile, which refuses the open sets'
+// files whichever writer asks.
+const bool refusalSet = (TargetFile::setRefusal(&OpenSets::refusal), true);
+
 // Records files as registered, once per registration.
 QStringList& registry()
 {

@@ -1,5 +1,6 @@
 #include "characters.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QFile>
@@ -474,6 +475,83 @@ QStringList mergedLostCharacters(QStringList named, const QString& text, int cod
             named << character;
     }
     return named;
+}
+
+int blankControls(QString& text, BlankedCharacters* counted, bool formatsToo)
+{
+    BlankedCharacters here;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t code
+            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
+        if (QChar::isNonCharacter(code)) {
+            text.replace(i, code > 0xFFFF ? 2 : 1, QLatin1Char(' '));
+            ++here.noncharacters;
+            continue;
+        }
+        // Unseen in print, and so left out: a blank would split the word it stands in.
+        if (formatsToo && isInvisibleFormat(code)) {
+            text.remove(i--, code > 0xFFFF ? 2 : 1);
+            ++here.formats;
+            continue;
+        }
+        if (formatsToo && code == QChar::ReplacementCharacter) {
+            text[i] = QLatin1Char(' ');
+            ++here.replacements;
+            continue;
+        }
+        QChar& c = text[i];
+        const ushort u = c.unicode();
+        // Line ends and tabs are white space to bibtex, TeX and HTML; the other C0 and C1
+        // characters and DEL stop biber's parser or pdflatex, and HTML parsers refuse them.
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u <= 0x9F)) {
+            c = QLatin1Char(' ');
+            ++here.controls;
+        } else if (c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator)) {
+            // A break, which pdflatex cannot take: white space, as a line end is read.
+            c = QLatin1Char(' ');
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            // Half a pair is no character: UTF-8 would carry U+FFFD, which pdflatex stops on.
+            c = QLatin1Char(' ');
+            ++here.unpaired;
+        }
+    }
+    if (counted) {
+        counted->controls += here.controls;
+        counted->unpaired += here.unpaired;
+        counted->noncharacters += here.noncharacters;
+        counted->formats += here.formats;
+        counted->replacements += here.replacements;
+    }
+    return here.controls;
+}
+
+QString blankedNote(const BlankedCharacters& counted)
+{
+    QString note = counted.unpaired > 0
+        ? QCoreApplication::translate(
+            "Characters", "control characters or halves of surrogate pairs were written as blanks")
+        : counted.controls > 0
+        ? QCoreApplication::translate("Characters", "control characters were written as blanks")
+        : QString();
+    if (counted.noncharacters > 0)
+        note += (note.isEmpty() ? QString() : QStringLiteral("; "))
+            + QCoreApplication::translate("Characters",
+                "noncharacters (such as U+FFFF), which are no text, were written as blanks");
+    if (counted.formats > 0)
+        note += (note.isEmpty() ? QString() : QStringLiteral("; "))
+            + QCoreApplication::translate("Characters",
+                "invisible format characters (such as U+200B), on which pdflatex stops, were "
+                "left out");
+    if (counted.replacements > 0)
+        note += (note.isEmpty() ? QString() : QStringLiteral("; "))
+            + QCoreApplication::translate("Characters",
+                "replacement characters (U+FFFD), on which pdflatex stops, were written as "
+                "blanks");
+    return note;
 }
 
 QString closeDirections(const QString& text, bool breaksEndParagraphs)

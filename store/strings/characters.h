@@ -46,6 +46,34 @@ QString closeDirections(const QString& text, bool breaksEndParagraphs = true);
 // stops on each of them ("not set up for use with LaTeX"), and none is seen in print.
 bool isInvisibleFormat(char32_t code);
 
+// What blankControls wrote as blanks (or left out), counted over the texts of one record or
+// more.
+struct BlankedCharacters {
+    int controls = 0;
+    int unpaired = 0;
+    int noncharacters = 0;
+    int formats = 0;
+    int replacements = 0;
+    bool any() const
+    {
+        return controls > 0 || unpaired > 0 || noncharacters > 0 || formats > 0
+            || replacements > 0;
+    }
+};
+// Writes as blanks what the tools that read our outputs cannot take (bibtex, biber,
+// pdflatex, HTML parsers): the control characters (C0 but tab and line ends, DEL, C1),
+// counted in controls; halves of surrogate pairs, counted in unpaired; noncharacters
+// (U+FDD0 to U+FDEF and the last two code points of every plane), one blank each, counted
+// in noncharacters. Line and paragraph separators become blanks too, as line ends are
+// read, and are not counted. For an output only TeX reads (formatsToo), the invisible format
+// characters are left out too, counted in formats, and U+FFFD becomes a blank, counted in
+// replacements: pdflatex stops on both (where other outputs keep the direction marks their
+// readers need). Answers how many control characters there were.
+int blankControls(QString& text, BlankedCharacters* counted = nullptr, bool formatsToo = false);
+// What an output tells of a record whose texts blankControls changed ("control characters
+// were written as blanks"); empty when it changed none.
+QString blankedNote(const BlankedCharacters& counted);
+
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".
 QString strippedNode(const QString& path);

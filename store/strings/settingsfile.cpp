@@ -3,6 +3,7 @@
 #include "filelinks.h"
 #include "pluginsettings.h"
 #include "savefilecommit.h"
+#include "targetfile.h"
 #include "thiscomputer.h"
 
 #include <QCoreApplication>
@@ -757,7 +758,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
         if (S_ISDIR(st.st_mode))
             return fail(errorText(EISDIR));
         if (!S_ISREG(st.st_mode))
-            return fail(fileText("It is not a regular file."));
+            return fail(TargetFile::notAFile(target));
     } else if (errno != ENOENT) {
         return fail(errorText(errno));
     }

@@ -42,6 +42,7 @@ QString targetKindOf(mode_t mode)
 }
 
 int targetStallLimit = 30000;
+TargetFile::Refusal targetRefusal = nullptr;
 
 // Writes all of bytes into a pipe or device opened without blocking. A reader that took
 // nothing for the stall limit ends the write, so that a program that holds the pipe open
@@ -138,6 +139,11 @@ void TargetFile::setStallLimit(int milliseconds)
     targetStallLimit = milliseconds;
 }
 
+void TargetFile::setRefusal(Refusal refusal)
+{
+    targetRefusal = refusal;
+}
+
 TargetFile::TargetFile(const QString& path)
     : path(path)
     , file(path)
@@ -158,6 +164,15 @@ QString TargetFile::specialKind(const QString& path)
     return targetKindOf(info.st_mode);
 }
 
+QString TargetFile::notAFile(const QString& path)
+{
+    const QString kind = specialKind(path);
+    if (kind.isEmpty())
+        return QString();
+    return targetText(
+        QT_TRANSLATE_NOOP("TargetFile", "%1 is %2, which cannot be written as a file"), path, kind);
+}
+
 bool TargetFile::isWrittenInto(const QString& path)
 {
     struct stat info;
@@ -168,6 +183,11 @@ bool TargetFile::isWrittenInto(const QString& path)
 bool TargetFile::open()
 {
     failure.clear();
+    if (targetRefusal) {
+        failure = targetRefusal(path);
+        if (!failure.isEmpty())
+            return false;
+    }
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {

@@ -11,7 +11,8 @@
 // replaced by a rename: it is opened as it is and written into directly. Its bytes are
 // gathered and sent only at commit, so that a run that stops sends nothing; two writers
 // into one pipe send one after the other. A folder, a socket, a block device or a pipe no
-// program reads is refused, and the reason names it.
+// program reads is refused, and the reason names it; so is a file of a data-file set that
+// is open (whatever name or link leads there), as the refusal set below says.
 class TargetFile
 {
 public:
@@ -37,11 +38,20 @@ public:
     // "a character device", "a block device", "a socket", "a folder"; else empty. Links
     // are followed.
     static QString specialKind(const QString& path);
+    // Why path cannot be written as a file that is replaced whole ("%1 is a named pipe,
+    // which cannot be written as a file"): for a writer of files read again later (partial
+    // files, format files), which takes no pipe or device; empty for a regular file or a
+    // new name.
+    static QString notAFile(const QString& path);
     // Whether an existing path is a pipe or device that is written into, not replaced.
     static bool isWrittenInto(const QString& path);
     // How long a pipe or device may take nothing before the write fails (30 s); tests
     // shorten it.
     static void setStallLimit(int milliseconds);
+    // Why a path may not be written at all (a file of an open data-file set), or empty. The
+    // store sets it, as only the store knows its open sets; open() asks it first.
+    using Refusal = QString (*)(const QString& path);
+    static void setRefusal(Refusal refusal);
 
 private:
     QString path;

@@ -20,6 +20,7 @@
 #include "textedit.h"
 
 #include <QCheckBox>
+#include <QCommandLinkButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>

@@ -361,7 +361,7 @@ void tst_ListFormatDialog::preview()
     QFETCH(int, record);
     QFETCH(int, numberFormat);
     QFETCH(bool, ids);
-    const QFont font(QStringLiteral("DejaVu Sans"), 17);
+    const QFont font(QStringLiteral("DejaVu Sans"), 15);
     Settings().write(QStringLiteral("display"), QStringLiteral("commonFont"), font);
 
     ListFormatDialog dialog(model);

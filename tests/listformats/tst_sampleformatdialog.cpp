@@ -245,17 +245,22 @@ void tst_SampleFormatDialog::categoryFont()
     settings.write(QStringLiteral("display"), QStringLiteral("commonFont"),
         QFont(QStringLiteral("DejaVu Sans"), 9));
     settings.write(QStringLiteral("outputFormat/display"), QStringLiteral("commonFont"),
-        QFont(QStringLiteral("DejaVu Sans"), 21));
+        QFont(QStringLiteral("DejaVu Sans"), 15));
     settings.write(QStringLiteral("listFormat/display"), QStringLiteral("commonFont"),
-        QStringLiteral("DejaVu Serif,23,-1,5,400,0,0,0,0,0"));
+        QStringLiteral("DejaVu Serif,13,-1,5,400,0,0,0,0,0"));
+    settings.write(QStringLiteral("printFormat/display"), QStringLiteral("commonFont"),
+        QFont(QStringLiteral("DejaVu Sans"), 21));
     settings.sync();
     tagListFormat format = callerFormat();
     SampleFormatDialog output(model, &format, QStringLiteral("outputFormat"));
-    QCOMPARE(output.textEdit_4->font().pointSize(), 21);
+    QCOMPARE(output.textEdit_4->font().pointSize(), 15);
     SampleFormatDialog list(model, &format, QStringLiteral("listFormat"));
-    QCOMPARE(list.textEdit_2->font().pointSize(), 23);
+    QCOMPARE(list.textEdit_2->font().pointSize(), 13);
+    // A size the font dialog never offers gives the default, as in the main list.
     SampleFormatDialog other(model, &format, QStringLiteral("printFormat"));
     QCOMPARE(other.sampleFont().pointSize(), 14);
+    SampleFormatDialog missing(model, &format, QStringLiteral("noFormat"));
+    QCOMPARE(missing.sampleFont().pointSize(), 14);
     settings.write(QStringLiteral("listFormat/display"), QStringLiteral("commonFont"), 7);
     settings.sync();
     QCOMPARE(list.sampleFont(), QFont());

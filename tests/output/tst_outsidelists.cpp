@@ -41,22 +41,6 @@ void fillListRecord(int k, tagDataItems& r)
     r.item[8] = k == 1 ? QStringLiteral("ER") : QStringLiteral("EJ");
 }
 
-// A Python that has html5lib, or an empty string.
-QString pythonWithHtml5lib()
-{
-    QStringList candidates { QStandardPaths::findExecutable(QStringLiteral("python3")),
-        QStringLiteral("/usr/bin/python3") };
-    for (const QString& python : candidates) {
-        QByteArray log;
-        if (!python.isEmpty() && QFileInfo(python).isExecutable()
-            && TestSupport::runProgram(python,
-                { QStringLiteral("-c"), QStringLiteral("import html5lib") }, QDir::tempPath(),
-                &log))
-            return python;
-    }
-    return QString();
-}
-
 } // namespace
 
 // Lists read back by the programs people hand them to: pdflatex for TeX, an HTML5 parser
@@ -220,7 +204,7 @@ void tst_OutsideLists::texListsPrintWhatTheTextHolds()
 
 void tst_OutsideLists::htmlEntriesStayApart()
 {
-    const QString python = pythonWithHtml5lib();
+    const QString python = TestSupport::pythonWithHtml5lib();
     if (python.isEmpty())
         QSKIP("html5lib is not installed");
     const QString html = write(TextOutput::Html, CodeUtf8, QStringLiteral("list.htm"));

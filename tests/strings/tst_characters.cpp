@@ -36,6 +36,8 @@ private slots:
     void closeDirections_data();
     void closeDirections();
     void closeDirectionsAcrossBreaks();
+    void blankedForReaders_data();
+    void blankedForReaders();
 };
 
 void TestCharacters::copyIntoField()
@@ -316,6 +318,65 @@ void TestCharacters::closeDirectionsAcrossBreaks()
         QCOMPARE(::closeDirections(text, true), text + QStringLiteral("\u2069"));
         QCOMPARE(::closeDirections(text), text + QStringLiteral("\u2069"));
     }
+}
+
+// What the tools that read our outputs cannot take is blanked, one blank a character,
+// and counted by kind; what they read stays.
+void TestCharacters::blankedForReaders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("blanked");
+    QTest::addColumn<int>("controls");
+    QTest::addColumn<int>("unpaired");
+    QTest::addColumn<int>("noncharacters");
+    QTest::newRow("plain") << QStringLiteral("Title") << QStringLiteral("Title") << 0 << 0 << 0;
+    QTest::newRow("tab and line ends stay")
+        << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd") << 0 << 0 << 0;
+    QTest::newRow("C0") << QStringLiteral("a\x01" "b\x0B" "c\x0C" "d\x1F" "e")
+                        << QStringLiteral("a b c d e") << 4 << 0 << 0;
+    QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("x") << QStringLiteral(" x") << 1
+                         << 0 << 0;
+    QTest::newRow("DEL and C1") << QStringLiteral("a\x7F\u0080\u0085\u009F" "b")
+                                << QStringLiteral("a    b") << 4 << 0 << 0;
+    QTest::newRow("no-break space stays")
+        << QStringLiteral("a\u00A0b") << QStringLiteral("a\u00A0b") << 0 << 0 << 0;
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a b c") << 0 << 0 << 0;
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + QStringLiteral("a")
+            + QString(QChar(0xDC00))
+                                     << QStringLiteral(" a ") << 0 << 2 << 0;
+    QTest::newRow("a pair stays") << QString::fromUcs4(U"\U0001F600")
+                                  << QString::fromUcs4(U"\U0001F600") << 0 << 0 << 0;
+    QTest::newRow("noncharacters") << QStringLiteral("a\uFDD0b\uFFFEc")
+            + QString::fromUcs4(U"\U0010FFFF")
+                                   << QStringLiteral("a b c ") << 0 << 0 << 3;
+}
+
+void TestCharacters::blankedForReaders()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, blanked);
+    QFETCH(int, controls);
+    QFETCH(int, unpaired);
+    QFETCH(int, noncharacters);
+    BlankedCharacters counted;
+    counted.controls = 1;
+    QCOMPARE(blankControls(text, &counted), controls);
+    QCOMPARE(text, blanked);
+    // Counts add to what was counted before, as over the items of one record.
+    QCOMPARE(counted.controls, controls + 1);
+    QCOMPARE(counted.unpaired, unpaired);
+    QCOMPARE(counted.noncharacters, noncharacters);
+    QString again = text;
+    QCOMPARE(blankControls(again), 0);
+    QCOMPARE(again, text);
+    BlankedCharacters none;
+    QVERIFY(blankedNote(none).isEmpty());
+    BlankedCharacters some;
+    some.controls = controls;
+    some.unpaired = unpaired;
+    some.noncharacters = noncharacters;
+    QCOMPARE(blankedNote(some).isEmpty(), !some.any());
 }
 
 VORN_TEST_GUILESS_MAIN(TestCharacters)

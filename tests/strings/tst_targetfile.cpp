@@ -28,6 +28,8 @@ private slots:
     void refusedKinds();
     void twoWritersStayWhole();
     void writerHeldTooLongIsAFailure();
+    void refusalComesFirst();
+    void notAFileNamesTheKind();
 
 private:
     QTemporaryDir folder;
@@ -248,6 +250,42 @@ void TestTargetFile::writerHeldTooLongIsAFailure()
     QVERIFY(!target.commit(&reason));
     QCOMPARE(reason, QStringLiteral("another program was writing into %1 for 1 seconds").arg(path));
     QVERIFY(TestSupport::isPipe(path));
+}
+
+// What the store refuses (a file of an open data-file set) is refused before anything is
+// made, whatever the target is.
+void TestTargetFile::refusalComesFirst()
+{
+    const QString path = folder.filePath(QStringLiteral("refused.txt"));
+    QVERIFY(TestSupport::writeAll(path, "old"));
+    TargetFile::setRefusal([](const QString& target) {
+        return target.endsWith(QLatin1String("refused.txt")) ? QStringLiteral("kept: ") + target
+                                                             : QString();
+    });
+    const auto restore = qScopeGuard([]() { TargetFile::setRefusal(nullptr); });
+    TargetFile target(path);
+    QVERIFY(!target.open());
+    QCOMPARE(target.errorString(), QStringLiteral("kept: ") + path);
+    QCOMPARE(TestSupport::readAll(path), QByteArray("old"));
+    QCOMPARE(
+        QDir(folder.path()).entryList({ QStringLiteral("refused.txt*") }, QDir::Files).size(), 1);
+    TargetFile other(folder.filePath(QStringLiteral("other.txt")));
+    QVERIFY(other.open());
+    other.cancelWriting();
+}
+
+void TestTargetFile::notAFileNamesTheKind()
+{
+    const QString pipe = folder.filePath(QStringLiteral("kind-pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QCOMPARE(TargetFile::notAFile(pipe),
+        pipe + QStringLiteral(" is a named pipe, which cannot be written as a file"));
+    QCOMPARE(TargetFile::notAFile(QStringLiteral("/dev/null")),
+        QStringLiteral("/dev/null is a character device, which cannot be written as a file"));
+    const QString file = folder.filePath(QStringLiteral("kind-file"));
+    QVERIFY(TestSupport::writeAll(file, "x"));
+    QVERIFY(TargetFile::notAFile(file).isEmpty());
+    QVERIFY(TargetFile::notAFile(folder.filePath(QStringLiteral("kind-new"))).isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestTargetFile)

@@ -143,6 +143,20 @@ QString pdftotext()
     return QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
 }
 
+QString pythonWithHtml5lib()
+{
+    QStringList candidates { QStandardPaths::findExecutable(QStringLiteral("python3")),
+        QStringLiteral("/usr/bin/python3") };
+    for (const QString& python : candidates) {
+        QByteArray log;
+        if (!python.isEmpty() && QFileInfo(python).isExecutable()
+            && runProgram(python, { QStringLiteral("-c"), QStringLiteral("import html5lib") },
+                QDir::tempPath(), &log))
+            return python;
+    }
+    return QString();
+}
+
 bool pdfText(const QString& pdf, QString* text)
 {
     QProcess process;

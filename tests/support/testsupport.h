@@ -37,6 +37,8 @@ bool runProgram(const QString& program, const QStringList& arguments, const QStr
     QByteArray* output = nullptr);
 // The path of pdftotext (poppler-utils), or empty when it is not installed.
 QString pdftotext();
+// A Python that has html5lib, or an empty string.
+QString pythonWithHtml5lib();
 // The text pdftotext reads from a PDF file; false when it did not finish.
 bool pdfText(const QString& pdf, QString* text);
 } // namespace TestSupport

@@ -1245,81 +1245,18 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
     return protectWords(name, FamilyWords);
 }
 
-int BibTeX::blankControls(QString& text, Blanked* blanked)
-{
-    Blanked ignored;
-    if (!blanked)
-        blanked = &ignored;
-    int* unpaired = &blanked->unpaired;
-    int changed = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t code
-            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-            : text.at(i).unicode();
-        if (QChar::isNonCharacter(code)) {
-            text.replace(i, code > 0xFFFF ? 2 : 1, QLatin1Char(' '));
-            ++blanked->noncharacters;
-            continue;
-        }
-        // Unseen in print, and so left out: a blank would split the word it stands in.
-        if (isInvisibleFormat(code)) {
-            text.remove(i--, code > 0xFFFF ? 2 : 1);
-            ++blanked->formats;
-            continue;
-        }
-        if (code == QChar::ReplacementCharacter) {
-            text[i] = QLatin1Char(' ');
-            ++blanked->replacements;
-            continue;
-        }
-        QChar& c = text[i];
-        const ushort u = c.unicode();
-        // Line ends and tabs are white space to bibtex and TeX; the other C0 and C1
-        // characters and DEL stop biber's parser or pdflatex.
-        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u <= 0x9F)) {
-            c = QLatin1Char(' ');
-            ++changed;
-        } else if (c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator)) {
-            // A break, which pdflatex cannot take: white space, as bibtex reads a line end.
-            c = QLatin1Char(' ');
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            // Half a pair is no character: UTF-8 would carry U+FFFD, which pdflatex stops on.
-            c = QLatin1Char(' ');
-            ++*unpaired;
-        }
-    }
-    return changed;
-}
-
 QString BibTeX::exportText(tagDataItems* stored)
 {
     // Control characters (kept by imports, pasted from other programs) and halves of
     // surrogate pairs go out as blanks, and the host is told.
     tagDataItems copy = *stored;
     tagDataItems* record = &copy;
-    int controls = 0;
-    Blanked blanked;
+    BlankedCharacters counted;
     for (QString& text : copy.item)
-        controls += blankControls(text, &blanked);
+        blankControls(text, &counted, true);
     for (QString* text : { &copy.authorList, &copy.editorList, &copy.keySeparator })
-        controls += blankControls(*text, &blanked);
-    QStringList changed;
-    if (blanked.unpaired > 0)
-        changed << tr("control characters or halves of surrogate pairs were written as blanks");
-    else if (controls > 0)
-        changed << tr("control characters were written as blanks");
-    if (blanked.noncharacters > 0)
-        changed << tr("noncharacters (such as U+FFFF), which are no text, were written as blanks");
-    if (blanked.formats > 0)
-        changed << tr("invisible format characters (such as U+200B), on which pdflatex stops, "
-                      "were left out");
-    if (blanked.replacements > 0)
-        changed << tr("replacement characters (U+FFFD), on which pdflatex stops, were written "
-                      "as blanks");
-    setProperty(ExportChangedProperty, changed.join(QStringLiteral("; ")));
+        blankControls(*text, &counted, true);
+    setProperty(ExportChangedProperty, blankedNote(counted));
     groupLetters = QStringLiteral("JRCBAPL123");
     const QString& group = record->item[8];
     const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));

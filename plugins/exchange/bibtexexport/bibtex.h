@@ -37,22 +37,6 @@ public:
     static QString setAuthorPunctuation(const QString& text, bool punctuate);
     // Whether a word is initials: capitals with "." and "-" only ("JA", "J.-P.").
     static bool isInitials(const QString& word);
-    // Writes the control characters of a text that BibTeX readers and TeX cannot take
-    // (C0 but tab and line ends, DEL, C1) as blanks; answers how many there were. Line and
-    // paragraph separators become blanks too, as line ends are read, and are not counted;
-    // halves of surrogate pairs become blanks, counted in unpaired; noncharacters (U+FDD0 to
-    // U+FDEF and the last two code points of every plane), which biber refuses to read,
-    // become one blank each, counted in noncharacters. Invisible format characters
-    // (isInvisibleFormat), on which pdflatex stops, are left out, counted in formats, and
-    // the replacement character U+FFFD, which it stops on too, becomes a blank, counted in
-    // replacements.
-    struct Blanked {
-        int unpaired = 0;
-        int noncharacters = 0;
-        int formats = 0;
-        int replacements = 0;
-    };
-    static int blankControls(QString& text, Blanked* blanked = nullptr);
     // How many of a name's words, written without a comma, form its family name: those
     // before the initials ("de Hoon MJ"), else the first with the particles before it.
     static int familyLength(const QStringList& words);
