@@ -7,7 +7,6 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
-#include "settingsedit.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
 #include "startupfiledialog.h"
@@ -98,7 +97,6 @@ void MainWindow::readSettings()
 
     dataFilePath = settings.read(files, QStringLiteral("currentFile"), QString()).toString();
     recentFiles = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
-    recentFilesRead = recentFiles;
     updateRecentFileActions();
 
     showToolBar = settings.read(display, QStringLiteral("showToolBar"), true).toBool();
@@ -155,21 +153,17 @@ void MainWindow::writeSettings(bool flush)
         settings.write(display, QStringLiteral("showHeader"), showHeader);
         settings.write(display, QStringLiteral("showStatusBar"), showStatusBar);
         settings.write(display, QStringLiteral("showGrid"), showGridAct->isChecked());
-        // Another program on this home keeps its own list: both programs' entries stay.
-        const QStringList now
-            = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
-        const QStringList merged = SettingsEdit::mergeList(recentFilesRead, recentFiles, now);
-        if (merged != now)
-            settings.write(files, QStringLiteral("recentFiles"), merged);
-        // The window holds both lists from now on.
-        recentFiles = merged;
-        recentFilesRead = merged;
+        // Another program on this home keeps its own list: what either added or took away
+        // stays so.
+        settings.writeEntries(files, QStringLiteral("recentFiles"), recentFiles);
         settings.write(files, QStringLiteral("currentFile"), dataFilePath);
         settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);
         // Through the checked save, so a full disk leaves the old file whole and is told.
         if (flush)
             settings.save();
     }
+    // The window holds both programs' lists from now on.
+    recentFiles = Settings().read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
 
     storeAutoSortOrder();
     // The order's save committed the change and told a failure.
@@ -237,10 +231,9 @@ void MainWindow::clearFileList()
     if (answer != QMessageBox::Ok)
         return;
     recentFiles.clear();
-    recentFilesRead.clear();
     {
         Settings settings;
-        settings.write(files, QStringLiteral("recentFiles"), recentFiles);
+        settings.writeEntries(files, QStringLiteral("recentFiles"), recentFiles);
     }
     for (QAction* entry : recentFileActs)
         entry->setVisible(false);

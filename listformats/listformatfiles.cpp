@@ -76,16 +76,13 @@ void ListFormatDialog::exportFormat()
         return;
 
     readFormat();
-    // The file holds the format alone, written as one checked save: an old file is
-    // replaced only when the new one is whole.
+    // The format is laid on what the file holds, as one checked save: an old file is
+    // replaced only when the new one is whole, and keeps what another program stored in it
+    // that this window did not change.
     QString reason;
     bool written = false;
     {
         SettingsBatch batch(target);
-        {
-            Settings emptied(target);
-            emptied.remove(QString());
-        }
         const tagListFormat* f = activeFormat();
         if (f && f->loaded) {
             writeSettings(target, QString());

@@ -120,6 +120,8 @@ void MakeRefDialog::getFormat(QString file)
     repeatedCitationEdit->setEnabled(repeatedCitationButton->isChecked());
     sortDetailButton->setEnabled(sortingButton->isChecked());
 
+    if (file.isEmpty())
+        forgetFormats();
     sortOptions = SortDialog::listFormat();
     SortDialog::readSettings(file);
     numberFormat = NumberFormatDialog::format(QString());
@@ -337,6 +339,8 @@ bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 
 void MakeRefDialog::setMakeRef()
 {
+    // Only what was changed here is laid on the file (SettingsFile): a format another program
+    // changed since this window read it stays, and the run uses what the file holds now.
     SortDialog::setCategory(listCategory);
     SortDialog::listFormat();
     SortDialog::writeSettings(QString());
@@ -346,7 +350,17 @@ void MakeRefDialog::setMakeRef()
     ListFormatDialog::listFormat();
     ListFormatDialog::writeSettings(QString(), QString());
     setFormat(QString());
+    getFormat(QString());
     accept();
+}
+
+void MakeRefDialog::forgetFormats()
+{
+    // The formats of this run are read again from the file when next asked for.
+    SortDialog::listFormat()->loaded = false;
+    NumberFormatDialog::clearReady();
+    AuthorFormatDialog::clearReady();
+    ListFormatDialog::clearReady();
 }
 
 void MakeRefDialog::help()

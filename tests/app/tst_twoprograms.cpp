@@ -1,8 +1,11 @@
+#include "authorformatdialog.h"
 #include "datafilefixture.h"
 #include "editauthorformatdialog.h"
 #include "editsampleformatdialog.h"
 #include "mainwindow.h"
+#include "makerefdialog.h"
 #include "messages.h"
+#include "numberformatdialog.h"
 #include "secretstore.h"
 #include "setproxydialog.h"
 #include "settings.h"
@@ -30,6 +33,8 @@ private slots:
     void sameValueChangedTold();
     void passwordWithoutStoreSurvivesStarts();
     void passwordMovedByAnotherProgramStillRead();
+    void makerRunTwice();
+    void recentFileRemovalKept();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -163,6 +168,25 @@ VORN_TEST_WIDGETS_CHILD(otherProgram)
         if (window.openDataFiles(file, true, 0) != 0)
             return 2;
         window.writeSettings(true);
+    } else if (row == "clear recent files") {
+        MainWindow window(0, false, false);
+        window.clearFileList();
+        window.writeSettings(true);
+    } else if (row == "maker et al" || row == "maker start number") {
+        MakeRefDialog maker(home + "/.vorn");
+        maker.startMakeRef(nullptr, 0);
+        if (row == "maker et al") {
+            AuthorFormatDialog dialog(nullptr);
+            dialog.initializeFormat();
+            dialog.etalEdit->setText(QStringLiteral("and others"));
+            dialog.okButton->click();
+        } else {
+            NumberFormatDialog dialog;
+            dialog.initializeFormat();
+            dialog.startNumberBox->setValue(7);
+            dialog.okButton->click();
+        }
+        maker.okButton->click();
     } else {
         return 3;
     }
@@ -210,10 +234,15 @@ void tst_TwoPrograms::init()
         told << request;
         return QMessageBox::Ok;
     });
+    // As the program does: what a save tells goes through the message seam.
+    Settings::setSaveNoteHandler([](const Settings::SaveNote& note) {
+        Messages::warning(nullptr, QStringLiteral("Settings"), Settings::noteText(note));
+    });
 }
 
 void tst_TwoPrograms::cleanup()
 {
+    Settings::setSaveNoteHandler(nullptr);
     Messages::setHandler(nullptr);
     SecretStore::setCurrent(nullptr);
     sharedStore.reset();
@@ -316,6 +345,7 @@ void tst_TwoPrograms::sameValueChangedTold()
         QStringLiteral("A. {A-was-here}"));
     QCOMPARE(told.size(), 1);
     QVERIFY(told.at(0).text.contains("A. {A-was-here}"));
+    QVERIFY(told.at(0).text.contains("Y. {B-was-here}"));
 }
 
 // A settings file of an earlier version holds the password, and no secret store answers:
@@ -359,6 +389,60 @@ void tst_TwoPrograms::passwordMovedByAnotherProgramStillRead()
     QVERIFY(!TestSupport::readAll(Settings::programFilePath()).contains("b0b-secret"));
     QCOMPARE(secretNow(path), QStringLiteral("b0b-secret"));
     QCOMPARE(Settings().read("network", "password").toString(), QStringLiteral("b0b-secret"));
+}
+
+// The reference-list maker run in two programs, a format changed in one between: each
+// program's change stays, and a run that changed nothing writes nothing back.
+void tst_TwoPrograms::makerRunTwice()
+{
+    const QString path = home->path();
+    {
+        MakeRefDialog maker(folder());
+        maker.startMakeRef(nullptr, 0);
+        QCOMPARE(TestSupport::runChild("otherProgram", { path, "maker et al" }), 0);
+        NumberFormatDialog dialog;
+        dialog.initializeFormat();
+        dialog.superScriptBox->setChecked(false);
+        dialog.okButton->click();
+        maker.okButton->click();
+        // The run uses what the file holds now: both changes.
+        QCOMPARE(AuthorFormatDialog::format(QString())->etal, QStringLiteral("and others"));
+        QCOMPARE(NumberFormatDialog::format(QString())->superScript, false);
+    }
+    QCOMPARE(stored("authorFormat/citation", "etal").toString(), QStringLiteral("and others"));
+    QCOMPARE(stored("numberFormat", "superScript").toBool(), false);
+    {
+        MakeRefDialog maker(folder());
+        maker.startMakeRef(nullptr, 0);
+        QCOMPARE(NumberFormatDialog::format(QString())->superScript, false);
+        QCOMPARE(TestSupport::runChild("otherProgram", { path, "maker start number" }), 0);
+        maker.okButton->click();
+        QCOMPARE(NumberFormatDialog::format(QString())->startNumber, 7);
+    }
+    QCOMPARE(stored("numberFormat", "startNumber").toInt(), 7);
+    QCOMPARE(stored("numberFormat", "superScript").toBool(), false);
+    QCOMPARE(stored("authorFormat/citation", "etal").toString(), QStringLiteral("and others"));
+    QVERIFY(told.isEmpty());
+}
+
+// Another program clears the list of recent files: what this program showed stays removed
+// when it closes, and a file it opened since is kept.
+void tst_TwoPrograms::recentFileRemovalKept()
+{
+    const QString path = home->path();
+    const QString first = recentFile(path, "p1/first.ref");
+    const QString second = recentFile(path, "p1/second.ref");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    {
+        Settings settings;
+        settings.write("files", "recentFiles", QStringList { first });
+    }
+    MainWindow window(0, false, false);
+    QString open = second;
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    QCOMPARE(TestSupport::runChild("otherProgram", { path, "clear recent files" }), 0);
+    window.writeSettings(true);
+    QCOMPARE(stored("files", "recentFiles").toStringList(), QStringList { second });
 }
 
 VORN_TEST_MAIN(tst_TwoPrograms)
