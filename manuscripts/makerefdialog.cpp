@@ -340,7 +340,9 @@ bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 void MakeRefDialog::setMakeRef()
 {
     // Only what was changed here is laid on the file (SettingsFile): a format another program
-    // changed since this window read it stays, and the run uses what the file holds now.
+    // changed since this window read it stays, and the run uses what the file holds now. The
+    // choices of this window go first: the list format is read again once written.
+    setFormat(QString());
     SortDialog::setCategory(listCategory);
     SortDialog::listFormat();
     SortDialog::writeSettings(QString());
@@ -349,7 +351,6 @@ void MakeRefDialog::setMakeRef()
     ListFormatDialog::setCategory(listCategory);
     ListFormatDialog::listFormat();
     ListFormatDialog::writeSettings(QString(), QString());
-    setFormat(QString());
     getFormat(QString());
     accept();
 }

@@ -894,9 +894,14 @@ QStringList listOf(const QVariant& value)
     return QStringList { value.toString() };
 }
 
-QString shownValue(const QVariant& value)
+// A value as a message names it: a secret never, a long one cut.
+QString shownValue(const QString& key, const QVariant& value)
 {
-    return QString::fromUtf8(IniText::valueText(value));
+    if (key.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return fileText("(not shown)");
+    const QString text = QString::fromUtf8(IniText::valueText(value));
+    const int longest = 200;
+    return text.size() > longest ? text.left(longest) + QStringLiteral("...") : text;
 }
 } // namespace
 
@@ -952,7 +957,8 @@ QVariant SettingsFile::laid(const Change& change, const IniText& now, QString* o
     }
     if (both && overlaid) {
         *overlaid = filled(fileText("%1: kept \"%2\" (another program had stored \"%3\")"),
-            { change.key, shownValue(result), present ? shownValue(stored) : fileText("nothing") });
+            { change.key, shownValue(change.key, result),
+                present ? shownValue(change.key, stored) : fileText("nothing") });
     }
     return result;
 }

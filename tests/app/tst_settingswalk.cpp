@@ -61,8 +61,23 @@ bool walkable(const QString& key)
     return !key.contains(named);
 }
 
-// Another value of the same kind: a number one more, a switch the other way, a text or the
-// first place of a list with a letter more. Empty for a value of no such kind.
+// Another value of the same kind: a number one more, a switch the other way, a text with a
+// letter more.
+QString otherValue(const QString& string)
+{
+    if (string == QLatin1String("true"))
+        return QStringLiteral("false");
+    if (string == QLatin1String("false"))
+        return QStringLiteral("true");
+    bool number = false;
+    const int n = string.toInt(&number);
+    if (number)
+        return QString::number(n + 1);
+    return string + QLatin1Char('B');
+}
+
+// The same for a stored value, a list's first place for a list. Empty for a value of no
+// such kind.
 QByteArray otherText(const QByteArray& text)
 {
     const QVariant value = IniText::textValue(text);
@@ -70,21 +85,12 @@ QByteArray otherText(const QByteArray& text)
         QStringList list = value.toStringList();
         if (list.isEmpty())
             return QByteArray();
-        list[0] += QLatin1Char('B');
+        list[0] = otherValue(list.at(0));
         return IniText::valueText(list);
     }
     if (value.typeId() != QMetaType::QString)
         return QByteArray();
-    const QString string = value.toString();
-    if (string == QLatin1String("true"))
-        return "false";
-    if (string == QLatin1String("false"))
-        return "true";
-    bool number = false;
-    const int n = string.toInt(&number);
-    if (number)
-        return QByteArray::number(n + 1);
-    return IniText::valueText(string + QLatin1Char('B'));
+    return IniText::valueText(otherValue(value.toString()));
 }
 
 QByteArray textIn(const IniText& ini, const QString& key)
@@ -175,8 +181,9 @@ public:
 protected:
     void check(QPointer<QDialog> shown) override
     {
-        // A dialog the first one opens (a question, a chooser) is answered No.
-        if (busy) {
+        // A dialog the first one opens (a question, a chooser, the next step) is answered
+        // No: the row is the first dialog's.
+        if (busy || !rows.isEmpty()) {
             shown->reject();
             return;
         }
@@ -214,6 +221,12 @@ QStringList silentlyLost(const Row& row)
         const QByteArray now = textIn(ini, it.key());
         if (now == it.value())
             continue;
+        // In a list the other program changed the first place only: the others are each
+        // program's own values.
+        const QVariant theirs = IniText::textValue(it.value());
+        if (theirs.typeId() == QMetaType::QStringList && ini.contains(it.key())
+            && ini.value(it.key()).toStringList().value(0) == theirs.toStringList().value(0))
+            continue;
         const QString prefix = it.key() + QLatin1Char(':');
         const bool named = std::any_of(
             told.cbegin(), told.cend(), [&](const QString& line) { return line.startsWith(prefix); });
@@ -222,6 +235,8 @@ QStringList silentlyLost(const Row& row)
                         .arg(row.dialog, it.key(), QString::fromUtf8(it.value()),
                             QString::fromUtf8(now));
     }
+    if (!lost.isEmpty())
+        lost << QStringLiteral("told: ") + told.join(QLatin1String(" | "));
     return lost;
 }
 
@@ -249,7 +264,9 @@ QStringList walkEntry(QAction* entry, bool changeHere, QWidget* keep, QStringLis
     notes.clear();
     walker.mark = SettingsFile::readCount();
     entry->trigger();
-    QCoreApplication::processEvents();
+    // A dialog shown without waiting is walked a few turns later.
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top != keep && top->isVisible() && qobject_cast<QDialog*>(top) != nullptr)
             top->close();

@@ -8,6 +8,7 @@
 #include "numberformatdialog.h"
 #include "secretstore.h"
 #include "setproxydialog.h"
+#include "taggedtextdialog.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userdefinedgroupdialog.h"
@@ -35,6 +36,7 @@ private slots:
     void passwordMovedByAnotherProgramStillRead();
     void makerRunTwice();
     void recentFileRemovalKept();
+    void taggedDefinitionReadNow();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -172,6 +174,12 @@ VORN_TEST_WIDGETS_CHILD(otherProgram)
         MainWindow window(0, false, false);
         window.clearFileList();
         window.writeSettings(true);
+    } else if (row == "tagged text") {
+        QString folder = home + "/.vorn";
+        TaggedTextDialog dialog;
+        dialog.startTaggedText(nullptr, folder);
+        dialog.authorTagEdit->setText(QStringLiteral("XA"));
+        dialog.okButton->click();
     } else if (row == "maker et al" || row == "maker start number") {
         MakeRefDialog maker(home + "/.vorn");
         maker.startMakeRef(nullptr, 0);
@@ -443,6 +451,19 @@ void tst_TwoPrograms::recentFileRemovalKept()
     QCOMPARE(TestSupport::runChild("otherProgram", { path, "clear recent files" }), 0);
     window.writeSettings(true);
     QCOMPARE(stored("files", "recentFiles").toStringList(), QStringList { second });
+}
+
+// The tagged-text import reads the definition stored now, not the one this program read
+// before another program changed it; a definition changed here and not stored stays.
+void tst_TwoPrograms::taggedDefinitionReadNow()
+{
+    TaggedTextDialog::resetFormat();
+    QCOMPARE(TaggedTextDialog::format(QString())->tag[1], QStringLiteral("AU"));
+    QCOMPARE(TestSupport::runChild("otherProgram", { home->path(), "tagged text" }), 0);
+    QCOMPARE(TaggedTextDialog::format(QString())->tag[1], QStringLiteral("XA"));
+    TaggedTextDialog::format(QString())->tag[2] = QStringLiteral("TT");
+    QCOMPARE(TaggedTextDialog::format(QString())->tag[2], QStringLiteral("TT"));
+    TaggedTextDialog::resetFormat();
 }
 
 VORN_TEST_MAIN(tst_TwoPrograms)

@@ -23,6 +23,7 @@ private slots:
     void formatFileLaidOn();
     void exportAfterFileRemovedWritesAll();
     void peekIsNoRead();
+    void conflictShowsNoSecret();
 
 private:
     QString iniPath() const { return home->path() + "/.vorn/vorn.ini"; }
@@ -121,6 +122,8 @@ void tst_SettingsLay::writeBack_data()
                                              << "X,y,w" << false;
     QTest::newRow("places, read back") << "places" << "x,y,z" << true << "x,Y,z" << "x,y,z"
                                        << "x,Y,z" << false;
+    QTest::newRow("places, default read, both") << "places" << "-" << true << "dB" << "0"
+                                                << "0" << true;
     QTest::newRow("entries, both added") << "entries" << "a,b" << true << "a,b,c" << "d,a,b"
                                          << "d,a,b,c" << false;
     QTest::newRow("entries, other took one away") << "entries" << "a,b" << true << "b" << "d,a,b"
@@ -263,6 +266,23 @@ void tst_SettingsLay::peekIsNoRead()
         settings.write("g", "k", QStringLiteral("a"));
     }
     QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("b"));
+}
+
+// Where both programs changed a password, the message names it without its values.
+void tst_SettingsLay::conflictShowsNoSecret()
+{
+    const QString file = home->path() + "/other.ini";
+    QCOMPARE(TestSupport::runChild("otherWriter", { file, "password", "text", "first" }), 0);
+    QCOMPARE(Settings(file).read("g", "password").toString(), QStringLiteral("first"));
+    QCOMPARE(TestSupport::runChild("otherWriter", { file, "password", "text", "theirs" }), 0);
+    {
+        Settings settings(file);
+        settings.write("g", "password", QStringLiteral("mine"));
+    }
+    QCOMPARE(notes.size(), 1);
+    const QString text = Settings::noteText(notes.at(0));
+    QVERIFY2(text.contains("g/password") && !text.contains("mine") && !text.contains("theirs"),
+        qPrintable(text));
 }
 
 VORN_TEST_MAIN(tst_SettingsLay)
