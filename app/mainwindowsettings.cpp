@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
 #include "startupfiledialog.h"
@@ -58,6 +59,13 @@ QFont readFont(Settings& settings)
             return QApplication::font();
     }
     return readableFont(font) ? font : fallback;
+}
+
+// Where this window stands (its place and size, its data file): written only when it changed
+// here, and the last window to close decides without a message (SettingsFile::setOwnValue).
+void writeOwn(Settings& settings, const QString& group, const QString& key, const QVariant& value)
+{
+    SettingsFile::open(settings.fileName())->setOwnValue(group + QLatin1Char('/') + key, value);
 }
 
 QSize desktopSize()
@@ -141,12 +149,12 @@ void MainWindow::writeSettings(bool flush)
         Settings settings;
         if (viewState == 2 && recordDock != nullptr) {
             const QString record = QStringLiteral("record");
-            settings.write(record, QStringLiteral("pos"), recordDock->pos());
-            settings.write(record, QStringLiteral("size"), recordDock->size());
-            settings.write(record, QStringLiteral("floating"), recordDock->isFloating());
+            writeOwn(settings, record, QStringLiteral("pos"), recordDock->pos());
+            writeOwn(settings, record, QStringLiteral("size"), recordDock->size());
+            writeOwn(settings, record, QStringLiteral("floating"), recordDock->isFloating());
         }
-        settings.write(display, QStringLiteral("pos"), pos());
-        settings.write(display, QStringLiteral("size"), size());
+        writeOwn(settings, display, QStringLiteral("pos"), pos());
+        writeOwn(settings, display, QStringLiteral("size"), size());
         settings.write(display, QStringLiteral("nativeMenuBar"), nativeMenuBar);
         settings.write(display, QStringLiteral("showToolBar"), showToolBar);
         settings.write(display, QStringLiteral("showAddinToolBar"), showAddinToolBar);
@@ -156,7 +164,7 @@ void MainWindow::writeSettings(bool flush)
         // Another program on this home keeps its own list: what either added or took away
         // stays so.
         settings.writeEntries(files, QStringLiteral("recentFiles"), recentFiles);
-        settings.write(files, QStringLiteral("currentFile"), dataFilePath);
+        writeOwn(settings, files, QStringLiteral("currentFile"), dataFilePath);
         settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);
         // Through the checked save, so a full disk leaves the old file whole and is told.
         if (flush)

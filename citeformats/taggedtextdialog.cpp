@@ -57,11 +57,16 @@ bool writeFormat(const QString& path)
     return s.save();
 }
 
-// Writes the format into the file target as one checked save, laid on what it holds: an
-// existing file is replaced only when the new one is whole, and otherwise stays as it was.
+// Writes the format alone into the file target as one checked save: an existing file is
+// replaced only when the new one is whole, and otherwise stays as it was. A file this program
+// read is laid on: what another program stored there since and this one did not change stays.
 bool writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
+    if (!SettingsFile::readHere(target)) {
+        Settings emptied(target);
+        emptied.remove(QString());
+    }
     writeFormat(target);
     return batch.commit(reason);
 }
@@ -86,9 +91,9 @@ void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFol
     connect(importButton, &QPushButton::clicked, this, &TaggedTextDialog::importFormat);
     connect(exportButton, &QPushButton::clicked, this, &TaggedTextDialog::exportFormat);
     openedLoaded = ready;
-    // The dialog shows what the file holds now.
-    ready = false;
-    readSettings(QString());
+    // The dialog shows what the file holds now, unless the format holds a change of this
+    // process's own not stored yet.
+    format(QString());
     openedFormat = defFmt;
     {
         Settings s;

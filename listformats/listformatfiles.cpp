@@ -76,13 +76,17 @@ void ListFormatDialog::exportFormat()
         return;
 
     readFormat();
-    // The format is laid on what the file holds, as one checked save: an old file is
-    // replaced only when the new one is whole, and keeps what another program stored in it
-    // that this window did not change.
+    // The file holds the format alone, written as one checked save: an old file is
+    // replaced only when the new one is whole. A file this program read is laid on: what
+    // another program stored there since and this one did not change stays.
     QString reason;
     bool written = false;
     {
         SettingsBatch batch(target);
+        if (!SettingsFile::readHere(target)) {
+            Settings emptied(target);
+            emptied.remove(QString());
+        }
         const tagListFormat* f = activeFormat();
         if (f && f->loaded) {
             writeSettings(target, QString());

@@ -653,11 +653,16 @@ QHash<QString, ReadCopy>& readCopies()
 void SettingsFile::load()
 {
     stamp = stampOf(filePath);
-    if (!stamp.exists) {
-        // Nothing read from a file that is gone is laid on its next one.
+    // Nothing read from a file that is gone (or made anew, empty) since is laid on its next
+    // one; the same empty file read again is no new one.
+    const auto forgetReads = qScopeGuard([this] {
+        static QHash<QString, QByteArray> loaded;
         std::lock_guard<std::mutex> lock(seenLock());
-        seenIn(filePath).clear();
-    }
+        const QByteArray now = stamp.text() + (stamp.exists ? "" : " gone");
+        if ((!stamp.exists || content.isEmpty()) && loaded.value(filePath) != now)
+            seenIn(filePath).clear();
+        loaded.insert(filePath, now);
+    });
     const QByteArray key = stamp.text();
     auto& copies = readCopies();
     const auto it = copies.constFind(filePath);
@@ -774,6 +779,11 @@ void SettingsFile::setEntries(const QString& key, const QStringList& entries)
     change(Kind::Entries, key, entries);
 }
 
+void SettingsFile::setOwnValue(const QString& key, const QVariant& value)
+{
+    change(Kind::Own, key, value);
+}
+
 void SettingsFile::remove(const QString& key)
 {
     const QString name = IniText::normalKey(key);
@@ -824,11 +834,15 @@ void SettingsFile::change(Kind kind, const QString& key, const QVariant& value)
         const QHash<QString, Seen>& seen = seenIn(filePath);
         const auto it = seen.constFind(name);
         if (it != seen.cend()) {
-            // The value this process read (or saved) last: nothing changed here.
-            if (it->text == text)
-                return;
             made.based = true;
             made.base = *it;
+            // The value this process read (or saved) last: nothing changed here. The default
+            // read for a key the file held none of is stored only where it still holds none.
+            if (it->text == text) {
+                if (it->present)
+                    return;
+                made.kind = Kind::Fill;
+            }
         }
     }
     changes.push_back(made);
@@ -869,6 +883,12 @@ quint64 SettingsFile::readCount()
     return readSequence();
 }
 
+bool SettingsFile::readHere(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(seenLock());
+    return !seenIn(QFileInfo(path).absoluteFilePath()).isEmpty();
+}
+
 QMap<QString, QByteArray> SettingsFile::readSince(const QString& path, quint64 mark)
 {
     std::lock_guard<std::mutex> lock(seenLock());
@@ -907,11 +927,13 @@ QString shownValue(const QString& key, const QVariant& value)
 
 QVariant SettingsFile::laid(const Change& change, const IniText& now, QString* overlaid) const
 {
-    // A list of entries never read here keeps every entry the file holds.
-    if (!change.based && change.kind != Kind::Entries)
-        return change.value;
     const bool present = now.contains(change.key);
     const QVariant stored = present ? now.value(change.key) : QVariant();
+    if (change.kind == Kind::Fill)
+        return present ? stored : change.value;
+    // A list of entries never read here keeps every entry the file holds.
+    if ((!change.based && change.kind != Kind::Entries) || change.kind == Kind::Own)
+        return change.value;
     const bool otherChanged = !change.based
         ? present
         : present ? IniText::valueText(stored) != change.base.text : change.base.present;

@@ -42,6 +42,10 @@ public:
     // entries in its order, without those another program took away since this process read
     // the list, followed by those it added.
     void setEntries(const QString& key, const QStringList& entries);
+    // A value that says where this process's window stands (its place, its data file): as
+    // setValue, but where another program changed it too, the last to save decides without
+    // a message.
+    void setOwnValue(const QString& key, const QVariant& value);
     // Removes key and every key below it; an empty key removes all.
     void remove(const QString& key);
     bool hasChanges() const { return !changes.empty(); }
@@ -77,6 +81,10 @@ public:
     void release() { --holds; }
     bool held() const { return holds > 0; }
 
+    // True when this process has read a value of the file at path (and it was not removed
+    // since): a save of it is laid on what another program stored there since.
+    static bool readHere(const QString& path);
+
     // Tests: a count that grows with every value this process reads, and the keys of path
     // read (or written) since the count was mark, with the text of the value read.
     static quint64 readCount();
@@ -96,7 +104,8 @@ private:
         QByteArray text;
         quint64 when = 0;
     };
-    enum class Kind { Removal, Whole, Places, Entries };
+    // Fill: the default read for a key the file did not hold, written where it still holds none.
+    enum class Kind { Removal, Whole, Places, Entries, Own, Fill };
     struct Change {
         Kind kind = Kind::Whole;
         QString key;

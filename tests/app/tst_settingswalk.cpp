@@ -34,8 +34,6 @@ private slots:
     void init();
     void menuDialogs_data();
     void menuDialogs();
-    void editorDialogs_data();
-    void editorDialogs();
     void mainWindowClose();
 
 private:
@@ -251,6 +249,11 @@ QList<QPointer<QAction>> menuEntries(QMenuBar* bar, bool dialogsOnly)
     return entries;
 }
 
+QMenuBar* rowBar(MainWindow& window, bool editor)
+{
+    return editor ? window.recordEditor()->findChild<QMenuBar*>() : window.menuBar();
+}
+
 QString entryName(QAction* entry)
 {
     QString text = entry->text();
@@ -258,7 +261,7 @@ QString entryName(QAction* entry)
 }
 
 // Runs one entry with the walker: the values read since it began are the dialog's.
-QStringList walkEntry(QAction* entry, bool changeHere, QWidget* keep, QStringList* seen)
+QStringList walkEntry(QAction* entry, bool changeHere, QWidget* keep)
 {
     SettingsWalker walker(changeHere);
     notes.clear();
@@ -273,7 +276,6 @@ QStringList walkEntry(QAction* entry, bool changeHere, QWidget* keep, QStringLis
     }
     QStringList lost;
     for (const Row& row : std::as_const(walker.rows)) {
-        *seen << row.dialog;
         lost << silentlyLost(row);
         if (row.changed.isEmpty())
             qInfo("%s: reads no value another program could change", qPrintable(row.dialog));
@@ -314,74 +316,47 @@ void tst_SettingsWalk::init()
     notes.clear();
 }
 
-// The rows are the menus' entries, found in a window as the program builds it.
+// The rows are the entries of the main window's menus and the record editor's, found in a
+// window as the program builds it.
 void tst_SettingsWalk::menuDialogs_data()
 {
     QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("editor");
     QTest::addColumn<bool>("changeHere");
-    const QString file = createListedDataFile(folder.filePath(QStringLiteral("rows.ref")), 3);
     MainWindow window(0, false, true);
-    QString path = file;
-    QCOMPARE(window.openDataFiles(path, true, 0), 0);
-    for (const QPointer<QAction>& entry : menuEntries(window.menuBar(), false)) {
-        const QString name = entryName(entry);
-        QTest::addRow("%s, nothing changed here", qPrintable(name)) << name << false;
-        QTest::addRow("%s, one value changed here", qPrintable(name)) << name << true;
+    openShownRecord(window, QStringLiteral("rows.ref"));
+    for (const bool editor : { false, true }) {
+        QMenuBar* bar = rowBar(window, editor);
+        QVERIFY(bar != nullptr);
+        const char* where = editor ? "record editor" : "main window";
+        for (const QPointer<QAction>& entry : menuEntries(bar, editor)) {
+            const QString name = entryName(entry);
+            QTest::addRow("%s: %s, nothing changed here", where, qPrintable(name))
+                << name << editor << false;
+            QTest::addRow("%s: %s, one value changed here", where, qPrintable(name))
+                << name << editor << true;
+        }
     }
 }
 
 void tst_SettingsWalk::menuDialogs()
 {
     QFETCH(QString, entry);
+    QFETCH(bool, editor);
     QFETCH(bool, changeHere);
     MainWindow window(0, false, true);
     openShownRecord(window, QStringLiteral("walk.ref"));
+    QMenuBar* bar = rowBar(window, editor);
+    QVERIFY(bar != nullptr);
     QAction* found = nullptr;
-    for (const QPointer<QAction>& each : menuEntries(window.menuBar(), false)) {
+    for (const QPointer<QAction>& each : menuEntries(bar, editor)) {
         if (entryName(each) == entry)
             found = each;
     }
     QVERIFY(found != nullptr);
     if (!found->isEnabled())
-        QSKIP("not offered with a data file open");
-    QStringList seen;
-    const QStringList lost = walkEntry(found, changeHere, &window, &seen);
-    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
-}
-
-void tst_SettingsWalk::editorDialogs_data()
-{
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<bool>("changeHere");
-    MainWindow window(0, false, true);
-    openShownRecord(window, QStringLiteral("editorrows.ref"));
-    QMenuBar* bar = window.recordEditor()->findChild<QMenuBar*>();
-    QVERIFY(bar != nullptr);
-    for (const QPointer<QAction>& entry : menuEntries(bar, true)) {
-        const QString name = entryName(entry);
-        QTest::addRow("%s, nothing changed here", qPrintable(name)) << name << false;
-        QTest::addRow("%s, one value changed here", qPrintable(name)) << name << true;
-    }
-}
-
-void tst_SettingsWalk::editorDialogs()
-{
-    QFETCH(QString, entry);
-    QFETCH(bool, changeHere);
-    MainWindow window(0, false, true);
-    openShownRecord(window, QStringLiteral("editor.ref"));
-    QMenuBar* bar = window.recordEditor()->findChild<QMenuBar*>();
-    QVERIFY(bar != nullptr);
-    QAction* found = nullptr;
-    for (const QPointer<QAction>& each : menuEntries(bar, true)) {
-        if (entryName(each) == entry)
-            found = each;
-    }
-    QVERIFY(found != nullptr);
-    if (!found->isEnabled())
-        QSKIP("not offered in the editor as it opens");
-    QStringList seen;
-    const QStringList lost = walkEntry(found, changeHere, &window, &seen);
+        QSKIP("not offered as the window opens");
+    const QStringList lost = walkEntry(found, changeHere, &window);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 }
 

@@ -2,6 +2,7 @@
 #include "datafilefixture.h"
 #include "editauthorformatdialog.h"
 #include "editsampleformatdialog.h"
+#include "filechooser.h"
 #include "mainwindow.h"
 #include "makerefdialog.h"
 #include "messages.h"
@@ -37,6 +38,7 @@ private slots:
     void makerRunTwice();
     void recentFileRemovalKept();
     void taggedDefinitionReadNow();
+    void formatFileLaidOn();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -174,6 +176,9 @@ VORN_TEST_WIDGETS_CHILD(otherProgram)
         MainWindow window(0, false, false);
         window.clearFileList();
         window.writeSettings(true);
+    } else if (row == "tag file") {
+        Settings file(home + "/shared.tag");
+        file.write(QStringLiteral("taggedTextFormat"), QStringLiteral("titleTag"), "BT");
     } else if (row == "tagged text") {
         QString folder = home + "/.vorn";
         TaggedTextDialog dialog;
@@ -408,13 +413,16 @@ void tst_TwoPrograms::makerRunTwice()
         MakeRefDialog maker(folder());
         maker.startMakeRef(nullptr, 0);
         QCOMPARE(TestSupport::runChild("otherProgram", { path, "maker et al" }), 0);
+        QVERIFY2(TestSupport::readAll(Settings::programFilePath()).contains("and others"),
+            TestSupport::readAll(Settings::programFilePath()).constData());
         NumberFormatDialog dialog;
         dialog.initializeFormat();
         dialog.superScriptBox->setChecked(false);
         dialog.okButton->click();
         maker.okButton->click();
         // The run uses what the file holds now: both changes.
-        QCOMPARE(AuthorFormatDialog::format(QString())->etal, QStringLiteral("and others"));
+        QVERIFY2(AuthorFormatDialog::format(QString())->etal == QStringLiteral("and others"),
+            TestSupport::readAll(Settings::programFilePath()).constData());
         QCOMPARE(NumberFormatDialog::format(QString())->superScript, false);
     }
     QCOMPARE(stored("authorFormat/citation", "etal").toString(), QStringLiteral("and others"));
@@ -463,6 +471,34 @@ void tst_TwoPrograms::taggedDefinitionReadNow()
     QCOMPARE(TaggedTextDialog::format(QString())->tag[1], QStringLiteral("XA"));
     TaggedTextDialog::format(QString())->tag[2] = QStringLiteral("TT");
     QCOMPARE(TaggedTextDialog::format(QString())->tag[2], QStringLiteral("TT"));
+    TaggedTextDialog::resetFormat();
+}
+
+// A format file this program read and another changed since: an export onto it lays this
+// program's change on it and keeps the other's.
+void tst_TwoPrograms::formatFileLaidOn()
+{
+    const QString file = home->path() + "/shared.tag";
+    TaggedTextDialog::setDefaultFormat();
+    {
+        SettingsBatch batch(file);
+        TaggedTextDialog::writeSettings(file);
+        QVERIFY(batch.commit());
+    }
+    FileChooser::setHandler([&](const FileChooser::Request&) { return QStringList { file }; });
+    QString folder = this->folder();
+    TaggedTextDialog dialog;
+    dialog.startTaggedText(nullptr, folder);
+    dialog.importButton->click();
+    QCOMPARE(dialog.titleTagEdit->text(), QStringLiteral("TI"));
+    QCOMPARE(TestSupport::runChild("otherProgram", { home->path(), "tag file" }), 0);
+    dialog.authorTagEdit->setText(QStringLiteral("AA"));
+    dialog.exportButton->click();
+    FileChooser::setHandler(nullptr);
+    Settings written(file);
+    QCOMPARE(written.read("taggedTextFormat", "titleTag").toString(), QStringLiteral("BT"));
+    QCOMPARE(written.read("taggedTextFormat", "auTag").toString(), QStringLiteral("AA"));
+    QVERIFY(told.isEmpty());
     TaggedTextDialog::resetFormat();
 }
 
