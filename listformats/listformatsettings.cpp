@@ -233,12 +233,10 @@ bool ListFormatDialog::writeSettings(const QString& file, const QString& categor
     tagListFormat* f = formatFor(cat);
     if (!f->loaded)
         return true;
-    // Only what was changed here is laid on the file; the record then holds what the file
-    // holds, another program's changes with it.
-    if (writeRecord(f, file, cat) && file.isEmpty()) {
-        readRecord(f, file, cat);
+    // Only what was changed here is laid on the file; the record is read again (with another
+    // program's changes) when next asked for, as one that holds no change of its own.
+    if (writeRecord(f, file, cat) && file.isEmpty())
         keepStored(f, cat);
-    }
     return true;
 }
 

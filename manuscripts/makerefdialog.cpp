@@ -327,6 +327,12 @@ void MakeRefDialog::exportFormat()
 bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
+    // A file this program never read gets the set whole; one it read is laid on.
+    if (!SettingsFile::readHere(target)) {
+        Settings replaced(target);
+        for (const char* group : { "format", "numberFormat", "authorFormat", "listFormat" })
+            replaced.remove(QLatin1String(group));
+    }
     setFormat(target);
     SortDialog::listFormat();
     SortDialog::writeSettings(target);

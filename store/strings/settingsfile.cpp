@@ -853,7 +853,7 @@ void SettingsFile::settle()
     // What the file holds now is what this process wrote last.
     for (const Change& change : changes) {
         if (change.kind != Kind::Removal && content.contains(change.key))
-            remember(change.key, true, content.value(change.key));
+            remember(change.key, true, content.value(change.key), false);
     }
     changes.clear();
 }
@@ -870,11 +870,11 @@ QHash<QString, SettingsFile::Seen>& SettingsFile::seenIn(const QString& path)
     return files[path];
 }
 
-void SettingsFile::remember(const QString& key, bool present, const QVariant& value) const
+void SettingsFile::remember(const QString& key, bool present, const QVariant& value, bool read) const
 {
     std::lock_guard<std::mutex> lock(seenLock());
     seenIn(filePath).insert(
-        key, Seen { present, value, IniText::valueText(value), ++readSequence() });
+        key, Seen { present, value, IniText::valueText(value), ++readSequence(), read });
 }
 
 quint64 SettingsFile::readCount()
@@ -886,7 +886,8 @@ quint64 SettingsFile::readCount()
 bool SettingsFile::readHere(const QString& path)
 {
     std::lock_guard<std::mutex> lock(seenLock());
-    return !seenIn(QFileInfo(path).absoluteFilePath()).isEmpty();
+    const QHash<QString, Seen>& seen = seenIn(QFileInfo(path).absoluteFilePath());
+    return std::any_of(seen.cbegin(), seen.cend(), [](const Seen& each) { return each.read; });
 }
 
 QMap<QString, QByteArray> SettingsFile::readSince(const QString& path, quint64 mark)

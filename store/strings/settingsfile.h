@@ -81,8 +81,9 @@ public:
     void release() { --holds; }
     bool held() const { return holds > 0; }
 
-    // True when this process has read a value of the file at path (and it was not removed
-    // since): a save of it is laid on what another program stored there since.
+    // True when this process has read a value of the file at path (not only saved one, and
+    // the file was not removed since): a save of it is laid on what another program stored
+    // there since.
     static bool readHere(const QString& path);
 
     // Tests: a count that grows with every value this process reads, and the keys of path
@@ -103,6 +104,7 @@ private:
         QVariant value;
         QByteArray text;
         quint64 when = 0;
+        bool read = true; // false: known from this process's own save
     };
     // Fill: the default read for a key the file did not hold, written where it still holds none.
     enum class Kind { Removal, Whole, Places, Entries, Own, Fill };
@@ -117,7 +119,7 @@ private:
     // The value to store for change where the file holds now (or nothing); a line for
     // overlaid when the other program changed it too.
     QVariant laid(const Change& change, const IniText& now, QString* overlaid) const;
-    void remember(const QString& key, bool present, const QVariant& value) const;
+    void remember(const QString& key, bool present, const QVariant& value, bool read = true) const;
     // pending: the value is a change not saved yet.
     QVariant lookUp(
         const QString& name, const QVariant& defaultValue, bool* present, bool* pending) const;
