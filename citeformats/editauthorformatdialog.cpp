@@ -76,8 +76,11 @@ void EditAuthorFormatDialog::setFormat()
     // The file keeps the samples another program changed and this user did not.
     {
         Settings s;
-        for (int i = 0; i < formatCommands.size() && i < 5; ++i)
-            s.write(sampleGroup, formatKey(i), formatCommands.at(i));
+        // A sample left as shown is not stored: its default stays a default.
+        for (int i = 0; i < formatCommands.size() && i < 5; ++i) {
+            if (formatCommands.at(i) != shownCommands.value(i))
+                s.write(sampleGroup, formatKey(i), formatCommands.at(i));
+        }
     }
     formatCommands = readSettings(false);
     shownCommands = formatCommands;

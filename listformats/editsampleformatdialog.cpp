@@ -118,8 +118,11 @@ void EditSampleFormatDialog::setFormat()
     // The file keeps the samples another program changed and this user did not.
     {
         Settings settings;
-        for (int i = 0; i < edited.size(); ++i)
-            settings.write(sampleGroup, QStringLiteral("format%1").arg(i + 1), edited.at(i));
+        // A sample left as shown is not stored: its default stays a default.
+        for (int i = 0; i < edited.size(); ++i) {
+            if (edited.at(i) != shownSamples.value(i))
+                settings.write(sampleGroup, QStringLiteral("format%1").arg(i + 1), edited.at(i));
+        }
     }
     formatStrings = readSettings(false);
     shownSamples = formatStrings;
