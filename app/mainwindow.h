@@ -466,8 +466,6 @@ private:
     int openNoteTurn = 0;
     QLabel* selectionLabel = nullptr;
     QStringList recentFiles;
-    // The list as the settings file held it when this window last read or wrote it.
-    QStringList recentFilesRead;
     QString curFile;
     bool nativeMenuBar = true;
     bool showToolBar = true;

@@ -8,7 +8,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "settings.h"
-#include "settingsedit.h"
+#include "settingsfile.h"
 #include "sortdialog.h"
 #include "sortinformationdialog.h"
 #include "startupfiledialog.h"
@@ -33,6 +33,13 @@ QColor readColor(Settings& settings, const QString& key, const QColor& fallback)
 {
     // A stored text that names no colour gives an invalid colour, as stored.
     return settings.read(display, key, fallback).value<QColor>();
+}
+
+// Where this window stands (its place and size, its data file): written only when it changed
+// here, and the last window to close decides without a message (SettingsFile::setOwnValue).
+void writeOwn(Settings& settings, const QString& group, const QString& key, const QVariant& value)
+{
+    SettingsFile::open(settings.fileName())->setOwnValue(group + QLatin1Char('/') + key, value);
 }
 
 QSize desktopSize()
@@ -74,7 +81,6 @@ void MainWindow::readSettings()
 
     dataFilePath = settings.read(files, QStringLiteral("currentFile"), QString()).toString();
     recentFiles = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
-    recentFilesRead = recentFiles;
     updateRecentFileActions();
 
     showToolBar = settings.read(display, QStringLiteral("showToolBar"), true).toBool();
@@ -119,33 +125,29 @@ void MainWindow::writeSettings(bool flush)
         Settings settings;
         if (viewState == 2 && recordDock != nullptr) {
             const QString record = QStringLiteral("record");
-            settings.write(record, QStringLiteral("pos"), recordDock->pos());
-            settings.write(record, QStringLiteral("size"), recordDock->size());
-            settings.write(record, QStringLiteral("floating"), recordDock->isFloating());
+            writeOwn(settings, record, QStringLiteral("pos"), recordDock->pos());
+            writeOwn(settings, record, QStringLiteral("size"), recordDock->size());
+            writeOwn(settings, record, QStringLiteral("floating"), recordDock->isFloating());
         }
-        settings.write(display, QStringLiteral("pos"), pos());
-        settings.write(display, QStringLiteral("size"), size());
+        writeOwn(settings, display, QStringLiteral("pos"), pos());
+        writeOwn(settings, display, QStringLiteral("size"), size());
         settings.write(display, QStringLiteral("nativeMenuBar"), nativeMenuBar);
         settings.write(display, QStringLiteral("showToolBar"), showToolBar);
         settings.write(display, QStringLiteral("showAddinToolBar"), showAddinToolBar);
         settings.write(display, QStringLiteral("showHeader"), showHeader);
         settings.write(display, QStringLiteral("showStatusBar"), showStatusBar);
         settings.write(display, QStringLiteral("showGrid"), showGridAct->isChecked());
-        // Another program on this home keeps its own list: both programs' entries stay.
-        const QStringList now
-            = settings.read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
-        const QStringList merged = SettingsEdit::mergeList(recentFilesRead, recentFiles, now);
-        if (merged != now)
-            settings.write(files, QStringLiteral("recentFiles"), merged);
-        // The window holds both lists from now on.
-        recentFiles = merged;
-        recentFilesRead = merged;
-        settings.write(files, QStringLiteral("currentFile"), dataFilePath);
+        // Another program on this home keeps its own list: what either added or took away
+        // stays so.
+        settings.writeEntries(files, QStringLiteral("recentFiles"), recentFiles);
+        writeOwn(settings, files, QStringLiteral("currentFile"), dataFilePath);
         settings.write(QStringLiteral("exit"), QStringLiteral("confirmExit"), confirmExit);
         // Through the checked save, so a full disk leaves the old file whole and is told.
         if (flush)
             settings.save();
     }
+    // The window holds both programs' lists from now on.
+    recentFiles = Settings().read(files, QStringLiteral("recentFiles"), QStringList()).toStringList();
 
     storeAutoSortOrder();
     // The order's save committed the change and told a failure.
@@ -213,10 +215,9 @@ void MainWindow::clearFileList()
     if (answer != QMessageBox::Ok)
         return;
     recentFiles.clear();
-    recentFilesRead.clear();
     {
         Settings settings;
-        settings.write(files, QStringLiteral("recentFiles"), recentFiles);
+        settings.writeEntries(files, QStringLiteral("recentFiles"), recentFiles);
     }
     for (QAction* entry : recentFileActs)
         entry->setVisible(false);

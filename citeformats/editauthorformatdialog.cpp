@@ -3,7 +3,6 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
-#include "settingsedit.h"
 #include "texttags.h"
 
 namespace {
@@ -74,25 +73,17 @@ void EditAuthorFormatDialog::setFormat()
         if (sum >= 2)
             return;
     }
-    // Only the samples changed here are written, laid on what the file holds now.
-    const QStringList edited = formatCommands;
-    const QStringList now = readSettings(false);
-    QList<int> both;
-    formatCommands = SettingsEdit::layEntries(shownCommands, edited, now, &both);
+    // The file keeps the samples another program changed and this user did not.
     {
         Settings s;
-        for (int i = 0; i < edited.size() && i < 5; ++i) {
-            if (edited.at(i) != shownCommands.value(i))
-                s.write(sampleGroup, formatKey(i), edited.at(i));
+        // A sample left as shown is not stored: its default stays a default.
+        for (int i = 0; i < formatCommands.size() && i < 5; ++i) {
+            if (formatCommands.at(i) != shownCommands.value(i))
+                s.write(sampleGroup, formatKey(i), formatCommands.at(i));
         }
     }
+    formatCommands = readSettings(false);
     shownCommands = formatCommands;
-    if (!both.isEmpty()) {
-        QStringList names;
-        for (const int i : std::as_const(both))
-            names << formatKey(i) + QStringLiteral(": ") + edited.at(i);
-        Messages::information(this, windowTitle(), SettingsEdit::keptText(names));
-    }
     accept();
 }
 

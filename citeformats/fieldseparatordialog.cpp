@@ -9,10 +9,8 @@ FieldSeparatorDialog::FieldSeparatorDialog(QWidget* parent)
     : QDialog(parent)
 {
     setupUi(this);
-    authorSeparator = fieldSeparator(AuthorSeparatorKind);
-    titleSeparator = fieldSeparator(TitleSeparatorKind);
-    sourceSeparator = fieldSeparator(SourceSeparatorKind);
-    anySeparator = fieldSeparator(AnySeparatorKind);
+    // As the file holds them now: another program may have changed them.
+    takeStored();
     authorSeparatorEdit->setText(authorSeparator);
     titleSeparatorEdit->setText(titleSeparator);
     sourceSeparatorEdit->setText(sourceSeparator);
@@ -57,11 +55,38 @@ void FieldSeparatorDialog::setFieldSeparator()
     titleSeparator = titleSeparatorEdit->text();
     sourceSeparator = sourceSeparatorEdit->text();
     anySeparator = anySeparatorEdit->text();
-    const QStringList list { authorSeparator, titleSeparator, sourceSeparator, anySeparator };
-    setFieldSeparators(list);
-    Settings s;
-    s.write(QStringLiteral("setting"), QStringLiteral("fieldSeparator"), list);
+    // The four are one key, laid on the file place by place: a separator another program
+    // changed and this user did not stays.
+    {
+        Settings s;
+        s.write(QStringLiteral("setting"), QStringLiteral("fieldSeparator"),
+            QStringList { authorSeparator, titleSeparator, sourceSeparator, anySeparator });
+    }
+    takeStored();
     accept();
+}
+
+void FieldSeparatorDialog::takeStored()
+{
+    const QStringList current { fieldSeparator(AuthorSeparatorKind),
+        fieldSeparator(TitleSeparatorKind), fieldSeparator(SourceSeparatorKind),
+        fieldSeparator(AnySeparatorKind) };
+    QStringList stored = Settings()
+                             .read(QStringLiteral("setting"), QStringLiteral("fieldSeparator"),
+                                 current)
+                             .toStringList();
+    // A short or emptied list keeps the separators in force where it has none.
+    for (int i = 0; i < current.size(); ++i) {
+        if (i >= stored.size())
+            stored << current.at(i);
+        else if (stored.at(i).isEmpty())
+            stored[i] = current.at(i);
+    }
+    setFieldSeparators(stored);
+    authorSeparator = fieldSeparator(AuthorSeparatorKind);
+    titleSeparator = fieldSeparator(TitleSeparatorKind);
+    sourceSeparator = fieldSeparator(SourceSeparatorKind);
+    anySeparator = fieldSeparator(AnySeparatorKind);
 }
 
 void FieldSeparatorDialog::help()

@@ -23,6 +23,9 @@ public slots:
     void help();
 
 private:
+    // Puts the separators the file holds now in force and takes them as this dialog's.
+    void takeStored();
+
     QString authorSeparator;
     QString titleSeparator;
     QString sourceSeparator;

@@ -49,7 +49,7 @@ void ListSettingDialog::startListSetting(DataModel* dataModel)
     getDisplaySettings(items, widths, false);
     for (int c = 1; c <= ColumnCount; ++c)
         setItemBox(c, items[c - 1]);
-    useIdForDisplayBox->setChecked(ListDisplaySettings::useIdForDisplayFlag());
+    useIdForDisplayBox->setChecked(ListDisplaySettings::getUseIdForDisplay(false));
 }
 
 QComboBox* ListSettingDialog::itemBox(int column) const

@@ -18,8 +18,7 @@ namespace
 
 tagTaggedTextFormat defFmt;
 bool ready = false;
-// The format as the settings file held it when this process last read or stored it: a
-// save of another window since then shows as a difference.
+// The format as this process last read it from the settings file.
 tagTaggedTextFormat storedFmt;
 bool storedKnown = false;
 
@@ -60,11 +59,12 @@ bool writeFormat(const QString& path)
 }
 
 // Writes the format alone into the file target as one checked save: an existing file is
-// replaced only when the new one is whole, and otherwise stays as it was.
+// replaced only when the new one is whole, and otherwise stays as it was. A file this program
+// read is laid on: what another program stored there since and this one did not change stays.
 bool writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
-    {
+    if (!SettingsFile::readHere(target)) {
         Settings emptied(target);
         emptied.remove(QString());
     }
@@ -92,8 +92,9 @@ void TaggedTextDialog::startTaggedText(DataModel* model, QString& programDataFol
     connect(importButton, &QPushButton::clicked, this, &TaggedTextDialog::importFormat);
     connect(exportButton, &QPushButton::clicked, this, &TaggedTextDialog::exportFormat);
     openedLoaded = ready;
-    freshen();
-    readSettings(QString());
+    // The dialog shows what the file holds now, unless the format holds a change of this
+    // process's own not stored yet.
+    format(QString());
     openedFormat = defFmt;
     {
         Settings s;
@@ -175,11 +176,6 @@ void TaggedTextDialog::setFormat()
         return;
     defFmt = taken;
     ready = true;
-    // Another window's format was kept: it is shown here for the user to go on from.
-    if (!mayReplaceStored(this)) {
-        initializeFormat();
-        return;
-    }
     writeSettings(QString());
     accept();
 }
@@ -283,18 +279,13 @@ void TaggedTextDialog::reject()
 
 tagTaggedTextFormat* TaggedTextDialog::format(const QString& file)
 {
+    // The definition as it is stored now, where the record holds no change of this
+    // process's own: another program may have changed it.
+    if (ready && file.isEmpty() && storedKnown && defFmt == storedFmt)
+        ready = false;
     if (!ready)
         readSettings(file);
     return &defFmt;
-}
-
-void TaggedTextDialog::freshen()
-{
-    // Another window's stored format takes the place of one this window has not changed.
-    if (!ready || !storedKnown || !(defFmt == storedFmt))
-        return;
-    ready = false;
-    readSettings(QString());
 }
 
 void TaggedTextDialog::readSettings(const QString& file)
@@ -327,10 +318,8 @@ void TaggedTextDialog::readSettings(const QString& file)
     loaded.neglectSpace = s.read(taggedFormatGroup, QStringLiteral("neglectSpace"), 0).toInt();
     defFmt = loaded;
     ready = true;
-    if (file.isEmpty()) {
-        storedFmt = loaded;
-        storedKnown = true;
-    }
+    storedKnown = file.isEmpty();
+    storedFmt = loaded;
 }
 
 void TaggedTextDialog::writeSettings(const QString& file)
@@ -338,39 +327,12 @@ void TaggedTextDialog::writeSettings(const QString& file)
     // A format never loaded is empty; writing it would wipe the user's stored one.
     if (!ready)
         readSettings(QString());
-    writeFormat(file);
-    if (file.isEmpty()) {
-        storedFmt = defFmt;
-        storedKnown = true;
+    // Only what was changed here is laid on the file; the record then holds what the file
+    // holds, another program's changes with it.
+    if (writeFormat(file) && file.isEmpty()) {
+        ready = false;
+        readSettings(QString());
     }
-}
-
-bool TaggedTextDialog::mayReplaceStored(QWidget* parent)
-{
-    if (!storedKnown)
-        return true;
-    const tagTaggedTextFormat taken = defFmt;
-    const tagTaggedTextFormat read = storedFmt;
-    const bool wasReady = ready;
-    ready = false;
-    readSettings(QString());
-    const tagTaggedTextFormat now = defFmt;
-    defFmt = taken;
-    ready = wasReady;
-    storedFmt = read;
-    if (now == read || now == taken)
-        return true;
-    const QString text = tr("The format for tagged text was changed in another window after "
-                            "this window read it.\nStored now: \"%1\"\nThis window's: \"%2\"\n\n"
-                            "Replace the stored format with this window's?")
-                             .arg(now.formatTitle, taken.formatTitle);
-    if (Messages::question(parent, tr("Saving a format"), text) == QMessageBox::Ok)
-        return true;
-    defFmt = now;
-    storedFmt = now;
-    storedKnown = true;
-    ready = true;
-    return false;
 }
 
 void TaggedTextDialog::setDefaultFormat()
@@ -388,6 +350,5 @@ void TaggedTextDialog::resetFormat()
 {
     defFmt = tagTaggedTextFormat();
     ready = false;
-    storedFmt = tagTaggedTextFormat();
     storedKnown = false;
 }

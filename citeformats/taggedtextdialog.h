@@ -59,12 +59,6 @@ private:
 
     QString formatFolder;
     QString programDataFolder;
-    // Before OK stores the format over one another window stored since this window read it,
-    // the user chooses; false when the other window's format is to stay (it becomes the
-    // format).
-    static bool mayReplaceStored(QWidget* parent);
-    // Reads the format again when another window stored it and this window did not change it.
-    static void freshen();
 
     tagTaggedTextFormat openedFormat;
     bool openedLoaded = false;

@@ -14,4 +14,11 @@ struct tagTransferFormat {
     bool exportDeleted = false;
 };
 
+inline bool operator==(const tagTransferFormat& a, const tagTransferFormat& b)
+{
+    return a.itemSequence == b.itemSequence && a.itemSeparator == b.itemSeparator
+        && a.neglectFirstLine == b.neglectFirstLine && a.exportFirstLine == b.exportFirstLine
+        && a.exportDeleted == b.exportDeleted;
+}
+
 #endif

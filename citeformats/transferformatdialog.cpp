@@ -14,6 +14,8 @@ namespace
 
 tagTransferFormat defFmt;
 bool ready = false;
+// The record as this process last read it from the file or wrote it there.
+tagTransferFormat storedFmt;
 
 const QString formatGroup = QStringLiteral("formattedText");
 
@@ -44,6 +46,8 @@ TransferFormatDialog::TransferFormatDialog(
     leftWidget->setCurrentRow(0);
 
     openedLoaded = ready;
+    // The dialog shows what the file holds now.
+    ready = false;
     readSettings(model);
     if (mode == 0) {
         exportFirstLineBox->hide();
@@ -90,8 +94,11 @@ TransferFormatDialog::TransferFormatDialog(
 
 tagTransferFormat* TransferFormatDialog::format(DataModel* model)
 {
-    if (!ready)
-        readSettings(model);
+    // The format as it is stored now, where the record holds no change of this process's
+    // own: another program may have changed it.
+    if (ready && defFmt == storedFmt)
+        ready = false;
+    readSettings(model);
     return &defFmt;
 }
 
@@ -111,6 +118,7 @@ void TransferFormatDialog::readSettings(DataModel* model)
     defFmt.neglectFirstLine = flag("neglectFirstLine");
     defFmt.exportFirstLine = flag("exportFirstLine");
     defFmt.exportDeleted = flag("exportDeleted");
+    storedFmt = defFmt;
     ready = true;
 }
 
@@ -234,6 +242,11 @@ void TransferFormatDialog::writeSettings()
     s.write(formatGroup, QStringLiteral("neglectFirstLine"), defFmt.neglectFirstLine);
     s.write(formatGroup, QStringLiteral("exportFirstLine"), defFmt.exportFirstLine);
     s.write(formatGroup, QStringLiteral("exportDeleted"), defFmt.exportDeleted);
+    // Only what was changed here was laid on the file: the record holds what it holds now.
+    if (s.save()) {
+        ready = false;
+        readSettings(model);
+    }
 }
 
 void TransferFormatDialog::help()

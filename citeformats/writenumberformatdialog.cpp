@@ -100,6 +100,8 @@ void WriteNumberFormatDialog::setParameters()
         s.write(selectGroup, QStringLiteral("formatNumber"), function);
         s.write(selectGroup, QStringLiteral("parenthesis"), parenthesis);
     }
+    // What the file holds now, another program's change with it.
+    readParameters();
     accept();
 }
 

@@ -13,7 +13,6 @@
 #include "recordview.h"
 #include "remarkdialog.h"
 #include "settings.h"
-#include "settingsedit.h"
 #include "textinput.h"
 #include "today.h"
 #include "userdefinedgroupdialog.h"
@@ -294,7 +293,8 @@ void RecordView::enterRemark()
     if (dialog.exec() != QDialog::Accepted)
         return;
     remarkBox->clear();
-    remarkBox->addItems(dialog.remarkStrings());
+    // Both programs' remarks, as the file holds them now.
+    remarkBox->addItems(RemarkDialog::getRemarks());
     remarkBox->lineEdit()->clear();
     remarkBox->lineEdit()->setText(typed);
 }
@@ -321,33 +321,26 @@ void RecordView::userDefinedGroups()
 
 void RecordView::keyDefinition()
 {
+    // The dialog shows what the file holds now; the file keeps what another program changed
+    // and this user did not.
+    const QString group = QStringLiteral("record");
+    {
+        Settings settings;
+        enterDefinitionOn = settings.read(group, QStringLiteral("enterDefinition"), true).toBool();
+        tabDefinitionOn = settings.read(group, QStringLiteral("tabDefinition"), true).toBool();
+    }
     KeyDefinitionDialog dialog(enterDefinitionOn, tabDefinitionOn, this);
     if (DialogRunner::exec(dialog) != QDialog::Accepted)
         return;
     const QVector<bool> flags = dialog.result();
-    const bool enterShown = enterDefinitionOn;
-    const bool tabShown = tabDefinitionOn;
-    const bool enter = flags.value(0, true);
-    const bool tab = flags.value(1, true);
-    // Only the switch changed here is written; the other is taken as stored now, which
-    // another window may have changed since this one read it.
+    {
+        Settings settings;
+        settings.write(group, QStringLiteral("enterDefinition"), flags.value(0, true));
+        settings.write(group, QStringLiteral("tabDefinition"), flags.value(1, true));
+    }
     Settings settings;
-    const QString group = QStringLiteral("record");
-    QStringList both;
-    if (SettingsEdit::writeChanged(
-            settings, group, QStringLiteral("enterDefinition"), enterShown, enter, true))
-        both << dialog.groupBox->title();
-    if (SettingsEdit::writeChanged(
-            settings, group, QStringLiteral("tabDefinition"), tabShown, tab, true))
-        both << dialog.groupBox_2->title();
-    enterDefinitionOn = SettingsEdit::lay(enterShown, enter,
-        settings.read(group, QStringLiteral("enterDefinition"), true))
-                            .toBool();
-    tabDefinitionOn
-        = SettingsEdit::lay(tabShown, tab, settings.read(group, QStringLiteral("tabDefinition"), true))
-              .toBool();
-    if (!both.isEmpty())
-        Messages::information(this, dialog.windowTitle(), SettingsEdit::keptText(both));
+    enterDefinitionOn = settings.read(group, QStringLiteral("enterDefinition"), true).toBool();
+    tabDefinitionOn = settings.read(group, QStringLiteral("tabDefinition"), true).toBool();
 }
 
 void RecordView::confirmSave()

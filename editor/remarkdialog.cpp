@@ -145,8 +145,10 @@ void RemarkDialog::saveRemarks()
 {
     tellCutRemarks();
     {
+        // A remark another program added or took away meanwhile stays so.
         Settings settings;
-        settings.write(QStringLiteral("setting"), QStringLiteral("remarkString"), setRemarks());
+        settings.writeEntries(
+            QStringLiteral("setting"), QStringLiteral("remarkString"), setRemarks());
     }
     accept();
 }

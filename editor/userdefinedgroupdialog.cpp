@@ -4,7 +4,6 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
-#include "settingsedit.h"
 
 UserDefinedGroupDialog::UserDefinedGroupDialog(QWidget* parent)
     : QDialog(parent)
@@ -55,26 +54,18 @@ void UserDefinedGroupDialog::setupGroups()
 {
     const QStringList edited { groupName(1, group1Edit->text()), groupName(2, group2Edit->text()),
         groupName(3, group3Edit->text()) };
-    // The names are one key: only the names changed here are laid on the ones stored now.
-    const QStringList now = storedNames(Settings::extraGroups());
-    const QStringList before = shown.isEmpty() ? now : shown;
-    QList<int> both;
-    names = SettingsEdit::layEntries(before, edited, now, &both);
+    // The names are one key, laid on the file name by name: a name another program changed
+    // and this user did not stays.
+    {
+        Settings settings;
+        settings.write(QStringLiteral("setting"), QStringLiteral("group"), edited);
+    }
+    names = storedNames(edited);
     if (model != nullptr)
         model->setGroups(names);
     // Models opened later in this process take their names from here.
     Settings::setExtraGroups(names);
-    if (names != now) {
-        Settings settings;
-        settings.write(QStringLiteral("setting"), QStringLiteral("group"), names);
-    }
     shown = names;
-    if (!both.isEmpty()) {
-        QStringList kept;
-        for (const int i : std::as_const(both))
-            kept << names.value(i);
-        Messages::information(this, windowTitle(), SettingsEdit::keptText(kept));
-    }
     accept();
 }
 

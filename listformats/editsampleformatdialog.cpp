@@ -4,7 +4,6 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
-#include "settingsedit.h"
 
 #include <limits>
 
@@ -71,8 +70,8 @@ void EditSampleFormatDialog::writeSettings()
 
 QStringList EditSampleFormatDialog::htmlFormats()
 {
-    if (formatStrings.isEmpty())
-        readSettings(false);
+    // As the file holds them now: another program may have changed them.
+    readSettings(false);
     QStringList result;
     for (const QString& sample : std::as_const(formatStrings))
         result << removeTags(sample);
@@ -116,24 +115,17 @@ void EditSampleFormatDialog::setFormat()
     QStringList edited;
     for (QLineEdit* edit : fields())
         edited << edit->text();
-    // Only the samples changed here are written, laid on what the file holds now.
-    const QStringList now = readSettings(false);
-    QList<int> both;
-    formatStrings = SettingsEdit::layEntries(shownSamples, edited, now, &both);
+    // The file keeps the samples another program changed and this user did not.
     {
         Settings settings;
+        // A sample left as shown is not stored: its default stays a default.
         for (int i = 0; i < edited.size(); ++i) {
             if (edited.at(i) != shownSamples.value(i))
                 settings.write(sampleGroup, QStringLiteral("format%1").arg(i + 1), edited.at(i));
         }
     }
+    formatStrings = readSettings(false);
     shownSamples = formatStrings;
-    if (!both.isEmpty()) {
-        QStringList names;
-        for (const int i : std::as_const(both))
-            names << tr("Sample %1: %2").arg(i + 1).arg(edited.at(i));
-        Messages::information(this, windowTitle(), SettingsEdit::keptText(names));
-    }
     accept();
 }
 

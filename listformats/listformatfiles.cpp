@@ -82,12 +82,13 @@ void ListFormatDialog::exportFormat()
 
     readFormat();
     // The file holds the format alone, written as one checked save: an old file is
-    // replaced only when the new one is whole.
+    // replaced only when the new one is whole. A file this program read is laid on: what
+    // another program stored there since and this one did not change stays.
     QString reason;
     bool written = false;
     {
         SettingsBatch batch(target);
-        {
+        if (!SettingsFile::readHere(target)) {
             Settings emptied(target);
             emptied.remove(QString());
         }

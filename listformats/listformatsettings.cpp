@@ -101,7 +101,7 @@ void readRecord(tagListFormat* f, const QString& file, const QString& cat)
     f->loaded = true;
 }
 
-void writeRecord(const tagListFormat* f, const QString& file, const QString& cat)
+bool writeRecord(const tagListFormat* f, const QString& file, const QString& cat)
 {
     Settings s(file);
     auto put = [&](const QString& group, const char* key, const QVariant& value) {
@@ -139,6 +139,7 @@ void writeRecord(const tagListFormat* f, const QString& file, const QString& cat
     put(optionGroup, "columnWidht", f->columnWidht);
     put(optionGroup, "indentWidth", f->indentWidth);
     put(optionGroup, "idOutput", f->idOutput);
+    return s.save();
 }
 
 bool sameFormat(const tagListFormat& a, const tagListFormat& b)
@@ -173,58 +174,15 @@ void keepStored(const tagListFormat* f, const QString& cat)
     stored.copy = *f;
 }
 
-// The record as the settings file holds it now.
-tagListFormat storedNow(const QString& cat)
-{
-    tagListFormat now;
-    readRecord(&now, QString(), cat);
-    return now;
-}
-
-// Reads a record again that another window stored since this one read it. Only a record
-// that holds no change of this window's own is replaced.
+// Reads a record again that holds no change of this process's own: another program may
+// have stored it since.
 void freshen(tagListFormat* f, const QString& cat)
 {
     StoredCopy& stored = storedFor(f);
     if (!stored.known || stored.category != cat || !sameFormat(*f, stored.copy))
         return;
-    const tagListFormat now = storedNow(cat);
-    if (sameFormat(now, stored.copy))
-        return;
-    *f = now;
+    readRecord(f, QString(), cat);
     keepStored(f, cat);
-}
-
-QString formatName(const QString& cat)
-{
-    if (cat == QLatin1String("listFormat"))
-        return QCoreApplication::translate("ListFormatDialog", "reference-list format");
-    if (cat == QLatin1String("printFormat"))
-        return QCoreApplication::translate("ListFormatDialog", "print format");
-    return QCoreApplication::translate("ListFormatDialog", "format for text export");
-}
-
-// Before f goes over the stored record: when another window stored one since this one read
-// it, the user chooses. False when the other window's record is to stay (it becomes f).
-bool mayReplaceStored(tagListFormat* f, const QString& cat)
-{
-    StoredCopy& stored = storedFor(f);
-    if (!stored.known || stored.category != cat)
-        return true;
-    const tagListFormat now = storedNow(cat);
-    if (sameFormat(now, stored.copy) || sameFormat(now, *f))
-        return true;
-    const QString title = QCoreApplication::translate("ListFormatDialog", "Saving a format");
-    QString text = QCoreApplication::translate("ListFormatDialog",
-        "The %1 was changed in another window after this window read it.\n"
-        "Stored now: \"%2\"\nThis window's: \"%3\"\n\n"
-        "Replace the stored format with this window's?");
-    text = text.arg(formatName(cat), now.listTitle, f->listTitle);
-    if (Messages::question(QApplication::activeWindow(), title, text) == QMessageBox::Ok)
-        return true;
-    *f = now;
-    keepStored(f, cat);
-    return false;
 }
 
 tagListFormat* selectAndLoad(tagListFormat* record, const QString& category)
@@ -275,10 +233,9 @@ bool ListFormatDialog::writeSettings(const QString& file, const QString& categor
     tagListFormat* f = formatFor(cat);
     if (!f->loaded)
         return true;
-    if (file.isEmpty() && !mayReplaceStored(f, cat))
-        return false;
-    writeRecord(f, file, cat);
-    if (file.isEmpty())
+    // Only what was changed here is laid on the file; the record is read again (with another
+    // program's changes) when next asked for, as one that holds no change of its own.
+    if (writeRecord(f, file, cat) && file.isEmpty())
         keepStored(f, cat);
     return true;
 }

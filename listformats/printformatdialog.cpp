@@ -162,10 +162,10 @@ void PrintFormatDialog::readSettings()
     ready = true;
 }
 
-void PrintFormatDialog::writeSettings(const QString& file)
+bool PrintFormatDialog::writeSettings(const QString& file)
 {
     if (!ready)
-        return;
+        return true;
     Settings s(file);
     s.write(pageGroup, QStringLiteral("topMargin"), pageFmt.topMargin);
     s.write(pageGroup, QStringLiteral("bottomMargin"), pageFmt.bottomMargin);
@@ -209,6 +209,7 @@ void PrintFormatDialog::writeSettings(const QString& file)
     s.write(printOptionGroup, QStringLiteral("sourceUpper"), defFmt.sourceUpper);
     s.write(printOptionGroup, QStringLiteral("listUpper"), defFmt.listUpper);
     s.write(printOptionGroup, QStringLiteral("idOutput"), defFmt.idOutput);
+    return s.save();
 }
 
 void PrintFormatDialog::setDefaultFormat()
@@ -266,6 +267,8 @@ PrintFormatDialog::PrintFormatDialog(DataModel* model, int currentRecord, QWidge
     fontNameBox->setWritingSystem(QFontDatabase::Latin);
     fontNameBox->setFontFilters(QFontComboBox::ProportionalFonts);
 
+    // The dialog shows what the file holds now: another program may have changed it.
+    ready = false;
     readSettings();
     initializeFormat();
     openedPage = pageFmt;
@@ -483,7 +486,12 @@ void PrintFormatDialog::setDefault()
 void PrintFormatDialog::saveFormat()
 {
     setFormat();
-    writeSettings(QString());
+    // Only what was changed here is laid on the file; what is printed is what the file
+    // holds, another program's changes with it.
+    if (writeSettings(QString())) {
+        ready = false;
+        readSettings();
+    }
     accept();
 }
 

@@ -27,7 +27,8 @@ public:
     static tagListFormat* printFormat();
     static int printMethod();
     static void readSettings();
-    static void writeSettings(const QString& file);
+    // False when the settings file could not be saved (the failure is told).
+    static bool writeSettings(const QString& file);
     static QString setPageNumberFormat(int style);
     // Page setup and print format at their defaults, loaded (the dialog's default setting).
     static void setDefaultFormat();

@@ -121,6 +121,8 @@ void MakeRefDialog::getFormat(QString file)
     repeatedCitationEdit->setEnabled(repeatedCitationButton->isChecked());
     sortDetailButton->setEnabled(sortingButton->isChecked());
 
+    if (file.isEmpty())
+        forgetFormats();
     sortOptions = SortDialog::listFormat();
     SortDialog::readSettings(file);
     numberFormat = NumberFormatDialog::format(QString());
@@ -328,6 +330,12 @@ void MakeRefDialog::exportFormat()
 bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
+    // A file this program never read gets the set whole; one it read is laid on.
+    if (!SettingsFile::readHere(target)) {
+        Settings replaced(target);
+        for (const char* group : { "format", "numberFormat", "authorFormat", "listFormat" })
+            replaced.remove(QLatin1String(group));
+    }
     setFormat(target);
     SortDialog::listFormat();
     SortDialog::writeSettings(target);
@@ -340,6 +348,10 @@ bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 
 void MakeRefDialog::setMakeRef()
 {
+    // Only what was changed here is laid on the file (SettingsFile): a format another program
+    // changed since this window read it stays, and the run uses what the file holds now. The
+    // choices of this window go first: the list format is read again once written.
+    setFormat(QString());
     SortDialog::setCategory(listCategory);
     SortDialog::listFormat();
     SortDialog::writeSettings(QString());
@@ -348,8 +360,17 @@ void MakeRefDialog::setMakeRef()
     ListFormatDialog::setCategory(listCategory);
     ListFormatDialog::listFormat();
     ListFormatDialog::writeSettings(QString(), QString());
-    setFormat(QString());
+    getFormat(QString());
     accept();
+}
+
+void MakeRefDialog::forgetFormats()
+{
+    // The formats of this run are read again from the file when next asked for.
+    SortDialog::listFormat()->loaded = false;
+    NumberFormatDialog::clearReady();
+    AuthorFormatDialog::clearReady();
+    ListFormatDialog::clearReady();
 }
 
 void MakeRefDialog::help()

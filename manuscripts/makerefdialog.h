@@ -32,7 +32,10 @@ public:
     static QString makeRefTitle();
 
 public slots:
+    // Reads the formats from file, or from the settings file as it is now when file is empty.
     void getFormat(QString file = QString());
+    // The process's format records are read again from the file when next asked for.
+    static void forgetFormats();
     void setFormat(QString file);
     void sortingOn(bool on);
     void sortingOff(bool on);

@@ -4,7 +4,6 @@
 #include "messages.h"
 #include "namedbutton.h"
 #include "settings.h"
-#include "settingsedit.h"
 
 #include <QCommandLinkButton>
 #include <QGridLayout>
@@ -176,24 +175,20 @@ void SetProxyDialog::setProxy()
         portEdit->setFocus();
         return;
     }
-    // Only what the user changed here is written, laid on what the file and the secret
-    // store hold now.
-    QStringList both;
+    // A value is written only where its user changed it here (the port as the box shows
+    // it is not the text stored); the file and the secret store lay it on what they hold now
+    // and tell where another program changed it too.
     {
         Settings settings;
-        auto store = [&](const char* key, const QString& shown, const QString& edited,
-                         const QLabel* name) {
-            if (SettingsEdit::writeChanged(
-                    settings, group, QLatin1String(key), shown, edited, QString()))
-                both << name->text().remove(QLatin1Char('&'));
+        auto store = [&](const char* key, const QString& shown, const QString& edited) {
+            if (edited != shown)
+                settings.write(group, QLatin1String(key), edited);
         };
-        store("proxy", shownProxy, proxyEdit->text(), label_2);
-        store("port", shownPort, portText, label_3);
-        store("user", shownUser, userNameEdit->text(), label_4);
-        store("password", shownPassword, passwordEdit->text(), label_5);
+        store("proxy", shownProxy, proxyEdit->text());
+        store("port", shownPort, portText);
+        store("user", shownUser, userNameEdit->text());
+        store("password", shownPassword, passwordEdit->text());
     }
-    if (!both.isEmpty())
-        Messages::information(this, windowTitle(), SettingsEdit::keptText(both));
     accept();
 }
 

@@ -163,7 +163,9 @@ LinkOptionDialog::LinkOptionDialog(QString dataFilePath, QWidget* parent)
                               .toBool();
     const int deleteFile = settings.read(linkGroup, QStringLiteral("deleteFile"), 0).toInt();
     const bool uniqueName = settings.read(linkGroup, QStringLiteral("uniqueName"), true).toBool();
-    // The box shows the value in effect, so that opening and cancelling changes nothing.
+    // The box shows the value the file holds now, which is put in effect: another program
+    // may have changed it; cancelling then changes nothing more.
+    highlightReady() = false;
     highlightOnOpening = enableButton();
     uniqueFolderButton->setChecked(standard);
     memoFieldButton->setChecked(!standard);
@@ -248,14 +250,19 @@ void LinkOptionDialog::onUniqueFolderButton(bool on)
 
 void LinkOptionDialog::setOption()
 {
-    Settings settings;
-    settings.write(linkGroup, QStringLiteral("defaultRegistration"),
-        uniqueFolderButton->isChecked());
-    settings.write(linkGroup, QStringLiteral("deleteFile"),
-        deleteButton->isChecked() ? 1 : confirmButton->isChecked() ? 2 : 0);
-    settings.write(linkGroup, QStringLiteral("linkPath"), linkPathEdit->text());
-    settings.write(linkGroup, QStringLiteral("uniqueName"), uniqueNameButton->isChecked());
-    settings.write(linkGroup, QStringLiteral("highlightLinkButton"), highlightLinkButton());
+    {
+        Settings settings;
+        settings.write(linkGroup, QStringLiteral("defaultRegistration"),
+            uniqueFolderButton->isChecked());
+        settings.write(linkGroup, QStringLiteral("deleteFile"),
+            deleteButton->isChecked() ? 1 : confirmButton->isChecked() ? 2 : 0);
+        settings.write(linkGroup, QStringLiteral("linkPath"), linkPathEdit->text());
+        settings.write(linkGroup, QStringLiteral("uniqueName"), uniqueNameButton->isChecked());
+        settings.write(linkGroup, QStringLiteral("highlightLinkButton"), highlightLinkButton());
+    }
+    // In effect: what the file holds now, another program's change with it.
+    highlightReady() = false;
+    enableButton();
     accept();
 }
 

@@ -133,15 +133,19 @@ void ListDisplaySettings::store(const QStringList& fields, const QStringList& wi
     Settings settings;
     const QString current = group(false);
     const QString previous = group(true);
+    // The current values go to the previous ones as the file holds them; the current ones
+    // are then laid on it value by value (what the dialog read stays the base).
     settings.write(
-        previous, fieldsKey, settings.read(current, fieldsKey, numberList(defaultFields)));
+        previous, fieldsKey, settings.peek(current, fieldsKey, numberList(defaultFields)));
     settings.write(
-        previous, widthKey, settings.read(current, widthKey, pixelList(okDefaultWidths)));
-    settings.write(previous, idKey, settings.read(current, idKey, false).toBool());
-    useIdForDisplay = useId;
+        previous, widthKey, settings.peek(current, widthKey, pixelList(okDefaultWidths)));
+    settings.write(previous, idKey, settings.peek(current, idKey, false).toBool());
     settings.write(current, fieldsKey, fields);
     settings.write(current, widthKey, widths);
-    settings.write(current, idKey, useIdForDisplay);
+    settings.write(current, idKey, useId);
+    settings.save();
+    // What the file holds now, another program's changes with it.
+    useIdForDisplay = settings.read(current, idKey, false).toBool();
 }
 
 void ListDisplaySettings::exchange(const QStringList& fields, const QStringList& widths, bool useId)

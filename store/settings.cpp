@@ -36,6 +36,9 @@ struct PasswordState {
     // file, another program has handed it to a store, which is asked again.
     bool seenInFile = false;
     QString password;
+    // The password this process last read or wrote: writing it again is no change.
+    bool seenKnown = false;
+    QString seen;
 };
 
 PasswordState& passwordState()
@@ -166,6 +169,26 @@ void noteSaved()
     saveNotes().failing = false;
 }
 
+// Tells what a save did beside saving: a file kept aside, values both programs changed.
+void noteOutcome(const QString& path, const SettingsFile::Outcome& outcome)
+{
+    if (!outcome.keptAside.isEmpty()) {
+        Settings::SaveNote note;
+        note.kind = Settings::SaveNote::KeptAside;
+        note.path = path;
+        note.keptAside = outcome.keptAside;
+        note.unreadLines = outcome.unreadLines;
+        tell(note);
+    }
+    if (outcome.saved && !outcome.overlaid.isEmpty()) {
+        Settings::SaveNote note;
+        note.kind = Settings::SaveNote::Overlaid;
+        note.path = path;
+        note.overlaid = outcome.overlaid;
+        tell(note);
+    }
+}
+
 } // namespace
 
 Settings::Settings()
@@ -194,14 +217,7 @@ bool Settings::save()
     // An existing file is kept private; a missing one is not made by a save of nothing.
     if (programFile && QFileInfo::exists(file->path()))
         preparePrivateFile(file->path());
-    if (!outcome.keptAside.isEmpty()) {
-        SaveNote note;
-        note.kind = SaveNote::KeptAside;
-        note.path = file->path();
-        note.keptAside = outcome.keptAside;
-        note.unreadLines = outcome.unreadLines;
-        tell(note);
-    }
+    noteOutcome(file->path(), outcome);
     if (!programFile)
         return outcome.saved;
     if (!outcome.saved)
@@ -244,6 +260,17 @@ QString Settings::noteText(const SaveNote& note)
             "No secret store answers, so the proxy password is kept in %1, which only you can "
             "read. It moves to a secret store when one answers.")
             .arg(path);
+    if (note.kind == SaveNote::Overlaid) {
+        const QStringList shown = note.overlaid.mid(0, 20);
+        QString text = QCoreApplication::translate("Settings",
+            "Another program changed %1 after this program read it. Where both changed a "
+            "value, the value set here was kept:")
+                           .arg(path);
+        text += QLatin1Char('\n') + shown.join(QLatin1Char('\n'));
+        if (note.overlaid.size() > shown.size())
+            text += QStringLiteral("\n...");
+        return text;
+    }
     if (note.kind == SaveNote::KeptAside) {
         QString text = QCoreApplication::translate("Settings",
             "%1 held lines that could not be read as settings. The file as it was is kept as "
@@ -327,14 +354,7 @@ bool SettingsBatch::commit(QString* reason)
 {
     done = true;
     const SettingsFile::Outcome outcome = file->save(false);
-    if (!outcome.keptAside.isEmpty()) {
-        Settings::SaveNote note;
-        note.kind = Settings::SaveNote::KeptAside;
-        note.path = file->path();
-        note.keptAside = outcome.keptAside;
-        note.unreadLines = outcome.unreadLines;
-        tell(note);
-    }
+    noteOutcome(file->path(), outcome);
     if (!outcome.saved && reason)
         *reason = outcome.reason;
     return outcome.saved;
@@ -354,6 +374,16 @@ void Settings::write(const QString& group, const QString& key, const QVariant& v
         return;
     }
     file->setValue(group + QLatin1Char('/') + key, value);
+}
+
+QVariant Settings::peek(const QString& group, const QString& key, const QVariant& defaultValue)
+{
+    return convertSetting(file->peek(group + QLatin1Char('/') + key, defaultValue), defaultValue);
+}
+
+void Settings::writeEntries(const QString& group, const QString& key, const QStringList& entries)
+{
+    file->setEntries(group + QLatin1Char('/') + key, entries);
 }
 
 QVariant Settings::receive(
@@ -402,6 +432,15 @@ bool Settings::isPasswordKey(const QString& group, const QString& key) const
 
 QVariant Settings::proxyPassword(const QVariant& defaultValue)
 {
+    const QString password = storedPassword();
+    PasswordState& state = passwordState();
+    state.seenKnown = true;
+    state.seen = password;
+    return password.isEmpty() ? defaultValue : QVariant(password);
+}
+
+QString Settings::storedPassword()
+{
     movePasswordOutOfFile();
     const QString fileKey
         = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
@@ -409,21 +448,34 @@ QVariant Settings::proxyPassword(const QVariant& defaultValue)
     PasswordState& state = passwordState();
     if (contains(fileKey)) {
         state.seenInFile = state.storeDown;
-        const QString password = value(fileKey).toString();
-        return password.isEmpty() ? defaultValue : QVariant(password);
+        return value(fileKey).toString();
     }
     if (state.seenInFile) {
         state.seenInFile = false;
         state.storeDown = false;
     }
-    if (!learnPassword())
-        return defaultValue;
-    const QString& password = passwordState().password;
-    return password.isEmpty() ? defaultValue : QVariant(password);
+    return learnPassword() ? passwordState().password : QString();
 }
 
 void Settings::setProxyPassword(const QString& password)
 {
+    // As every value: one this process read last is no change, and one another program
+    // changed too is told (never shown).
+    PasswordState& state = passwordState();
+    if (state.seenKnown && state.seen == password)
+        return;
+    const QString now = storedPassword();
+    if (state.seenKnown && now != state.seen && now != password) {
+        SaveNote note;
+        note.kind = SaveNote::Overlaid;
+        note.path = file->path();
+        note.overlaid << QCoreApplication::translate("Settings",
+            "network/password: kept the password set here (another program had stored "
+            "another)");
+        tell(note);
+    }
+    state.seenKnown = true;
+    state.seen = password;
     const QString fileKey
         = QLatin1String(passwordGroup) + QLatin1Char('/') + QLatin1String(passwordKey);
     if (keepPassword(password)) {

@@ -39,6 +39,14 @@ public:
     QVariant read(
         const QString& group, const QString& key, const QVariant& defaultValue = QVariant());
     void write(const QString& group, const QString& key, const QVariant& value);
+    // A value carried to another key, not shown to a user: it is not taken for the value
+    // this process read (a write of the key later is laid on the value read before).
+    QVariant peek(
+        const QString& group, const QString& key, const QVariant& defaultValue = QVariant());
+    // A list that this and other programs add to and take from (the recent files, the
+    // remark strings): what either program took away or added since this one read it stays
+    // so (SettingsFile::setEntries).
+    void writeEntries(const QString& group, const QString& key, const QStringList& entries);
     // The value at category/group/key.
     QVariant receive(const QString& category, const QString& group, const QString& key,
         const QVariant& defaultValue = QVariant());
@@ -79,13 +87,16 @@ public:
     // which was kept aside under another name.
     // Told once, too: no secret store answered, so the proxy password is kept in the file
     // (readable by its owner only) until one does.
+    // And values that this program and another changed both since this one read them: the
+    // lines name each, the value kept (this program's) and the other's (overlaid).
     struct SaveNote {
-        enum Kind { Failed, KeptAside, PasswordInFile };
+        enum Kind { Failed, KeptAside, PasswordInFile, Overlaid };
         Kind kind = Failed;
         QString path;
         QString reason;
         QString keptAside;
         QStringList unreadLines;
+        QStringList overlaid;
     };
     // The window's handler; notes made before one is set wait for it. A failed save of the
     // program's settings file is told unless the save before it failed alike (the same file
@@ -127,6 +138,8 @@ public:
 private:
     bool isPasswordKey(const QString& group, const QString& key) const;
     QVariant proxyPassword(const QVariant& defaultValue);
+    // The password the file or the secret store holds now.
+    QString storedPassword();
     void setProxyPassword(const QString& password);
     void movePasswordOutOfFile();
     void notePasswordInFile();

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -41,6 +43,12 @@ QString fileText(const char* text)
 }
 
 std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::mutex& seenLock()
 {
     static std::mutex lock;
     return lock;
@@ -649,6 +657,16 @@ QHash<QString, ReadCopy>& readCopies()
 void SettingsFile::load()
 {
     stamp = stampOf(filePath);
+    // Nothing read from a file that is gone (or made anew, empty) since is laid on its next
+    // one; the same empty file read again is no new one.
+    const auto forgetReads = qScopeGuard([this] {
+        static QHash<QString, QByteArray> loaded;
+        std::lock_guard<std::mutex> lock(seenLock());
+        const QByteArray now = stamp.text() + (stamp.exists ? "" : " gone");
+        if ((!stamp.exists || content.isEmpty()) && loaded.value(filePath) != now)
+            seenIn(filePath).clear();
+        loaded.insert(filePath, now);
+    });
     const QByteArray key = stamp.text();
     auto& copies = readCopies();
     const auto it = copies.constFind(filePath);
@@ -686,23 +704,48 @@ int SettingsFile::status() const
 QVariant SettingsFile::value(const QString& key, const QVariant& defaultValue) const
 {
     const QString name = IniText::normalKey(key);
+    bool present = false;
+    bool pending = false;
+    const QVariant result = lookUp(name, defaultValue, &present, &pending);
+    // A change not saved yet is not what the file holds: a failed save leaves it unread.
+    if (!pending)
+        remember(name, present, result);
+    return result;
+}
+
+QVariant SettingsFile::peek(const QString& key, const QVariant& defaultValue) const
+{
+    bool present = false;
+    bool pending = false;
+    return lookUp(IniText::normalKey(key), defaultValue, &present, &pending);
+}
+
+QVariant SettingsFile::lookUp(
+    const QString& name, const QVariant& defaultValue, bool* present, bool* pending) const
+{
+    *pending = true;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (!it->removal) {
-            if (it->key == name)
+        if (it->kind != Kind::Removal) {
+            if (it->key == name) {
+                *present = true;
                 return it->value;
+            }
         } else if (it->key.isEmpty() || name == it->key
             || name.startsWith(it->key + QLatin1Char('/'))) {
+            *present = false;
             return defaultValue;
         }
     }
-    return content.value(name, defaultValue);
+    *pending = false;
+    *present = content.contains(name);
+    return *present ? content.value(name) : defaultValue;
 }
 
 bool SettingsFile::contains(const QString& key) const
 {
     const QString name = IniText::normalKey(key);
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (!it->removal) {
+        if (it->kind != Kind::Removal) {
             if (it->key == name)
                 return true;
         } else if (it->key.isEmpty() || name == it->key
@@ -717,7 +760,7 @@ IniText SettingsFile::current() const
 {
     IniText text = content;
     for (const Change& change : changes) {
-        if (change.removal)
+        if (change.kind == Kind::Removal)
             text.remove(change.key);
         else
             text.setValue(change.key, change.value);
@@ -732,14 +775,219 @@ QStringList SettingsFile::allKeys() const
 
 void SettingsFile::setValue(const QString& key, const QVariant& value)
 {
-    const QString name = IniText::normalKey(key);
-    if (!name.isEmpty())
-        changes.push_back(Change { false, name, value });
+    change(value.typeId() == QMetaType::QStringList ? Kind::Places : Kind::Whole, key, value);
+}
+
+void SettingsFile::setEntries(const QString& key, const QStringList& entries)
+{
+    change(Kind::Entries, key, entries);
+}
+
+void SettingsFile::setOwnValue(const QString& key, const QVariant& value)
+{
+    change(Kind::Own, key, value);
 }
 
 void SettingsFile::remove(const QString& key)
 {
-    changes.push_back(Change { true, IniText::normalKey(key), QVariant() });
+    const QString name = IniText::normalKey(key);
+    changes.push_back(Change { Kind::Removal, name, QVariant(), false, Seen() });
+    // What follows a removal is written whatever was read before it.
+    std::lock_guard<std::mutex> lock(seenLock());
+    QHash<QString, Seen>& seen = seenIn(filePath);
+    for (auto it = seen.begin(); it != seen.end();) {
+        if (name.isEmpty() || it.key() == name || it.key().startsWith(name + QLatin1Char('/')))
+            it = seen.erase(it);
+        else
+            ++it;
+    }
+}
+
+void SettingsFile::change(Kind kind, const QString& key, const QVariant& value)
+{
+    const QString name = IniText::normalKey(key);
+    if (name.isEmpty())
+        return;
+    const QByteArray text = IniText::valueText(value);
+    Change made { kind, name, value, false, Seen() };
+    // A change of this key not saved yet carries the value read before it.
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        if (it->kind == Kind::Removal) {
+            if (it->key.isEmpty() || name == it->key || name.startsWith(it->key + QLatin1Char('/'))) {
+                changes.push_back(made);
+                return;
+            }
+            continue;
+        }
+        if (it->key != name)
+            continue;
+        if (IniText::valueText(it->value) == text)
+            return;
+        made.based = it->based;
+        made.base = it->base;
+        // The last value written is the change; put back as read, it is none.
+        changes.erase(std::remove_if(changes.begin(), changes.end(),
+                          [&](const Change& c) { return c.kind != Kind::Removal && c.key == name; }),
+            changes.end());
+        if (!made.based || made.base.text != text)
+            changes.push_back(made);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(seenLock());
+        const QHash<QString, Seen>& seen = seenIn(filePath);
+        const auto it = seen.constFind(name);
+        if (it != seen.cend()) {
+            made.based = true;
+            made.base = *it;
+            // The value this process read (or saved) last: nothing changed here. The default
+            // read for a key the file held none of is stored only where it still holds none.
+            if (it->text == text) {
+                if (it->present)
+                    return;
+                made.kind = Kind::Fill;
+            }
+        }
+    }
+    changes.push_back(made);
+}
+
+void SettingsFile::settle()
+{
+    // What the file holds now is what this process wrote last.
+    for (const Change& change : changes) {
+        if (change.kind != Kind::Removal && content.contains(change.key))
+            remember(change.key, true, content.value(change.key), false);
+    }
+    changes.clear();
+}
+
+quint64& SettingsFile::readSequence()
+{
+    static quint64 count = 0;
+    return count;
+}
+
+QHash<QString, SettingsFile::Seen>& SettingsFile::seenIn(const QString& path)
+{
+    static QHash<QString, QHash<QString, Seen>> files;
+    return files[path];
+}
+
+void SettingsFile::remember(const QString& key, bool present, const QVariant& value, bool read) const
+{
+    std::lock_guard<std::mutex> lock(seenLock());
+    seenIn(filePath).insert(
+        key, Seen { present, value, IniText::valueText(value), ++readSequence(), read });
+}
+
+quint64 SettingsFile::readCount()
+{
+    std::lock_guard<std::mutex> lock(seenLock());
+    return readSequence();
+}
+
+bool SettingsFile::readHere(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(seenLock());
+    const QHash<QString, Seen>& seen = seenIn(QFileInfo(path).absoluteFilePath());
+    return std::any_of(seen.cbegin(), seen.cend(), [](const Seen& each) { return each.read; });
+}
+
+QMap<QString, QByteArray> SettingsFile::readSince(const QString& path, quint64 mark)
+{
+    std::lock_guard<std::mutex> lock(seenLock());
+    QMap<QString, QByteArray> keys;
+    const QHash<QString, Seen>& seen = seenIn(QFileInfo(path).absoluteFilePath());
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it->when > mark)
+            keys.insert(it.key(), it->text);
+    }
+    return keys;
+}
+
+namespace
+{
+// A stored value as a list: a one-entry list is stored as plain text, an empty one as
+// nothing or an empty text.
+QStringList listOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
+        return value.toStringList();
+    if (!value.isValid() || value.toString().isEmpty())
+        return QStringList();
+    return QStringList { value.toString() };
+}
+
+// A value as a message names it: a secret never, a long one cut.
+QString shownValue(const QString& key, const QVariant& value)
+{
+    if (key.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return fileText("(not shown)");
+    const QString text = QString::fromUtf8(IniText::valueText(value));
+    const int longest = 200;
+    return text.size() > longest ? text.left(longest) + QStringLiteral("...") : text;
+}
+} // namespace
+
+QVariant SettingsFile::laid(const Change& change, const IniText& now, QString* overlaid) const
+{
+    const bool present = now.contains(change.key);
+    const QVariant stored = present ? now.value(change.key) : QVariant();
+    if (change.kind == Kind::Fill)
+        return present ? stored : change.value;
+    // A list of entries never read here keeps every entry the file holds.
+    if ((!change.based && change.kind != Kind::Entries) || change.kind == Kind::Own)
+        return change.value;
+    const bool otherChanged = !change.based
+        ? present
+        : present ? IniText::valueText(stored) != change.base.text : change.base.present;
+    if (!otherChanged)
+        return change.value;
+    const QStringList read = listOf(change.base.value);
+    const QStringList mine = listOf(change.value);
+    const QStringList theirs = present ? listOf(stored) : QStringList();
+    QVariant result = change.value;
+    bool both = false;
+    if (change.kind == Kind::Whole) {
+        both = !present || IniText::valueText(stored) != IniText::valueText(change.value);
+    } else if (change.kind == Kind::Places) {
+        // Each place is a value of its own: the one changed here, else the file's.
+        QStringList places;
+        const qsizetype count = qMax(read.size(), qMax(mine.size(), theirs.size()));
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto at = [i](const QStringList& list) {
+                return i < list.size() ? std::optional<QString>(list.at(i)) : std::nullopt;
+            };
+            const std::optional<QString> before = at(read);
+            const std::optional<QString> here = at(mine);
+            const std::optional<QString> there = at(theirs);
+            const bool changedHere = here != before;
+            both = both || (changedHere && there != before && there != here);
+            const std::optional<QString> kept = changedHere ? here : there;
+            if (kept)
+                places << *kept;
+        }
+        result = places;
+    } else {
+        // Entries: what either program took away stays away, what either added stays.
+        QStringList entries;
+        for (const QString& entry : mine) {
+            if (!entries.contains(entry) && (theirs.contains(entry) || !read.contains(entry)))
+                entries << entry;
+        }
+        for (const QString& entry : theirs) {
+            if (!entries.contains(entry) && !read.contains(entry))
+                entries << entry;
+        }
+        result = entries;
+    }
+    if (both && overlaid) {
+        *overlaid = filled(fileText("%1: kept \"%2\" (another program had stored \"%3\")"),
+            { change.key, shownValue(change.key, result),
+                present ? shownValue(change.key, stored) : fileText("nothing") });
+    }
+    return result;
 }
 
 SettingsFile::Outcome SettingsFile::save(bool privateFile)
@@ -796,11 +1044,16 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
             return fail(reason);
         merged = IniText::parse(old);
         outcome.unreadLines = merged.unreadLines();
+        outcome.overlaid.clear();
         for (const Change& change : changes) {
-            if (change.removal)
+            if (change.kind == Kind::Removal) {
                 merged.remove(change.key);
-            else
-                merged.setValue(change.key, change.value);
+                continue;
+            }
+            QString line;
+            merged.setValue(change.key, laid(change, merged, &line));
+            if (!line.isEmpty())
+                outcome.overlaid << line;
         }
         sections = merged.sectionTexts();
         bytes.clear();
@@ -810,7 +1063,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
             content = merged;
             stamp = stampOf(filePath);
             readFailed = false;
-            changes.clear();
+            settle();
             return outcome;
         }
         if (oldExists && !outcome.unreadLines.isEmpty()) {
@@ -856,7 +1109,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
     content = merged;
     stamp = stampOf(filePath);
     readFailed = false;
-    changes.clear();
+    settle();
     clearLeftovers(target, lock.held());
     notifySettingsFileReplaced(target, bytes);
     return outcome;

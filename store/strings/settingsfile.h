@@ -3,6 +3,8 @@
 
 #include "initext.h"
 
+#include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,6 +15,12 @@
 // One ini file (the settings file or a format file) as this process has it: its content as
 // last read and the changes not yet saved. Every object opened on one path in this process
 // shares one, so that each sees the others' changes, as QSettings objects do.
+//
+// A window writes only what its user changed: the process remembers, key by key, the value
+// it last read (or wrote) for each file. Writing that value again is no change and never
+// lays it over what another program stored since; a changed value is laid on what the file
+// holds at the save, a list place by place (or entry by entry, setEntries), and where the
+// other program changed the same value too, the save names it (Outcome::overlaid).
 class SettingsFile
 {
 public:
@@ -24,9 +32,20 @@ public:
 
     QString path() const { return filePath; }
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
+    // The same, for a value that is carried elsewhere and not shown to a user: it is not
+    // taken for the value this process read.
+    QVariant peek(const QString& key, const QVariant& defaultValue = QVariant()) const;
     bool contains(const QString& key) const;
     QStringList allKeys() const;
     void setValue(const QString& key, const QVariant& value);
+    // A list that programs add to and take from (the recent files): saved as this process's
+    // entries in its order, without those another program took away since this process read
+    // the list, followed by those it added.
+    void setEntries(const QString& key, const QStringList& entries);
+    // A value that says where this process's window stands (its place, its data file): as
+    // setValue, but where another program changed it too, the last to save decides without
+    // a message.
+    void setOwnValue(const QString& key, const QVariant& value);
     // Removes key and every key below it; an empty key removes all.
     void remove(const QString& key);
     bool hasChanges() const { return !changes.empty(); }
@@ -46,6 +65,9 @@ public:
         // The old file's name now, when it held lines the new one does not (unreadLines).
         QString keptAside;
         QStringList unreadLines;
+        // The values changed here and by another program since this process read them, one
+        // line each: the key, the value kept (this process's) and the other program's.
+        QStringList overlaid;
     };
     // Saves the changes: under a lock on the file's folder the file is read again, the
     // changes are laid on what it holds now (another program's changes stay), and the
@@ -59,17 +81,52 @@ public:
     void release() { --holds; }
     bool held() const { return holds > 0; }
 
+    // True when this process has read a value of the file at path (not only saved one, and
+    // the file was not removed since): a save of it is laid on what another program stored
+    // there since.
+    static bool readHere(const QString& path);
+
+    // Tests: a count that grows with every value this process reads, and the keys of path
+    // read (or written) since the count was mark, with the text of the value read.
+    static quint64 readCount();
+    static QMap<QString, QByteArray> readSince(const QString& path, quint64 mark);
+
 private:
     explicit SettingsFile(const QString& path);
     void load();
     bool changedOnDisk() const;
     IniText current() const;
 
+    // What this process last read or wrote for a key: the value it had (the default given
+    // when the file held none) and its text in the file.
+    struct Seen {
+        bool present = false;
+        QVariant value;
+        QByteArray text;
+        quint64 when = 0;
+        bool read = true; // false: known from this process's own save
+    };
+    // Fill: the default read for a key the file did not hold, written where it still holds none.
+    enum class Kind { Removal, Whole, Places, Entries, Own, Fill };
     struct Change {
-        bool removal = false;
+        Kind kind = Kind::Whole;
         QString key;
         QVariant value;
+        bool based = false; // base holds what this process had seen before the change
+        Seen base;
     };
+    void change(Kind kind, const QString& key, const QVariant& value);
+    // The value to store for change where the file holds now (or nothing); a line for
+    // overlaid when the other program changed it too.
+    QVariant laid(const Change& change, const IniText& now, QString* overlaid) const;
+    void remember(const QString& key, bool present, const QVariant& value, bool read = true) const;
+    // pending: the value is a change not saved yet.
+    QVariant lookUp(
+        const QString& name, const QVariant& defaultValue, bool* present, bool* pending) const;
+    static QHash<QString, Seen>& seenIn(const QString& path);
+    static quint64& readSequence();
+    // The changes have reached the file.
+    void settle();
     struct Stamp {
         bool exists = false;
         dev_t device = 0;

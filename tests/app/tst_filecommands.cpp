@@ -1180,13 +1180,16 @@ void tst_FileCommands::flushedSettingsOnFullDisk()
     const qint64 full = QFileInfo(ini).size();
     QVERIFY(full > old.size() + 5);
     QVERIFY(TestSupport::writeAll(ini, old));
+    // A window writes only what changed in it: here its place.
+    window.move(window.pos() + QPoint(7, 7));
     int told = 0;
     Settings::setSaveFailureHandler([&](const QString&) { ++told; });
     rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = rlim_t(full - 5);
+    // Room for the file as it was, not for the window's place besides.
+    small.rlim_cur = rlim_t(old.size() + 5);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     window.writeSettings(true);
     setrlimit(RLIMIT_FSIZE, &saved);

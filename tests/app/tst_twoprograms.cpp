@@ -1,10 +1,15 @@
+#include "authorformatdialog.h"
 #include "datafilefixture.h"
 #include "editauthorformatdialog.h"
 #include "editsampleformatdialog.h"
+#include "filechooser.h"
 #include "mainwindow.h"
+#include "makerefdialog.h"
 #include "messages.h"
+#include "numberformatdialog.h"
 #include "secretstore.h"
 #include "setproxydialog.h"
+#include "taggedtextdialog.h"
 #include "settings.h"
 #include "testsupport.h"
 #include "userdefinedgroupdialog.h"
@@ -30,6 +35,10 @@ private slots:
     void sameValueChangedTold();
     void passwordWithoutStoreSurvivesStarts();
     void passwordMovedByAnotherProgramStillRead();
+    void makerRunTwice();
+    void recentFileRemovalKept();
+    void taggedDefinitionReadNow();
+    void formatFileLaidOn();
 
 private:
     QString folder() const { return home->path() + "/.vorn"; }
@@ -163,6 +172,34 @@ VORN_TEST_WIDGETS_CHILD(otherProgram)
         if (window.openDataFiles(file, true, 0) != 0)
             return 2;
         window.writeSettings(true);
+    } else if (row == "clear recent files") {
+        MainWindow window(0, false, false);
+        window.clearFileList();
+        window.writeSettings(true);
+    } else if (row == "tag file") {
+        Settings file(home + "/shared.tag");
+        file.write(QStringLiteral("taggedTextFormat"), QStringLiteral("titleTag"), "BT");
+    } else if (row == "tagged text") {
+        QString folder = home + "/.vorn";
+        TaggedTextDialog dialog;
+        dialog.startTaggedText(nullptr, folder);
+        dialog.authorTagEdit->setText(QStringLiteral("XA"));
+        dialog.okButton->click();
+    } else if (row == "maker et al" || row == "maker start number") {
+        MakeRefDialog maker(home + "/.vorn");
+        maker.startMakeRef(nullptr, 0);
+        if (row == "maker et al") {
+            AuthorFormatDialog dialog(nullptr);
+            dialog.initializeFormat();
+            dialog.etalEdit->setText(QStringLiteral("and others"));
+            dialog.okButton->click();
+        } else {
+            NumberFormatDialog dialog;
+            dialog.initializeFormat();
+            dialog.startNumberBox->setValue(7);
+            dialog.okButton->click();
+        }
+        maker.okButton->click();
     } else {
         return 3;
     }
@@ -210,10 +247,15 @@ void tst_TwoPrograms::init()
         told << request;
         return QMessageBox::Ok;
     });
+    // As the program does: what a save tells goes through the message seam.
+    Settings::setSaveNoteHandler([](const Settings::SaveNote& note) {
+        Messages::warning(nullptr, QStringLiteral("Settings"), Settings::noteText(note));
+    });
 }
 
 void tst_TwoPrograms::cleanup()
 {
+    Settings::setSaveNoteHandler(nullptr);
     Messages::setHandler(nullptr);
     SecretStore::setCurrent(nullptr);
     sharedStore.reset();
@@ -316,6 +358,7 @@ void tst_TwoPrograms::sameValueChangedTold()
         QStringLiteral("A. {A-was-here}"));
     QCOMPARE(told.size(), 1);
     QVERIFY(told.at(0).text.contains("A. {A-was-here}"));
+    QVERIFY(told.at(0).text.contains("Y. {B-was-here}"));
 }
 
 // A settings file of an earlier version holds the password, and no secret store answers:
@@ -359,6 +402,104 @@ void tst_TwoPrograms::passwordMovedByAnotherProgramStillRead()
     QVERIFY(!TestSupport::readAll(Settings::programFilePath()).contains("b0b-secret"));
     QCOMPARE(secretNow(path), QStringLiteral("b0b-secret"));
     QCOMPARE(Settings().read("network", "password").toString(), QStringLiteral("b0b-secret"));
+}
+
+// The reference-list maker run in two programs, a format changed in one between: each
+// program's change stays, and a run that changed nothing writes nothing back.
+void tst_TwoPrograms::makerRunTwice()
+{
+    const QString path = home->path();
+    {
+        MakeRefDialog maker(folder());
+        maker.startMakeRef(nullptr, 0);
+        QCOMPARE(TestSupport::runChild("otherProgram", { path, "maker et al" }), 0);
+        QVERIFY2(TestSupport::readAll(Settings::programFilePath()).contains("and others"),
+            TestSupport::readAll(Settings::programFilePath()).constData());
+        NumberFormatDialog dialog;
+        dialog.initializeFormat();
+        dialog.superScriptBox->setChecked(false);
+        dialog.okButton->click();
+        maker.okButton->click();
+        // The run uses what the file holds now: both changes.
+        QVERIFY2(AuthorFormatDialog::format(QString())->etal == QStringLiteral("and others"),
+            TestSupport::readAll(Settings::programFilePath()).constData());
+        QCOMPARE(NumberFormatDialog::format(QString())->superScript, false);
+    }
+    QCOMPARE(stored("authorFormat/citation", "etal").toString(), QStringLiteral("and others"));
+    QCOMPARE(stored("numberFormat", "superScript").toBool(), false);
+    {
+        MakeRefDialog maker(folder());
+        maker.startMakeRef(nullptr, 0);
+        QCOMPARE(NumberFormatDialog::format(QString())->superScript, false);
+        QCOMPARE(TestSupport::runChild("otherProgram", { path, "maker start number" }), 0);
+        maker.okButton->click();
+        QCOMPARE(NumberFormatDialog::format(QString())->startNumber, 7);
+    }
+    QCOMPARE(stored("numberFormat", "startNumber").toInt(), 7);
+    QCOMPARE(stored("numberFormat", "superScript").toBool(), false);
+    QCOMPARE(stored("authorFormat/citation", "etal").toString(), QStringLiteral("and others"));
+    QVERIFY(told.isEmpty());
+}
+
+// Another program clears the list of recent files: what this program showed stays removed
+// when it closes, and a file it opened since is kept.
+void tst_TwoPrograms::recentFileRemovalKept()
+{
+    const QString path = home->path();
+    const QString first = recentFile(path, "p1/first.ref");
+    const QString second = recentFile(path, "p1/second.ref");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    {
+        Settings settings;
+        settings.write("files", "recentFiles", QStringList { first });
+    }
+    MainWindow window(0, false, false);
+    QString open = second;
+    QCOMPARE(window.openDataFiles(open, true, 0), 0);
+    QCOMPARE(TestSupport::runChild("otherProgram", { path, "clear recent files" }), 0);
+    window.writeSettings(true);
+    QCOMPARE(stored("files", "recentFiles").toStringList(), QStringList { second });
+}
+
+// The tagged-text import reads the definition stored now, not the one this program read
+// before another program changed it; a definition changed here and not stored stays.
+void tst_TwoPrograms::taggedDefinitionReadNow()
+{
+    TaggedTextDialog::resetFormat();
+    QCOMPARE(TaggedTextDialog::format(QString())->tag[1], QStringLiteral("AU"));
+    QCOMPARE(TestSupport::runChild("otherProgram", { home->path(), "tagged text" }), 0);
+    QCOMPARE(TaggedTextDialog::format(QString())->tag[1], QStringLiteral("XA"));
+    TaggedTextDialog::format(QString())->tag[2] = QStringLiteral("TT");
+    QCOMPARE(TaggedTextDialog::format(QString())->tag[2], QStringLiteral("TT"));
+    TaggedTextDialog::resetFormat();
+}
+
+// A format file this program read and another changed since: an export onto it lays this
+// program's change on it and keeps the other's.
+void tst_TwoPrograms::formatFileLaidOn()
+{
+    const QString file = home->path() + "/shared.tag";
+    TaggedTextDialog::setDefaultFormat();
+    {
+        SettingsBatch batch(file);
+        TaggedTextDialog::writeSettings(file);
+        QVERIFY(batch.commit());
+    }
+    FileChooser::setHandler([&](const FileChooser::Request&) { return QStringList { file }; });
+    QString folder = this->folder();
+    TaggedTextDialog dialog;
+    dialog.startTaggedText(nullptr, folder);
+    dialog.importButton->click();
+    QCOMPARE(dialog.titleTagEdit->text(), QStringLiteral("TI"));
+    QCOMPARE(TestSupport::runChild("otherProgram", { home->path(), "tag file" }), 0);
+    dialog.authorTagEdit->setText(QStringLiteral("AA"));
+    dialog.exportButton->click();
+    FileChooser::setHandler(nullptr);
+    Settings written(file);
+    QCOMPARE(written.read("taggedTextFormat", "titleTag").toString(), QStringLiteral("BT"));
+    QCOMPARE(written.read("taggedTextFormat", "auTag").toString(), QStringLiteral("AA"));
+    QVERIFY(told.isEmpty());
+    TaggedTextDialog::resetFormat();
 }
 
 VORN_TEST_MAIN(tst_TwoPrograms)

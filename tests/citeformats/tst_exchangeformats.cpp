@@ -136,8 +136,9 @@ void tst_ExchangeFormats::readyRules_data()
     QTest::addColumn<QString>("expected"); // auTag after the second call
     QTest::newRow("format with a file name after the load") << "format"
                                                             << "A1";
+    // The definition stored now: another program may have changed it.
     QTest::newRow("second read of the settings file") << "settings"
-                                                      << "A1";
+                                                      << "A3";
     QTest::newRow("format file read every time") << "file"
                                                  << "F2";
 }
@@ -342,10 +343,14 @@ void tst_ExchangeFormats::transferReadOnce()
     writeIni(Settings::programFilePath(), "[formattedText]\nitemSeparator=2\n");
     tagTransferFormat* f = TransferFormatDialog::format(nullptr);
     QCOMPARE(f->itemSeparator, 2);
+    // Another program stores a format: this one reads the format stored now, in one record.
     writeIni(Settings::programFilePath(), "[formattedText]\nitemSeparator=3\n");
     QCOMPARE(TransferFormatDialog::format(nullptr), f);
-    TransferFormatDialog::readSettings(nullptr);
-    QCOMPARE(f->itemSeparator, 2);
+    QCOMPARE(f->itemSeparator, 3);
+    // A change of this program's own that is not stored stays.
+    f->itemSeparator = 1;
+    writeIni(Settings::programFilePath(), "[formattedText]\nitemSeparator=0\n");
+    QCOMPARE(TransferFormatDialog::format(nullptr)->itemSeparator, 1);
 }
 
 VORN_TEST_MAIN(tst_ExchangeFormats)

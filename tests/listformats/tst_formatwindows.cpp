@@ -104,7 +104,8 @@ void tst_FormatWindows::okOverOtherWindowsSaveAsks_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("keep the other window's") << int(QMessageBox::No) << "FromWindowA";
+    // Nothing is asked: the value changed here is kept whatever the answer would be.
+    QTest::newRow("keep the other window's") << int(QMessageBox::No) << "FromWindowB";
     QTest::newRow("replace it") << int(QMessageBox::Ok) << "FromWindowB";
 }
 
@@ -112,6 +113,10 @@ void tst_FormatWindows::okOverOtherWindowsSaveAsks()
 {
     QFETCH(int, answer);
     QFETCH(QString, stored);
+    // What a save tells goes through the message seam, as in the program.
+    Settings::setSaveNoteHandler([](const Settings::SaveNote& note) {
+        Messages::warning(nullptr, QStringLiteral("Settings"), Settings::noteText(note));
+    });
     ListFormatDialog dialog(model);
     dialog.startOutputFormat(1, true, Settings::programDataDir(), QString(), QString());
     QCOMPARE(dialog.listTitleEdit->text(), QStringLiteral("References"));
@@ -120,23 +125,14 @@ void tst_FormatWindows::okOverOtherWindowsSaveAsks()
     storeInOtherWindow(QStringLiteral("FromWindowA"));
     messages.answers << QMessageBox::StandardButton(answer);
     dialog.okButton->click();
+    Settings::setSaveNoteHandler(nullptr);
+    // Both changed the title: the one set here is kept, and the user is told so, with both.
     QCOMPARE(messages.requests.size(), 1);
-    QCOMPARE(messages.requests.at(0).kind, Messages::Question);
+    QCOMPARE(messages.requests.at(0).kind, Messages::Warning);
     QVERIFY(messages.requests.at(0).text.contains(QStringLiteral("FromWindowA")));
     QVERIFY(messages.requests.at(0).text.contains(QStringLiteral("FromWindowB")));
     QCOMPARE(storedTitle(), stored);
-    if (answer == QMessageBox::No) {
-        // The other window's format is shown, and the editor stays open.
-        QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(dialog.listTitleEdit->text(), QStringLiteral("FromWindowA"));
-        QCOMPARE(ListFormatDialog::outputFormat()->listTitle, QStringLiteral("FromWindowA"));
-        // OK now stores it without asking again.
-        dialog.okButton->click();
-        QCOMPARE(messages.requests.size(), 1);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    } else {
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void tst_FormatWindows::ownChangesNotReplaced()
