@@ -24,6 +24,12 @@ struct FileStamp {
     // The file at path, followed through symbolic links or, with followLinks false, the
     // link itself; exists is false where nothing can be looked at.
     static FileStamp of(const QString& path, bool followLinks = true);
+
+    // Removes the file at path only when it is still the one seen names (taken with links
+    // followed, as of() takes it): a file that grew, was replaced or is no longer there to
+    // tell stays, and why says so in the user's words; a failed removal gives the system's
+    // reason. A seen that names nothing removes nothing.
+    static bool removeIfUnchanged(const QString& path, const FileStamp& seen, QString* why);
 };
 
 #endif

@@ -3,6 +3,9 @@
 #include "savefilecommit.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -42,6 +45,52 @@ QString targetKindOf(mode_t mode)
 }
 
 int targetStallLimit = 30000;
+
+// What lay under a chosen name: nothing, or a file by its device, inode, size and times.
+struct ChosenState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified = {};
+    timespec changed = {};
+};
+
+struct Chosen {
+    ChosenState state;
+    TargetFile::ChangedQuestion ask;
+};
+
+QHash<QString, Chosen>& chosenNames()
+{
+    static QHash<QString, Chosen> names;
+    return names;
+}
+
+QString chosenKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+ChosenState chosenStateOf(const QString& path)
+{
+    ChosenState state;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return state;
+    state.exists = true;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified = info.st_mtim;
+    state.changed = info.st_ctim;
+    return state;
+}
+
+bool sameTime(const timespec& one, const timespec& other)
+{
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
 
 // Writes all of bytes into a pipe or device opened without blocking. A reader that took
 // nothing for the stall limit ends the write, so that a program that holds the pipe open
@@ -138,6 +187,35 @@ void TargetFile::setStallLimit(int milliseconds)
     targetStallLimit = milliseconds;
 }
 
+void TargetFile::noteChosen(const QString& path, const ChangedQuestion& ask)
+{
+    chosenNames().insert(chosenKey(path), { chosenStateOf(path), ask });
+}
+
+QString TargetFile::changedSinceChosen(const QString& path)
+{
+    const auto found = chosenNames().constFind(chosenKey(path));
+    if (found == chosenNames().constEnd())
+        return QString();
+    const ChosenState was = found->state;
+    const ChosenState now = chosenStateOf(path);
+    // A file gone since loses nothing when the new one takes its place.
+    if (!now.exists)
+        return QString();
+    if (!was.exists)
+        return targetText(QT_TRANSLATE_NOOP("TargetFile",
+                              "%1 did not exist when its name was chosen: another window or "
+                              "program has written it since."),
+            path);
+    if (was.device != now.device || was.inode != now.inode || was.size != now.size
+        || !sameTime(was.modified, now.modified) || !sameTime(was.changed, now.changed))
+        return targetText(QT_TRANSLATE_NOOP("TargetFile",
+                              "%1 has changed since its name was chosen: another window or "
+                              "program has written it since."),
+            path);
+    return QString();
+}
+
 TargetFile::TargetFile(const QString& path)
     : path(path)
     , file(path)
@@ -232,6 +310,7 @@ void TargetFile::cancelWriting()
         fd = -1;
         return;
     }
+    chosenNames().remove(chosenKey(path));
     file.cancelWriting();
 }
 
@@ -239,6 +318,19 @@ bool TargetFile::commit(QString* reason)
 {
     if (fd < 0) {
         QString why;
+        // A file that appeared or changed under the chosen name is not replaced unasked.
+        const QString key = chosenKey(path);
+        const Chosen chosen = chosenNames().value(key);
+        const QString changed = changedSinceChosen(path);
+        chosenNames().remove(key);
+        if (!changed.isEmpty() && !(chosen.ask && chosen.ask(path, changed))) {
+            file.cancelWriting();
+            failure = changed + QLatin1Char(' ')
+                + QCoreApplication::translate("TargetFile", "It was kept as it is.");
+            if (reason)
+                *reason = failure;
+            return false;
+        }
         const bool committed = commitSaveFile(file, &why);
         if (!committed) {
             failure = why;

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QSaveFile>
 #include <QString>
+#include <functional>
 
 // The file a list, an export or transfer text is written to, under the name the user chose.
 // A regular file (or a new name) goes through QSaveFile: the old file stays whole until the
@@ -12,6 +13,10 @@
 // gathered and sent only at commit, so that a run that stops sends nothing; two writers
 // into one pipe send one after the other. A folder, a socket, a block device or a pipe no
 // program reads is refused, and the reason names it.
+//
+// A name the user chose is noted with what lay there then (noteChosen): a file that appears
+// under it, or changes, before the new file is put in place (another window exporting to
+// the same new name) is asked about, and kept unless the user lets it go.
 class TargetFile
 {
 public:
@@ -42,6 +47,17 @@ public:
     // How long a pipe or device may take nothing before the write fails (30 s); tests
     // shorten it.
     static void setStallLimit(int milliseconds);
+
+    // Asked with the path and what happened to it since its name was chosen; true lets the
+    // new file replace it.
+    using ChangedQuestion = std::function<bool(const QString& path, const QString& what)>;
+    // The user chose path to be written: what lies there now (nothing, for a new name) is
+    // what he chose to replace. The next TargetFile of that path to commit asks ask (or,
+    // without one, keeps the file) when that is no longer so, and forgets the note.
+    static void noteChosen(const QString& path, const ChangedQuestion& ask = ChangedQuestion());
+    // What happened to path since its name was noted as chosen, in the user's words; empty
+    // when it is as it was, or was not noted.
+    static QString changedSinceChosen(const QString& path);
 
 private:
     QString path;

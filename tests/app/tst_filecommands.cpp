@@ -14,6 +14,10 @@
 #include "messages.h"
 #include "newfiledialog.h"
 #include "openfiledialog.h"
+#include "dialogrunner.h"
+#include "openpartialfiledialog.h"
+#include "savepartialfiledialog.h"
+#include "setjournal.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
 #include "settings.h"
@@ -21,7 +25,9 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +43,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,6 +133,59 @@ VORN_TEST_WIDGETS_CHILD(newWithoutWriteAccess)
         : 3;
 }
 
+// The set at path as a program on another computer leaves it while it writes: its state
+// names that writer, whom this computer cannot see, and its journal lies beside it.
+bool plantUnseenWriter(const QString& path)
+{
+    SetIdentity id;
+    quint32 flags = 0;
+    if (!SetIdentity::readFile(path, &id, &flags))
+        return false;
+    SetWriter w;
+    w.uid = quint32(::geteuid());
+    w.pid = 77;
+    w.start = "12345";
+    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
+    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
+    w.machine = "5f0e1d2c3b4a59687766554433221100";
+    w.host = QStringLiteral("elsewhere.example");
+    w.user = QStringLiteral("colleague");
+    w.session = 0x1234567890abcdefull;
+    const QByteArray block = w.block(id.id);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    const bool written = fd >= 0
+        && SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession)
+        && ::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt)
+            == block.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written
+        && TestSupport::writeAll(SetJournal::journalPaths(path).first(), QByteArray());
+}
+
+// Which of the commands that write the set are enabled, as "text=1" or "text=0".
+QStringList writingCommands(MainWindow& window)
+{
+    QStringList states;
+    for (const char* text : { "&Import...", "&New record...", "&Delete current record",
+             "&Replace...", "Rebuild &index..." }) {
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text() == QLatin1String(text))
+                states << QString::fromLatin1(text) + (action->isEnabled() ? "=1" : "=0");
+        }
+    }
+    return states;
+}
+
+QStringList allCommands(bool enabled)
+{
+    QStringList states;
+    for (const char* text : { "&Import...", "&New record...", "&Delete current record",
+             "&Replace...", "Rebuild &index..." })
+        states << QString::fromLatin1(text) + (enabled ? "=1" : "=0");
+    return states;
+}
+
 // A partial file saved from the set named base, holding one record.
 QByteArray partialFile(const QString& base)
 {
@@ -185,6 +245,8 @@ private slots:
     void fullIndexSetReopensQuietly();
     void openNoteReadableInNarrowWindow();
     void fileOpenEventOpensSecondWindow();
+    void windowSaysWhatIsOpen_data();
+    void windowSaysWhatIsOpen();
     void flushedSettingsOnFullDisk();
 
 private:
@@ -1130,6 +1192,93 @@ void tst_FileCommands::openNoteReadableInNarrowWindow()
         }
     }
     QVERIFY(inked);
+}
+
+void tst_FileCommands::windowSaysWhatIsOpen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("writable");
+    for (const char* way : { "open", "recent file", "desktop" }) {
+        QTest::newRow(qPrintable(QString::fromLatin1(way) + " read only")) << way << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(way) + " writable")) << way << true;
+    }
+    QTest::newRow("take-over writable") << "take-over" << true;
+}
+
+// However a set is opened, the title and every command say at once (no menu opened first)
+// whether the window may write it, also while it shows a partial file; a command that would
+// write a set opened read only is refused with its reason.
+void tst_FileCommands::windowSaysWhatIsOpen()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, writable);
+    const QString other = createFile("other.ref", 2);
+    const QString target = createFile("target.ref", 3);
+    QVERIFY(QDir().mkpath(path("target")));
+    QString base = QStringLiteral("target");
+    QString partial = path("target/p.prt");
+    QString comment;
+    QVERIFY(SavePartialFileDialog::writePartialFile(base, partial, comment, { 2, 1 }, false) == 0);
+    // Another window holds whichever set is to open read only here.
+    MainWindow holder(0, false, false);
+    QString held = writable ? other : target;
+    QCOMPARE(holder.openDataFiles(held, true, 0), 0);
+    if (way == QLatin1String("take-over"))
+        QVERIFY(plantUnseenWriter(target));
+
+    MainWindow window(0, false, false);
+    QString before = writable ? other : createFile("third.ref", 1);
+    if (way != QLatin1String("desktop")) {
+        // The window shows the set of the opposite kind first.
+        QCOMPARE(window.openDataFiles(before, true, 0), 0);
+        QCOMPARE(writingCommands(window), allCommands(!writable));
+    }
+    asked.clear();
+    QString file = target;
+    if (way == QLatin1String("open")) {
+        chooseListed(file);
+        window.open();
+    } else if (way == QLatin1String("desktop")) {
+        window.receiveFileName(file);
+    } else {
+        window.reopenFile(file, window.recordModel()->recordNumber(), 1);
+    }
+    QCOMPARE(window.recordModel()->databaseFileName(), target);
+    QCOMPARE(window.recordModel()->databaseWritable(), writable);
+    QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !writable);
+    QCOMPARE(writingCommands(window), allCommands(writable));
+
+    // A partial file shown: the title still says so, the commands still follow the set.
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        if (open == nullptr)
+            return 0;
+        open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
+        open->okButton->click();
+        return open->result();
+    });
+    const auto noRunner = qScopeGuard([]() { DialogRunner::setRunner(nullptr); });
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 2);
+    QVERIFY2(window.windowTitle().contains(QStringLiteral("Partial file")),
+        qPrintable(window.windowTitle()));
+    QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !writable);
+    QStringList partialStates = allCommands(writable);
+    partialStates.last() = QStringLiteral("Rebuild &index...=0");
+    QCOMPARE(writingCommands(window), partialStates);
+    if (writable)
+        return;
+    // Reached all the same (a key, a stale state), a write is refused with its reason.
+    asked.clear();
+    window.newRecord();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(QStringLiteral("open in another window")),
+        qPrintable(asked.first().text));
+    asked.clear();
+    window.importData();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.startsWith(QStringLiteral("Importing data failed")),
+        qPrintable(asked.first().text));
 }
 
 void tst_FileCommands::fileOpenEventOpensSecondWindow()

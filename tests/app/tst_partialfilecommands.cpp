@@ -128,6 +128,7 @@ private slots:
     void lastSessionOfTwoWindows();
     void lastSessionChangedMeanwhileIsAsked();
     void partialFileOfAReplacedSet();
+    void partialFileOfAnOlderSet();
     void unsoundLastSessionIsNotApplied_data();
     void unsoundLastSessionIsNotApplied();
     void recordTwiceIsListedOnce();
@@ -847,6 +848,59 @@ void tst_PartialFileCommands::partialFileOfAReplacedSet()
     for (const char* suffix : { ".ref", ".ovf", ".idx" })
         QFile::remove(path(QString("c") + suffix));
     file = createListedDataFile(path("c.ref"), 9);
+    const QByteArray before = TestSupport::readAll(path("c/x.prt"));
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    runner = openFirstPartialList;
+    asked.clear();
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 1);
+    QCOMPARE(window.recordModel()->recordNumber(), 9);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).text.contains("another data file named c.ref"));
+    window.closeDataFiles();
+    QCOMPARE(TestSupport::readAll(path("c/x.prt")), before);
+}
+
+// A set written by the build before identities: it gets its own at its first opening for
+// writing, so a partial file saved before any record is changed carries it, and opened on
+// another set of that name it is refused.
+void tst_PartialFileCommands::partialFileOfAnOlderSet()
+{
+    QString file = createListedDataFile(path("c.ref"), 9);
+    const auto dropIdentity = [this](const QString& records) {
+        QFile ref(records);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(SetIdentity::IdentityAt));
+        const int length = int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt);
+        QCOMPARE(ref.write(QByteArray(length, '\0')), qint64(length));
+    };
+    dropIdentity(file);
+    SetIdentity none;
+    QVERIFY(!SetIdentity::readFile(file, &none));
+    QByteArray given;
+    {
+        MainWindow window(0, false, false);
+        QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        SetIdentity opened;
+        QVERIFY(SetIdentity::readFile(file, &opened));
+        given = opened.id;
+        window.recordModel()->multiSelect({ 0, 7, 2, 5 });
+        chooserAnswers << path("c/x.prt");
+        runner = [](QDialog& dialog) {
+            auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
+            save->okButton->click();
+            return save->result();
+        };
+        window.savePrt();
+        window.closeDataFiles();
+    }
+    QCOMPARE(PartialFile::read(path("c/x.prt")).setId, given);
+    // Another older set under the same name.
+    for (const char* suffix : { ".ref", ".ovf", ".idx" })
+        QFile::remove(path(QString("c") + suffix));
+    file = createListedDataFile(path("c.ref"), 9);
+    dropIdentity(file);
     const QByteArray before = TestSupport::readAll(path("c/x.prt"));
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
