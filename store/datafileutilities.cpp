@@ -391,7 +391,8 @@ bool StagedCopy::stage(const QString& source, const QString& target)
     }
 }
 
-// The folder at path as (device, inode), following links; (0, 0) where it cannot be looked at.
+// The folder (or file) at path as (device, inode), following links; (0, 0) where it cannot
+// be looked at.
 QPair<quint64, quint64> folderKey(const QString& path)
 {
     struct stat st;
@@ -434,6 +435,13 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                             "leads to, or remove the link, then back up again."),
                 link));
     const Kind kind = kindOf(real);
+    // No file is ever copied onto itself (a set file linked into the backup folder).
+    if (kind == Kind::File && kindOf(target) == Kind::File && folderKey(target) == folderKey(real))
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, the very file its copy would "
+                            "replace."),
+                link));
     if (kind == Kind::File)
         return stageFile(real, target);
     if (kind != Kind::Folder)

@@ -430,13 +430,20 @@ void TestDataFileUtilities::backupCopiesWhatLinksLeadTo()
     put(QStringLiteral("real/y.ovf"), "real overflow");
     put(QStringLiteral("real/y.idx"), "real index");
     QVERIFY(QDir().mkdir(at(QStringLiteral("alias"))));
-    for (const QString suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
+    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
              QStringLiteral(".idx") })
         QVERIFY(QFile::link(QStringLiteral("../real/y") + suffix,
             at(QStringLiteral("alias/y")) + suffix));
     QCOMPARE(backup(at(QStringLiteral("alias/y.ref")), at(QStringLiteral("bk"))), QString());
+    // Backed up into the folder its links lead to, a file would be copied onto itself.
+    QString why;
+    QCOMPARE(backup(at(QStringLiteral("alias/y.ref")), at(QStringLiteral("real")),
+                 ReplaceQuestion(), &why),
+        at(QStringLiteral("alias/y.ref")));
+    QVERIFY2(why.contains(QStringLiteral("the very file")), qPrintable(why));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("real/y.ref"))), records("real records", 'B'));
     QVERIFY(QDir(at(QStringLiteral("real"))).removeRecursively());
-    for (const QString suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
+    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
              QStringLiteral(".idx") })
         QVERIFY(!QFileInfo(at(QStringLiteral("bk/y")) + suffix).isSymLink());
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/y.ref"))), records("real records", 'B'));
@@ -681,13 +688,13 @@ void TestDataFileUtilities::deleteHoldsTheSet()
     };
     const int writer = lockOf();
     QVERIFY(writer >= 0);
-    QCOMPARE(deleteAll(ref, [](const QString&) { return true; }), ref);
+    QCOMPARE(deleteAll(ref, [](const QString&, const QString&) { return true; }), ref);
     QCOMPARE(TestSupport::treeSnapshot(dir->path()), before);
     ::close(writer);
     // Asked in the middle of the deletion: the lock is taken.
     bool lockedMeanwhile = false;
     QCOMPARE(deleteAll(ref,
-                 [&](const QString&) {
+                 [&](const QString&, const QString&) {
                      const int fd = lockOf();
                      lockedMeanwhile = fd < 0;
                      if (fd >= 0)

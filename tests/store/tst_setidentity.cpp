@@ -653,7 +653,7 @@ void TestSetIdentity::copyChangedSinceItWasMade()
         QCOMPARE(stop, copy);
         QVERIFY2(why.startsWith(copy), qPrintable(why));
         QCOMPARE(Refused::snapshot(copy), before);
-        QCOMPARE(Refused::readAllRecords(copy).size(), records.size() + 1);
+        QCOMPARE(Refused::readAllRecords(copy).size(), records.size() + (copyChanged ? 1 : 0));
         return;
     }
     QCOMPARE(stop, QString());
