@@ -491,7 +491,8 @@ QString readOnlyReason(DataBase& store, const QString& refPath)
     if (!why.isEmpty())
         return why;
     const int point = refPath.lastIndexOf(QLatin1Char('.'));
-    const QString stem = point > refPath.lastIndexOf(QLatin1Char('/')) ? refPath.left(point) : refPath;
+    const QString stem
+        = point > refPath.lastIndexOf(QLatin1Char('/')) ? refPath.left(point) : refPath;
     for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf") }) {
         const QString path = stem + suffix;
         if (::access(QFile::encodeName(path).constData(), W_OK) != 0)

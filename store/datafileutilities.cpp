@@ -1432,8 +1432,8 @@ bool sameState(const SetIdentity& one, const SetIdentity& other)
 SetIdentity copyMarkOf(const QString& records)
 {
     SetIdentity made;
-    const int fd = ::open(QFile::encodeName(records).constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(
+        QFile::encodeName(records).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         SetIdentity::readCopyMark(fd, &made);
         ::close(fd);

@@ -5,17 +5,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -46,25 +47,31 @@ QString targetKindOf(mode_t mode)
 
 int targetStallLimit = 30000;
 
-// What lay under a chosen name: nothing, or a file by its device, inode, size and times.
-struct ChosenState {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified = {};
-    timespec changed = {};
-};
+} // namespace
 
-struct Chosen {
-    ChosenState state;
+// The name the user chose last, with what lay there then (nothing, or a file by its device,
+// inode, size and times) and whom to ask; a TargetFile of that name takes it over when it
+// opens.
+struct TargetChoice {
+    struct State {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified = {};
+        timespec changed = {};
+    };
+    QString key;
+    State state;
     TargetFile::ChangedQuestion ask;
 };
 
-QHash<QString, Chosen>& chosenNames()
+namespace
 {
-    static QHash<QString, Chosen> names;
-    return names;
+std::shared_ptr<TargetChoice>& pendingChoice()
+{
+    static std::shared_ptr<TargetChoice> choice;
+    return choice;
 }
 
 QString chosenKey(const QString& path)
@@ -72,9 +79,9 @@ QString chosenKey(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-ChosenState chosenStateOf(const QString& path)
+TargetChoice::State chosenStateOf(const QString& path)
 {
-    ChosenState state;
+    TargetChoice::State state;
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return state;
@@ -189,17 +196,20 @@ void TargetFile::setStallLimit(int milliseconds)
 
 void TargetFile::noteChosen(const QString& path, const ChangedQuestion& ask)
 {
-    chosenNames().insert(chosenKey(path), { chosenStateOf(path), ask });
+    // One choice at a time: a name chosen for a command that ended before writing is no
+    // longer anyone's choice.
+    pendingChoice() = std::make_shared<TargetChoice>(
+        TargetChoice { chosenKey(path), chosenStateOf(path), ask });
 }
 
-QString TargetFile::changedSinceChosen(const QString& path)
+namespace
 {
-    const auto found = chosenNames().constFind(chosenKey(path));
-    if (found == chosenNames().constEnd())
-        return QString();
-    const ChosenState was = found->state;
-    const ChosenState now = chosenStateOf(path);
-    // A file gone since loses nothing when the new one takes its place.
+// What happened to path since choice was made, in the user's words; empty when it is as it
+// was, or is gone (nothing is lost when the new file takes its place).
+QString changeSince(const TargetChoice& choice, const QString& path)
+{
+    const TargetChoice::State was = choice.state;
+    const TargetChoice::State now = chosenStateOf(path);
     if (!now.exists)
         return QString();
     if (!was.exists)
@@ -214,6 +224,13 @@ QString TargetFile::changedSinceChosen(const QString& path)
                               "program has written it since."),
             path);
     return QString();
+}
+} // namespace
+
+QString TargetFile::changedSinceChosen(const QString& path)
+{
+    const std::shared_ptr<TargetChoice>& choice = pendingChoice();
+    return choice && choice->key == chosenKey(path) ? changeSince(*choice, path) : QString();
 }
 
 TargetFile::TargetFile(const QString& path)
@@ -246,6 +263,8 @@ bool TargetFile::isWrittenInto(const QString& path)
 bool TargetFile::open()
 {
     failure.clear();
+    if (pendingChoice() && pendingChoice()->key == chosenKey(path))
+        choice = std::exchange(pendingChoice(), nullptr);
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -310,7 +329,7 @@ void TargetFile::cancelWriting()
         fd = -1;
         return;
     }
-    chosenNames().remove(chosenKey(path));
+    choice.reset();
     file.cancelWriting();
 }
 
@@ -319,11 +338,9 @@ bool TargetFile::commit(QString* reason)
     if (fd < 0) {
         QString why;
         // A file that appeared or changed under the chosen name is not replaced unasked.
-        const QString key = chosenKey(path);
-        const Chosen chosen = chosenNames().value(key);
-        const QString changed = changedSinceChosen(path);
-        chosenNames().remove(key);
-        if (!changed.isEmpty() && !(chosen.ask && chosen.ask(path, changed))) {
+        const std::shared_ptr<TargetChoice> chosen = std::exchange(choice, nullptr);
+        const QString changed = chosen ? changeSince(*chosen, path) : QString();
+        if (!changed.isEmpty() && !(chosen->ask && chosen->ask(path, changed))) {
             file.cancelWriting();
             failure = changed + QLatin1Char(' ')
                 + QCoreApplication::translate("TargetFile", "It was kept as it is.");

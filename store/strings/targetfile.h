@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // The file a list, an export or transfer text is written to, under the name the user chose.
 // A regular file (or a new name) goes through QSaveFile: the old file stays whole until the
@@ -17,6 +18,8 @@
 // A name the user chose is noted with what lay there then (noteChosen): a file that appears
 // under it, or changes, before the new file is put in place (another window exporting to
 // the same new name) is asked about, and kept unless the user lets it go.
+struct TargetChoice;
+
 class TargetFile
 {
 public:
@@ -52,8 +55,9 @@ public:
     // new file replace it.
     using ChangedQuestion = std::function<bool(const QString& path, const QString& what)>;
     // The user chose path to be written: what lies there now (nothing, for a new name) is
-    // what he chose to replace. The next TargetFile of that path to commit asks ask (or,
-    // without one, keeps the file) when that is no longer so, and forgets the note.
+    // what he chose to replace. The next TargetFile of that path to open takes the note
+    // over, and at its commit asks ask (or, without one, keeps the file) when that is no
+    // longer so. A later choice replaces an earlier one that no TargetFile took.
     static void noteChosen(const QString& path, const ChangedQuestion& ask = ChangedQuestion());
     // What happened to path since its name was noted as chosen, in the user's words; empty
     // when it is as it was, or was not noted.
@@ -65,6 +69,7 @@ private:
     QBuffer buffer;
     int fd = -1;
     QString failure;
+    std::shared_ptr<TargetChoice> choice;
 };
 
 #endif

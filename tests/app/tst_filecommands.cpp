@@ -4,6 +4,7 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "dialogrunner.h"
 #include "disktrace.h"
 #include "filechooser.h"
 #include "filelocks.h"
@@ -14,18 +15,17 @@
 #include "messages.h"
 #include "newfiledialog.h"
 #include "openfiledialog.h"
-#include "dialogrunner.h"
 #include "openpartialfiledialog.h"
-#include "savepartialfiledialog.h"
-#include "setjournal.h"
 #include "savefilecommit.h"
+#include "savepartialfiledialog.h"
 #include "setidentity.h"
+#include "setjournal.h"
 #include "settings.h"
 #include "setwriter.h"
 #include "testsupport.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDirIterator>
@@ -42,8 +42,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -159,8 +159,7 @@ bool plantUnseenWriter(const QString& path)
             == block.size();
     if (fd >= 0)
         ::close(fd);
-    return written
-        && TestSupport::writeAll(SetJournal::journalPaths(path).first(), QByteArray());
+    return written && TestSupport::writeAll(SetJournal::journalPaths(path).first(), QByteArray());
 }
 
 // Which of the commands that write the set are enabled, as "text=1" or "text=0".

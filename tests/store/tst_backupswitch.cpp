@@ -707,8 +707,8 @@ void TestBackupSwitch::backupCarriesTheSetsState()
     QCOMPARE(copy.size(), source.size());
     // Only the state block differs, and the copy notes what it was made as.
     QCOMPARE(copy.left(int(SetIdentity::StateAt)), source.left(int(SetIdentity::StateAt)));
-    QCOMPARE(copy.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes),
-        SetIdentity::copyBlock(id));
+    QCOMPARE(
+        copy.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes), SetIdentity::copyBlock(id));
     const QByteArray unmarked = withoutCopyMark(copy, source);
     QCOMPARE(unmarked.mid(int(SetIdentity::BlocksEnd)), source.mid(int(SetIdentity::BlocksEnd)));
     QCOMPARE(unmarked == source, flags == copied);

@@ -430,10 +430,10 @@ void TestDataFileUtilities::backupCopiesWhatLinksLeadTo()
     put(QStringLiteral("real/y.ovf"), "real overflow");
     put(QStringLiteral("real/y.idx"), "real index");
     QVERIFY(QDir().mkdir(at(QStringLiteral("alias"))));
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
-             QStringLiteral(".idx") })
-        QVERIFY(QFile::link(QStringLiteral("../real/y") + suffix,
-            at(QStringLiteral("alias/y")) + suffix));
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+        QVERIFY(QFile::link(
+            QStringLiteral("../real/y") + suffix, at(QStringLiteral("alias/y")) + suffix));
     QCOMPARE(backup(at(QStringLiteral("alias/y.ref")), at(QStringLiteral("bk"))), QString());
     // Backed up into the folder its links lead to, a file would be copied onto itself.
     QString why;
@@ -443,8 +443,8 @@ void TestDataFileUtilities::backupCopiesWhatLinksLeadTo()
     QVERIFY2(why.contains(QStringLiteral("the very file")), qPrintable(why));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("real/y.ref"))), records("real records", 'B'));
     QVERIFY(QDir(at(QStringLiteral("real"))).removeRecursively());
-    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf"),
-             QStringLiteral(".idx") })
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
         QVERIFY(!QFileInfo(at(QStringLiteral("bk/y")) + suffix).isSymLink());
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/y.ref"))), records("real records", 'B'));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/y.idx"))), QByteArray("real index"));
@@ -461,10 +461,18 @@ void TestDataFileUtilities::backupStopsAtALinkItCannotCopy_data()
     QTest::addColumn<QString>("link"); // inside the set's folder s/x
     QTest::addColumn<QString>("leadsTo");
     QTest::addColumn<QString>("said");
-    QTest::newRow("leads nowhere") << "link/gone" << "nowhere" << "does not exist";
-    QTest::newRow("back into the folder") << "link/loop" << "s/x" << "holds the link itself";
-    QTest::newRow("to a folder holding the backup") << "link/up" << "." << "holds the backup";
-    QTest::newRow("to a pipe") << "link/pipe" << "fifo" << "no file or folder";
+    QTest::newRow("leads nowhere") << "link/gone"
+                                   << "nowhere"
+                                   << "does not exist";
+    QTest::newRow("back into the folder") << "link/loop"
+                                          << "s/x"
+                                          << "holds the link itself";
+    QTest::newRow("to a folder holding the backup") << "link/up"
+                                                    << "."
+                                                    << "holds the backup";
+    QTest::newRow("to a pipe") << "link/pipe"
+                               << "fifo"
+                               << "no file or folder";
 }
 
 void TestDataFileUtilities::backupStopsAtALinkItCannotCopy()

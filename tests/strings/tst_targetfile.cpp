@@ -276,11 +276,10 @@ void TestTargetFile::fileThatCameAfterTheChoice()
     QFETCH(QString, meanwhile);
     QFETCH(bool, answer);
     QFETCH(QString, said);
-    const QString path = folder.filePath(QStringLiteral("chosen-%1.bib")
-                                             .arg(QString::fromLatin1(QTest::currentDataTag())
-                                                      .replace(QRegularExpression(
-                                                                   QStringLiteral("[^a-z]")),
-                                                          QStringLiteral("-"))));
+    const QString path = folder.filePath(
+        QStringLiteral("chosen-%1.bib")
+            .arg(QString::fromLatin1(QTest::currentDataTag())
+                     .replace(QRegularExpression(QStringLiteral("[^a-z]")), QStringLiteral("-"))));
     if (there)
         QVERIFY(TestSupport::writeAll(path, "old entries\n"));
     QStringList asked;
