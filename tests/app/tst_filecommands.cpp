@@ -133,19 +133,19 @@ VORN_TEST_WIDGETS_CHILD(newWithoutWriteAccess)
         : 3;
 }
 
-// The set at path as a program on another computer leaves it while it writes: its state
-// names that writer, whom this computer cannot see, and its journal lies beside it.
-bool plantUnseenWriter(const QString& path)
+// The set at path as a program of user uid on another computer leaves it while it writes:
+// its state names that writer, whom this computer cannot see, and with journal its journal
+// lies beside it.
+bool plantUnseenWriter(const QString& path, quint32 uid, bool journal)
 {
     SetIdentity id;
     quint32 flags = 0;
     if (!SetIdentity::readFile(path, &id, &flags))
         return false;
     SetWriter w;
-    w.uid = quint32(::geteuid());
+    w.uid = uid;
     w.pid = 77;
     w.start = "12345";
-    w.since = QDateTime(QDate(2024, 5, 9), QTime(8, 30), Qt::UTC).toSecsSinceEpoch();
     w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
     w.machine = "5f0e1d2c3b4a59687766554433221100";
     w.host = QStringLiteral("elsewhere.example");
@@ -159,7 +159,9 @@ bool plantUnseenWriter(const QString& path)
             == block.size();
     if (fd >= 0)
         ::close(fd);
-    return written && TestSupport::writeAll(SetJournal::journalPaths(path).first(), QByteArray());
+    return written
+        && (!journal
+            || TestSupport::writeAll(SetJournal::journalPaths(path).first(), QByteArray()));
 }
 
 // Which of the commands that write the set are enabled, as "text=1" or "text=0".
@@ -835,25 +837,7 @@ void tst_FileCommands::deleteRefusesSetHeldElsewhere()
 void tst_FileCommands::deleteNamesWriterNotSeenHere()
 {
     const QString file = createFile("shared.ref", 2);
-    SetIdentity id;
-    quint32 flags = 0;
-    QVERIFY(SetIdentity::readFile(file, &id, &flags));
-    SetWriter w;
-    w.uid = 4321;
-    w.pid = 77;
-    w.start = "12345";
-    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
-    w.machine = "5f0e1d2c3b4a59687766554433221100";
-    w.host = QStringLiteral("elsewhere.example");
-    w.user = QStringLiteral("colleague");
-    w.session = 0x1234567890abcdefull;
-    const QByteArray block = w.block(id.id);
-    QFile records(file);
-    QVERIFY(records.open(QIODevice::ReadWrite));
-    QVERIFY(SetIdentity::writeState(records.handle(), id.id, flags | SetIdentity::WriterSession));
-    QVERIFY(records.seek(SetWriter::WriterAt));
-    QCOMPARE(records.write(block), qint64(block.size()));
-    records.close();
+    QVERIFY(plantUnseenWriter(file, 4321, false));
     const auto before = tree(folder->path());
     MainWindow window(0, false, false);
     chooseListed(file);
@@ -1223,7 +1207,7 @@ void tst_FileCommands::windowSaysWhatIsOpen()
     QString held = writable ? other : target;
     QCOMPARE(holder.openDataFiles(held, true, 0), 0);
     if (way == QLatin1String("take-over"))
-        QVERIFY(plantUnseenWriter(target));
+        QVERIFY(plantUnseenWriter(target, quint32(::geteuid()), true));
 
     MainWindow window(0, false, false);
     QString before = writable ? other : createFile("third.ref", 1);

@@ -127,8 +127,8 @@ private slots:
     void lastSessionOfTwoWindows_data();
     void lastSessionOfTwoWindows();
     void lastSessionChangedMeanwhileIsAsked();
+    void partialFileOfAReplacedSet_data();
     void partialFileOfAReplacedSet();
-    void partialFileOfAnOlderSet();
     void unsoundLastSessionIsNotApplied_data();
     void unsoundLastSessionIsNotApplied();
     void recordTwiceIsListedOnce();
@@ -828,56 +828,29 @@ void tst_PartialFileCommands::lastSessionChangedMeanwhileIsAsked()
 
 // Set c saved x.prt; c's files are then replaced by a new set of the same name beside the
 // same folder: the new set's chooser tells that x.prt is another set's and opens nothing.
-void tst_PartialFileCommands::partialFileOfAReplacedSet()
+void tst_PartialFileCommands::partialFileOfAReplacedSet_data()
 {
-    QString file = createListedDataFile(path("c.ref"), 9);
-    {
-        MainWindow window(0, false, false);
-        QCOMPARE(window.openDataFiles(file, true, 0), 0);
-        window.recordModel()->multiSelect({ 0, 7, 2, 5 });
-        chooserAnswers << path("c/x.prt");
-        runner = [](QDialog& dialog) {
-            auto* save = qobject_cast<SavePartialFileDialog*>(&dialog);
-            save->okButton->click();
-            return save->result();
-        };
-        window.savePrt();
-        window.closeDataFiles();
-    }
-    QVERIFY(PartialFile::read(path("c/x.prt")).setId.size() == PartialFile::IdBytes);
-    for (const char* suffix : { ".ref", ".ovf", ".idx" })
-        QFile::remove(path(QString("c") + suffix));
-    file = createListedDataFile(path("c.ref"), 9);
-    const QByteArray before = TestSupport::readAll(path("c/x.prt"));
-    MainWindow window(0, false, false);
-    QCOMPARE(window.openDataFiles(file, true, 0), 0);
-    runner = openFirstPartialList;
-    asked.clear();
-    window.openPrt();
-    QCOMPARE(window.currentFileState(), 1);
-    QCOMPARE(window.recordModel()->recordNumber(), 9);
-    QCOMPARE(asked.size(), 1);
-    QVERIFY(asked.at(0).text.contains("another data file named c.ref"));
-    window.closeDataFiles();
-    QCOMPARE(TestSupport::readAll(path("c/x.prt")), before);
+    QTest::addColumn<bool>("older");
+    QTest::newRow("sets with identities") << false;
+    // Written by the build before identities: a set gets its own at its first opening for
+    // writing, before a partial file saved before any record is changed names it.
+    QTest::newRow("sets written before identities") << true;
 }
 
-// A set written by the build before identities: it gets its own at its first opening for
-// writing, so a partial file saved before any record is changed carries it, and opened on
-// another set of that name it is refused.
-void tst_PartialFileCommands::partialFileOfAnOlderSet()
+void tst_PartialFileCommands::partialFileOfAReplacedSet()
 {
-    QString file = createListedDataFile(path("c.ref"), 9);
-    const auto dropIdentity = [this](const QString& records) {
+    QFETCH(bool, older);
+    const auto dropIdentity = [older](const QString& records) {
+        if (!older)
+            return;
         QFile ref(records);
         QVERIFY(ref.open(QIODevice::ReadWrite));
         QVERIFY(ref.seek(SetIdentity::IdentityAt));
         const int length = int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt);
         QCOMPARE(ref.write(QByteArray(length, '\0')), qint64(length));
     };
+    QString file = createListedDataFile(path("c.ref"), 9);
     dropIdentity(file);
-    SetIdentity none;
-    QVERIFY(!SetIdentity::readFile(file, &none));
     QByteArray given;
     {
         MainWindow window(0, false, false);
@@ -895,8 +868,8 @@ void tst_PartialFileCommands::partialFileOfAnOlderSet()
         window.savePrt();
         window.closeDataFiles();
     }
+    QVERIFY(PartialFile::read(path("c/x.prt")).setId.size() == PartialFile::IdBytes);
     QCOMPARE(PartialFile::read(path("c/x.prt")).setId, given);
-    // Another older set under the same name.
     for (const char* suffix : { ".ref", ".ovf", ".idx" })
         QFile::remove(path(QString("c") + suffix));
     file = createListedDataFile(path("c.ref"), 9);
