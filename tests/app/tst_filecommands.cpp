@@ -706,7 +706,17 @@ void tst_FileCommands::deleteTakesOnlyItsSet()
         const bool ofSetA = !name.contains('/') && QFileInfo(name).completeBaseName() == "a";
         if (ofSetA || name.startsWith("a/") || name == "part.prt") {
             QVERIFY2(!after.contains(name), qPrintable(name));
-            QCOMPARE(after.value("deleted/" + name), it.value());
+            QByteArray kept = after.value("deleted/" + name);
+            // The copy of the records file notes what it was made as, and nothing else.
+            if (name == QLatin1String("a.ref")) {
+                SetIdentity made;
+                QVERIFY(SetIdentity::readFile(path("deleted/a.ref"), &made));
+                QCOMPARE(kept.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes),
+                    SetIdentity::copyBlock(made));
+                kept.replace(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes,
+                    it.value().mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes));
+            }
+            QCOMPARE(kept, it.value());
         } else {
             QVERIFY2(after.value(name) == it.value(), qPrintable(name));
         }
