@@ -653,6 +653,8 @@ void MainWindow::setToolMenu()
     buildIndexAct->setEnabled(writable && fileState != 2);
 }
 
+// Every command's state follows what is open now, however it was opened (Open, a recent
+// file, the desktop, a take-over, a partial file): no menu needs to be opened first.
 void MainWindow::updateActions()
 {
     const bool writable = model->databaseWritable();
@@ -662,6 +664,15 @@ void MainWindow::updateActions()
         addinImportAct->setEnabled(writable);
     if (recordView != nullptr)
         recordView->updateActions(writable);
+    if (viewState == 0)
+        return;
+    setFileMenu();
+    setDisplayMenu();
+    setRecordMenu();
+    setFindMenu();
+    setSelectMenu();
+    setSortMenu();
+    setToolMenu();
 }
 
 void MainWindow::closeMainWindow()
@@ -915,6 +926,9 @@ void MainWindow::connectFirstSetUp()
         model, &DataModel::markNotKept, this, &MainWindow::tellMarkNotKept, Qt::QueuedConnection);
     connect(model, &DataModel::changesLeftUnsure, this, &MainWindow::showChangesUnsure,
         Qt::QueuedConnection);
+    // First the commands as the file now open lets them, then "Make references" as the
+    // signal says (a whole data file shown or not).
+    connect(this, &MainWindow::fileStateChanged, this, &MainWindow::updateActions);
     connect(this, &MainWindow::fileStateChanged, makeRefAct, &QAction::setEnabled);
 
     if (addinImportAct != nullptr)
@@ -1027,7 +1041,8 @@ void MainWindow::setCurrentFile()
         shown = QFileInfo(curFile).fileName() + QStringLiteral(" : ")
             + QFileInfo(partialFilePath).fileName();
         kind = QStringLiteral("Partial file");
-        if (!QFileInfo(curFile).isWritable())
+        // Read only as the window has the set, not only as the file's permission says.
+        if (!model->databaseWritable() || !QFileInfo(curFile).isWritable())
             kind += QStringLiteral(" [read only]");
     } else {
         shown = QFileInfo(curFile).fileName();

@@ -874,6 +874,11 @@ void MainWindow::restoreDisplay()
 
 void MainWindow::newRecord()
 {
+    // Refused before anything is typed into a record that could not be stored.
+    if (!model->databaseWritable()) {
+        refuseReadOnlyCommand(tr("Adding a new record failed (file writing is prohibited)."));
+        return;
+    }
     listView->setFocus();
     if (!saveEditedRecord(false))
         return;
@@ -1205,12 +1210,15 @@ void MainWindow::deleteFiles()
     // A window that took the set for writing before the deletion began keeps it whole.
     // Copies in "deleted" that are not this set's (a set of the same name deleted before)
     // are replaced only when the user says so.
-    const ReplaceQuestion mayReplace = [this, &caption](const QString& target) {
+    const ReplaceQuestion mayReplace = [this, &caption](
+                                           const QString& target, const QString& what) {
         QString text = tr("%1 is no copy of this data file: it holds files of another data "
                           "file of the same name, or of one that cannot be told apart from it "
                           "(a data file deleted earlier).\nReplace them with the copies of this "
                           "data file?");
         text.replace(QStringLiteral("%1"), target);
+        if (!what.isEmpty())
+            text = what + tr("\nReplace it with a copy of this data file as it is now?");
         return Messages::question(this, caption, text) == QMessageBox::Ok;
     };
     QString why;

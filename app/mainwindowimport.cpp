@@ -6,6 +6,7 @@
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "filechooser.h"
+#include "filestamp.h"
 #include "getreadfiledialog.h"
 #include "importdialog.h"
 #include "importrun.h"
@@ -35,6 +36,7 @@ struct ImportReport {
     QString leftOut; // which record the end of the input left out and why; empty none
     QString tail; // bytes at the input's end that hold no record; empty none
     QString duplicates; // records left out as duplicates; empty none
+    FileStamp input; // the input file as the run read it
 };
 
 ImportReport& lastImport()
@@ -132,6 +134,12 @@ QString stopReason(int ending)
 
 void MainWindow::importData()
 {
+    // A key or a stale state may reach the command: nothing is asked for a set that takes
+    // no records.
+    if (!model->databaseWritable()) {
+        refuseReadOnlyCommand(tr("Importing data failed (file writing is prohibited)."));
+        return;
+    }
     if (!updateRecord())
         return;
     const int before = model->recordNumber();
@@ -313,6 +321,7 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
     lastImport().leftOut = run.leftOutReport();
     lastImport().tail = run.tailReport();
     lastImport().duplicates = run.duplicatesReport();
+    lastImport().input = run.inputStamp();
     const int written = dialog.finalResult();
     if (lastImport().ending != ImportRun::InputEnded) {
         if (lastImport().ending == ImportRun::Aborted && written == 0)
@@ -347,6 +356,10 @@ int MainWindow::startImport(QString& file, tagPlugin* plugin, int fileType, int 
 
 void MainWindow::addinImport()
 {
+    if (!model->databaseWritable()) {
+        refuseReadOnlyCommand(tr("Importing data failed (file writing is prohibited)."));
+        return;
+    }
     if (!updateRecord())
         return;
     const tagAddin addin = Addin::addinRecord(QStringLiteral("import"));
@@ -412,9 +425,12 @@ void MainWindow::addinImport()
     if (!clean && deleteFile && !clipboard)
         text += QLatin1Char('\n') + tr("The downloaded file was kept:\n%1").arg(file);
     Messages::information(this, tr("Data import"), text);
-    if (!clean)
+    if (!clean || !deleteFile || clipboard || !QFileInfo::exists(file))
         return;
-    if (deleteFile && !clipboard && QFileInfo::exists(file) && !QFile::remove(file))
-        Messages::information(
-            this, addinTitle, tr("The downloaded file could not be deleted:\n%1").arg(file));
+    // Only the file the run read goes: a download that went on or was saved again under
+    // its name while the message was shown holds records nobody imported.
+    QString why;
+    if (!FileStamp::removeIfUnchanged(file, lastImport().input, &why))
+        Messages::information(this, addinTitle,
+            tr("The downloaded file was not deleted:\n%1").replace(QStringLiteral("%1"), why));
 }

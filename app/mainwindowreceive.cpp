@@ -37,21 +37,9 @@ void MainWindow::refuseReadOnlyReceive()
 // The same for any command that would write: failed names the command.
 void MainWindow::refuseReadOnlyCommand(const QString& failed)
 {
-    DataBase* store = model->database();
-    QString why = OpenNotes::readerText(*store, dataFilePath, QString(), nullptr);
-    if (why.isEmpty()) {
-        for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf") }) {
-            const QString path = makeFileName(dataFilePath, suffix);
-            if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-                why = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-                break;
-            }
-        }
-    }
-    if (why.isEmpty())
-        why = tr("%1 was opened read only.").arg(QFileInfo(dataFilePath).fileName());
-    Messages::information(
-        this, tr("Data file is read only"), failed + QStringLiteral("\n\n") + why);
+    Messages::information(this, tr("Data file is read only"),
+        failed + QStringLiteral("\n\n")
+            + OpenNotes::readOnlyReason(*model->database(), dataFilePath));
 }
 
 // Whether the records sent are this set's own. The sender's identity travels beside the

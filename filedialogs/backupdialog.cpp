@@ -238,11 +238,14 @@ void BackupDialog::executeBackup()
     if (mode == 0) {
         model->flushDatabase();
         // Files of another set of the same name in the folder go only when the user says so.
-        const ReplaceQuestion mayReplace = [this](const QString& target) {
+        const ReplaceQuestion mayReplace = [this](const QString& target, const QString& what) {
             QString text = tr("%1 is no copy of this data file: it holds files of another data "
                               "file of the same name, or of one that cannot be told apart from "
                               "it.\nReplace them with the copies of this data file?");
             text.replace(QStringLiteral("%1"), target);
+            // A copy of this set changed since it was made: what says which is newer.
+            if (!what.isEmpty())
+                text = what + tr("\nReplace it with a copy of this data file as it is now?");
             return Messages::question(this, tr("Backup related files"), text) == QMessageBox::Ok;
         };
         result = backup(dataFilePath, backupFolder, mayReplace, &reason);

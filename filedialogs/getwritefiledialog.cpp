@@ -187,6 +187,17 @@ bool GetWriteFileDialog::mayWrite(const QString& path)
     return Messages::question(this, tr("Selecting a file"), text) == QMessageBox::Ok;
 }
 
+// What lies under the chosen name now is what the user chose to replace: a file that
+// appears or changes there before the writer puts its file in place is asked about then.
+void GetWriteFileDialog::noteChosen(const QString& path)
+{
+    TargetFile::noteChosen(path, [](const QString&, const QString& what) {
+        return Messages::question(QApplication::activeWindow(), tr("Selecting a file"),
+                   what + tr("\nDo you want to replace it?"))
+            == QMessageBox::Ok;
+    });
+}
+
 void GetWriteFileDialog::filterChanged(int)
 {
     codeBox->setEnabled(fileTypeBox->currentText() != QLatin1String(richTextWriteFilter));
@@ -254,6 +265,7 @@ void GetWriteFileDialog::activated(QTreeWidgetItem* item, int)
     const QString path = FolderBrowsing::itemPath(currentFolder, item);
     if (!mayWrite(path))
         return;
+    noteChosen(path);
     getOpenFileName(item);
     accept();
 }
@@ -269,6 +281,7 @@ void GetWriteFileDialog::activated()
     }
     if (!mayWrite(path))
         return;
+    noteChosen(path);
     chosenPath = path;
     accept();
 }

@@ -86,6 +86,7 @@ public slots:
 private:
     void refill(const QString& folder);
     bool mayWrite(const QString& path);
+    static void noteChosen(const QString& path);
 
     QString currentFolder;
     QString chosenPath;

@@ -1,6 +1,7 @@
 #include "openpartialfiledialog.h"
 
 #include "datamodel.h"
+#include "filestamp.h"
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "linkfolders.h"
@@ -170,6 +171,8 @@ int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
         }
         if (entry.suffix() != QLatin1String("prt"))
             continue;
+        // Taken before the file is read: what the list shows came from this file or a later.
+        const FileStamp stamp = FileStamp::of(path);
         const int count = validate(path, baseName);
         if (count <= 0)
             continue;
@@ -180,6 +183,7 @@ int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
         item->setText(1, QString::number(count));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(2, commentString);
+        listedStamps.insert(path, stamp);
     }
     return int(entries.size());
 }
@@ -348,10 +352,12 @@ void OpenPartialFileDialog::removeCurrentFile()
         Messages::warning(this, tr("Partial files"), LinkFolders::symbolicLinkRefusal(path, link));
         return;
     }
-    if (!QFile::remove(path)) {
+    // Only the file the list shows: one another window wrote since it was listed stays.
+    QString why;
+    if (!FileStamp::removeIfUnchanged(path, listedStamps.value(path), &why)) {
         QString failed = tr("The partial file %1 could not be deleted.");
         failed.replace(QStringLiteral("%1"), path);
-        Messages::warning(this, tr("Partial files"), failed);
+        Messages::warning(this, tr("Partial files"), failed + QLatin1Char('\n') + why);
         return;
     }
     delete item;

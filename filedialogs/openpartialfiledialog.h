@@ -1,9 +1,11 @@
 #ifndef OPENPARTIALFILEDIALOG_H
 #define OPENPARTIALFILEDIALOG_H
 
+#include "filestamp.h"
 #include "partialfile.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -96,6 +98,8 @@ private:
     QString baseName;
     QString folder;
     DataModel* model = nullptr;
+    // Each listed partial file as it was when it was listed.
+    QHash<QString, FileStamp> listedStamps;
 };
 
 #endif

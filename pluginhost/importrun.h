@@ -116,6 +116,10 @@ public:
     // records read from it; empty when it did not.
     QString changedInputReport() const;
 
+    // The input file as the run began to read it; names nothing for the clipboard and
+    // downloads.
+    const FileStamp& inputStamp() const { return watchedState; }
+
     // Time spent in the store (duplicate search and writing), for the timing program.
     qint64 storeNanoseconds() const { return storeTime; }
 

@@ -4,6 +4,7 @@
 #include "deriveditems.h"
 #include "listdisplaysettings.h"
 #include "messages.h"
+#include "opennotes.h"
 #include "opensets.h"
 #include "sortkeys.h"
 #include "storetally.h"
@@ -442,7 +443,8 @@ int DataModel::saveData() const
     if (!store->databaseWritable()) {
         refusedSave = ReadOnly;
         Messages::information(nullptr, tr("Data file is read only"),
-            tr("Updating data failed (file writing is prohibited)."));
+            tr("Updating data failed (file writing is prohibited).") + QStringLiteral("\n\n")
+                + OpenNotes::readOnlyReason(*store, store->databaseFileName()));
         return NotSaved;
     }
     const int countBefore = store->recordNumber();

@@ -534,6 +534,22 @@ QString readerText(DataBase& store, const QString& refPath, const QString& notDo
     return parts.join(QStringLiteral("\n\n"));
 }
 
+QString readOnlyReason(DataBase& store, const QString& refPath)
+{
+    QString why = readerText(store, refPath, QString(), nullptr);
+    if (!why.isEmpty())
+        return why;
+    const int point = refPath.lastIndexOf(QLatin1Char('.'));
+    const QString stem
+        = point > refPath.lastIndexOf(QLatin1Char('/')) ? refPath.left(point) : refPath;
+    for (const QString& suffix : { QStringLiteral(".ref"), QStringLiteral(".ovf") }) {
+        const QString path = stem + suffix;
+        if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return OpenNotesText::tr("%1 was opened read only.").arg(QFileInfo(refPath).fileName());
+}
+
 bool tellReader(QWidget* parent, const QString& title, DataBase& store, const QString& refPath,
     const QString& notDone)
 {

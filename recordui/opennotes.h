@@ -72,6 +72,11 @@ bool tellReader(QWidget* parent, const QString& title, DataBase& store, const QS
     const QString& notDone);
 // The text tellReader tells, and whether it refuses; empty when nothing is to be told.
 QString readerText(DataBase& store, const QString& refPath, const QString& notDone, bool* refused);
+
+// Why the set of refPath, open in store, takes no writes: what its opening found (another
+// window writes it, a change not over, ...), else the file that refuses writing and the
+// system's reason, else the user's choice to open it read only.
+QString readOnlyReason(DataBase& store, const QString& refPath);
 } // namespace OpenNotes
 
 #endif

@@ -666,6 +666,12 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
         identityOnDisk = false;
     }
     journal.setIdentity(identityOnDisk || skipPastLostJournal ? found : SetIdentity::fresh());
+    // A set made before identities gets its own now, before anything that names it (a
+    // partial file, the last session's selection, transfer text) is written. Without locks
+    // nothing is written before the set names this opening as its writer: the first write
+    // puts it there.
+    if (!identityOnDisk && !skipPastLostJournal && !lockless)
+        giveIdentity();
     stateWritten = false;
     sessionReady = false;
     stateFailure.clear();
@@ -1287,6 +1293,21 @@ void DataBase::beginWriting()
     refFile.setFirstWrite(hook);
     ovfFile.setFirstWrite(hook);
     index->setFirstWrite(hook);
+}
+
+void DataBase::giveIdentity()
+{
+    const int fd = refFile.file().handle();
+    const SetIdentity id = journal.identity();
+    struct stat st;
+    if (fd < 0 || !id.isValid() || ::fstat(fd, &st) != 0 || st.st_size < SetIdentity::BlocksEnd)
+        return;
+    QString why;
+    // A write or sync that fails leaves the set as it was: it gets its identity at its first
+    // change, as before.
+    if (refFile.writeUnjournaled(id.identityBlock(), SetIdentity::IdentityAt)
+        && syncHandle(fd, &why))
+        identityOnDisk = true;
 }
 
 bool DataBase::putState(quint32 flags, bool sessionEnds)

@@ -424,6 +424,9 @@ private:
     bool writeSessionState(QString* reason);
     // The state flags written and synced now (with sessionEnds the writer's block is cleared
     // by the same write); false when that failed.
+    // Writes the identity of a set that has none on the disk yet (a set made before
+    // identities), synced.
+    void giveIdentity();
     bool putState(quint32 flags, bool sessionEnds = false);
     bool noWriterBegan(int fd, QString* reason);
     bool stillTheWriter(QString* reason);

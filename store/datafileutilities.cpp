@@ -200,6 +200,9 @@ public:
     QString temporaryFor(const QString& target) const;
 
     Stop stop;
+    // A backup holds copies: a link is copied as what it leads to, read through it (never
+    // written through). Without it a link is copied as a link.
+    bool followLinks = false;
     // When set, the copies switch whole through this intent file (see writeSwitch): a kill
     // or power cut while they replace the earlier ones leaves the earlier copies or the new.
     // Only the set switchBase's own files may be staged then, all in the intent's folder.
@@ -212,6 +215,8 @@ public:
 private:
     bool stageFile(const QString& source, const QString& target);
     bool stageLink(const QString& source, const QString& target);
+    bool stageThrough(const QString& link, const QString& target);
+    bool stageFolder(const QString& source, const QString& target);
     void holdFolder(const QString& folder);
     bool fail(const QString& path, const QString& reason = QString())
     {
@@ -230,6 +235,9 @@ private:
     // The folders held shared while copies are staged below them, and their descriptors.
     QStringList holdsFor;
     QVector<int> holds;
+    // The folders (device, inode) a copy that follows links is inside now: a link back to
+    // one of them would copy it for ever.
+    QVector<QPair<quint64, quint64>> walking;
 };
 
 // A hidden name beside target; it does not repeat target's name, which may already be as
@@ -382,7 +390,7 @@ bool StagedCopy::stage(const QString& source, const QString& target)
         return fail(target);
     switch (kindOf(source)) {
     case Kind::Link:
-        return stageLink(source, target);
+        return followLinks ? stageThrough(source, target) : stageLink(source, target);
     case Kind::File:
         return stageFile(source, target);
     default:
@@ -390,10 +398,95 @@ bool StagedCopy::stage(const QString& source, const QString& target)
     }
 }
 
+// The folder (or file) at path as (device, inode), following links; (0, 0) where it cannot
+// be looked at.
+QPair<quint64, quint64> folderKey(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return { 0, 0 };
+    return { quint64(st.st_dev), quint64(st.st_ino) };
+}
+
+// What the link at path says, for messages.
+QString linkText(const QString& path)
+{
+    std::error_code error;
+    const auto text = std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), error);
+    return error ? QString() : QFile::decodeName(QByteArray::fromStdString(text.string()));
+}
+
+QString linkRefusal(const char* text, const QString& link)
+{
+    QString leads = linkText(link);
+    const QString real = QFileInfo(link).canonicalFilePath();
+    if (!real.isEmpty() && real != leads)
+        leads += QStringLiteral(" (") + real + QLatin1Char(')');
+    // The link's path goes in last, so that a "%2" in it stays as it is.
+    return QCoreApplication::translate("DataFileUtilities", text)
+        .replace(QStringLiteral("%2"), leads)
+        .replace(QStringLiteral("%1"), link);
+}
+
+// Stages a copy of what the link leads to, read through it: a file as a file, a folder as a
+// folder of copies. A link that leads nowhere, to no file or folder, back into a folder
+// being copied or to a folder holding the target stops the copy, naming the link.
+bool StagedCopy::stageThrough(const QString& link, const QString& target)
+{
+    const QString real = QFileInfo(link).canonicalFilePath();
+    if (real.isEmpty() || kindOf(real) == Kind::Missing)
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, which does not exist (or cannot be "
+                            "reached): a backup copies what a link leads to. Restore what it "
+                            "leads to, or remove the link, then back up again."),
+                link));
+    const Kind kind = kindOf(real);
+    // No file is ever copied onto itself (a set file linked into the backup folder).
+    if (kind == Kind::File && kindOf(target) == Kind::File && folderKey(target) == folderKey(real))
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, the very file its copy would "
+                            "replace."),
+                link));
+    if (kind == Kind::File)
+        return stageFile(real, target);
+    if (kind != Kind::Folder)
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, which is no file or folder that can "
+                            "be copied (a pipe, a socket or a device)."),
+                link));
+    if (walking.contains(folderKey(real)))
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, a folder that holds the link itself: "
+                            "its copy would never end. Remove the link, then back up again."),
+                link));
+    if (sameOrInside(target, real))
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, a folder that holds the backup "
+                            "folder: it would be copied into itself."),
+                link));
+    return stageTree(real, target);
+}
+
 bool StagedCopy::stageTree(const QString& source, const QString& target)
 {
     if (kindOf(source) == Kind::Link)
         return stage(source, target);
+    if (followLinks) {
+        walking.append(folderKey(source));
+        const bool done = stageFolder(source, target);
+        walking.removeLast();
+        return done;
+    }
+    return stageFolder(source, target);
+}
+
+bool StagedCopy::stageFolder(const QString& source, const QString& target)
+{
     // A target inside the source would copy the tree into itself.
     if (sameOrInside(target, source))
         return fail(target);
@@ -1097,7 +1190,7 @@ QString refusedTarget(
         const QString target = targetOf(path, backupFolder);
         if (!present(target) || isPartialFileOf(target, set.base))
             continue;
-        if (!mayReplace || !mayReplace(target))
+        if (!mayReplace || !mayReplace(target, QString()))
             return target;
     }
     return QString();
@@ -1106,6 +1199,8 @@ QString refusedTarget(
 // A copy of a set taken while a writer had it open is no set that writer closed: its
 // index may be cut in a change, and its journal stays behind. The copy's state says so:
 // no writer's session, and the index to be made again at its first opening for writing.
+// The copy also notes the identity it was made as, so that a later backup tells a copy
+// changed since from one that was not.
 bool carryState(const QString& stagedRecords, QString* why)
 {
     if (stagedRecords.isEmpty())
@@ -1122,7 +1217,9 @@ bool carryState(const QString& stagedRecords, QString* why)
     SetIdentity identity;
     quint32 flags = 0;
     bool done = true;
-    if (SetIdentity::read(fd, &identity, &flags) && (flags & SetIdentity::WriterSession)) {
+    bool written = false;
+    const bool found = SetIdentity::read(fd, &identity, &flags);
+    if (found && (flags & SetIdentity::WriterSession)) {
         const quint32 carried
             = (flags & ~quint32(SetIdentity::WriterSession)) | SetIdentity::IndexRemake;
         if (DiskTrace::listening()) {
@@ -1133,8 +1230,24 @@ bool carryState(const QString& stagedRecords, QString* why)
         done = SetIdentity::writeState(fd, identity.id, carried);
         if (!done)
             *why = systemReason(errno);
-        done = done && syncHandle(fd, why);
+        written = true;
     }
+    struct stat st;
+    SetIdentity made;
+    if (done && found && ::fstat(fd, &st) == 0 && st.st_size >= SetIdentity::CopyEnd
+        && !(SetIdentity::readCopyMark(fd, &made) && made.id == identity.id
+            && made.changes == identity.changes && made.stamp == identity.stamp)) {
+        if (DiskTrace::listening()) {
+            const QByteArray block = SetIdentity::copyBlock(identity);
+            DiskTrace::tell(
+                DiskTrace::Write, fd, SetIdentity::CopyAt, block.constData(), block.size());
+        }
+        done = SetIdentity::writeCopyMark(fd, identity);
+        if (!done)
+            *why = systemReason(errno);
+        written = true;
+    }
+    done = done && (!written || syncHandle(fd, why));
     ::close(fd);
     return done;
 }
@@ -1326,15 +1439,85 @@ bool onlyCopiesOf(const QString& target, const QString& source)
     return true;
 }
 
+bool sameState(const SetIdentity& one, const SetIdentity& other)
+{
+    return one.id == other.id && one.changes == other.changes && one.stamp == other.stamp;
+}
+
+SetIdentity copyMarkOf(const QString& records)
+{
+    SetIdentity made;
+    const int fd = ::open(
+        QFile::encodeName(records).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        SetIdentity::readCopyMark(fd, &made);
+        ::close(fd);
+    }
+    return made;
+}
+
+QString copyText(const char* text, const QString& target, quint64 theirs, quint64 mine)
+{
+    return QCoreApplication::translate("DataFileUtilities", text)
+        .replace(QStringLiteral("%2"), QString::number(theirs))
+        .replace(QStringLiteral("%3"), QString::number(mine))
+        .replace(QStringLiteral("%1"), target);
+}
+
+// Why the copy at target of this set (at own, as mine) may hold changes this set does not:
+// empty when replacing it loses nothing. A copy is as it was made when it is in the state
+// its copy block names, or in the state this set was itself copied from; otherwise it went
+// on on its own (on a stick, on another computer) and the text says which is newer.
+QString changedCopy(
+    const QString& own, const SetIdentity& mine, const QString& target, const SetIdentity& theirs)
+{
+    if (sameState(theirs, mine))
+        return QString();
+    const SetIdentity made = copyMarkOf(target);
+    if (sameState(made, theirs) || sameState(copyMarkOf(own), theirs))
+        return QString();
+    if (theirs.changes > mine.changes)
+        return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a copy of this data file that was changed after it was "
+                            "made, and it is newer: it has seen %2 changes, this data file %3. "
+                            "Replacing it loses the changes made to the copy."),
+            target, theirs.changes, mine.changes);
+    if (theirs.changes == mine.changes)
+        return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a copy of this data file that was changed after it was "
+                            "made, as this data file was: each has seen %2 changes, made "
+                            "apart, and neither is newer. Replacing it loses the changes made "
+                            "to the copy."),
+            target, theirs.changes, mine.changes);
+    if (made.id == theirs.id)
+        return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a copy of this data file that was changed after it was "
+                            "made. This data file is newer (%3 changes against the copy's %2), "
+                            "but the copy holds changes of its own that this data file does not "
+                            "have. Replacing it loses them."),
+            target, theirs.changes, mine.changes);
+    return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
+                        "%1 is an earlier copy of this data file (%2 changes; this data file, "
+                        "which is newer, has seen %3), made by a version that did not note "
+                        "what a copy was made from: whether the copy was changed after it was "
+                        "made cannot be told. Replacing it loses any change made to the copy "
+                        "alone."),
+        target, theirs.changes, mine.changes);
+}
+
 // Why the files in backupFolder under the set's name must not be replaced by its copies:
-// a set open for writing elsewhere (never replaced), or files that are not an earlier
-// copy of this set (its identity differs or cannot be told), which only the caller's
-// consent lets go. An empty path: the copies may go there.
+// a set open for writing elsewhere (never replaced), a copy of this set changed since it
+// was made, or files that are not an earlier copy of this set (its identity differs or
+// cannot be told); only the caller's consent lets the last two go. An empty path: the
+// copies may go there.
 Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
     const ReplaceQuestion& mayReplace, bool heldElsewhere)
 {
     const QString target = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
-    const QString own = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    // A set file that is a link is read through it: its copy is a copy of what it leads to.
+    QString own = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    if (kindOf(own) == Kind::Link && !QFileInfo(own).canonicalFilePath().isEmpty())
+        own = QFileInfo(own).canonicalFilePath();
     const Kind kind = kindOf(target);
     if (kind == Kind::File && heldElsewhere)
         return { target,
@@ -1346,8 +1529,14 @@ Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
     SetIdentity theirs;
     const bool sameSet = kind == Kind::File && SetIdentity::readFile(own, &mine)
         && SetIdentity::readFile(target, &theirs) && mine.id == theirs.id;
-    if (sameSet)
-        return Stop();
+    if (sameSet) {
+        const QString changed = changedCopy(own, mine, target, theirs);
+        if (changed.isEmpty() || (mayReplace && mayReplace(target, changed)))
+            return Stop();
+        return { target,
+            changed + QLatin1Char(' ')
+                + QCoreApplication::translate("DataFileUtilities", "It was not replaced.") };
+    }
     const QString ownFolder = set.folder + QLatin1Char('/') + set.base;
     const QString folderThere = backupFolder + QLatin1Char('/') + set.base;
     if (kind == Kind::Missing && !present(folderThere + QStringLiteral(".ovf"))
@@ -1364,7 +1553,7 @@ Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
         if (found.isEmpty() && present(path))
             found = path;
     }
-    if (found.isEmpty() || (mayReplace && mayReplace(found)))
+    if (found.isEmpty() || (mayReplace && mayReplace(found, QString())))
         return Stop();
     return { found,
         QCoreApplication::translate("DataFileUtilities",
@@ -1373,7 +1562,8 @@ Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
             .arg(found) };
 }
 
-Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace)
+Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace,
+    bool followLinks)
 {
     if (!validBase(set.base))
         return { set.folder + QLatin1Char('/') + set.base, QString() };
@@ -1402,6 +1592,8 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     // one switch, whose intent names nothing else.
     StagedCopy others;
     StagedCopy files;
+    others.followLinks = followLinks;
+    files.followLinks = followLinks;
     files.switchFile = switchPath(backupFolder, set.base);
     files.switchBase = set.base;
     if (!others.stageTree(
@@ -1639,7 +1831,7 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     const QString earlier = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
     if (changeLeft(earlier, reason))
         return earlier;
-    return reported(copySet(set, backupFolder, mayReplace), reason);
+    return reported(copySet(set, backupFolder, mayReplace, true), reason);
 }
 
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason,
@@ -1688,7 +1880,7 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
         return reported(blocked, reason);
     }
     // Nothing is removed unless every copy is whole, synced and read back.
-    const Stop copied = copySet(set, keeping, mayReplace);
+    const Stop copied = copySet(set, keeping, mayReplace, false);
     if (!copied.path.isEmpty())
         return reported(copied, reason);
     const Stop stillBlocked = cannotGo(set);

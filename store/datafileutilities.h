@@ -13,14 +13,18 @@
 //
 // A set is named by its file name less the final extension: "my.refs.ref" is the set
 // "my.refs", and "my.ref" beside it is another set. Other files that merely share the
-// base name (notes, PDFs) are not part of the set. Symbolic links are copied and removed
-// as links; nothing is ever read, copied or erased through one. Named pipes, devices and
-// sockets are skipped and never opened.
+// base name (notes, PDFs) are not part of the set. A backup holds copies: a symbolic link
+// in the set (its own folder, a set file, anything below) is read through and copied as
+// what it leads to, and a link that leads nowhere, to no file or folder, or back into what
+// is copied stops the backup before anything is replaced, naming the link. Deleting keeps
+// links as links: its copy and its removal never go through one. Nothing is ever written
+// or erased through a link. Named pipes, devices and sockets are skipped and never opened.
 
 // Asked with the path of an existing file in a backup folder that a copy would replace
-// although it is no earlier copy of the same set; true lets the copy replace it. Without
-// one such files are left alone and their path is returned.
-using ReplaceQuestion = std::function<bool(const QString& path)>;
+// although it is no earlier copy of the same set (what is empty), or a copy of the set
+// that was changed after it was made (what says so, and which is newer); true lets the
+// copy replace it. Without one such files are left alone and their path is returned.
+using ReplaceQuestion = std::function<bool(const QString& path, const QString& what)>;
 
 // Partial files (".prt", lower case) directly in folder that hold at least one entry.
 QStringList findPartialFiles(const QString& folder);
@@ -36,7 +40,7 @@ int eraseDir(const QString& folder, QStringList* left = nullptr);
 // file the caller did not let go).
 
 // Copies the folder tree source into target (created one level deep when missing), as
-// backup copies a set.
+// backup copies a set but with links copied as links.
 // With modesOf, what they make takes the group and modes of that set's records file.
 QString backupDir(const QString& source, const QString& target, QString* reason = nullptr,
     const QString& modesOf = QString());
@@ -56,8 +60,11 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 QString backup(const QString& dataFile, const QString& backupFolder,
     const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
 // Files under the set's name in backupFolder that are no earlier copy of this set (another
-// identity, or none to tell) are replaced only when mayReplace agrees; a set there that is
-// open for writing elsewhere never is. A folder that cannot be read stops the backup.
+// identity, or none to tell), and a copy of this set that was changed after it was made
+// (its change count or stamp moved on from what it was made as), are replaced only when
+// mayReplace agrees; a set there that is open for writing elsewhere never is. A copy keeps
+// in its records file the identity it was made as. A folder that cannot be read stops the
+// backup.
 
 // A backup puts its copies of a set's three files in place as one switch: until every copy
 // is synced the earlier copies stay untouched, and a hidden intent file in the backup folder

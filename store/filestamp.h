@@ -28,6 +28,12 @@ struct FileStamp {
     // The same for a path already in the file system's encoding (QFile::encodeName), for a
     // look made again and again.
     static FileStamp ofEncoded(const QByteArray& name, bool followLinks = true);
+
+    // Removes the file at path only when it is still the one seen names (taken with links
+    // followed, as of() takes it): a file that grew, was replaced or is no longer there to
+    // tell stays, and why says so in the user's words; a failed removal gives the system's
+    // reason. A seen that names nothing removes nothing.
+    static bool removeIfUnchanged(const QString& path, const FileStamp& seen, QString* why);
 };
 
 #endif

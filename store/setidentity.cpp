@@ -16,6 +16,7 @@ namespace SetIdentityBytes
 {
 constexpr char IdentityMagic[16] = "VornSetIdentity";
 constexpr char StateMagic[16] = "VornSetState\0\0\0";
+constexpr char CopyMagic[16] = "VornSetCopyOf\0\0";
 
 using RawBytes::get32;
 using RawBytes::get64;
@@ -66,29 +67,64 @@ quint32 SetIdentity::stampOf(quint64 nonce)
     return stamp == 0 ? 1 : stamp;
 }
 
-QByteArray SetIdentity::identityBlock() const
+namespace SetIdentityBytes
 {
-    QByteArray bytes(IdentityBytes, '\0');
-    if (!isValid())
+QByteArray idBlock(const SetIdentity& identity, const char* magic)
+{
+    QByteArray bytes(SetIdentity::IdentityBytes, '\0');
+    if (!identity.isValid())
         return bytes;
     char* b = bytes.data();
-    std::memcpy(b, IdentityMagic, 16);
-    std::memcpy(b + IdFieldAt, id.constData(), IdBytes);
-    put64(b + IdChangesAt, changes);
-    put32(b + IdStampAt, stamp);
+    std::memcpy(b, magic, 16);
+    std::memcpy(b + IdFieldAt, identity.id.constData(), SetIdentity::IdBytes);
+    put64(b + IdChangesAt, identity.changes);
+    put32(b + IdStampAt, identity.stamp);
     put32(b + IdSumAt, idBlockSum(b, IdSumAt));
     return bytes;
 }
 
-SetIdentity SetIdentity::fromIdentityBlock(const char* bytes)
+SetIdentity fromIdBlock(const char* bytes, const char* magic)
 {
     SetIdentity identity;
-    if (std::memcmp(bytes, IdentityMagic, 16) != 0 || get32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt))
+    if (std::memcmp(bytes, magic, 16) != 0 || get32(bytes + IdSumAt) != idBlockSum(bytes, IdSumAt))
         return identity;
-    identity.id = QByteArray(bytes + IdFieldAt, IdBytes);
+    identity.id = QByteArray(bytes + IdFieldAt, SetIdentity::IdBytes);
     identity.changes = get64(bytes + IdChangesAt);
     identity.stamp = get32(bytes + IdStampAt);
     return identity;
+}
+} // namespace SetIdentityBytes
+
+QByteArray SetIdentity::identityBlock() const
+{
+    return idBlock(*this, IdentityMagic);
+}
+
+QByteArray SetIdentity::copyBlock(const SetIdentity& made)
+{
+    return idBlock(made, CopyMagic);
+}
+
+bool SetIdentity::readCopyMark(int fd, SetIdentity* made)
+{
+    char bytes[IdentityBytes];
+    *made = SetIdentity();
+    if (fd < 0
+        || DataFile::readFrom(fd, bytes, qint64(sizeof bytes), CopyAt) != qint64(sizeof bytes))
+        return false;
+    *made = fromIdBlock(bytes, CopyMagic);
+    return made->isValid();
+}
+
+bool SetIdentity::writeCopyMark(int fd, const SetIdentity& made)
+{
+    const QByteArray block = copyBlock(made);
+    return made.isValid() && idWriteAt(fd, block.constData(), block.size(), CopyAt);
+}
+
+SetIdentity SetIdentity::fromIdentityBlock(const char* bytes)
+{
+    return fromIdBlock(bytes, IdentityMagic);
 }
 
 QByteArray SetIdentity::stateBlock(const QByteArray& id, quint32 flags)

@@ -19,6 +19,9 @@
 // - the state: flags written straight to the file and synced, never journaled, so that a
 //   put-back leaves them: a writer's session is under way (a program that ends without
 //   closing the set leaves its index to be made again), and the index is known not whole.
+// A third block, in a sector of its own that no writer of the set touches, is written only
+// into a backup's copy: the identity the set had when the copy was made. A copy whose
+// identity has moved on from it was changed after it was made.
 struct SetIdentity {
     static constexpr int IdBytes = 16;
     static constexpr qint64 IdentityAt = 512;
@@ -27,6 +30,8 @@ struct SetIdentity {
     static constexpr int StateBytes = 48;
     // The records file must reach this far for the blocks to be kept.
     static constexpr qint64 BlocksEnd = StateAt + StateBytes;
+    static constexpr qint64 CopyAt = 1536;
+    static constexpr qint64 CopyEnd = CopyAt + IdentityBytes;
 
     enum StateFlag : quint32 {
         WriterSession = 1, // a writer has the set open; its journal lies beside the set
@@ -69,6 +74,12 @@ struct SetIdentity {
     static bool write(int fd, const SetIdentity& identity, quint32 flags);
     static bool writeState(int fd, const QByteArray& id, quint32 flags);
     static bool writeIdentity(int fd, const SetIdentity& identity);
+
+    // The copy block naming made as what a copy was made from, and the identity an open
+    // records file's copy block names (false when it has no whole block).
+    static QByteArray copyBlock(const SetIdentity& made);
+    static bool readCopyMark(int fd, SetIdentity* made);
+    static bool writeCopyMark(int fd, const SetIdentity& made);
 
     // Short text naming the id, for messages and logs.
     QString shortName() const;

@@ -3,16 +3,20 @@
 #include "savefilecommit.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -43,6 +47,58 @@ QString targetKindOf(mode_t mode)
 
 int targetStallLimit = 30000;
 TargetFile::Refusal targetRefusal = nullptr;
+
+} // namespace
+
+// The name the user chose last, with what lay there then (nothing, or a file by its device,
+// inode, size and times) and whom to ask; a TargetFile of that name takes it over when it
+// opens.
+struct TargetChoice {
+    struct State {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified = {};
+        timespec changed = {};
+    };
+    QString key;
+    State state;
+    TargetFile::ChangedQuestion ask;
+};
+
+namespace
+{
+std::shared_ptr<TargetChoice>& pendingChoice()
+{
+    static std::shared_ptr<TargetChoice> choice;
+    return choice;
+}
+
+QString chosenKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+TargetChoice::State chosenStateOf(const QString& path)
+{
+    TargetChoice::State state;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return state;
+    state.exists = true;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modified = info.st_mtim;
+    state.changed = info.st_ctim;
+    return state;
+}
+
+bool sameTime(const timespec& one, const timespec& other)
+{
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
 
 // Writes all of bytes into a pipe or device opened without blocking. A reader that took
 // nothing for the stall limit ends the write, so that a program that holds the pipe open
@@ -144,6 +200,45 @@ void TargetFile::setRefusal(Refusal refusal)
     targetRefusal = refusal;
 }
 
+void TargetFile::noteChosen(const QString& path, const ChangedQuestion& ask)
+{
+    // One choice at a time: a name chosen for a command that ended before writing is no
+    // longer anyone's choice.
+    pendingChoice() = std::make_shared<TargetChoice>(
+        TargetChoice { chosenKey(path), chosenStateOf(path), ask });
+}
+
+namespace
+{
+// What happened to path since choice was made, in the user's words; empty when it is as it
+// was, or is gone (nothing is lost when the new file takes its place).
+QString changeSince(const TargetChoice& choice, const QString& path)
+{
+    const TargetChoice::State was = choice.state;
+    const TargetChoice::State now = chosenStateOf(path);
+    if (!now.exists)
+        return QString();
+    if (!was.exists)
+        return targetText(QT_TRANSLATE_NOOP("TargetFile",
+                              "%1 did not exist when its name was chosen: another window or "
+                              "program has written it since."),
+            path);
+    if (was.device != now.device || was.inode != now.inode || was.size != now.size
+        || !sameTime(was.modified, now.modified) || !sameTime(was.changed, now.changed))
+        return targetText(QT_TRANSLATE_NOOP("TargetFile",
+                              "%1 has changed since its name was chosen: another window or "
+                              "program has written it since."),
+            path);
+    return QString();
+}
+} // namespace
+
+QString TargetFile::changedSinceChosen(const QString& path)
+{
+    const std::shared_ptr<TargetChoice>& choice = pendingChoice();
+    return choice && choice->key == chosenKey(path) ? changeSince(*choice, path) : QString();
+}
+
 TargetFile::TargetFile(const QString& path)
     : path(path)
     , file(path)
@@ -188,6 +283,8 @@ bool TargetFile::open()
         if (!failure.isEmpty())
             return false;
     }
+    if (pendingChoice() && pendingChoice()->key == chosenKey(path))
+        choice = std::exchange(pendingChoice(), nullptr);
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -252,6 +349,7 @@ void TargetFile::cancelWriting()
         fd = -1;
         return;
     }
+    choice.reset();
     file.cancelWriting();
 }
 
@@ -259,6 +357,17 @@ bool TargetFile::commit(QString* reason)
 {
     if (fd < 0) {
         QString why;
+        // A file that appeared or changed under the chosen name is not replaced unasked.
+        const std::shared_ptr<TargetChoice> chosen = std::exchange(choice, nullptr);
+        const QString changed = chosen ? changeSince(*chosen, path) : QString();
+        if (!changed.isEmpty() && !(chosen->ask && chosen->ask(path, changed))) {
+            file.cancelWriting();
+            failure = changed + QLatin1Char(' ')
+                + QCoreApplication::translate("TargetFile", "It was kept as it is.");
+            if (reason)
+                *reason = failure;
+            return false;
+        }
         const bool committed = commitSaveFile(file, &why);
         if (!committed) {
             failure = why;

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QSaveFile>
 #include <QString>
+#include <functional>
+#include <memory>
 
 // The file a list, an export or transfer text is written to, under the name the user chose.
 // A regular file (or a new name) goes through QSaveFile: the old file stays whole until the
@@ -13,6 +15,12 @@
 // into one pipe send one after the other. A folder, a socket, a block device or a pipe no
 // program reads is refused, and the reason names it; so is a file of a data-file set that
 // is open (whatever name or link leads there), as the refusal set below says.
+//
+// A name the user chose is noted with what lay there then (noteChosen): a file that appears
+// under it, or changes, before the new file is put in place (another window exporting to
+// the same new name) is asked about, and kept unless the user lets it go.
+struct TargetChoice;
+
 class TargetFile
 {
 public:
@@ -53,12 +61,25 @@ public:
     using Refusal = QString (*)(const QString& path);
     static void setRefusal(Refusal refusal);
 
+    // Asked with the path and what happened to it since its name was chosen; true lets the
+    // new file replace it.
+    using ChangedQuestion = std::function<bool(const QString& path, const QString& what)>;
+    // The user chose path to be written: what lies there now (nothing, for a new name) is
+    // what he chose to replace. The next TargetFile of that path to open takes the note
+    // over, and at its commit asks ask (or, without one, keeps the file) when that is no
+    // longer so. A later choice replaces an earlier one that no TargetFile took.
+    static void noteChosen(const QString& path, const ChangedQuestion& ask = ChangedQuestion());
+    // What happened to path since its name was noted as chosen, in the user's words; empty
+    // when it is as it was, or was not noted.
+    static QString changedSinceChosen(const QString& path);
+
 private:
     QString path;
     QSaveFile file;
     QBuffer buffer;
     int fd = -1;
     QString failure;
+    std::shared_ptr<TargetChoice> choice;
 };
 
 #endif

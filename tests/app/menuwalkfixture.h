@@ -1,8 +1,10 @@
 #ifndef MENUWALKFIXTURE_H
 #define MENUWALKFIXTURE_H
 
+#include "datamodel.h"
 #include "desktop.h"
 #include "filechooser.h"
+#include "mainwindow.h"
 #include "messages.h"
 #include "printchooser.h"
 #include "textinput.h"
@@ -59,6 +61,32 @@ inline QList<QPointer<QAction>> dialogEntries(QMenuBar* bar)
         }
     }
     return entries;
+}
+
+// The window's data file (of five records or more) with two records deleted and the others
+// selected, so that the commands that need selected or deleted records are offered, as
+// they are to a user who has them. Called again before each command: one that deleted or
+// cleared them leaves the next commands their own.
+inline void offerEveryCommand(MainWindow& window)
+{
+    DataModel* model = window.recordModel();
+    const int count = model->recordNumber();
+    if (model->deletedNumber() < 2 && count >= 3)
+        window.deleteRecords({ short(count - 1), short(count) }, false);
+    QVector<short> rows { 0 };
+    for (int row = 1; row <= model->recordNumber(); ++row)
+        rows << short(row);
+    model->multiSelect(rows);
+}
+
+// Opens the menus that hold entry, as a user reaching it does: each menu sets the states
+// of its commands as it shows.
+inline void openMenusOf(QAction* entry)
+{
+    for (QObject* holder : entry->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(holder))
+            emit menu->aboutToShow();
+    }
 }
 
 // Hands every dialog that is shown to check() once the event loop has turned the given

@@ -4,6 +4,7 @@
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "desktop.h"
+#include "dialogrunner.h"
 #include "disktrace.h"
 #include "filechooser.h"
 #include "filelocks.h"
@@ -14,14 +15,19 @@
 #include "messages.h"
 #include "newfiledialog.h"
 #include "openfiledialog.h"
+#include "openpartialfiledialog.h"
 #include "savefilecommit.h"
+#include "savepartialfiledialog.h"
 #include "setidentity.h"
+#include "setjournal.h"
 #include "settings.h"
 #include "setwriter.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +42,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -126,6 +133,60 @@ VORN_TEST_WIDGETS_CHILD(newWithoutWriteAccess)
         : 3;
 }
 
+// The set at path as a program of user uid on another computer leaves it while it writes:
+// its state names that writer, whom this computer cannot see, and with journal its journal
+// lies beside it.
+bool plantUnseenWriter(const QString& path, quint32 uid, bool journal)
+{
+    SetIdentity id;
+    quint32 flags = 0;
+    if (!SetIdentity::readFile(path, &id, &flags))
+        return false;
+    SetWriter w;
+    w.uid = uid;
+    w.pid = 77;
+    w.start = "12345";
+    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
+    w.machine = "5f0e1d2c3b4a59687766554433221100";
+    w.host = QStringLiteral("elsewhere.example");
+    w.user = QStringLiteral("colleague");
+    w.session = 0x1234567890abcdefull;
+    const QByteArray block = w.block(id.id);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    const bool written = fd >= 0
+        && SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession)
+        && ::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt)
+            == block.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written
+        && (!journal
+            || TestSupport::writeAll(SetJournal::journalPaths(path).first(), QByteArray()));
+}
+
+// Which of the commands that write the set are enabled, as "text=1" or "text=0".
+QStringList writingCommands(MainWindow& window)
+{
+    QStringList states;
+    for (const char* text : { "&Import...", "&New record...", "&Delete current record",
+             "&Replace...", "Rebuild &index..." }) {
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text() == QLatin1String(text))
+                states << QString::fromLatin1(text) + (action->isEnabled() ? "=1" : "=0");
+        }
+    }
+    return states;
+}
+
+QStringList allCommands(bool enabled)
+{
+    QStringList states;
+    for (const char* text : { "&Import...", "&New record...", "&Delete current record",
+             "&Replace...", "Rebuild &index..." })
+        states << QString::fromLatin1(text) + (enabled ? "=1" : "=0");
+    return states;
+}
+
 // A partial file saved from the set named base, holding one record.
 QByteArray partialFile(const QString& base)
 {
@@ -185,6 +246,8 @@ private slots:
     void fullIndexSetReopensQuietly();
     void openNoteReadableInNarrowWindow();
     void fileOpenEventOpensSecondWindow();
+    void windowSaysWhatIsOpen_data();
+    void windowSaysWhatIsOpen();
     void flushedSettingsOnFullDisk();
 
 private:
@@ -643,7 +706,17 @@ void tst_FileCommands::deleteTakesOnlyItsSet()
         const bool ofSetA = !name.contains('/') && QFileInfo(name).completeBaseName() == "a";
         if (ofSetA || name.startsWith("a/") || name == "part.prt") {
             QVERIFY2(!after.contains(name), qPrintable(name));
-            QCOMPARE(after.value("deleted/" + name), it.value());
+            QByteArray kept = after.value("deleted/" + name);
+            // The copy of the records file notes what it was made as, and nothing else.
+            if (name == QLatin1String("a.ref")) {
+                SetIdentity made;
+                QVERIFY(SetIdentity::readFile(path("deleted/a.ref"), &made));
+                QCOMPARE(kept.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes),
+                    SetIdentity::copyBlock(made));
+                kept.replace(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes,
+                    it.value().mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes));
+            }
+            QCOMPARE(kept, it.value());
         } else {
             QVERIFY2(after.value(name) == it.value(), qPrintable(name));
         }
@@ -774,25 +847,7 @@ void tst_FileCommands::deleteRefusesSetHeldElsewhere()
 void tst_FileCommands::deleteNamesWriterNotSeenHere()
 {
     const QString file = createFile("shared.ref", 2);
-    SetIdentity id;
-    quint32 flags = 0;
-    QVERIFY(SetIdentity::readFile(file, &id, &flags));
-    SetWriter w;
-    w.uid = 4321;
-    w.pid = 77;
-    w.start = "12345";
-    w.boot = "0f0e0d0c-0000-4000-8000-000000000000";
-    w.machine = "5f0e1d2c3b4a59687766554433221100";
-    w.host = QStringLiteral("elsewhere.example");
-    w.user = QStringLiteral("colleague");
-    w.session = 0x1234567890abcdefull;
-    const QByteArray block = w.block(id.id);
-    QFile records(file);
-    QVERIFY(records.open(QIODevice::ReadWrite));
-    QVERIFY(SetIdentity::writeState(records.handle(), id.id, flags | SetIdentity::WriterSession));
-    QVERIFY(records.seek(SetWriter::WriterAt));
-    QCOMPARE(records.write(block), qint64(block.size()));
-    records.close();
+    QVERIFY(plantUnseenWriter(file, 4321, false));
     const auto before = tree(folder->path());
     MainWindow window(0, false, false);
     chooseListed(file);
@@ -1135,6 +1190,93 @@ void tst_FileCommands::openNoteReadableInNarrowWindow()
         }
     }
     QVERIFY(inked);
+}
+
+void tst_FileCommands::windowSaysWhatIsOpen_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("writable");
+    for (const char* way : { "open", "recent file", "desktop" }) {
+        QTest::newRow(qPrintable(QString::fromLatin1(way) + " read only")) << way << false;
+        QTest::newRow(qPrintable(QString::fromLatin1(way) + " writable")) << way << true;
+    }
+    QTest::newRow("take-over writable") << "take-over" << true;
+}
+
+// However a set is opened, the title and every command say at once (no menu opened first)
+// whether the window may write it, also while it shows a partial file; a command that would
+// write a set opened read only is refused with its reason.
+void tst_FileCommands::windowSaysWhatIsOpen()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, writable);
+    const QString other = createFile("other.ref", 2);
+    const QString target = createFile("target.ref", 3);
+    QVERIFY(QDir().mkpath(path("target")));
+    QString base = QStringLiteral("target");
+    QString partial = path("target/p.prt");
+    QString comment;
+    QVERIFY(SavePartialFileDialog::writePartialFile(base, partial, comment, { 2, 1 }, false) == 0);
+    // Another window holds whichever set is to open read only here.
+    MainWindow holder(0, false, false);
+    QString held = writable ? other : target;
+    QCOMPARE(holder.openDataFiles(held, true, 0), 0);
+    if (way == QLatin1String("take-over"))
+        QVERIFY(plantUnseenWriter(target, quint32(::geteuid()), true));
+
+    MainWindow window(0, false, false);
+    QString before = writable ? other : createFile("third.ref", 1);
+    if (way != QLatin1String("desktop")) {
+        // The window shows the set of the opposite kind first.
+        QCOMPARE(window.openDataFiles(before, true, 0), 0);
+        QCOMPARE(writingCommands(window), allCommands(!writable));
+    }
+    asked.clear();
+    QString file = target;
+    if (way == QLatin1String("open")) {
+        chooseListed(file);
+        window.open();
+    } else if (way == QLatin1String("desktop")) {
+        window.receiveFileName(file);
+    } else {
+        window.reopenFile(file, window.recordModel()->recordNumber(), 1);
+    }
+    QCOMPARE(window.recordModel()->databaseFileName(), target);
+    QCOMPARE(window.recordModel()->databaseWritable(), writable);
+    QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !writable);
+    QCOMPARE(writingCommands(window), allCommands(writable));
+
+    // A partial file shown: the title still says so, the commands still follow the set.
+    DialogRunner::setRunner([](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        if (open == nullptr)
+            return 0;
+        open->treeWidget->setCurrentItem(open->treeWidget->topLevelItem(0));
+        open->okButton->click();
+        return open->result();
+    });
+    const auto noRunner = qScopeGuard([]() { DialogRunner::setRunner(nullptr); });
+    window.openPrt();
+    QCOMPARE(window.currentFileState(), 2);
+    QVERIFY2(window.windowTitle().contains(QStringLiteral("Partial file")),
+        qPrintable(window.windowTitle()));
+    QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !writable);
+    QStringList partialStates = allCommands(writable);
+    partialStates.last() = QStringLiteral("Rebuild &index...=0");
+    QCOMPARE(writingCommands(window), partialStates);
+    if (writable)
+        return;
+    // Reached all the same (a key, a stale state), a write is refused with its reason.
+    asked.clear();
+    window.newRecord();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(QStringLiteral("open in another window")),
+        qPrintable(asked.first().text));
+    asked.clear();
+    window.importData();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.startsWith(QStringLiteral("Importing data failed")),
+        qPrintable(asked.first().text));
 }
 
 void tst_FileCommands::fileOpenEventOpensSecondWindow()

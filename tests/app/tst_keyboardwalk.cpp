@@ -303,6 +303,10 @@ protected:
 void runEntries(const QList<QPointer<QAction>>& entries, QWidget* keep)
 {
     for (const QPointer<QAction>& entry : entries) {
+        if (auto* window = qobject_cast<MainWindow*>(keep))
+            offerEveryCommand(*window);
+        if (!entry.isNull())
+            openMenusOf(entry);
         if (entry.isNull() || !entry->isEnabled())
             continue;
         entry->trigger();
@@ -335,14 +339,14 @@ private slots:
 
 private:
     // Opens a new data file of three records in the window, shown with its first record.
-    void openShownRecord(MainWindow& window, const QString& name);
+    void openShownRecord(MainWindow& window, const QString& name, int records = 3);
 
     QTemporaryDir folder;
 };
 
-void tst_KeyboardWalk::openShownRecord(MainWindow& window, const QString& name)
+void tst_KeyboardWalk::openShownRecord(MainWindow& window, const QString& name, int records)
 {
-    QString path = createListedDataFile(folder.filePath(name), 3);
+    QString path = createListedDataFile(folder.filePath(name), records);
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -400,7 +404,8 @@ void tst_KeyboardWalk::mainMenus()
 void tst_KeyboardWalk::menuDialogs()
 {
     MainWindow window(0, false, true);
-    openShownRecord(window, QStringLiteral("walk.ref"));
+    openShownRecord(window, QStringLiteral("walk.ref"), 6);
+    offerEveryCommand(window);
     DialogWalker walker;
     runEntries(dialogEntries(window.menuBar()), &window);
     const QString seen = walker.seen.join(QLatin1Char(' '));

@@ -206,17 +206,21 @@ void tst_MenuDialogFocus::typingReachesTheField()
 
 void tst_MenuDialogFocus::everyMenuDialog()
 {
-    const QString file = createListedDataFile(folder.filePath(QStringLiteral("focus.ref")), 3);
+    const QString file = createListedDataFile(folder.filePath(QStringLiteral("focus.ref")), 6);
     MainWindow window(0, false, true);
     QString path = file;
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.rowActivated(window.recordModel()->index(0, 1));
+    offerEveryCommand(window);
 
     const QList<QPointer<QAction>> entries = dialogEntries(window.menuBar());
     FocusNoter noter;
     for (const QPointer<QAction>& entry : std::as_const(entries)) {
+        offerEveryCommand(window);
+        if (!entry.isNull())
+            openMenusOf(entry);
         if (entry.isNull() || !entry->isEnabled())
             continue;
         entry->trigger();

@@ -140,6 +140,7 @@ private slots:
     void lastSessionOfTwoWindows_data();
     void lastSessionOfTwoWindows();
     void lastSessionChangedMeanwhileIsAsked();
+    void partialFileOfAReplacedSet_data();
     void partialFileOfAReplacedSet();
     void unsoundLastSessionIsNotApplied_data();
     void unsoundLastSessionIsNotApplied();
@@ -843,12 +844,36 @@ void tst_PartialFileCommands::lastSessionChangedMeanwhileIsAsked()
 
 // Set c saved x.prt; c's files are then replaced by a new set of the same name beside the
 // same folder: the new set's chooser tells that x.prt is another set's and opens nothing.
+void tst_PartialFileCommands::partialFileOfAReplacedSet_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::newRow("sets with identities") << false;
+    // Written by the build before identities: a set gets its own at its first opening for
+    // writing, before a partial file saved before any record is changed names it.
+    QTest::newRow("sets written before identities") << true;
+}
+
 void tst_PartialFileCommands::partialFileOfAReplacedSet()
 {
+    QFETCH(bool, older);
+    const auto dropIdentity = [older](const QString& records) {
+        if (!older)
+            return;
+        QFile ref(records);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(SetIdentity::IdentityAt));
+        const int length = int(SetIdentity::BlocksEnd - SetIdentity::IdentityAt);
+        QCOMPARE(ref.write(QByteArray(length, '\0')), qint64(length));
+    };
     QString file = createListedDataFile(path("c.ref"), 9);
+    dropIdentity(file);
+    QByteArray given;
     {
         MainWindow window(0, false, false);
         QCOMPARE(window.openDataFiles(file, true, 0), 0);
+        SetIdentity opened;
+        QVERIFY(SetIdentity::readFile(file, &opened));
+        given = opened.id;
         window.recordModel()->multiSelect({ 0, 7, 2, 5 });
         chooserAnswers << path("c/x.prt");
         runner = [](QDialog& dialog) {
@@ -860,9 +885,11 @@ void tst_PartialFileCommands::partialFileOfAReplacedSet()
         window.closeDataFiles();
     }
     QVERIFY(PartialFile::read(path("c/x.prt")).setId.size() == PartialFile::IdBytes);
+    QCOMPARE(PartialFile::read(path("c/x.prt")).setId, given);
     for (const char* suffix : { ".ref", ".ovf", ".idx" })
         QFile::remove(path(QString("c") + suffix));
     file = createListedDataFile(path("c.ref"), 9);
+    dropIdentity(file);
     const QByteArray before = TestSupport::readAll(path("c/x.prt"));
     MainWindow window(0, false, false);
     QCOMPARE(window.openDataFiles(file, true, 0), 0);

@@ -741,7 +741,9 @@ void tst_RecordGlue::readOnlyExitAsksOnce()
     }
     QVERIFY(window->close());
     delete window;
-    const QString readOnly = QStringLiteral("Updating data failed (file writing is prohibited).");
+    // The refusal says why: the user opened it read only.
+    const QString readOnly = QStringLiteral("Updating data failed (file writing is prohibited).\n\n"
+                                            "readonly.ref was opened read only.");
     int saveQuestions = 0;
     int notes = 0;
     for (const Messages::Request& r : asked) {

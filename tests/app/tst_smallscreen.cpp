@@ -298,13 +298,14 @@ void tst_SmallScreen::menuDialogsFit()
     QFETCH(QRect, area);
     setAvailableScreenArea(area);
     const QString own
-        = createListedDataFile(folder.filePath(QStringLiteral("menus%1.ref").arg(area.width())), 3);
+        = createListedDataFile(folder.filePath(QStringLiteral("menus%1.ref").arg(area.width())), 6);
     MainWindow window(0, false, true);
     QString file = own;
     QCOMPARE(window.openDataFiles(file, true, 0), 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.rowActivated(window.recordModel()->index(0, 1));
+    offerEveryCommand(window);
 
     QList<QPointer<QAction>> entries;
     for (QAction* top : window.menuBar()->actions()) {
@@ -322,6 +323,9 @@ void tst_SmallScreen::menuDialogsFit()
     QVERIFY(entries.size() > 40);
     DialogCloser closer(area);
     for (const QPointer<QAction>& entry : std::as_const(entries)) {
+        offerEveryCommand(window);
+        if (!entry.isNull())
+            openMenusOf(entry);
         if (entry.isNull() || !entry->isEnabled())
             continue;
         entry->trigger();

@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "savefilecommit.h"
+#include "setidentity.h"
 #include "settings.h"
 #include "testsupport.h"
 
@@ -288,8 +289,19 @@ void tst_BackupDialog::dataFileBackup()
     const auto copy = tree(path("bk"));
     QCOMPARE(copy.keys(),
         QStringList({ "refs.idx", "refs.ovf", "refs.ref", "refs/link/refs00001/paper.pdf" }));
-    for (const QString& name : copy.keys())
-        QCOMPARE(copy[name], source[name]);
+    for (const QString& name : copy.keys()) {
+        QByteArray copied = copy[name];
+        // The records file's copy notes what it was made as, and differs in nothing else.
+        if (name == QLatin1String("refs.ref")) {
+            SetIdentity made;
+            QVERIFY(SetIdentity::readFile(path("data/refs.ref"), &made));
+            QCOMPARE(copied.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes),
+                SetIdentity::copyBlock(made));
+            copied.replace(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes,
+                source[name].mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes));
+        }
+        QCOMPARE(copied, source[name]);
+    }
     QCOMPARE(tree(path("data")), source);
 }
 

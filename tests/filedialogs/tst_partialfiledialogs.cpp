@@ -84,6 +84,7 @@ private slots:
     void fileOfDeletedRecordsClosesTheChooser();
     void deleteAsksAndSparesFolders();
     void deleteRefusedThroughALink();
+    void deleteKeepsAFileWrittenSinceListed();
     void saveWithMoveShowsTheSavedRecords();
     void saveWithoutSelectionWritesNothing();
     void failedSaveIsReported();
@@ -298,6 +299,29 @@ void tst_PartialFileDialogs::deleteRefusedThroughALink()
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked.at(1).text.contains(path("refs/refs") + "]"));
     QVERIFY(QFileInfo::exists(path("victim/a.prt")));
+}
+
+// Another window rewrote the listed file after the list was made: the file the user was
+// asked about is no longer what lies there, and it stays, named.
+void tst_PartialFileDialogs::deleteKeepsAFileWrittenSinceListed()
+{
+    openModel(3);
+    QVERIFY(writePartial(path("refs/a.prt"), "refs", { 1 }));
+    OpenPartialFileDialog dialog;
+    QString partialFolder = path("refs");
+    QString base = "refs";
+    dialog.preparePartialFile(model, partialFolder, base);
+    QVERIFY(writePartial(path("refs/a.prt"), "refs", { 1, 2, 3 }));
+    const QByteArray written = TestSupport::readAll(path("refs/a.prt"));
+    dialog.treeWidget->setCurrentItem(findTop(dialog.treeWidget, "a.prt"));
+    reply = QMessageBox::Ok;
+    dialog.removeCurrentFile();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).kind, Messages::Warning);
+    QVERIFY2(asked.at(1).text.contains(path("refs/a.prt")) && asked.at(1).text.contains("kept"),
+        qPrintable(asked.at(1).text));
+    QCOMPARE(TestSupport::readAll(path("refs/a.prt")), written);
+    QVERIFY(findTop(dialog.treeWidget, "a.prt") != nullptr);
 }
 
 void tst_PartialFileDialogs::saveWithMoveShowsTheSavedRecords()

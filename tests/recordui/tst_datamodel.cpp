@@ -528,8 +528,10 @@ void tst_DataModel::readOnlySaveKeepsEdits()
     QCOMPARE(model.saveData(), -1);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().title, QStringLiteral("Data file is read only"));
-    QCOMPARE(
-        asked.first().text, QStringLiteral("Updating data failed (file writing is prohibited)."));
+    // The refusal says why: the data file was opened read only.
+    QCOMPARE(asked.first().text,
+        QStringLiteral("Updating data failed (file writing is prohibited).\n\n"
+                       "readonly.ref was opened read only."));
     QCOMPARE(model.itemModified(), 1 << 2);
     QCOMPARE(readItem(path, 1, 2), QStringLiteral("Cell growth"));
     // Moving on asks before the kept changes go.

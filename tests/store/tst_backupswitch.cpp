@@ -22,6 +22,16 @@
 namespace Switch
 {
 
+// A backup's copy of a records file less its note of what it was made as (the source's
+// bytes there instead), to compare with its source.
+QByteArray withoutCopyMark(QByteArray copy, const QByteArray& source)
+{
+    if (copy.size() >= SetIdentity::CopyEnd && source.size() >= SetIdentity::CopyEnd)
+        copy.replace(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes,
+            source.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes));
+    return copy;
+}
+
 // Users without entries in the user database, and two that have one: daemon (uid 1, a
 // member of group 1 by its primary group) and nobody.
 const uid_t victim = 61101;
@@ -544,8 +554,12 @@ void TestBackupSwitch::sharedBackupFolderKeepsAnotherSetsBackup()
     QCOMPARE(after.take(QStringLiteral("notes")), QByteArray("<folder>"));
     for (const QString& suffix :
         { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") }) {
-        QCOMPARE(after.take(QStringLiteral("notes") + suffix),
-            TestSupport::readAll(set + QStringLiteral("/notes") + suffix));
+        const QByteArray source = TestSupport::readAll(set + QStringLiteral("/notes") + suffix);
+        const QByteArray copy = after.take(QStringLiteral("notes") + suffix);
+        QCOMPARE(withoutCopyMark(copy, source), source);
+        if (suffix == QLatin1String(".ref"))
+            QCOMPARE(copy.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes),
+                SetIdentity::copyBlock(id));
     }
     QCOMPARE(after, before);
     QVERIFY(QString::fromUtf8(TestSupport::readAll(said.fileName())).startsWith(earlier.intent));
@@ -691,10 +705,13 @@ void TestBackupSwitch::backupCarriesTheSetsState()
     QCOMPARE(TestSupport::readAll(set + QStringLiteral("/refs.ref")), source);
     const QByteArray copy = TestSupport::readAll(folder + QStringLiteral("/refs.ref"));
     QCOMPARE(copy.size(), source.size());
-    // Only the state block differs.
+    // Only the state block differs, and the copy notes what it was made as.
     QCOMPARE(copy.left(int(SetIdentity::StateAt)), source.left(int(SetIdentity::StateAt)));
-    QCOMPARE(copy.mid(int(SetIdentity::BlocksEnd)), source.mid(int(SetIdentity::BlocksEnd)));
-    QCOMPARE(copy == source, flags == copied);
+    QCOMPARE(
+        copy.mid(int(SetIdentity::CopyAt), SetIdentity::IdentityBytes), SetIdentity::copyBlock(id));
+    const QByteArray unmarked = withoutCopyMark(copy, source);
+    QCOMPARE(unmarked.mid(int(SetIdentity::BlocksEnd)), source.mid(int(SetIdentity::BlocksEnd)));
+    QCOMPARE(unmarked == source, flags == copied);
 }
 
 // The intent a backup writes while its copies replace the earlier ones: writable only by

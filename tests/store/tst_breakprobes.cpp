@@ -7,6 +7,7 @@
 #include "limitedwrites.h"
 #include "savefilecommit.h"
 #include "settings.h"
+#include "setidentity.h"
 #include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
@@ -423,7 +424,13 @@ bool makeBackupOver(const QString& dir, BackupOver* b)
     }
     b->laterRecords = Refused::readAllRecords(b->path);
     b->earlier = Refused::snapshot(b->folder + QStringLiteral("/s.ref"));
+    // A backup's copy of the records file notes the identity it was made as.
     b->later = Refused::snapshot(b->path);
+    SetIdentity made;
+    if (!SetIdentity::readFile(b->path, &made) || b->later.first().size() < SetIdentity::CopyEnd)
+        return false;
+    b->later.first().replace(
+        int(SetIdentity::CopyAt), SetIdentity::IdentityBytes, SetIdentity::copyBlock(made));
     return b->earlier != b->later && b->earlierRecords != b->laterRecords;
 }
 

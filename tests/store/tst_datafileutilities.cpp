@@ -162,6 +162,9 @@ private slots:
     void deleteAllDeletesNothingWhenCopyFails();
     void dottedSetNamesStaySeparate();
     void linksAreNeverFollowed();
+    void backupCopiesWhatLinksLeadTo();
+    void backupStopsAtALinkItCannotCopy_data();
+    void backupStopsAtALinkItCannotCopy();
     void eraseDirLeavesHiddenFiles();
     void backupDirIntoItself();
     void onlyTheSetIsTouched();
@@ -383,7 +386,7 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(QFile::link(at(QStringLiteral("outside")), at(QStringLiteral("b/refs"))));
     put(QStringLiteral("e/refs/sub/deep.txt"), "overwritten");
     QStringList asked;
-    const ReplaceQuestion yes = [&asked](const QString& path) {
+    const ReplaceQuestion yes = [&asked](const QString& path, const QString&) {
         asked << path;
         return true;
     };
@@ -398,6 +401,101 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(QFile::link(at(QStringLiteral("outside")), at(QStringLiteral("gone"))));
     QCOMPARE(eraseDir(at(QStringLiteral("gone"))), 0);
     QVERIFY(QFile::exists(outside));
+}
+
+// A backup holds copies: a linked-files folder kept on another disk, and set files that are
+// links to another folder, are copied as what they lead to, so that the backup still holds
+// them when that disk or folder is gone. Nothing is written through the links.
+void TestDataFileUtilities::backupCopiesWhatLinksLeadTo()
+{
+    put(QStringLiteral("bigdisk/papers/link/x00001/paper.pdf"), "pdf");
+    put(QStringLiteral("bigdisk/papers/x.prt"), partialFile(QStringLiteral("x"), 2));
+    const QString ref = put(QStringLiteral("s/x.ref"), records("records"));
+    put(QStringLiteral("s/x.ovf"), "overflow");
+    put(QStringLiteral("s/x.idx"), "index");
+    QVERIFY(QFile::link(at(QStringLiteral("bigdisk/papers")), at(QStringLiteral("s/x"))));
+    QVERIFY(QDir().mkdir(at(QStringLiteral("bk"))));
+
+    QCOMPARE(backup(ref, at(QStringLiteral("bk"))), QString());
+    QVERIFY(!QFileInfo(at(QStringLiteral("bk/x"))).isSymLink());
+    QVERIFY(QFileInfo(at(QStringLiteral("bk/x"))).isDir());
+    QVERIFY(QDir(at(QStringLiteral("bigdisk"))).removeRecursively());
+    QCOMPARE(
+        TestSupport::readAll(at(QStringLiteral("bk/x/link/x00001/paper.pdf"))), QByteArray("pdf"));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/x/x.prt"))).size(), 612);
+    QVERIFY(QFileInfo(at(QStringLiteral("s/x"))).isSymLink()); // the set's link stays
+
+    // Set files that are links ("alias/x.* -> ../real/x.*").
+    put(QStringLiteral("real/y.ref"), records("real records", 'B'));
+    put(QStringLiteral("real/y.ovf"), "real overflow");
+    put(QStringLiteral("real/y.idx"), "real index");
+    QVERIFY(QDir().mkdir(at(QStringLiteral("alias"))));
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+        QVERIFY(QFile::link(
+            QStringLiteral("../real/y") + suffix, at(QStringLiteral("alias/y")) + suffix));
+    QCOMPARE(backup(at(QStringLiteral("alias/y.ref")), at(QStringLiteral("bk"))), QString());
+    // Backed up into the folder its links lead to, a file would be copied onto itself.
+    QString why;
+    QCOMPARE(backup(at(QStringLiteral("alias/y.ref")), at(QStringLiteral("real")),
+                 ReplaceQuestion(), &why),
+        at(QStringLiteral("alias/y.ref")));
+    QVERIFY2(why.contains(QStringLiteral("the very file")), qPrintable(why));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("real/y.ref"))), records("real records", 'B'));
+    QVERIFY(QDir(at(QStringLiteral("real"))).removeRecursively());
+    for (const QString& suffix :
+        { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") })
+        QVERIFY(!QFileInfo(at(QStringLiteral("bk/y")) + suffix).isSymLink());
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/y.ref"))), records("real records", 'B'));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/y.idx"))), QByteArray("real index"));
+    // A second backup of the same set through its links is the same set: replaced unasked.
+    put(QStringLiteral("real/y.ref"), records("real records", 'B'));
+    put(QStringLiteral("real/y.ovf"), "real overflow");
+    put(QStringLiteral("real/y.idx"), "real index 2");
+    QCOMPARE(backup(at(QStringLiteral("alias/y.ref")), at(QStringLiteral("bk"))), QString());
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("bk/y.idx"))), QByteArray("real index 2"));
+}
+
+void TestDataFileUtilities::backupStopsAtALinkItCannotCopy_data()
+{
+    QTest::addColumn<QString>("link"); // inside the set's folder s/x
+    QTest::addColumn<QString>("leadsTo");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("leads nowhere") << "link/gone"
+                                   << "nowhere"
+                                   << "does not exist";
+    QTest::newRow("back into the folder") << "link/loop"
+                                          << "s/x"
+                                          << "holds the link itself";
+    QTest::newRow("to a folder holding the backup") << "link/up"
+                                                    << "."
+                                                    << "holds the backup";
+    QTest::newRow("to a pipe") << "link/pipe"
+                               << "fifo"
+                               << "no file or folder";
+}
+
+void TestDataFileUtilities::backupStopsAtALinkItCannotCopy()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, leadsTo);
+    QFETCH(QString, said);
+    const QString ref = put(QStringLiteral("s/x.ref"), records("records"));
+    put(QStringLiteral("s/x/link/x00001/paper.pdf"), "pdf");
+    QCOMPARE(::mkfifo(QFile::encodeName(at(QStringLiteral("fifo"))).constData(), 0600), 0);
+    // An earlier backup stays as it was.
+    const QString earlier = put(QStringLiteral("bk/x.ref"), records("earlier"));
+    QVERIFY(QFile::link(QDir::cleanPath(at(leadsTo)), at(QStringLiteral("s/x/")) + link));
+    const QStringList before = entries(at(QStringLiteral("bk")));
+
+    QString why;
+    const QString stop = backup(ref, at(QStringLiteral("bk")), ReplaceQuestion(), &why);
+    QCOMPARE(stop, at(QStringLiteral("s/x/")) + link);
+    QVERIFY2(why.startsWith(stop) && why.contains(said), qPrintable(why));
+    QVERIFY2(why.contains(QDir::cleanPath(at(leadsTo))), qPrintable(why));
+    QCOMPARE(entries(at(QStringLiteral("bk"))), before);
+    QCOMPARE(TestSupport::readAll(earlier), records("earlier"));
+    QVERIFY(QFileInfo(at(QStringLiteral("s/x/")) + link).isSymLink());
 }
 
 void TestDataFileUtilities::eraseDirLeavesHiddenFiles()
@@ -492,7 +590,7 @@ void TestDataFileUtilities::backupAsksBeforeReplacingOtherFiles()
 
     QStringList asked;
     bool answer = false;
-    const ReplaceQuestion question = [&](const QString& path) {
+    const ReplaceQuestion question = [&](const QString& path, const QString&) {
         asked.append(path);
         return answer;
     };
@@ -598,13 +696,13 @@ void TestDataFileUtilities::deleteHoldsTheSet()
     };
     const int writer = lockOf();
     QVERIFY(writer >= 0);
-    QCOMPARE(deleteAll(ref, [](const QString&) { return true; }), ref);
+    QCOMPARE(deleteAll(ref, [](const QString&, const QString&) { return true; }), ref);
     QCOMPARE(TestSupport::treeSnapshot(dir->path()), before);
     ::close(writer);
     // Asked in the middle of the deletion: the lock is taken.
     bool lockedMeanwhile = false;
     QCOMPARE(deleteAll(ref,
-                 [&](const QString&) {
+                 [&](const QString&, const QString&) {
                      const int fd = lockOf();
                      lockedMeanwhile = fd < 0;
                      if (fd >= 0)

@@ -261,7 +261,7 @@ void TestSetDeletion::killedWhileCopyingThenRunAgain()
         // The set's folder put in place before its records file holds only copies of the
         // set's own files: replacing it loses nothing, and nothing is asked.
         QStringList asked;
-        const ReplaceQuestion yes = [&asked](const QString& path) {
+        const ReplaceQuestion yes = [&asked](const QString& path, const QString&) {
             asked << path;
             return true;
         };
@@ -418,7 +418,7 @@ void TestSetDeletion::anotherSetOfTheSameName()
     }
     const auto before = TestSupport::treeSnapshot(at(target));
     QStringList asked;
-    const ReplaceQuestion no = [&asked](const QString& path) {
+    const ReplaceQuestion no = [&asked](const QString& path, const QString&) {
         asked << path;
         return false;
     };

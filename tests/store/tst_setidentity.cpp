@@ -169,6 +169,9 @@ private slots:
     void readerIsToldOfAMissingJournal();
     void newSetKeepsAnotherSetsJournal();
     void backupOverACopyLeftMidChange();
+    void copyChangedSinceItWasMade_data();
+    void copyChangedSinceItWasMade();
+    void copyGoesBackOverItsOriginal();
     void damagedStateRemakesTheIndex_data();
     void damagedStateRemakesTheIndex();
     void anotherSetUnderTheSameName();
@@ -237,15 +240,29 @@ void TestSetIdentity::changesAreCounted()
     }
     SetIdentity none;
     QVERIFY(!SetIdentity::readFile(path, &none));
+    // A reader gives it none.
+    QVERIFY(StoreFixture::openSet(
+        path, false, Refused::indexEverything, QStringLiteral("test"), QIODevice::ReadOnly));
+    QVERIFY(!SetIdentity::readFile(path, &none));
+    SetIdentity opened;
     {
+        // The first opening for writing gives it one, before anything (a partial file, the
+        // last session's selection, transfer text) names the set.
         auto db = Refused::openSet(path, false);
         QVERIFY(db);
-        QVERIFY(!SetIdentity::readFile(path, &none)); // opening writes nothing
+        QVERIFY(SetIdentity::readFile(path, &opened));
+        QCOMPARE(opened.changes, quint64(0));
+        QCOMPARE(opened.id, db->setIdentity().id);
         QVERIFY(Identity::growRecord(db.get()));
     }
     SetIdentity given;
     QVERIFY(SetIdentity::readFile(path, &given));
+    QCOMPARE(given.id, opened.id);
     QCOMPARE(given.changes, quint64(1));
+    // Opened and closed again without a change, it keeps that identity.
+    QVERIFY(Refused::openSet(path, false));
+    QVERIFY(SetIdentity::readFile(path, &given));
+    QCOMPARE(given.id, opened.id);
 }
 
 void TestSetIdentity::cutChangeFollowsTheSet_data()
@@ -549,6 +566,148 @@ void TestSetIdentity::backupOverACopyLeftMidChange()
     QVERIFY(!(db->openNotes() & DataBase::OpenChangeTakenBack));
     db.reset();
     QCOMPARE(Refused::readAllRecords(copy), changed);
+}
+
+// A copy carried away by Backup (to a stick, to another computer) and changed there is
+// never replaced in silence by the next backup: it is asked about, naming which is newer,
+// and No keeps it whole. A copy as it was made, or one behind a set that went on, is
+// replaced as before.
+void TestSetIdentity::copyChangedSinceItWasMade_data()
+{
+    QTest::addColumn<bool>("setChanged");
+    QTest::addColumn<bool>("copyChanged");
+    QTest::addColumn<bool>("markLost"); // a copy made by a version that kept no mark
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("said"); // what the question says, empty: not asked
+    QTest::newRow("same identity and change count") << false << false << false << false << "";
+    QTest::newRow("the set changed since") << true << false << false << false << "";
+    QTest::newRow("the copy changed since, No") << false << true << false << false << "it is newer";
+    QTest::newRow("the copy changed since, Yes") << false << true << false << true << "it is newer";
+    QTest::newRow("both changed, as many changes")
+        << true << true << false << false << "neither is newer";
+    QTest::newRow("both changed, the set more")
+        << true << true << false << false << "This data file is newer";
+    QTest::newRow("an earlier version's copy behind the set")
+        << true << false << true << false << "cannot be told";
+}
+
+void TestSetIdentity::copyChangedSinceItWasMade()
+{
+    QFETCH(bool, setChanged);
+    QFETCH(bool, copyChanged);
+    QFETCH(bool, markLost);
+    QFETCH(bool, answer);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b")));
+    const QString path = dir.filePath(QStringLiteral("a/x.ref"));
+    const QString copy = dir.filePath(QStringLiteral("b/x.ref"));
+    const QString folder = dir.filePath(QStringLiteral("b"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(backup(path, folder), QString());
+    if (markLost) {
+        QFile ref(copy);
+        QVERIFY(ref.open(QIODevice::ReadWrite));
+        QVERIFY(ref.seek(SetIdentity::CopyAt));
+        QCOMPARE(ref.write(QByteArray(SetIdentity::IdentityBytes, '\0')),
+            qint64(SetIdentity::IdentityBytes));
+    }
+    const bool moreOnTheSet = QByteArray(QTest::currentDataTag()).endsWith("the set more");
+    if (setChanged) {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        for (int n = 0; n < (moreOnTheSet ? 2 : 1); ++n)
+            QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'q')),
+                int(DataBase::PutExisting));
+    }
+    if (copyChanged) {
+        // "Laptop paper", on the second computer.
+        auto db = Refused::openSet(copy, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'L')),
+            int(DataBase::PutNew));
+    }
+    const QByteArrayList before = Refused::snapshot(copy);
+    QStringList asked;
+    const ReplaceQuestion question = [&](const QString& target, const QString& what) {
+        asked << target + QStringLiteral(" | ") + what;
+        return answer;
+    };
+    QString why;
+    const QString stop = backup(path, folder, question, &why);
+    if (said.isEmpty()) {
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
+        QCOMPARE(stop, QString());
+    } else {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(copy + QStringLiteral(" | ") + copy),
+            qPrintable(asked.first()));
+        QVERIFY2(asked.first().contains(said), qPrintable(asked.first()));
+    }
+    if (!said.isEmpty() && !answer) {
+        // No keeps the copy whole, byte for byte, and names it.
+        QCOMPARE(stop, copy);
+        QVERIFY2(why.startsWith(copy), qPrintable(why));
+        QCOMPARE(Refused::snapshot(copy), before);
+        QCOMPARE(Refused::readAllRecords(copy).size(), records.size() + (copyChanged ? 1 : 0));
+        return;
+    }
+    QCOMPARE(stop, QString());
+    QCOMPARE(Refused::readAllRecords(copy), Refused::readAllRecords(path));
+    // A copy replaced is again a copy as it was made: the next backup asks nothing.
+    asked.clear();
+    QCOMPARE(backup(path, folder, question), QString());
+    QVERIFY(asked.isEmpty());
+}
+
+// A copy changed on the second computer and backed up back over the set it was made from,
+// which did not change meanwhile: the set is what the copy was made from, and nothing is
+// lost by replacing it.
+void TestSetIdentity::copyGoesBackOverItsOriginal()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b")));
+    const QString path = dir.filePath(QStringLiteral("a/x.ref"));
+    const QString copy = dir.filePath(QStringLiteral("b/x.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(backup(path, dir.filePath(QStringLiteral("b"))), QString());
+    {
+        auto db = Refused::openSet(copy, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'L')),
+            int(DataBase::PutNew));
+    }
+    QStringList asked;
+    const ReplaceQuestion question = [&](const QString& target, const QString&) {
+        asked << target;
+        return false;
+    };
+    QCOMPARE(backup(copy, dir.filePath(QStringLiteral("a")), question), QString());
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(Refused::readAllRecords(path).size(), records.size() + 1);
+    // The set went on in the meantime: then it is asked about.
+    {
+        auto db = Refused::openSet(copy, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'M')),
+            int(DataBase::PutNew));
+    }
+    {
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'N')),
+            int(DataBase::PutNew));
+    }
+    QCOMPARE(backup(copy, dir.filePath(QStringLiteral("a")), question), path);
+    QCOMPARE(asked, QStringList { path });
 }
 
 // The set's files removed and another set's copied in under the same name: the dead set's

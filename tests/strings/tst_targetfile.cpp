@@ -30,6 +30,8 @@ private slots:
     void writerHeldTooLongIsAFailure();
     void refusalComesFirst();
     void notAFileNamesTheKind();
+    void fileThatCameAfterTheChoice_data();
+    void fileThatCameAfterTheChoice();
 
 private:
     QTemporaryDir folder;
@@ -286,6 +288,87 @@ void TestTargetFile::notAFileNamesTheKind()
     QVERIFY(TestSupport::writeAll(file, "x"));
     QVERIFY(TargetFile::notAFile(file).isEmpty());
     QVERIFY(TargetFile::notAFile(folder.filePath(QStringLiteral("kind-new"))).isEmpty());
+}
+
+void TestTargetFile::fileThatCameAfterTheChoice_data()
+{
+    QTest::addColumn<bool>("there"); // a file under the name when it was chosen
+    QTest::addColumn<QString>("meanwhile"); // what happens to it before the commit
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("said"); // what the question says; empty: not asked
+    QTest::newRow("new name, still free") << false << "" << false << "";
+    QTest::newRow("new name, appeared, No") << false << "write" << false << "did not exist";
+    QTest::newRow("new name, appeared, Yes") << false << "write" << true << "did not exist";
+    QTest::newRow("old file, untouched") << true << "" << false << "";
+    QTest::newRow("old file, written again, No") << true << "write" << false << "has changed";
+    QTest::newRow("old file, replaced, No") << true << "replace" << false << "has changed";
+    QTest::newRow("old file, removed") << true << "remove" << false << "";
+    QTest::newRow("name not chosen") << false << "unnoted" << false << "";
+}
+
+// Two windows export to one new name: the later one asks before it replaces what the other
+// wrote since its name was chosen, and No keeps that file as it is.
+void TestTargetFile::fileThatCameAfterTheChoice()
+{
+    QFETCH(bool, there);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, answer);
+    QFETCH(QString, said);
+    const QString path = folder.filePath(
+        QStringLiteral("chosen-%1.bib")
+            .arg(QString::fromLatin1(QTest::currentDataTag())
+                     .replace(QRegularExpression(QStringLiteral("[^a-z]")), QStringLiteral("-"))));
+    if (there)
+        QVERIFY(TestSupport::writeAll(path, "old entries\n"));
+    QStringList asked;
+    if (meanwhile != QLatin1String("unnoted"))
+        TargetFile::noteChosen(path, [&](const QString& target, const QString& what) {
+            asked << target + QStringLiteral(" | ") + what;
+            return answer;
+        });
+    const QByteArray theirs("75 entries of the other window\n");
+    if (meanwhile == QLatin1String("write") || meanwhile == QLatin1String("unnoted")) {
+        QVERIFY(TestSupport::writeAll(path, theirs));
+    } else if (meanwhile == QLatin1String("replace")) {
+        QVERIFY(TestSupport::writeAll(path + QStringLiteral(".new"), theirs));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+    } else if (meanwhile == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    }
+    TargetFile target(path);
+    QVERIFY(target.open());
+    QVERIFY(target.device().write("3 entries\n") > 0);
+    QString why;
+    const bool committed = target.commit(&why);
+    if (said.isEmpty()) {
+        QVERIFY(asked.isEmpty());
+    } else {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(path + QStringLiteral(" | ") + path)
+                && asked.first().contains(said),
+            qPrintable(asked.first()));
+    }
+    if (!said.isEmpty() && !answer) {
+        QVERIFY(!committed);
+        QVERIFY2(why.startsWith(path) && why.contains(said), qPrintable(why));
+        QCOMPARE(TestSupport::readAll(path), theirs);
+        // Nothing of the new file stays behind.
+        QCOMPARE(QDir(folder.path())
+                     .entryList({ QFileInfo(path).fileName() + QLatin1Char('*') },
+                         QDir::Hidden | QDir::Files),
+            QStringList { QFileInfo(path).fileName() });
+    } else {
+        QVERIFY2(committed, qPrintable(why));
+        QCOMPARE(TestSupport::readAll(path), QByteArray("3 entries\n"));
+    }
+    // One choice, one write: a later writer of that name is not asked.
+    asked.clear();
+    TargetFile again(path);
+    QVERIFY(again.open());
+    QVERIFY(again.device().write("again\n") > 0);
+    QVERIFY(again.commit());
+    QVERIFY(asked.isEmpty());
 }
 
 VORN_TEST_GUILESS_MAIN(TestTargetFile)

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -61,6 +62,8 @@ private slots:
     void cleanup();
     void importCleanRunDeletesFile();
     void importFailedRemovalReported();
+    void importDeletesOnlyTheFileItRead_data();
+    void importDeletesOnlyTheFileItRead();
     void importTestReadThenRestart();
     void importChecksDoiWithoutDuplicateKeys();
     void importKeepsFileAfterStop_data();
@@ -103,6 +106,8 @@ private:
     QList<Messages::Request> asked;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::function<void(QDialog&)> fillDialog;
+    // Done while the import's closing message is shown.
+    std::function<void()> whileTold;
     AddinCommandSecretStore store;
 };
 
@@ -112,6 +117,8 @@ void TestAddinCommands::initTestCase()
     realPlugins = BundlePaths::pluginsFolder();
     Messages::setHandler([this](const Messages::Request& request) {
         asked << request;
+        if (whileTold && request.title == QLatin1String("Data import"))
+            std::exchange(whileTold, nullptr)();
         return request.kind == Messages::Question ? answer : QMessageBox::Ok;
     });
     TextImportDialog::setRunHandler(addinCommandRun);
@@ -130,6 +137,7 @@ void TestAddinCommands::init()
     asked.clear();
     answer = QMessageBox::Ok;
     fillDialog = nullptr;
+    whileTold = nullptr;
     addinCommandAbort = false;
     qputenv("VORN_FIXTURE_ADDIN_LOG", folder->filePath(QStringLiteral("calls.log")).toLocal8Bit());
 }
@@ -261,6 +269,54 @@ void TestAddinCommands::importFailedRemovalReported()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.at(1).title, QStringLiteral("Addin import"));
     QVERIFY(asked.at(1).text.contains(file));
+}
+
+void TestAddinCommands::importDeletesOnlyTheFileItRead_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("stays") << "";
+    QTest::newRow("grows") << "grow";
+    QTest::newRow("is replaced") << "replace";
+}
+
+// "Delete the downloaded file" deletes the file the import read, never one that the
+// download went on writing, or saved again under its name, after it was read: that one is
+// kept and named.
+void TestAddinCommands::importDeletesOnlyTheFileItRead()
+{
+    QFETCH(QString, meanwhile);
+    makeBundle(QStringLiteral("import/libpubmed"));
+    const QString file = folder->filePath(QStringLiteral("pubmed.txt"));
+    const QString source = TestSupport::dataPath(QStringLiteral("medline/three-records.txt"));
+    QVERIFY(QFile::copy(source, file));
+    const QByteArray more = TestSupport::readAll(source);
+    whileTold = [&]() {
+        if (meanwhile == QLatin1String("grow")) {
+            QFile grown(file);
+            QVERIFY(grown.open(QIODevice::Append));
+            QVERIFY(grown.write("\n" + more) > 0);
+        } else if (meanwhile == QLatin1String("replace")) {
+            QVERIFY(TestSupport::writeAll(file + QStringLiteral(".part"), more + more));
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::rename(file + QStringLiteral(".part"), file));
+        }
+    };
+    auto window = openWindow();
+    QVERIFY(window);
+    fillDialog = importFill(file, true, DeleteFile | NoExclude | Utf8);
+    window->addinImport();
+    QCOMPARE(window->recordModel()->recordNumber(), 3);
+    QVERIFY(!whileTold);
+    if (meanwhile.isEmpty()) {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.at(1).title, QStringLiteral("Addin import"));
+    QVERIFY2(asked.at(1).text.contains(file) && asked.at(1).text.contains(QStringLiteral("kept")),
+        qPrintable(asked.at(1).text));
 }
 
 void TestAddinCommands::importTestReadThenRestart()

@@ -55,6 +55,9 @@ struct Picks {
     int type = 0;
     int code = CodeUtf8;
     bool removePlugin = false;
+    // Written under the chosen name once the chooser has closed (another window's export).
+    QByteArray appearing;
+    QString chosen;
     // What the write-file chooser offered.
     QStringList offeredTypes;
     int offeredType = -1;
@@ -110,6 +113,8 @@ private slots:
     void exportIntoPipe();
     void socketRefusedByKind();
     void bibtexTellsChangedRecords();
+    void nameThatAppearsMeanwhileIsAsked_data();
+    void nameThatAppearsMeanwhileIsAsked();
 
 private:
     void openWindow();
@@ -221,6 +226,9 @@ int TestExportCommand::runDialog(QDialog& dialog)
         d->codeBox->setCurrentIndex(picks.code);
         d->fileNameEdit->setText(picks.name);
         d->okButton->click();
+        picks.chosen = d->fileName();
+        if (!picks.appearing.isEmpty() && d->result() == QDialog::Accepted)
+            TestSupport::writeAll(picks.chosen, picks.appearing);
         // The plug-in goes away between its choice and its use.
         if (picks.removePlugin)
             QFile::remove(bundle->filePath(QStringLiteral("PlugIns/export/libfixtureexport.so")));
@@ -501,6 +509,45 @@ void TestExportCommand::selectionOrder()
     run();
     QCOMPARE(
         TestSupport::readAll(outputFolder + QStringLiteral("/out.fix")), QByteArray("日本\nX\n"));
+}
+
+void TestExportCommand::nameThatAppearsMeanwhileIsAsked_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<int>("reply");
+    QTest::newRow("plug-in export, No") << 2 << int(QMessageBox::No);
+    QTest::newRow("plug-in export, OK") << 2 << int(QMessageBox::Ok);
+    QTest::newRow("text export, No") << 0 << int(QMessageBox::No);
+}
+
+// Window A chooses a new name and stays in its options while window B exports to that name:
+// A asks before it replaces B's file, and No keeps B's file as it is.
+void TestExportCommand::nameThatAppearsMeanwhileIsAsked()
+{
+    QFETCH(int, fileType);
+    QFETCH(int, reply);
+    picks.fileType = fileType;
+    picks.name = QStringLiteral("refs");
+    picks.appearing = "75 records of the other window\n";
+    answer = QMessageBox::StandardButton(reply);
+    run();
+    QVERIFY(!picks.chosen.isEmpty());
+    QString question;
+    for (const Messages::Request& request : asked) {
+        if (request.kind == Messages::Question)
+            question = request.text;
+    }
+    QVERIFY2(question.contains(QStringLiteral("did not exist when its name was chosen")),
+        qPrintable(question));
+    if (reply == QMessageBox::No) {
+        QCOMPARE(TestSupport::readAll(picks.chosen), picks.appearing);
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.last().kind, Messages::Warning);
+        QVERIFY2(asked.last().text.contains(QStringLiteral("It was kept as it is.")),
+            qPrintable(asked.last().text));
+    } else {
+        QVERIFY(TestSupport::readAll(picks.chosen) != picks.appearing);
+    }
 }
 
 void TestExportCommand::bibtexCodes_data()
