@@ -7,6 +7,7 @@
 #include "recorddelegate.h"
 #include "remarkdialog.h"
 #include "settings.h"
+#include "texttags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -665,7 +666,8 @@ void RecordView::groupChanged(int)
 void RecordView::remarkChanged(int index)
 {
     // A remark string kept from an older list may be longer than the box takes.
-    if (remarkBox->itemText(index).size() > remarkBox->lineEdit()->maxLength())
+    const QString remark = remarkBox->itemText(index);
+    if (remark.size() + typedTextExtra(remark) > remarkBox->lineEdit()->maxLength())
         overflowWarning(9);
     emit recordDataChanged(remarkBox->lineEdit());
 }

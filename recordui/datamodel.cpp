@@ -21,7 +21,7 @@ namespace
 bool confirmSave = false;
 
 // The item text of a rich-text editor; editors that offer no item-text form give their
-// plain text with line breaks as "<br>".
+// plain text as typed text.
 QString itemTextOf(QTextEdit* editor)
 {
     QString text;
@@ -30,10 +30,7 @@ QString itemTextOf(QTextEdit* editor)
         && QMetaObject::invokeMethod(
             editor, "toSimpleHtml", Qt::DirectConnection, Q_RETURN_ARG(QString, text)))
         return text;
-    text = editor->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    text.replace(QChar(0x2028), QLatin1String("<br>"));
-    return text;
+    return typedItemText(editor->toPlainText());
 }
 
 // Cuts a text to at most length units as every item text is cut.
@@ -283,7 +280,8 @@ QVariant DataModel::getItemData(int column, tagDataItems* record, int row) const
     const int item = getItemID(column);
     if (item < 0)
         return QVariant();
-    return getItemString(item, record, row);
+    // A list shows what the editor shows: the characters, a typed tag as typed.
+    return shownItemText(getItemString(item, record, row));
 }
 
 QString DataModel::getItemString(int item, tagDataItems* record, int row) const
@@ -381,8 +379,9 @@ void DataModel::takeRemark(QWidget* editor)
         return;
     QString text = plainItemText(line->text());
     const bool cut = cutToCapacity(text, 9);
-    if (cut || text != line->text())
-        line->setText(text);
+    const QString shown = shownItemText(text);
+    if (cut || shown != line->text())
+        line->setText(shown);
     if (text != editBuffer->item[9]) {
         editBuffer->item[9] = text;
         editBuffer->modifiedItems |= 1 << 9;
@@ -424,8 +423,10 @@ void DataModel::takeAuthors(const QString& text)
         return;
     }
     group[0] = alphabetical();
-    const QStringList lines = text.split(QStringLiteral("<br>"), Qt::SkipEmptyParts);
-    QString list = lines.value(0);
+    // The List is plain text: the first author line as the user sees it, typed tags as typed.
+    const QStringList lines
+        = shownItemText(text).split(QChar(QChar::LineSeparator), Qt::SkipEmptyParts);
+    QString list = plainItemText(lines.value(0));
     // A first author line longer than the List holds is cut with a word, as typing is.
     const bool cut = cutToCapacity(list, 7);
     editBuffer->item[7] = list;
@@ -460,7 +461,8 @@ int DataModel::saveData() const
             : refusalText(r);
         if ((r == DataBase::PutWriteFailed || r == DataBase::PutOverflowFailed)
             && !store->lastWriteFailure().isEmpty())
-            text += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
+            text
+                += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
         if (store->changesNotPutBack())
             text += QLatin1Char('\n')
                 + tr("What was written could not be put back either: until the data file is "
@@ -503,11 +505,7 @@ QString DataModel::cutToLength(const QString& text, int length)
 
 QString DataModel::plainItemText(const QString& text)
 {
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    for (const QChar c : { QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029) })
-        result.replace(c, QLatin1String("<br>"));
-    return result;
+    return typedItemText(text);
 }
 
 int DataModel::itemModified()
@@ -796,7 +794,7 @@ bool DataModel::startSort(int column, bool descending)
         else
             keys.append(store->getRawData(p, &record, needed) < 0
                     ? QString()
-                    : getItemString(item, &record, p));
+                    : shownItemText(getItemString(item, &record, p)));
     }
     SortKeys::execSort(store, keys, descending ? 1 : 0);
     return true;

@@ -76,7 +76,7 @@ public:
     // text cut to at most length units as item text is cut (cutItemText).
     static QString cutToLength(const QString& text, int length);
     // The text of a plain box (the List, the remark) as the store keeps it: every line
-    // break as "<br>", the form the transfer text carries and the editor shows.
+    // break as "<br>", every typed tag written so that it reads as typed.
     static QString plainItemText(const QString& text);
 
     // Replaces the store by a fresh, closed one; the model then serves the next data file.
