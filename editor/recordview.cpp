@@ -7,7 +7,6 @@
 #include "recorddelegate.h"
 #include "remarkdialog.h"
 #include "settings.h"
-#include "texttags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -666,8 +665,9 @@ void RecordView::groupChanged(int)
 void RecordView::remarkChanged(int index)
 {
     // A remark string kept from an older list may be longer than the box takes.
-    const QString remark = remarkBox->itemText(index);
-    if (remark.size() + typedTextExtra(remark) > remarkBox->lineEdit()->maxLength())
+    // What the box takes but the record cannot hold (a typed tag costs more) is told when
+    // the record takes it.
+    if (remarkBox->itemText(index).size() > remarkBox->lineEdit()->maxLength())
         overflowWarning(9);
     emit recordDataChanged(remarkBox->lineEdit());
 }

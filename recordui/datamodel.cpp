@@ -10,6 +10,7 @@
 #include "texttags.h"
 
 #include <QComboBox>
+#include <utility>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QTextDocument>
@@ -370,6 +371,23 @@ bool DataModel::cutToCapacity(QString& text, int item)
     return true;
 }
 
+void DataModel::noteDropped(const QString& typed, const QString& kept)
+{
+    const QString before = shownItemText(typed);
+    const QString after = shownItemText(kept);
+    qsizetype same = 0;
+    while (same < before.size() && same < after.size() && before.at(same) == after.at(same))
+        ++same;
+    if (same > 0 && before.at(same - 1).isHighSurrogate())
+        --same;
+    droppedText = before.mid(same);
+}
+
+QString DataModel::takeDroppedText()
+{
+    return std::exchange(droppedText, QString());
+}
+
 // The remark is taken at every keystroke: past its capacity the box is given back what
 // is kept, so that it shows what will be stored, and the user is told.
 void DataModel::takeRemark(QWidget* editor)
@@ -378,7 +396,10 @@ void DataModel::takeRemark(QWidget* editor)
     if (line == nullptr)
         return;
     QString text = plainItemText(line->text());
+    const QString typed = text;
     const bool cut = cutToCapacity(text, 9);
+    if (cut)
+        noteDropped(typed, text);
     const QString shown = shownItemText(text);
     if (cut || shown != line->text())
         line->setText(shown);
@@ -402,8 +423,11 @@ void DataModel::takeText(QWidget* editor, int c)
     } else {
         // The List is plain text; it is held to its capacity like every other item.
         text = c == 7 ? plainItemText(edit->toPlainText()) : itemTextOf(edit);
-        if (cutToCapacity(text, c))
+        const QString typed = text;
+        if (cutToCapacity(text, c)) {
+            noteDropped(typed, text);
             emit fieldOverflow(editor->property("editorID").toInt());
+        }
         if (c == 1)
             takeAuthors(text);
     }
@@ -427,12 +451,15 @@ void DataModel::takeAuthors(const QString& text)
     const QStringList lines
         = shownItemText(text).split(QChar(QChar::LineSeparator), Qt::SkipEmptyParts);
     QString list = plainItemText(lines.value(0));
+    const QString typed = list;
     // A first author line longer than the List holds is cut with a word, as typing is.
     const bool cut = cutToCapacity(list, 7);
     editBuffer->item[7] = list;
     editBuffer->modifiedItems |= 1 << 7;
-    if (cut)
+    if (cut) {
+        noteDropped(typed, list);
         emit fieldOverflow(7);
+    }
 }
 
 int DataModel::saveData() const

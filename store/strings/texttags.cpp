@@ -149,8 +149,12 @@ const ItemTag* tagAt(QStringView text, qsizetype at)
     return nullptr;
 }
 
-// The length of the stored form of a typed tag at at ("<b<i></i>>"), or 0: a cut keeps it
-// whole or drops it whole, never leaving half of what the user typed.
+int closerLength(int effect)
+{
+    return int(QStringView(closers[effect]).size());
+}
+} // namespace
+
 qsizetype typedTagAt(QStringView text, qsizetype at)
 {
     static const QStringView pair(u"<i></i>>");
@@ -162,12 +166,6 @@ qsizetype typedTagAt(QStringView text, qsizetype at)
     }
     return 0;
 }
-
-int closerLength(int effect)
-{
-    return int(QStringView(closers[effect]).size());
-}
-} // namespace
 
 QString cutItemText(const QString& text, int capacity)
 {

@@ -94,6 +94,9 @@ struct ShownTextEdit {
 };
 // The stored text with the changes (in order, not overlapping) made to what it shows.
 QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edits);
+// The length of the stored form of a typed tag at at ("<b<i></i>>"), or 0. A cut keeps it
+// whole or drops it whole; a reader of tags reads it as text.
+qsizetype typedTagAt(QStringView text, qsizetype at);
 // How many units the stored form of typed text takes beyond the text itself.
 int typedTextExtra(const QString& typed);
 

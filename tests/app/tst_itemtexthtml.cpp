@@ -1,16 +1,18 @@
-#include "../pluginhost/importfixture.h"
 #include "checkduplicationdialog.h"
 #include "datamodel.h"
 #include "receiverecorddialog.h"
 #include "recorddelegate.h"
 #include "restorerecorddialog.h"
+#include "settings.h"
 #include "testsupport.h"
 #include "textimportdialog.h"
 #include "texttags.h"
 #include "transfertext.h"
 #include "verifydialog.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTextEdit>
 #include <QtTest>
 #include <sys/inotify.h>
@@ -52,7 +54,10 @@ private:
 
 void tst_ItemTextHtml::init()
 {
-    settingsFolder = ImportFixture::useFreshFolder(folder);
+    folder = std::make_unique<QTemporaryDir>();
+    settingsFolder = folder->filePath(QStringLiteral(".vorn"));
+    QVERIFY(QDir().mkpath(settingsFolder));
+    Settings::setInitialDir(settingsFolder, folder->path());
     plainFile = folder->filePath(QStringLiteral("picture.png"));
     QVERIFY(TestSupport::writeAll(plainFile, QByteArray("not a picture")));
     pipe = folder->filePath(QStringLiteral("pipe"));
@@ -180,7 +185,7 @@ void tst_ItemTextHtml::textImport(const tagDataItems& record, const QString& mar
     model.setDatabaseFileNames(path);
     QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
     model.initializeDatabase();
-    const QString input = folder->filePath(QStringLiteral("in.txt"));
+    QString input = folder->filePath(QStringLiteral("in.txt"));
     const QString text = TransferText::firstLine(1, QStringLiteral("other"), { 1 })
         + TransferText::recordBlock(record);
     QVERIFY(TestSupport::writeAll(input, text.toUtf8()));
@@ -191,7 +196,12 @@ void tst_ItemTextHtml::textImport(const tagDataItems& record, const QString& mar
     QCOMPARE(importing.prepareTextImport(
                  dataFile, settingsFolder, ImportRun::Continuous, 0, CodeUtf8, 0),
         1);
-    ImportFixture::runToEnd(importing);
+    // As Start runs the steps, without a modal loop.
+    importing.loop();
+    QElapsedTimer clock;
+    clock.start();
+    while (importing.timer()->isActive() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCOMPARE(importing.finalResult(), 1);
     checkPanes(&importing, markup);
 }
@@ -205,9 +215,10 @@ void tst_ItemTextHtml::verify(const tagDataItems& record, const QString& markup)
 void tst_ItemTextHtml::duplicates(const tagDataItems& record, const QString& markup)
 {
     // The panes of the duplicate check take this text as HTML.
-    QTextEdit pane;
-    pane.setHtml(CheckDuplicationDialog::shortText(record));
-    checkPanes(&pane, markup);
+    QWidget holder;
+    auto* pane = new QTextEdit(&holder);
+    pane->setHtml(CheckDuplicationDialog::shortText(record));
+    checkPanes(&holder, markup);
 }
 
 void tst_ItemTextHtml::itemPane(const tagDataItems& record, const QString& markup)

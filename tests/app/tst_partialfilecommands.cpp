@@ -1,3 +1,4 @@
+#include "database.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
@@ -18,6 +19,7 @@
 #include "textedit.h"
 
 #include <QCheckBox>
+#include <QCommandLinkButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>

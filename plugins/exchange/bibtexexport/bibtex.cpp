@@ -937,51 +937,42 @@ QVector<BibTeX::tagTextTable> BibTeX::splitString(
     QVector<tagTextTable> runs;
     if (text.isEmpty())
         return runs;
-    // Item text is read as the record editor reads it: a typed tag is text, and only the
-    // effects it shows become tags, each opened where it begins and closed where it ends.
-    static const struct {
-        int effect;
-        int tag;
-    } effectTags[] = { { BoldEffect, 2 }, { ItalicEffect, 1 }, { UnderlineEffect, 3 },
-        { SuperscriptEffect, SupTag }, { SubscriptEffect, SubTag } };
-    int effects = 0;
-    QString rest;
-    const auto flush = [&]() {
-        if (!rest.isEmpty())
-            runs.append({ -1, setPunctuation(rest, punctuate) });
-        rest.clear();
-    };
-    const auto switchTo = [&](int next) {
-        if (next == effects)
-            return;
-        flush();
-        for (int k = 4; k >= 0; --k) {
-            if ((effects & effectTags[k].effect) && !(next & effectTags[k].effect))
-                runs.append({ effectTags[k].tag + 5, itemTagList.at(effectTags[k].tag + 5) });
+    QString rest = text;
+    int p;
+    while ((p = findTag(rest)) >= 0) {
+        if (rest.at(p) == QLatin1Char('\t')) {
+            if (p > 0)
+                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
+            runs.append({ TabTag, QStringLiteral("tab") });
+            rest = rest.mid(p + 1);
+            continue;
         }
-        for (const auto& e : effectTags) {
-            if (!(effects & e.effect) && (next & e.effect))
-                runs.append({ e.tag, itemTagList.at(e.tag) });
+        // A tag the user typed is stored with an empty italic pair before its ">": it is
+        // text, read as the record editor reads it.
+        if (const qsizetype typed = typedTagAt(rest, p)) {
+            if (p > 0)
+                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
+            runs.append({ -1, shownItemText(rest.mid(p, typed)) });
+            rest = rest.mid(p + typed);
+            continue;
         }
-        effects = next;
-    };
-    for (const ItemTextRun& run : readItemText(text)) {
-        switchTo(run.effects);
-        for (const QChar c : run.text) {
-            if (c == QLatin1Char('\t') || c == QChar(QChar::LineSeparator)) {
-                flush();
-                if (c == QLatin1Char('\t'))
-                    runs.append({ TabTag, QStringLiteral("tab") });
-                else
-                    runs.append({ 0, itemTagList.at(0) });
-            } else {
-                rest += c;
+        int tag = -1;
+        for (int i = 0; i < itemTagList.size(); ++i) {
+            if (QStringView(rest).mid(p).startsWith(itemTagList.at(i))) {
+                tag = i;
+                break;
             }
         }
+        if (tag >= 0) {
+            if (p > 0)
+                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
+            runs.append({ tag, itemTagList.at(tag) });
+            rest = rest.mid(p + itemTagList.at(tag).size());
+        } else {
+            runs.append({ -1, setPunctuation(rest.left(p + 1), punctuate) });
+            rest = rest.mid(p + 1);
+        }
     }
-    // Effects close after the last text; only text behind the last tag takes the period
-    // that mode sets.
-    switchTo(0);
     if (runs.isEmpty()
         && text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size() == 1)
         punctuate = false;
