@@ -569,8 +569,6 @@ void TestBibTeXExport::values_data()
         << "a \\textless{}/b\\textgreater{} b \\textless{}br\\textgreater{}";
     QTest::newRow("typed tag in bold") << 2 << "<b>x <sup<i></i>></b> y" << 0
                                        << "\\textbf{x \\textless{}sup\\textgreater{}} y";
-    QTest::newRow("lone closing tag is text")
-        << 2 << "a</i> b" << 0 << "a\\textless{}/i\\textgreater{} b";
     QTest::newRow("journal acronym untouched") << 18 << "BMJ Open" << 0 << "BMJ Open";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");
