@@ -395,6 +395,10 @@ void DataModel::takeRemark(QWidget* editor)
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr)
         return;
+    // The box shows the remark as the user sees it: shown unchanged, the record keeps what
+    // it holds (effects an import stored too).
+    if (line->text() == shownItemText(editBuffer->item[9]))
+        return;
     QString text = plainItemText(line->text());
     const QString typed = text;
     const bool cut = cutToCapacity(text, 9);

@@ -227,9 +227,6 @@ QString cutItemText(const QString& text, int capacity)
 
 namespace
 {
-// The editor's reading of a tag: a line break, or an effect switched on or off.
-enum { LineBreakTag = -1 };
-
 // Nesting depths of the effects while item text is read, in the order of itemTags.
 struct EffectDepths {
     int depth[6] = { 0, 0, 0, 0, 0, 0 };
@@ -319,10 +316,7 @@ QString wrapped(QString text, int effects)
     }
     return text;
 }
-} // namespace
 
-namespace
-{
 // One piece of stored item text as the reader takes it: a character the user sees (a line
 // break as U+2028) with its effects, or a tag that switches an effect (shown is null).
 struct StoredPiece {

@@ -95,6 +95,9 @@ void tst_ItemTextHtml::checkPanes(QWidget* widget, const QString& markup)
 {
     QString text = markup;
     text.replace(QStringLiteral("PIPE"), pipe).replace(QStringLiteral("FILE"), plainFile);
+    // Shown and laid out, as the user would see it: an image source would be read now.
+    widget->show();
+    QCoreApplication::processEvents();
     int panes = 0;
     for (QTextEdit* edit : widget->findChildren<QTextEdit*>()) {
         const QString shown = edit->toPlainText();

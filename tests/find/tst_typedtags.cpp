@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "texttags.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 // Item text read by one reader on every path: a title typed with "<b>" in it shows, finds,
@@ -261,6 +262,33 @@ void tst_TypedTags::listBoxKeepsTypedTag()
     DataEdit list;
     list.setItemText(stored);
     QCOMPARE(DataModel::plainItemText(list.toPlainText()), stored);
+}
+
+// The remark box shows a remark's letters; a box left as shown changes nothing in the
+// record, and a typed tag is stored as typed.
+void tst_TypedTags::remarkShownUnchangedKeepsStored()
+{
+    DataModel model;
+    QVERIFY(open(model));
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(7, &record), 0);
+    record.item[9] = QStringLiteral("<b>x</b> y");
+    record.modifiedItems = 1 << 9;
+    QCOMPARE(model.putRecord(7, &record), 1);
+    QCOMPARE(model.data(model.index(6, 9), Qt::EditRole).toString(), record.item[9]);
+    QLineEdit line;
+    line.setText(shownItemText(record.item[9]));
+    model.setEachItemData(&line, model.index(6, 9));
+    QCOMPARE(model.itemModified() & (1 << 9), 0);
+    line.setText(QStringLiteral("<b>"));
+    model.setEachItemData(&line, model.index(6, 9));
+    QVERIFY(model.itemModified() & (1 << 9));
+    QCOMPARE(model.saveData(), 1);
+    QCOMPARE(storedTitle(model, 7), QString::fromUtf8(Titles[6].stored));
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(7, &record), 0);
+    QCOMPARE(record.item[9], QStringLiteral("<b<i></i>>"));
 }
 
 VORN_TEST_MAIN(tst_TypedTags)
