@@ -25,6 +25,7 @@ private slots:
     void sortsAsShown();
     void listBoxKeepsTypedTag_data();
     void listBoxKeepsTypedTag();
+    void remarkShownUnchangedKeepsStored();
 
 private:
     bool open(DataModel& model);
