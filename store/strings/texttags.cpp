@@ -318,14 +318,15 @@ QString wrapped(QString text, int effects)
 }
 
 // One piece of stored item text as the reader takes it: a character the user sees (a line
-// break as U+2028) with its effects, or a tag that switches an effect (shown is null).
+// break as U+2028) with its effects, or a tag that switches an effect.
 struct StoredPiece {
     qsizetype start;
     qsizetype end;
     QChar shown;
     int effects;
-    int effect; // the effect a tag switches
+    int effect; // the effect a tag switches, 0 for a character
     bool closes;
+    bool isTag() const { return effect != 0; }
 };
 
 QList<StoredPiece> storedPieces(QStringView stored)
@@ -370,7 +371,7 @@ QList<ItemTextRun> readItemText(QStringView stored)
     QString run;
     int effects = 0;
     for (const StoredPiece& piece : storedPieces(stored)) {
-        if (piece.shown.isNull())
+        if (piece.isTag())
             continue;
         if (piece.effects != effects) {
             appendRun(runs, run, effects);
@@ -430,7 +431,7 @@ QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edi
     const QList<StoredPiece> pieces = storedPieces(stored);
     QList<const StoredPiece*> shown;
     for (const StoredPiece& piece : pieces) {
-        if (!piece.shown.isNull())
+        if (!piece.isTag())
             shown.append(&piece);
     }
     // What the changed text shows, character by character with its effects.
@@ -472,7 +473,7 @@ QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edi
             ++next;
         for (; next < pieces.size() && pieces.at(next).start < to; ++next) {
             const StoredPiece& piece = pieces.at(next);
-            if (!piece.shown.isNull())
+            if (!piece.isTag())
                 continue;
             if (piece.closes && !kept.isEmpty() && !kept.last()->closes
                 && kept.last()->effect == piece.effect)
