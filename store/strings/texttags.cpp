@@ -296,7 +296,7 @@ QString typedAsStored(QStringView text)
 bool needsReading(QStringView stored)
 {
     for (QChar c : stored) {
-        if (c == u'<' || c == u'\r' || c == u'\n')
+        if (c == u'<' || c == u'\r' || c == u'\n' || c == QChar(QChar::ParagraphSeparator))
             return true;
     }
     return false;
@@ -336,8 +336,9 @@ QList<StoredPiece> storedPieces(QStringView stored)
     qsizetype i = 0;
     while (i < stored.size()) {
         const QChar c = stored.at(i);
-        if (c == u'\r' || c == u'\n') {
-            // Items hold no CR or LF; a stray one is a line break, as when it is written.
+        if (c == u'\r' || c == u'\n' || c == QChar(QChar::ParagraphSeparator)) {
+            // Items hold no CR, LF or paragraph separator; a stray one is a line break, as
+            // when it is written.
             const qsizetype length
                 = c == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n' ? 2 : 1;
             pieces.append(
