@@ -222,7 +222,7 @@ void MainWindow::addinSetUpdate(QString& text, QVector<bool> options, const QStr
                 : ids.pmid;
             const QString paper = record.item[2].isEmpty()
                 ? QString()
-                : QStringLiteral("\n\n") + cutItemText(record.item[2], 300);
+                : QStringLiteral("\n\n") + shownItemText(cutItemText(record.item[2], 300));
             const QString lead = answered.isEmpty()
                 ? tr("The database's answer does not name the record asked for:")
                 : tr("The database answered with another record than the one asked for:");

@@ -1,6 +1,7 @@
 #include "dataedit.h"
 
 #include "recordview.h"
+#include "texttags.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -18,95 +19,37 @@
 namespace
 {
 
-enum Effect { Bold, Italic, Underline, NoScript, Subscript, Superscript };
-
-// The tags of the item text form and the formatting each switches.
-struct Tag {
-    const char* text;
-    int effect;
-    bool opens;
-};
-
-const Tag tags[] = {
-    { "<b>", Bold, true },
-    { "</b>", Bold, false },
-    { "<i>", Italic, true },
-    { "</i>", Italic, false },
-    { "<u>", Underline, true },
-    { "</u>", Underline, false },
-    { "<sup>", Superscript, true },
-    { "</sup>", Superscript, false },
-    { "<sub>", Subscript, true },
-    { "</sub>", Subscript, false },
-};
-
-QString wrap(const QString& text, const char* open, const char* close)
+// The character format the editor shows item text effects with.
+QTextCharFormat formatOf(int effects)
 {
-    return QLatin1String(open) + text + QLatin1String(close);
+    QTextCharFormat f;
+    f.setFontWeight(effects & BoldEffect ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(effects & ItalicEffect);
+    f.setFontUnderline(effects & UnderlineEffect);
+    if (effects & SubscriptEffect)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (effects & SuperscriptEffect)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else
+        f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    return f;
 }
 
-// Item text has no escape for "<": a typed "<b>" would read back as bold. Such a text is
-// written with an empty italic pair before its ">" ("<b<i></i>>"), which reads back as the
-// characters typed and writes again the same. Every tag is so written, a closing one too:
-// where its formatting is off the editor would read it back as text, but a list entry
-// drops it.
-QString typedAsText(const QString& text)
+int effectsOf(const QTextCharFormat& f)
 {
-    if (!text.contains(QLatin1Char('<')))
-        return text;
-    QString result;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i) != QLatin1Char('<')) {
-            result += text.at(i++);
-            continue;
-        }
-        qsizetype length = 0;
-        if (text.mid(i, 4).compare(QLatin1String("<br>"), Qt::CaseInsensitive) == 0)
-            length = 4;
-        for (const Tag& tag : tags) {
-            const QLatin1String t(tag.text);
-            if (length == 0 && text.mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0)
-                length = t.size();
-        }
-        if (length == 0) {
-            result += text.at(i++);
-            continue;
-        }
-        result += text.mid(i, length - 1) + QLatin1String("<i></i>>");
-        i += length;
-    }
-    return result;
+    int effects = 0;
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        effects |= SubscriptEffect;
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        effects |= SuperscriptEffect;
+    if (f.fontUnderline())
+        effects |= UnderlineEffect;
+    if (f.fontItalic())
+        effects |= ItalicEffect;
+    if (f.fontWeight() > QFont::Normal)
+        effects |= BoldEffect;
+    return effects;
 }
-
-QString lineBreaksAsTags(QString text)
-{
-    text.replace(QChar(QChar::LineSeparator), QLatin1String("<br>"));
-    text.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    text.replace(QLatin1Char('\r'), QLatin1String("<br>"));
-    text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    return text;
-}
-
-// Nesting depths of the formatting tags while an item text is read.
-struct Depths {
-    int value[6] = { 0, 0, 0, 0, 0, 0 };
-
-    QTextCharFormat format() const
-    {
-        QTextCharFormat f;
-        f.setFontWeight(value[Bold] > 0 ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(value[Italic] > 0);
-        f.setFontUnderline(value[Underline] > 0);
-        if (value[Subscript] > 0)
-            f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-        else if (value[Superscript] > 0)
-            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        else
-            f.setVerticalAlignment(QTextCharFormat::AlignNormal);
-        return f;
-    }
-};
 
 } // namespace
 
@@ -147,35 +90,20 @@ int DataEdit::editorId() const
     return ok ? id : -1;
 }
 
+// Item text is read and written by the one reader and writer every path shares.
 QString DataEdit::toSimpleHtml() const
 {
-    QString result;
+    QList<ItemTextRun> runs;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QString line;
+        if (block != document()->begin())
+            runs.append({ QString(QChar(QChar::LineSeparator)), 0 });
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat f = fragment.charFormat();
-            QString t = typedAsText(fragment.text());
-            if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
-                t = wrap(t, "<sub>", "</sub>");
-            else if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-                t = wrap(t, "<sup>", "</sup>");
-            // Closed without a blank, so that an item reads back as it was written.
-            if (f.fontUnderline())
-                t = wrap(t, "<u>", "</u>");
-            if (f.fontItalic())
-                t = wrap(t, "<i>", "</i>");
-            if (f.fontWeight() > QFont::Normal)
-                t = wrap(t, "<b>", "</b>");
-            line += t;
+            if (fragment.isValid())
+                runs.append({ fragment.text(), effectsOf(fragment.charFormat()) });
         }
-        if (!result.isEmpty())
-            result += QLatin1String("<br>");
-        result += line;
     }
-    return lineBreaksAsTags(result);
+    return writeItemText(runs);
 }
 
 void DataEdit::setItemText(const QString& text)
@@ -184,50 +112,10 @@ void DataEdit::setItemText(const QString& text)
     setUndoRedoEnabled(false);
     document()->clear();
     QTextCursor cursor(document());
-    Depths depths;
-    QString run;
-    auto flush = [&]() {
-        if (!run.isEmpty())
-            cursor.insertText(run, depths.format());
-        run.clear();
-    };
-    int i = 0;
-    while (i < text.length()) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('<')) {
-            if (text.mid(i, 4).compare(QLatin1String("<br>"), Qt::CaseInsensitive) == 0) {
-                run += QChar(QChar::LineSeparator);
-                i += 4;
-                continue;
-            }
-            const Tag* found = nullptr;
-            for (const Tag& tag : tags) {
-                const QLatin1String t(tag.text);
-                if (text.mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0) {
-                    found = &tag;
-                    break;
-                }
-            }
-            // A closing tag that closes nothing is text, so it comes back as it was.
-            if (found != nullptr && (found->opens || depths.value[found->effect] > 0)) {
-                flush();
-                depths.value[found->effect] += found->opens ? 1 : -1;
-                i += int(qstrlen(found->text));
-                continue;
-            }
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            // Items hold no CR or LF; a stray one is a line break, as when it is written.
-            run += QChar(QChar::LineSeparator);
-            i += (c == QLatin1Char('\r') && text.mid(i, 2) == QLatin1String("\r\n")) ? 2 : 1;
-            continue;
-        }
-        run += c;
-        ++i;
-    }
-    flush();
-    QTextCharFormat plain = Depths().format();
+    for (const ItemTextRun& run : readItemText(text))
+        cursor.insertText(run.text, formatOf(run.effects));
     moveCursor(QTextCursor::Start);
-    setCurrentCharFormat(plain);
+    setCurrentCharFormat(formatOf(0));
     setUndoRedoEnabled(undo);
     document()->setModified(false);
 }

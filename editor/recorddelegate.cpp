@@ -42,7 +42,7 @@ void RecordDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
         return;
     case 9:
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setText(text);
+            line->setText(shownItemText(text));
         return;
     default:
         break;
@@ -57,18 +57,14 @@ void RecordDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 
 void RecordDelegate::showItem(QTextEdit* edit, const QString& text)
 {
-    QString shown = text;
     if (text.contains(QLatin1Char('\t'))) {
-        shown.replace(QLatin1String("<br>"), QString(QChar(QChar::LineSeparator)));
         edit->setCurrentCharFormat(QTextCharFormat());
-        edit->setPlainText(removeTags(shown));
+        edit->setPlainText(shownItemText(text));
     } else if (auto* data = qobject_cast<DataEdit*>(edit)) {
-        data->setItemText(shown);
+        data->setItemText(text);
     } else {
-        shown.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-        shown.replace(QLatin1Char('\r'), QLatin1String("<br>"));
-        shown.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        edit->setText(shown);
+        // Effects are shown; any other tag the item holds is text.
+        edit->setHtml(itemTextAsHtml(text));
     }
     edit->document()->setModified(false);
 }

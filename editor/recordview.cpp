@@ -665,6 +665,8 @@ void RecordView::groupChanged(int)
 void RecordView::remarkChanged(int index)
 {
     // A remark string kept from an older list may be longer than the box takes.
+    // What the box takes but the record cannot hold (a typed tag costs more) is told when
+    // the record takes it.
     if (remarkBox->itemText(index).size() > remarkBox->lineEdit()->maxLength())
         overflowWarning(9);
     emit recordDataChanged(remarkBox->lineEdit());

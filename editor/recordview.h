@@ -190,7 +190,8 @@ private slots:
 
 private:
     // The overflow warning for stored item 0-12 (the date included).
-    void tellFieldOverflow(int item);
+    // dropped: what the user typed and the item does not keep, when known.
+    void tellFieldOverflow(int item, const QString& dropped = QString());
     // The remark box's line edit while it has the keyboard: the editing commands act there,
     // not on the field edited before.
     QLineEdit* remarkInUse() const;

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "recorddelegate.h"
 #include "recordview.h"
+#include "texttags.h"
 #include "today.h"
 #include "transfertext.h"
 #include "verifydialog.h"
@@ -220,7 +221,7 @@ void RecordView::setFieldData(tagDataItems* record)
     // The List shows its line breaks as the record editor's mapper shows them.
     for (const auto& e : editors)
         RecordDelegate::showItem(e.first, record->item[e.second]);
-    remarkBox->lineEdit()->setText(record->item[9]);
+    remarkBox->lineEdit()->setText(shownItemText(record->item[9]));
 }
 
 void RecordView::copyItems(tagDataItems* record)
@@ -338,9 +339,7 @@ void RecordView::checkDuplication()
             tr("No duplication found in the data file."));
         return;
     }
-    const QString text = record.item[1] + QLatin1Char('\n') + record.item[2] + QLatin1Char('\n')
-        + record.item[3] + QLatin1Char(',') + record.item[4];
-    VerifyDialog dialog(model->logicalNumber(d), text, this);
+    VerifyDialog dialog(model->logicalNumber(d), recordPreviewHtml(record), this);
     DialogRunner::exec(dialog);
 }
 

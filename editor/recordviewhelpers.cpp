@@ -374,13 +374,16 @@ void RecordView::overflowWarning(int id)
 {
     if (id <= 0)
         return;
-    tellFieldOverflow(id);
+    tellFieldOverflow(id, model->takeDroppedText());
 }
 
-void RecordView::tellFieldOverflow(int item)
+void RecordView::tellFieldOverflow(int item, const QString& dropped)
 {
-    Messages::information(this, tr("Data field overflow"),
-        tr("Field [%1] has data longer than its limitation.\nThe data outside the limit is "
-           "neglected.")
-            .arg(model->fieldName(item)));
+    QString text = tr("Field [%1] has data longer than its limitation.\nThe data outside the "
+                      "limit is neglected.")
+                       .arg(model->fieldName(item));
+    // What was typed and is not kept is named, so that nothing goes unseen.
+    if (!dropped.isEmpty())
+        text += QLatin1Char('\n') + tr("Not kept: \"%1\"").arg(dropped);
+    Messages::information(this, tr("Data field overflow"), text);
 }

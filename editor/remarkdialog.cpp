@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "settings.h"
+#include "texttags.h"
 
 #include <QKeyEvent>
 #include <QListWidgetItem>
@@ -30,6 +31,9 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
+        // A typed tag costs what its stored form takes: the box takes no more than that.
+        if (input.size() + typedTextExtra(input) > capacity)
+            return Invalid;
         if (input.size() >= capacity && pos > 0 && pos <= input.size()
             && input.at(pos - 1).isHighSurrogate()
             && (pos == input.size() || !input.at(pos).isLowSurrogate())) {
@@ -42,6 +46,17 @@ public:
 private:
     int capacity;
 };
+
+// A remark string as a record's remark keeps it: its stored form, a typed tag as typed,
+// held to the remark's capacity. True when something was cut.
+bool cutRemark(QString& remark)
+{
+    QString stored = typedItemText(remark);
+    if (!DataModel::cutToCapacity(stored, remarkDialogItem))
+        return false;
+    remark = shownItemText(stored);
+    return true;
+}
 
 } // namespace
 
@@ -111,7 +126,7 @@ QStringList RemarkDialog::setRemarks()
     QStringList remarks;
     for (int i = 0; i < remarkWidget->count(); ++i) {
         QString remark = remarkWidget->item(i)->text();
-        DataModel::cutToCapacity(remark, remarkDialogItem);
+        cutRemark(remark);
         remarks << remark;
     }
     return remarks;
@@ -124,7 +139,7 @@ void RemarkDialog::tellCutRemarks()
     QStringList cut;
     for (int i = 0; i < remarkWidget->count(); ++i) {
         QString remark = remarkWidget->item(i)->text();
-        if (DataModel::cutToCapacity(remark, remarkDialogItem))
+        if (cutRemark(remark))
             cut << QStringLiteral("\"%1\" \u2192 \"%2\"")
                        .arg(remarkWidget->item(i)->text(), remark);
     }

@@ -429,8 +429,7 @@ void CheckDuplicationDialog::start()
 
 QString CheckDuplicationDialog::shortText(const tagDataItems& record)
 {
-    return record.item[1] + QLatin1Char('\n') + record.item[2] + QLatin1Char('\n') + record.item[3]
-        + QLatin1Char(',') + record.item[4];
+    return recordPreviewHtml(record);
 }
 
 void CheckDuplicationDialog::showDuplication()
@@ -439,9 +438,9 @@ void CheckDuplicationDialog::showDuplication()
     const int oldRow = model->logicalNumber(oldPosition);
     const int newRow = model->logicalNumber(newPosition);
     numberOldEdit->setText(QString::number(oldRow));
-    oldEdit->setText(shortText(oldRecord));
+    oldEdit->setHtml(shortText(oldRecord));
     numberNewEdit->setText(QString::number(newRow));
-    newEdit->setText(shortText(newRecord));
+    newEdit->setHtml(shortText(newRecord));
     // A record the list does not hold (a partial list shows some of the data file) cannot
     // be taken out of it: the pair is told as such, and that record is not offered.
     deleteOldButton->setEnabled(oldRow > 0);

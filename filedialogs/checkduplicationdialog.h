@@ -73,7 +73,7 @@ public:
     int pairsOutsideList() const { return outsidePairs; }
     QVector<int> recordsOutsideList() const { return outsideRecords; }
 
-    // The record short text of the panes: authors, title, then "source,year".
+    // The record as the panes show it: authors, title, then "source,year" (HTML).
     static QString shortText(const tagDataItems& record);
 
     // True when the user stopped the walk in its progress window; before the first pair

@@ -237,16 +237,9 @@ int ReceiveRecordDialog::setString(QString& line, int item)
 
 void ReceiveRecordDialog::showImport(QTextEdit* pane, tagDataItems* record)
 {
-    const QStringList lines = { record->item[1], record->item[2],
-        record->item[3] + QLatin1Char(',') + record->item[4] };
-    bool rich = false;
-    for (const QString& line : lines)
-        rich = rich || Qt::mightBeRichText(line);
-    // Item tags are rendered where the items hold them; plain items stay plain text.
-    if (rich)
-        pane->setHtml(lines.join(QStringLiteral("<br>")));
-    else
-        pane->setPlainText(lines.join(QLatin1Char('\n')));
+    // Effects are shown; every other tag a record holds is text, so nothing it names is
+    // opened.
+    pane->setHtml(recordPreviewHtml(*record));
     readNumberEdit->setText(QString::number(readCount));
     writtenNumberEdit->setText(QString::number(writtenCount));
 }

@@ -106,8 +106,7 @@ void RestoreRecordDialog::nextRecord()
 void RestoreRecordDialog::showImport(tagDataItems* record)
 {
     showPosition();
-    recordDataEdit->setText(record->item[1] + QLatin1Char('\n') + record->item[2]
-        + QLatin1Char('\n') + record->item[3] + QLatin1Char(',') + record->item[4]);
+    recordDataEdit->setHtml(recordPreviewHtml(*record));
 }
 
 void RestoreRecordDialog::restore()

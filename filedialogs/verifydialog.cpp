@@ -61,12 +61,12 @@ void Ui_VerifyDialog::retranslateUi(QDialog* dialog)
     helpButton->setText(QDialog::tr("&Help"));
 }
 
-VerifyDialog::VerifyDialog(int number, QString text, QWidget* parent)
+VerifyDialog::VerifyDialog(int number, QString html, QWidget* parent)
     : QDialog(parent)
 {
     setupUi(this);
     numberEdit->setText(QString::number(number));
-    textEdit->setText(text);
+    textEdit->setHtml(html);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(helpButton, &QPushButton::clicked, this,
         [] { HelpBrowser::showPage(QStringLiteral("verifydialog.htm")); });

@@ -37,7 +37,8 @@ class VerifyDialog : public QDialog, public Ui::VerifyDialog
     Q_OBJECT
 
 public:
-    VerifyDialog(int number, QString text, QWidget* parent = nullptr);
+    // html: the record as recordPreviewHtml shows it.
+    VerifyDialog(int number, QString html, QWidget* parent = nullptr);
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datamodel.h"
 #include "storetally.h"
+#include "texttags.h"
 #include "userpattern.h"
 
 #include <QList>
@@ -77,28 +78,51 @@ QString expanded(
     return result;
 }
 
-// Every match of pattern in text replaced by after, as QString::replace does; half
-// characters are matched as U+FFFD and kept as they were. finished is false when the search
-// ran into the step limit before the end of the text, so that later matches were missed.
-QString replaced(
+// The changes that replace every match of pattern in text by after, as QString::replace
+// does; half characters are matched as U+FFFD and kept as they were. finished is false when
+// the search ran into the step limit before the end of the text, so that later matches were
+// missed.
+QList<ShownTextEdit> replacements(
     const QString& text, const QRegularExpression& pattern, const QString& after, bool* finished)
 {
     const QString subject = matchable(text);
-    QString result;
-    qsizetype last = 0;
+    QList<ShownTextEdit> edits;
     qsizetype from = 0;
     QRegularExpressionMatchIterator it = pattern.globalMatch(subject);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        result += QStringView(text).mid(last, m.capturedStart() - last);
-        result += expanded(after, m, text, pattern.captureCount());
-        last = m.capturedEnd();
+        edits.append({ m.capturedStart(), m.capturedLength(),
+            expanded(after, m, text, pattern.captureCount()) });
+        const qsizetype last = m.capturedEnd();
         // After an empty match the search goes on past the next character.
         const bool pair = last + 1 < subject.size() && subject.at(last).isHighSurrogate();
         from = m.capturedLength() > 0 ? last : last + (pair ? 2 : 1);
     }
-    result += QStringView(text).mid(last);
     *finished = from > subject.size() || pattern.match(subject, from).isValid();
+    return edits;
+}
+
+// The changes that replace every occurrence of value in text by after, left to right.
+QList<ShownTextEdit> plainReplacements(
+    const QString& text, const QString& value, const QString& after)
+{
+    QList<ShownTextEdit> edits;
+    for (qsizetype at = text.indexOf(value); at >= 0 && !value.isEmpty();
+         at = text.indexOf(value, at + value.size()))
+        edits.append({ at, value.size(), after });
+    return edits;
+}
+
+QString applied(const QString& text, const QList<ShownTextEdit>& edits)
+{
+    QString result;
+    qsizetype last = 0;
+    for (const ShownTextEdit& edit : edits) {
+        result += QStringView(text).mid(last, edit.start - last);
+        result += edit.text;
+        last = edit.start + edit.length;
+    }
+    result += QStringView(text).mid(last);
     return result;
 }
 
@@ -324,7 +348,8 @@ QString SearchEngine::itemText(int item)
     // The list shows a row number for item 0; a find compares the stored date instead.
     if (item == 0)
         return buffer.item[0];
-    return model->getItemString(item, &buffer, 0);
+    // A find compares what the user sees: a typed tag as typed, effects not at all.
+    return shownItemText(model->getItemString(item, &buffer, 0));
 }
 
 bool SearchEngine::value(const find_leaf* leaf)
@@ -340,8 +365,8 @@ bool SearchEngine::value(const find_leaf* leaf)
         const bool begins = leaf->comparison == 4;
         bool any = false;
         for (int item = 0; item < StoredItemCount && !any; ++item) {
-            any = begins ? beginsWithText(buffer.item[item], v, sensitivity)
-                         : containsText(buffer.item[item], v, sensitivity);
+            const QString t = shownItemText(buffer.item[item]);
+            any = begins ? beginsWithText(t, v, sensitivity) : containsText(t, v, sensitivity);
         }
         // Negative comparisons over all items: no item holds the value (decision 27).
         return leaf->comparison == 3 || leaf->comparison == 4 ? !any : any;
@@ -380,9 +405,10 @@ bool SearchEngine::regExpValue(
         bool somewhere = false;
         bool entire = false;
         for (int item = 0; item < StoredItemCount && !(somewhere && entire); ++item) {
-            if (!somewhere && matches(pattern, buffer.item[item], &limited))
+            const QString t = shownItemText(buffer.item[item]);
+            if (!somewhere && matches(pattern, t, &limited))
                 somewhere = true;
-            if (leaf->comparison == 4 && !entire && matches(whole, buffer.item[item], &limited))
+            if (leaf->comparison == 4 && !entire && matches(whole, t, &limited))
                 entire = true;
         }
         // Negative comparisons over all items: no item matches (decision 27).
@@ -459,17 +485,23 @@ int SearchEngine::execReplace(
         }
         // The group item holds a code, and a find compares the group's name: the name is
         // what is replaced, and the result must name a group again.
+        // Item text is replaced where the user sees it and written back by the item text
+        // writer: a typed tag stays text, the effects stay where they were.
         const QString before = item == GroupItem ? itemText(GroupItem) : buffer.item[item];
-        QString text = before;
+        const QString shown = item == GroupItem ? before : shownItemText(before);
         bool finished = true;
-        if (regularExpression || wholeWord)
-            text = replaced(text, pattern, replacement, &finished);
-        else
-            text.replace(findText, replacement, Qt::CaseSensitive);
+        const QList<ShownTextEdit> edits = regularExpression || wholeWord
+            ? replacements(shown, pattern, replacement, &finished)
+            : plainReplacements(shown, findText, replacement);
         if (!finished) {
             ++report.unfinished;
             continue;
         }
+        // A change that leaves what the user sees as it was is no change.
+        if (edits.isEmpty() || applied(shown, edits) == shown)
+            continue;
+        QString text
+            = item == GroupItem ? applied(before, edits) : editShownItemText(before, edits);
         if (text == before)
             continue;
         if (item == GroupItem) {

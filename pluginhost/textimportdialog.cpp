@@ -277,8 +277,7 @@ namespace
 {
 QString recordText(const tagDataItems* record)
 {
-    return record->item[1] + QStringLiteral("<br>") + record->item[2] + QStringLiteral("<br>")
-        + record->item[3] + QLatin1Char(',') + record->item[4];
+    return recordPreviewHtml(*record);
 }
 } // namespace
 
@@ -295,7 +294,7 @@ void TextImportDialog::showUnshown()
     if (!unshown)
         return;
     unshown = false;
-    recordEdit->setText(recordText(&unshownRecord));
+    recordEdit->setHtml(recordText(&unshownRecord));
 }
 
 void TextImportDialog::finish(bool accepted)
@@ -439,7 +438,7 @@ void TextImportDialog::reject()
 void TextImportDialog::showImport(const tagDataItems* record, QTextEdit* view)
 {
     if (record && view)
-        view->setText(recordText(record));
+        view->setHtml(recordText(record));
     showCounts();
 }
 

@@ -8,6 +8,7 @@
 #include "helpbrowser.h"
 #include "longcommand.h"
 #include "messages.h"
+#include "texttags.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,6 +110,22 @@ QString EnterFieldDialog::joined(
     return head ? entered + separator + present : present + separator + entered;
 }
 
+QString EnterFieldDialog::joinedItemText(
+    const QString& present, const QString& entered, bool head, const QString& separator)
+{
+    // What is entered is typed text: a typed tag stays text, and no effect of the item
+    // reaches into it.
+    QList<ItemTextRun> runs = readItemText(present);
+    const QString added = present.isEmpty() ? entered
+        : head                              ? entered + separator
+                                            : separator + entered;
+    if (head)
+        runs.prepend({ added, 0 });
+    else
+        runs.append({ added, 0 });
+    return writeItemText(runs);
+}
+
 void EnterFieldDialog::enterField()
 {
     // OK clicked again while the records are being changed.
@@ -124,7 +141,9 @@ void EnterFieldDialog::enterField()
     const bool head = enterBeforeButton->isChecked();
     const QString separator = addCommaBox->isChecked() ? QStringLiteral(", ") : QStringLiteral(" ");
     FieldBatch batch(model, records, 1 << item, [&](tagDataItems& record) {
-        record.item[item] = joined(record.item[item], text, head, separator);
+        // The group item holds a code, not item text.
+        record.item[item] = item == 8 ? joined(record.item[item], text, head, separator)
+                                      : joinedItemText(record.item[item], text, head, separator);
     });
     if (batch.run(parentWindow, title))
         accept();

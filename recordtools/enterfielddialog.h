@@ -54,6 +54,9 @@ public:
     // The new text of an item: the entered text alone when the item is empty.
     static QString joined(
         const QString& present, const QString& entered, bool head, const QString& separator);
+    // The same for item text: the entered text as typed, without the item's effects.
+    static QString joinedItemText(
+        const QString& present, const QString& entered, bool head, const QString& separator);
 
 public slots:
     void enterField();

@@ -11,6 +11,7 @@
 #include "texttags.h"
 
 #include <QComboBox>
+#include <utility>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QTextDocument>
@@ -22,7 +23,7 @@ namespace
 bool confirmSave = false;
 
 // The item text of a rich-text editor; editors that offer no item-text form give their
-// plain text with line breaks as "<br>".
+// plain text as typed text.
 QString itemTextOf(QTextEdit* editor)
 {
     QString text;
@@ -31,10 +32,7 @@ QString itemTextOf(QTextEdit* editor)
         && QMetaObject::invokeMethod(
             editor, "toSimpleHtml", Qt::DirectConnection, Q_RETURN_ARG(QString, text)))
         return text;
-    text = editor->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-    text.replace(QChar(0x2028), QLatin1String("<br>"));
-    return text;
+    return typedItemText(editor->toPlainText());
 }
 
 // Cuts a text to at most length units as every item text is cut.
@@ -284,7 +282,8 @@ QVariant DataModel::getItemData(int column, tagDataItems* record, int row) const
     const int item = getItemID(column);
     if (item < 0)
         return QVariant();
-    return getItemString(item, record, row);
+    // A list shows what the editor shows: the characters, a typed tag as typed.
+    return shownItemText(getItemString(item, record, row));
 }
 
 QString DataModel::getItemString(int item, tagDataItems* record, int row) const
@@ -373,6 +372,23 @@ bool DataModel::cutToCapacity(QString& text, int item)
     return true;
 }
 
+void DataModel::noteDropped(const QString& typed, const QString& kept)
+{
+    const QString before = shownItemText(typed);
+    const QString after = shownItemText(kept);
+    qsizetype same = 0;
+    while (same < before.size() && same < after.size() && before.at(same) == after.at(same))
+        ++same;
+    if (same > 0 && before.at(same - 1).isHighSurrogate())
+        --same;
+    droppedText = before.mid(same);
+}
+
+QString DataModel::takeDroppedText()
+{
+    return std::exchange(droppedText, QString());
+}
+
 // The remark is taken at every keystroke: past its capacity the box is given back what
 // is kept, so that it shows what will be stored, and the user is told.
 void DataModel::takeRemark(QWidget* editor)
@@ -380,10 +396,18 @@ void DataModel::takeRemark(QWidget* editor)
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line == nullptr)
         return;
+    // The box shows the remark as the user sees it: shown unchanged, the record keeps what
+    // it holds (effects an import stored too).
+    if (line->text() == shownItemText(editBuffer->item[9]))
+        return;
     QString text = plainItemText(line->text());
+    const QString typed = text;
     const bool cut = cutToCapacity(text, 9);
-    if (cut || text != line->text())
-        line->setText(text);
+    if (cut)
+        noteDropped(typed, text);
+    const QString shown = shownItemText(text);
+    if (cut || shown != line->text())
+        line->setText(shown);
     if (text != editBuffer->item[9]) {
         editBuffer->item[9] = text;
         editBuffer->modifiedItems |= 1 << 9;
@@ -404,8 +428,11 @@ void DataModel::takeText(QWidget* editor, int c)
     } else {
         // The List is plain text; it is held to its capacity like every other item.
         text = c == 7 ? plainItemText(edit->toPlainText()) : itemTextOf(edit);
-        if (cutToCapacity(text, c))
+        const QString typed = text;
+        if (cutToCapacity(text, c)) {
+            noteDropped(typed, text);
             emit fieldOverflow(editor->property("editorID").toInt());
+        }
         if (c == 1)
             takeAuthors(text);
     }
@@ -425,14 +452,19 @@ void DataModel::takeAuthors(const QString& text)
         return;
     }
     group[0] = alphabetical();
-    const QStringList lines = text.split(QStringLiteral("<br>"), Qt::SkipEmptyParts);
-    QString list = lines.value(0);
+    // The List is plain text: the first author line as the user sees it, typed tags as typed.
+    const QStringList lines
+        = shownItemText(text).split(QChar(QChar::LineSeparator), Qt::SkipEmptyParts);
+    QString list = plainItemText(lines.value(0));
+    const QString typed = list;
     // A first author line longer than the List holds is cut with a word, as typing is.
     const bool cut = cutToCapacity(list, 7);
     editBuffer->item[7] = list;
     editBuffer->modifiedItems |= 1 << 7;
-    if (cut)
+    if (cut) {
+        noteDropped(typed, list);
         emit fieldOverflow(7);
+    }
 }
 
 int DataModel::saveData() const
@@ -462,7 +494,8 @@ int DataModel::saveData() const
             : refusalText(r);
         if ((r == DataBase::PutWriteFailed || r == DataBase::PutOverflowFailed)
             && !store->lastWriteFailure().isEmpty())
-            text += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
+            text
+                += QLatin1Char('\n') + tr("The system's reason: %1").arg(store->lastWriteFailure());
         if (store->changesNotPutBack())
             text += QLatin1Char('\n')
                 + tr("What was written could not be put back either: until the data file is "
@@ -505,11 +538,7 @@ QString DataModel::cutToLength(const QString& text, int length)
 
 QString DataModel::plainItemText(const QString& text)
 {
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    for (const QChar c : { QChar(u'\r'), QChar(u'\n'), QChar(0x2028), QChar(0x2029) })
-        result.replace(c, QLatin1String("<br>"));
-    return result;
+    return typedItemText(text);
 }
 
 int DataModel::itemModified()
@@ -798,7 +827,7 @@ bool DataModel::startSort(int column, bool descending)
         else
             keys.append(store->getRawData(p, &record, needed) < 0
                     ? QString()
-                    : getItemString(item, &record, p));
+                    : shownItemText(getItemString(item, &record, p)));
     }
     SortKeys::execSort(store, keys, descending ? 1 : 0);
     return true;

@@ -65,6 +65,9 @@ public:
     // Cuts text to what stored item 0-12 holds (its capacity less the terminator) as item
     // text is cut (cutItemText); true when something was cut.
     static bool cutToCapacity(QString& text, int item);
+    // The characters (as the user sees them) the last cut of a typed item left out, told
+    // with the overflow message; empty once taken.
+    QString takeDroppedText();
     int saveData() const;
     int itemModified();
     void clearBuffer();
@@ -76,7 +79,7 @@ public:
     // text cut to at most length units as item text is cut (cutItemText).
     static QString cutToLength(const QString& text, int length);
     // The text of a plain box (the List, the remark) as the store keeps it: every line
-    // break as "<br>", the form the transfer text carries and the editor shows.
+    // break as "<br>", every typed tag written so that it reads as typed.
     static QString plainItemText(const QString& text);
 
     // Replaces the store by a fresh, closed one; the model then serves the next data file.
@@ -274,6 +277,7 @@ private:
     void buildColumnMap();
     QVariant editData(int n, int item) const;
     bool refusedSaveDropped() const;
+    void noteDropped(const QString& typed, const QString& kept);
     void takeGroup(QWidget* editor);
     void takeRemark(QWidget* editor);
     void takeText(QWidget* editor, int item);
@@ -305,6 +309,7 @@ private:
     bool refusedDeletesUnsure = false;
     // Set by a save the store refused, until the next save or read of the buffer.
     mutable int refusedSave = 0;
+    QString droppedText;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "deriveditems.h"
 #include "sortkeys.h"
+#include "texttags.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -122,7 +123,8 @@ QString SortExecute::keyText(tagRecordTable const& row, tagDataItems& record, in
     }
     if (item < 0 || item >= ItemCount)
         return QString();
-    QString text = row.model->getItemString(item, &record, record.logicalNumber);
+    // Records sort by what the user sees, a typed tag as typed.
+    QString text = shownItemText(row.model->getItemString(item, &record, record.logicalNumber));
     return trimSortString(item, text);
 }
 

@@ -1,5 +1,7 @@
 #include "dataitems.h"
 
+#include "texttags.h"
+
 QString refDataFile()
 {
     return QStringLiteral("RefDataFile");
@@ -66,4 +68,11 @@ QStringList getGroupStrings()
             QStringLiteral("Chapter"),  QStringLiteral("Book"),
             QStringLiteral("Abstract"), QStringLiteral("Presentation"),
             QStringLiteral("Letter")};
+}
+
+QString recordPreviewHtml(const tagDataItems& record)
+{
+    return itemTextAsHtml(record.item[1]) + QLatin1String("<br>") + itemTextAsHtml(record.item[2])
+        + QLatin1String("<br>") + itemTextAsHtml(record.item[3]) + QLatin1Char(',')
+        + itemTextAsHtml(record.item[4]);
 }

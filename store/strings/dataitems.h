@@ -35,6 +35,10 @@ typedef tagDataItems DATAITEMS;
 enum AccessKind { PlainAccess = 0, DisplayAccess = 1, EditAccess = 2, FullAccess = 3, RawAccess = 4 };
 
 // Item catalogue; every call builds a fresh list.
+// The authors, the title and the source with the year, as the import, receive and restore
+// dialogs preview a record: HTML whose every character of item text is text.
+QString recordPreviewHtml(const tagDataItems& record);
+
 QString refDataFile();
 QString transferFile();
 QString itemStringInSequence();

@@ -155,6 +155,18 @@ int closerLength(int effect)
 }
 } // namespace
 
+qsizetype typedTagAt(QStringView text, qsizetype at)
+{
+    static const QStringView pair(u"<i></i>>");
+    for (const ItemTag& tag : itemTags) {
+        const QStringView head = QStringView(tag.text).chopped(1);
+        if (text.mid(at).startsWith(head, Qt::CaseInsensitive)
+            && text.mid(at + head.size()).startsWith(pair))
+            return head.size() + pair.size();
+    }
+    return 0;
+}
+
 QString cutItemText(const QString& text, int capacity)
 {
     if (capacity < 0)
@@ -180,6 +192,10 @@ QString cutItemText(const QString& text, int capacity)
         if (at >= view.size() || at > capacity)
             break;
         afterOpening = false;
+        if (const qsizetype typed = view.at(at) == u'<' ? typedTagAt(view, at) : 0) {
+            at += typed;
+            continue;
+        }
         const ItemTag* tag = tagAt(view, at);
         if (tag == nullptr) {
             const bool pair = view.at(at).isHighSurrogate() && at + 1 < view.size()
@@ -207,4 +223,274 @@ QString cutItemText(const QString& text, int capacity)
     for (qsizetype i = bestOpen.size() - 1; i >= 0; --i)
         result += QStringView(closers[bestOpen.at(i)]);
     return result;
+}
+
+namespace
+{
+// Nesting depths of the effects while item text is read, in the order of itemTags.
+struct EffectDepths {
+    int depth[6] = { 0, 0, 0, 0, 0, 0 };
+
+    // Subscript and superscript are one vertical place: subscript wins, as in the editor.
+    int effects() const
+    {
+        int result = 0;
+        if (depth[1] > 0)
+            result |= ItalicEffect;
+        if (depth[2] > 0)
+            result |= BoldEffect;
+        if (depth[3] > 0)
+            result |= UnderlineEffect;
+        if (depth[5] > 0)
+            result |= SubscriptEffect;
+        else if (depth[4] > 0)
+            result |= SuperscriptEffect;
+        return result;
+    }
+};
+
+void appendRun(QList<ItemTextRun>& runs, const QString& text, int effects)
+{
+    if (text.isEmpty())
+        return;
+    if (!runs.isEmpty() && runs.last().effects == effects)
+        runs.last().text += text;
+    else
+        runs.append({ text, effects });
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator) || c == u'\r'
+        || c == u'\n';
+}
+
+// Typed text in its stored form: each text that reads as a tag gets an empty italic pair
+// before its ">", and each line break becomes "<br>".
+QString typedAsStored(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (isLineBreak(c)) {
+            result += QLatin1String("<br>");
+            i += c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 1;
+            continue;
+        }
+        const ItemTag* tag = c == u'<' ? tagAt(text, i) : nullptr;
+        if (tag == nullptr) {
+            result += c;
+            ++i;
+            continue;
+        }
+        const qsizetype length = QStringView(tag->text).size();
+        result += text.mid(i, length - 1);
+        result += QLatin1String("<i></i>>");
+        i += length;
+    }
+    return result;
+}
+
+bool needsReading(QStringView stored)
+{
+    for (QChar c : stored) {
+        if (c == u'<' || c == u'\r' || c == u'\n' || c == QChar(QChar::ParagraphSeparator))
+            return true;
+    }
+    return false;
+}
+
+const char* const effectTags[][2] = { { "<sub>", "</sub>" }, { "<sup>", "</sup>" },
+    { "<u>", "</u>" }, { "<i>", "</i>" }, { "<b>", "</b>" } };
+const int effectOrder[]
+    = { SubscriptEffect, SuperscriptEffect, UnderlineEffect, ItalicEffect, BoldEffect };
+
+// The text wrapped in the tags of its effects, bold outermost, as the editor writes them.
+QString wrapped(QString text, int effects)
+{
+    for (int k = 0; k < 5; ++k) {
+        if (effects & effectOrder[k])
+            text = QLatin1String(effectTags[k][0]) + text + QLatin1String(effectTags[k][1]);
+    }
+    return text;
+}
+
+// One piece of stored item text as the reader takes it: a character the user sees (a line
+// break as U+2028) with its effects, or a tag that switches an effect.
+struct StoredPiece {
+    qsizetype start;
+    qsizetype end;
+    QChar shown;
+    int effects;
+    int effect; // the effect a tag switches, 0 for a character
+    bool closes;
+    bool isTag() const { return effect != 0; }
+};
+
+QList<StoredPiece> storedPieces(QStringView stored)
+{
+    QList<StoredPiece> pieces;
+    EffectDepths depths;
+    qsizetype i = 0;
+    while (i < stored.size()) {
+        const QChar c = stored.at(i);
+        if (c == u'\r' || c == u'\n' || c == QChar(QChar::ParagraphSeparator)) {
+            // Items hold no CR, LF or paragraph separator; a stray one is a line break, as
+            // when it is written.
+            const qsizetype length
+                = c == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n' ? 2 : 1;
+            pieces.append(
+                { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0, false });
+            i += length;
+            continue;
+        }
+        const ItemTag* tag = c == u'<' ? tagAt(stored, i) : nullptr;
+        const qsizetype length = tag != nullptr ? QStringView(tag->text).size() : 1;
+        if (tag != nullptr && tag->effect == 0) {
+            pieces.append(
+                { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0, false });
+        } else if (tag != nullptr && (!tag->closes || depths.depth[tag->effect] > 0)) {
+            // A closing tag that closes nothing is text, so it comes back as it was.
+            depths.depth[tag->effect] += tag->closes ? -1 : 1;
+            pieces.append({ i, i + length, QChar(), 0, tag->effect, tag->closes });
+        } else {
+            pieces.append({ i, i + 1, c, depths.effects(), 0, false });
+            i += 1;
+            continue;
+        }
+        i += length;
+    }
+    return pieces;
+}
+} // namespace
+
+QList<ItemTextRun> readItemText(QStringView stored)
+{
+    QList<ItemTextRun> runs;
+    QString run;
+    int effects = 0;
+    for (const StoredPiece& piece : storedPieces(stored)) {
+        if (piece.isTag())
+            continue;
+        if (piece.effects != effects) {
+            appendRun(runs, run, effects);
+            run.clear();
+            effects = piece.effects;
+        }
+        run += piece.shown;
+    }
+    appendRun(runs, run, effects);
+    return runs;
+}
+
+QString writeItemText(const QList<ItemTextRun>& runs)
+{
+    QList<ItemTextRun> merged;
+    for (const ItemTextRun& run : runs)
+        appendRun(merged, run.text, run.effects);
+    QString result;
+    for (const ItemTextRun& run : merged)
+        result += wrapped(typedAsStored(run.text), run.effects);
+    return result;
+}
+
+QString shownItemText(const QString& stored)
+{
+    if (!needsReading(stored))
+        return stored;
+    QString result;
+    for (const ItemTextRun& run : readItemText(stored))
+        result += run.text;
+    return result;
+}
+
+QString typedItemText(const QString& typed)
+{
+    return typedAsStored(typed);
+}
+
+int typedTextExtra(const QString& typed)
+{
+    return int(typedAsStored(typed).size() - typed.size());
+}
+
+QString itemTextAsHtml(const QString& stored)
+{
+    QString result;
+    for (const ItemTextRun& run : readItemText(stored)) {
+        QString text = run.text.toHtmlEscaped();
+        text.replace(QChar(QChar::LineSeparator), QLatin1String("<br>"));
+        result += wrapped(text, run.effects);
+    }
+    return result;
+}
+
+QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edits)
+{
+    const QList<StoredPiece> pieces = storedPieces(stored);
+    QList<const StoredPiece*> shown;
+    for (const StoredPiece& piece : pieces) {
+        if (!piece.isTag())
+            shown.append(&piece);
+    }
+    // What the changed text shows, character by character with its effects.
+    QList<ItemTextRun> expected;
+    qsizetype at = 0;
+    for (const ShownTextEdit& edit : edits) {
+        const qsizetype start = qBound(at, edit.start, shown.size());
+        const qsizetype end = qBound(start, edit.start + edit.length, shown.size());
+        for (qsizetype k = at; k < start; ++k)
+            appendRun(expected, shown.at(k)->shown, shown.at(k)->effects);
+        const int effects = start < end ? shown.at(start)->effects
+            : start > 0                 ? shown.at(start - 1)->effects
+                                        : 0;
+        appendRun(expected, edit.text, effects);
+        at = end;
+    }
+    for (qsizetype k = at; k < shown.size(); ++k)
+        appendRun(expected, shown.at(k)->shown, shown.at(k)->effects);
+
+    // The stored text changed where the user's text changed, and nowhere else: characters
+    // of a replaced stretch go, the tags among them stay (a pair left empty goes too), and
+    // the new text is written in the place of the first.
+    QString result;
+    qsizetype copied = 0;
+    qsizetype next = 0;
+    at = 0;
+    for (const ShownTextEdit& edit : edits) {
+        const qsizetype start = qBound(at, edit.start, shown.size());
+        const qsizetype end = qBound(start, edit.start + edit.length, shown.size());
+        // New text with nothing replaced goes right behind the character before it.
+        const qsizetype from = start < end ? shown.at(start)->start
+            : start > 0                    ? shown.at(start - 1)->end
+                                           : 0;
+        const qsizetype to = end > start ? shown.at(end - 1)->end : from;
+        result += QStringView(stored).mid(copied, from - copied);
+        result += typedAsStored(edit.text);
+        QList<const StoredPiece*> kept;
+        while (next < pieces.size() && pieces.at(next).start < from)
+            ++next;
+        for (; next < pieces.size() && pieces.at(next).start < to; ++next) {
+            const StoredPiece& piece = pieces.at(next);
+            if (!piece.isTag())
+                continue;
+            if (piece.closes && !kept.isEmpty() && !kept.last()->closes
+                && kept.last()->effect == piece.effect)
+                kept.removeLast();
+            else
+                kept.append(&piece);
+        }
+        for (const StoredPiece* tag : kept)
+            result += QStringView(stored).mid(tag->start, tag->end - tag->start);
+        copied = to;
+        at = end;
+    }
+    result += QStringView(stored).mid(copied);
+    // Where the new text meets its neighbours so that they read otherwise (a kept "<" before
+    // a new "b>"), the whole text is written again by the writer.
+    if (readItemText(result) == expected)
+        return result;
+    return writeItemText(expected);
 }

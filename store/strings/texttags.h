@@ -42,7 +42,8 @@ QString texTextSymbol(QChar c);
 QString texLetterOf(const QString& character);
 
 // Item text cut to at most capacity units, as every place that holds item text to a
-// capacity cuts it: never inside an item text tag (matched without regard to letter case),
+// capacity cuts it: never inside an item text tag (matched without regard to letter case)
+// nor inside the stored form of a typed tag ("<b<i></i>>", below),
 // never between the two halves of a surrogate pair, and with every effect still open at the
 // cut closed again within the capacity. Only the tags above are tags; any other "<" is text.
 // An effect opened right at the cut is dropped rather than left empty. A text that fits is
@@ -50,7 +51,53 @@ QString texLetterOf(const QString& character);
 QString cutItemText(const QString& text, int capacity);
 // What a reader holds beyond an item's capacity while it collects the item's text, so that
 // the final cut sees every tag that begins inside the capacity whole (the longest tag is
-// six units).
-enum { ItemTagSlack = 8 };
+// six units, the longest typed tag's stored form thirteen).
+enum { ItemTagSlack = 16 };
+
+// Item text as the record editor reads it, the one reading every path shares: the tags
+// above (in any letter case) switch effects, a closing tag that closes nothing is text, and
+// every other "<" is text. A typed text that would read as a tag is stored with an empty
+// italic pair before its ">" ("<b<i></i>>"), so that it reads as the characters typed.
+enum ItemTextEffect {
+    ItalicEffect = 1,
+    BoldEffect = 2,
+    UnderlineEffect = 4,
+    SuperscriptEffect = 8,
+    SubscriptEffect = 16
+};
+// A stretch of characters shown with one set of effects; a line break is U+2028.
+struct ItemTextRun {
+    QString text;
+    int effects = 0;
+    bool operator==(const ItemTextRun& other) const
+    {
+        return text == other.text && effects == other.effects;
+    }
+};
+QList<ItemTextRun> readItemText(QStringView stored);
+// The stored form of the runs: effects as tags, line breaks as "<br>", and every typed
+// text that would read as a tag written so that it reads as typed.
+QString writeItemText(const QList<ItemTextRun>& runs);
+// The characters the user sees, line breaks as U+2028.
+QString shownItemText(const QString& stored);
+// What a user typed without effects, in its stored form.
+QString typedItemText(const QString& typed);
+// The item text for a rich-text widget: the effects as HTML tags, line breaks as "<br>",
+// every character as text, so that nothing in it names a file, an image, a link or a style.
+QString itemTextAsHtml(const QString& stored);
+// One change of the text the user sees: length characters from start become text, shown
+// with the effects of the first character they replace (or of the one before).
+struct ShownTextEdit {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+};
+// The stored text with the changes (in order, not overlapping) made to what it shows.
+QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edits);
+// The length of the stored form of a typed tag at at ("<b<i></i>>"), or 0. A cut keeps it
+// whole or drops it whole; a reader of tags reads it as text.
+qsizetype typedTagAt(QStringView text, qsizetype at);
+// How many units the stored form of typed text takes beyond the text itself.
+int typedTextExtra(const QString& typed);
 
 #endif

@@ -574,7 +574,8 @@ const QVector<FindFixture::Row> LiteralRows = {
     { "Smith, J; Jones, K", "The <i>in vivo</i> \"study\" of war and peace", "2001", "a" },
     { "Brown, A", "Results p<0.05 and a=b in the other therapy", "2002", "b" },
     { "Lee, C", "a && b or the rest", "2003", "c" },
-    { "Kim, D", "Peace and war", "2004", "d" },
+    // A tag typed into the title, stored so that it shows as typed.
+    { "Kim, D", "Peace and war <i<i></i>>", "2004", "d" },
 };
 
 } // namespace
@@ -597,8 +598,8 @@ void literalValues()
         result[row - 1] = text;
         return result;
     };
-    QTest::newRow("tag") << "<i>" << 2 << "" << QList<int> { 1 }
-                         << changed(1, "The in vivo</i> \"study\" of war and peace");
+    // A value that reads as a tag finds the tag a user typed, never the effect a user sees.
+    QTest::newRow("tag") << "<i>" << 2 << "" << QList<int> { 4 } << changed(4, "Peace and war ");
     QTest::newRow("smaller than") << "p<0.05" << 2 << "p < 0.05" << QList<int> { 2 }
                                   << changed(2, "Results p < 0.05 and a=b in the other therapy");
     QTest::newRow("equal sign") << "a=b" << 2 << "a = b" << QList<int> { 2 }
@@ -610,7 +611,8 @@ void literalValues()
     QTest::newRow("connector word alone")
         << " and " << 2 << " & " << QList<int> { 1, 2, 4 }
         << QStringList { "The <i>in vivo</i> \"study\" of war & peace",
-               "Results p<0.05 & a=b in the other therapy", titles[2], "Peace & war" };
+               "Results p<0.05 & a=b in the other therapy", titles[2],
+               "Peace & war <i<i></i>>" };
     QTest::newRow("connector symbols") << "a && b" << 2 << "a & b" << QList<int> { 3 }
                                        << changed(3, "a & b or the rest");
     QTest::newRow("blank at the end") << ", " << 1 << "," << QList<int> { 1, 2, 3, 4 }

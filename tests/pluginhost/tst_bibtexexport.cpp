@@ -393,6 +393,9 @@ void TestBibTeXExport::names_data()
         << "KJ" << QString::fromUtf8("鈴木\u3000花子") << 0 << groups("鈴木, 花子");
     QTest::newRow("local name, plain blank")
         << "KJ" << QString::fromUtf8("山田 太郎") << 0 << groups("山田, 太郎");
+    QTest::newRow("typed tag in a name")
+        << "EJ"
+        << "Lee<sup<i></i>>, B" << 0 << "Lee{\\textless}sup{\\textgreater},  B";
     QTest::newRow("AND in a body's name")
         << "EJ"
         << "RESEARCH AND DEVELOPMENT GROUP" << 0 << "{RESEARCH AND DEVELOPMENT GROUP}";
@@ -573,6 +576,14 @@ void TestBibTeXExport::values_data()
     QTest::newRow("title capitals in a tag")
         << 2 << "Effects of <i>HIV</i> on CD4<sup>+</sup> cells" << 0
         << "Effects of \\textit{HIV} on {CD4}$^{+}$ cells";
+    // A typed tag is stored with an empty italic pair before its ">": it is text.
+    QTest::newRow("typed tag in a title")
+        << 2 << "The <b<i></i>> element" << 0 << "The \\textless{}b\\textgreater{} element";
+    QTest::newRow("typed closing tag and line break in a title")
+        << 2 << "a </b<i></i>> b <br<i></i>>" << 0
+        << "a \\textless{}/b\\textgreater{} b \\textless{}br\\textgreater{}";
+    QTest::newRow("typed tag in bold") << 2 << "<b>x <sup<i></i>></b> y" << 0
+                                       << "\\textbf{x \\textless{}sup\\textgreater{}} y";
     QTest::newRow("journal acronym untouched") << 18 << "BMJ Open" << 0 << "BMJ Open";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");

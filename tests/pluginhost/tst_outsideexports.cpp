@@ -273,6 +273,22 @@ void fillAwkwardRecord(int k, tagDataItems& r)
     r.item[8] = QStringLiteral("EJ");
 }
 
+// Tags typed into names, titles and comments, as the record editor stores them (an empty
+// italic pair before the ">"), beside real effects.
+const char* const typedTagNames[] = { "Lee<sup<i></i>>, B", "Kim <sup<i></i>>1</sup<i></i>> H",
+    "Park </b<i></i>> C", "Real <b>Bold</b> A" };
+const int typedTagRecords = int(sizeof(typedTagNames) / sizeof(typedTagNames[0]));
+
+void fillTypedTagRecord(int k, tagDataItems& r)
+{
+    r.item[1] = QString::fromUtf8(typedTagNames[k - 1]);
+    r.item[2] = QStringLiteral("The <b<i></i>> element and <br<i></i>> in <i>vivo</i>");
+    r.item[3] = QStringLiteral("J Tags 1:2-3");
+    r.item[4] = QStringLiteral("2008");
+    r.item[6] = QStringLiteral("A note on <sub<i></i>> x<y>z a < b");
+    r.item[8] = QStringLiteral("EJ");
+}
+
 // Control characters as imports keep them and pasted text carries them: C0, DEL and C1.
 void fillControlRecord(int k, tagDataItems& r)
 {
@@ -503,6 +519,7 @@ private slots:
     void controlCharactersSet();
     void biberSplitsIdeographicBlanks();
     void sourcesWithoutVolume();
+    void typedTagsSetByPdflatex();
 
 private:
     QString exportFile(const QString& plugin, const QString& name,
@@ -1334,6 +1351,40 @@ void TestOutsideExports::awkwardNamesSetEverywhere()
     }
     const bool set = runTool(pdflatex, latex, folder.path(), &log);
     QVERIFY2(!log.contains("Extra }") && !log.contains("Invalid UTF-8"), log.constData());
+    QVERIFY2(set, log.constData());
+}
+
+// Tags a user typed are text in every name, title and note: bibtex reads the entries and
+// pdflatex sets them.
+void TestOutsideExports::typedTagsSetByPdflatex()
+{
+    const QString bibtex = QStandardPaths::findExecutable(QStringLiteral("bibtex"));
+    const QString pdflatex = QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
+    if (bibtex.isEmpty() || pdflatex.isEmpty())
+        QSKIP("bibtex or pdflatex is not installed");
+    QVERIFY(exportedOnce(QStringLiteral("typed.bib"), fillTypedTagRecord, typedTagRecords));
+    const QString bibText
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(QStringLiteral("typed.bib"))));
+    QVERIFY2(!bibText.contains(QStringLiteral("textit{}")) && !bibText.contains(QStringLiteral("{\\textit}")),
+        qPrintable(bibText));
+    QVERIFY2(bibText.contains(QStringLiteral("The \\textless{}b\\textgreater{} element")),
+        qPrintable(bibText));
+    QByteArray log;
+    const QString job = QStringLiteral("typed");
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),
+        "\\relax\n\\citation{*}\n\\bibstyle{plain}\n\\bibdata{typed}\n"));
+    QVERIFY2(runTool(bibtex, { job }, folder.path(), &log, true), log.constData());
+    const QString bbl
+        = QString::fromUtf8(TestSupport::readAll(folder.filePath(job + QStringLiteral(".bbl"))));
+    QCOMPARE(bbl.count(QStringLiteral("\\bibitem")), typedTagRecords);
+    QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".tex")),
+        "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n\\begin{document}\n"
+        "References follow.\n\\input{typed.bbl}\n\\end{document}\n"));
+    const bool set = runTool(pdflatex,
+        { QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+            job + QStringLiteral(".tex") },
+        folder.path(), &log);
+    QVERIFY2(!log.contains("Extra }") && !log.contains("extra }"), log.constData());
     QVERIFY2(set, log.constData());
 }
 

@@ -108,6 +108,15 @@ void tst_EnterFieldDialog::entry_data()
                                            << "  " << true << false << "   B";
     QTest::newRow("blanks into empty item") << ""
                                             << "  " << false << true << "  ";
+    // What is entered is typed text: a typed tag stays text, as the record editor stores it,
+    // and no effect of the item reaches into it.
+    QTest::newRow("typed tags at the tail")
+        << "Title" << "<b> and </sup>" << false << false << "Title <b<i></i>> and </sup<i></i>>";
+    QTest::newRow("typed tag into empty item") << "" << "<br>" << false << false << "<br<i></i>>";
+    QTest::newRow("after an effect left open")
+        << "<b>Bold" << "x" << false << false << "<b>Bold</b> x";
+    QTest::newRow("typed tag before an effect")
+        << "<b>Bold</b>" << "<i>" << true << true << "<i<i></i>>, <b>Bold</b>";
 }
 
 void tst_EnterFieldDialog::entry()

@@ -10,6 +10,7 @@
 #include "settings.h"
 #include "testsupport.h"
 #include "textinput.h"
+#include "texttags.h"
 #include "today.h"
 #include "userdefinedgroupdialog.h"
 
@@ -472,6 +473,10 @@ void tst_RecordView::remarkCapacity_data()
         QTest::newRow(name + " one past") << QString(way) << full + "L" << full << cutSaysSo;
         QTest::newRow(name + " far past") << QString(way) << QStringLiteral("Read-carefully!")
                                           << QStringLiteral("Read-carefu") << cutSaysSo;
+        // A typed tag costs what its stored form takes ("<b<i></i>>": ten units).
+        QTest::newRow(name + " typed tag at capacity") << QString(way) << "A<b>" << "A<b>" << false;
+        QTest::newRow(name + " typed tag one past")
+            << QString(way) << "AB<b>" << (cutSaysSo ? "AB" : "AB<b") << cutSaysSo;
     }
 }
 
@@ -523,7 +528,9 @@ void tst_RecordView::remarkCapacity()
     }
     QCOMPARE(f.model.saveData(), 1);
     f.model.data(f.model.index(1, 9), Qt::EditRole);
-    QCOMPARE(f.model.data(f.model.index(0, 9), Qt::EditRole).toString(), stored);
+    QCOMPARE(f.model.data(f.model.index(0, 9), Qt::EditRole).toString(),
+        DataModel::plainItemText(stored));
+    QCOMPARE(shownItemText(f.model.data(f.model.index(0, 9), Qt::EditRole).toString()), stored);
 }
 
 // A record pasted into the editor is held to the capacities as typing is, with the same
@@ -618,6 +625,15 @@ void tst_RecordView::itemTextCut_data()
     QTest::newRow("record: pair across the capacity") << "record" << 1 << emoji + "z"
                                                       << "";
     QTest::newRow("record: pair at the capacity") << "record" << 2 << emoji + "z" << emoji;
+    // A typed tag is stored as ten units ("<b<i></i>>"), kept whole or left out whole.
+    for (const char* way : { "typed", "pasted" }) {
+        QTest::addRow("%s: typed tag across the capacity", way) << way << 10 << "x<b>"
+                                                                << "x";
+        QTest::addRow("%s: typed tag at the capacity", way) << way << 12 << "x<b>yz"
+                                                            << "x<b<i></i>>y";
+    }
+    QTest::newRow("record: typed tag across the capacity") << "record" << 10 << "x<b<i></i>>"
+                                                           << "x";
 }
 
 void tst_RecordView::itemTextCut()
@@ -670,6 +686,10 @@ void tst_RecordView::itemTextCut()
             warned << r.text.section(QLatin1Char(']'), 0, 0).section(QLatin1Char('['), 1);
     }
     QCOMPARE(warned, QStringList { f.model.fieldName(2) });
+    // The characters left out are named.
+    if (way != QLatin1String("record"))
+        QVERIFY2(told.last().text.contains(QStringLiteral("Not kept: \"")),
+            qPrintable(told.last().text));
     QCOMPARE(f.model.saveData(), 1);
     f.model.data(f.model.index(1, 2), Qt::EditRole);
     const QString stored = f.model.data(f.model.index(0, 2), Qt::EditRole).toString();

@@ -1,7 +1,7 @@
+#include "testsupport.h"
 #include "texttags.h"
 
 #include <QtTest>
-#include "testsupport.h"
 
 // Writes item text into an output kind the way the output engine does: each item text
 // tag replaced by the kind's entry at the same position.
@@ -31,6 +31,12 @@ private slots:
     void cutItemText_data();
     void cutItemText();
     void cutKeepsWholePieces();
+    void itemTextReading_data();
+    void itemTextReading();
+    void itemTextWriterReadsBack();
+    void editShownText_data();
+    void editShownText();
+    void typedTextCost();
 };
 
 void TestTextTags::tagColumns_data()
@@ -135,7 +141,6 @@ void TestTextTags::removeTags()
     QCOMPARE(::removeTags(text), expected);
 }
 
-
 namespace
 {
 // The pieces of item text as the store reads them: a whole tag (any letter case), a surrogate
@@ -155,7 +160,14 @@ QList<Piece> piecesOf(const QString& text)
     while (at < text.size()) {
         int length = 1;
         int effect = 0;
-        for (int t = 0; t < 11; ++t) {
+        // A typed tag in its stored form ("<b<i></i>>") is one piece of text.
+        for (int t = 0; t < 11 && length == 1; ++t) {
+            const QLatin1String head(tags[t], qsizetype(qstrlen(tags[t])) - 1);
+            if (text.mid(at, head.size()).compare(head, Qt::CaseInsensitive) == 0
+                && text.mid(at + head.size(), 8) == QLatin1String("<i></i>>"))
+                length = int(head.size()) + 8;
+        }
+        for (int t = 0; t < 11 && length == 1; ++t) {
             const QLatin1String tag(tags[t]);
             if (text.mid(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0) {
                 length = int(tag.size());
@@ -189,7 +201,7 @@ void TestTextTags::cutItemTextOracle()
 {
     const QStringList letters { "<", "<", "/", ">", ">", "b", "B", "i", "I", "u", "s", "p", "r",
         "a", " ", QString(QChar(0xD83D)), QString(QChar(0xDE00)), "<b>", "</b>", "<i>", "</i>",
-        "<sup>", "</sub>", "<br>" };
+        "<sup>", "</sub>", "<br>", "<b<i></i>>", "<i></i>>" };
     QRandomGenerator random(1450);
     for (int round = 0; round < 3000; ++round) {
         QString text;
@@ -215,7 +227,8 @@ void TestTextTags::cutItemTextOracle()
             }
             const QString cut = ::cutItemText(text, capacity);
             QVERIFY2(cut == expected,
-                qPrintable(QStringLiteral("%1 @%2: %3 / %4").arg(text).arg(capacity).arg(cut, expected)));
+                qPrintable(
+                    QStringLiteral("%1 @%2: %3 / %4").arg(text).arg(capacity).arg(cut, expected)));
             QVERIFY(cut.size() <= qMax(capacity, 0) || cut == text);
         }
     }
@@ -318,6 +331,156 @@ void TestTextTags::cutKeepsWholePieces()
             QVERIFY2(whole, qPrintable(text + QStringLiteral(" | ") + cut));
         }
     }
+}
+
+// The item texts every path is tested over: what is stored, what the user sees (line
+// breaks as U+2028) and what a rich-text widget is given.
+void TestTextTags::itemTextReading_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("html");
+    const QString br(QChar(QChar::LineSeparator));
+    QTest::newRow("typed <b>") << "The <b<i></i>> element"
+                               << "The <b> element"
+                               << "The &lt;b&gt; element";
+    QTest::newRow("typed </b>") << "a </b<i></i>> b"
+                                << "a </b> b"
+                                << "a &lt;/b&gt; b";
+    QTest::newRow("typed <br>") << "Line<br<i></i>>break typed"
+                                << "Line<br>break typed"
+                                << "Line&lt;br&gt;break typed";
+    QTest::newRow("typed <B>") << "The <B<i></i>> element"
+                               << "The <B> element"
+                               << "The &lt;B&gt; element";
+    QTest::newRow("typed <sup>") << "x <sup<i></i>> y"
+                                 << "x <sup> y"
+                                 << "x &lt;sup&gt; y";
+    QTest::newRow("real italic") << "Real <i>italic</i> text"
+                                 << "Real italic text"
+                                 << "Real <i>italic</i> text";
+    QTest::newRow("real bold") << "Real <b>bold</b> text"
+                               << "Real bold text"
+                               << "Real <b>bold</b> text";
+    QTest::newRow("upper-case real bold") << "<B>x</B>"
+                                          << "x"
+                                          << "<b>x</b>";
+    QTest::newRow("lone closer is text") << "a</b> b"
+                                         << "a</b> b"
+                                         << "a&lt;/b&gt; b";
+    QTest::newRow("less than as text") << "a < b and c > d"
+                                       << "a < b and c > d"
+                                       << "a &lt; b and c &gt; d";
+    QTest::newRow("other tag as text") << "x<y>z"
+                                       << "x<y>z"
+                                       << "x&lt;y&gt;z";
+    QTest::newRow("image") << "<img src=\"/dev/zero\">"
+                           << "<img src=\"/dev/zero\">"
+                           << "&lt;img src=&quot;/dev/zero&quot;&gt;";
+    QTest::newRow("line break") << "a<br>b"
+                                << "a" + br + "b"
+                                << "a<br>b";
+    QTest::newRow("stray line feed") << "a\r\nb"
+                                     << "a" + br + "b"
+                                     << "a<br>b";
+    QTest::newRow("astral") << QString::fromUtf8("\U0001D400 <sup<i></i>>\U0001F600")
+                            << QString::fromUtf8("\U0001D400 <sup>\U0001F600")
+                            << QString::fromUtf8("\U0001D400 &lt;sup&gt;\U0001F600");
+    QTest::newRow("sub wins") << "<sup><sub>x</sub></sup>"
+                              << "x"
+                              << "<sub>x</sub>";
+    QTest::newRow("typed tag in italic") << "<i><b<i></i>></i>"
+                                         << "<b>"
+                                         << "<i>&lt;b&gt;</i>";
+}
+
+void TestTextTags::itemTextReading()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, html);
+    QCOMPARE(shownItemText(stored), shown);
+    QCOMPARE(itemTextAsHtml(stored), html);
+    // What a user types is stored so that it reads as typed.
+    QCOMPARE(shownItemText(typedItemText(shown)), shown);
+    // The writer gives back a text that reads as the one read.
+    const QList<ItemTextRun> runs = readItemText(stored);
+    QCOMPARE(readItemText(writeItemText(runs)), runs);
+}
+
+// Random runs of pieces that look like tags: whatever the runs hold, the written text reads
+// back as the same runs.
+void TestTextTags::itemTextWriterReadsBack()
+{
+    const QStringList pieces { "<", ">", "b", "i", "/", "br", "sup", "sub", "u", "B", " ", "<i>",
+        "</i>", QString::fromUtf8("\U0001F600"), QString(QChar(QChar::LineSeparator)) };
+    QRandomGenerator random(163);
+    for (int round = 0; round < 2000; ++round) {
+        QList<ItemTextRun> runs;
+        const int count = int(random.bounded(1, 6));
+        for (int r = 0; r < count; ++r) {
+            QString text;
+            const int length = int(random.bounded(1, 8));
+            for (int k = 0; k < length; ++k)
+                text += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+            int effects = int(random.bounded(32));
+            if (effects & SubscriptEffect)
+                effects &= ~SuperscriptEffect;
+            if (!runs.isEmpty() && runs.last().effects == effects)
+                runs.last().text += text;
+            else
+                runs.append({ text, effects });
+        }
+        const QString stored = writeItemText(runs);
+        QVERIFY2(readItemText(stored) == runs, qPrintable(stored));
+    }
+}
+
+void TestTextTags::editShownText_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<qsizetype>("start");
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("typed tag replaced")
+        << "The <b<i></i>> element" << qsizetype(4) << qsizetype(3) << "[b]"
+        << "The [b] element";
+    QTest::newRow("text becomes a typed tag")
+        << "The x element" << qsizetype(4) << qsizetype(1) << "<b>"
+        << "The <b<i></i>> element";
+    QTest::newRow("inside bold keeps bold")
+        << "Real <b>bold</b> text" << qsizetype(5) << qsizetype(4) << "<b>"
+        << "Real <b><b<i></i>></b> text";
+    QTest::newRow("typed tag removed whole")
+        << "The <b<i></i>> element" << qsizetype(4) << qsizetype(3) << ""
+        << "The  element";
+    QTest::newRow("insert after bold") << "<b>x</b>" << qsizetype(1) << qsizetype(0) << "y"
+                                       << "<b>xy</b>";
+    QTest::newRow("kept < meets new text")
+        << "x<y" << qsizetype(2) << qsizetype(1) << "b>" << "x<b<i></i>>";
+    QTest::newRow("stray line feed kept") << "a\nb c" << qsizetype(4) << qsizetype(1) << "d"
+                                          << "a\nb d";
+    QTest::newRow("across a bold edge") << "Real <b>bold</b> text" << qsizetype(3)
+                                        << qsizetype(3) << "L B" << "ReaL B<b>old</b> text";
+}
+
+void TestTextTags::editShownText()
+{
+    QFETCH(QString, stored);
+    QFETCH(qsizetype, start);
+    QFETCH(qsizetype, length);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(editShownItemText(stored, { { start, length, text } }), expected);
+}
+
+void TestTextTags::typedTextCost()
+{
+    QCOMPARE(typedTextExtra(QStringLiteral("a < b")), 0);
+    QCOMPARE(typedTextExtra(QStringLiteral("<b> and </sup>")), 14);
+    QCOMPARE(typedItemText(QStringLiteral("<b> and </sup>")),
+        QStringLiteral("<b<i></i>> and </sup<i></i>>"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestTextTags)

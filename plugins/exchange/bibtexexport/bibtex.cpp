@@ -947,6 +947,15 @@ QVector<BibTeX::tagTextTable> BibTeX::splitString(
             rest = rest.mid(p + 1);
             continue;
         }
+        // A tag the user typed is stored with an empty italic pair before its ">": it is
+        // text, read as the record editor reads it.
+        if (const qsizetype typed = typedTagAt(rest, p)) {
+            if (p > 0)
+                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
+            runs.append({ -1, shownItemText(rest.mid(p, typed)) });
+            rest = rest.mid(p + typed);
+            continue;
+        }
         int tag = -1;
         for (int i = 0; i < itemTagList.size(); ++i) {
             if (QStringView(rest).mid(p).startsWith(itemTagList.at(i))) {

@@ -1,0 +1,62 @@
+// Feeds arbitrary text (UTF-8, lone surrogates kept as they come from UTF-16 halves) to the
+// item text reader as every path reads a stored item: the writer must give back a text that
+// reads as the same runs, typed text must read back as typed, a change of the shown text
+// must read as that change, a record preview must hold no tag but the effects' and line
+// breaks, and a cut must stay within its capacity.
+#include "texttags.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+void fail(const char* what)
+{
+    std::fprintf(stderr, "itemtextfuzz: %s\n", what);
+    std::abort();
+}
+
+void check(const QString& stored)
+{
+    const QList<ItemTextRun> runs = readItemText(stored);
+    if (readItemText(writeItemText(runs)) != runs)
+        fail("the writer's text reads otherwise");
+    const QString shown = shownItemText(stored);
+    if (shownItemText(typedItemText(shown)) != shown)
+        fail("typed text reads otherwise");
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression effect(QStringLiteral("^</?(b|i|u|sup|sub|br)>$"));
+    const QString html = itemTextAsHtml(stored);
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        if (!effect.match(it.next().captured()).hasMatch())
+            fail("a tag that is not an effect reached the preview");
+    }
+    // One change in the middle of what is shown.
+    const qsizetype middle = shown.size() / 2;
+    const QString inserted = QStringLiteral("<b>x</i");
+    const QString changed = editShownItemText(stored, { { middle, shown.size() / 4, inserted } });
+    const QString expected = shown.left(middle) + inserted + shown.mid(middle + shown.size() / 4);
+    if (shownItemText(changed) != expected)
+        fail("a change of the shown text reads otherwise");
+    for (int capacity : { 0, 5, 13, int(stored.size() / 2), int(stored.size()) - 1 }) {
+        const QString cut = cutItemText(stored, capacity);
+        if (cut.size() > qMax(capacity, 0) && cut != stored)
+            fail("a cut is longer than its capacity");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    check(QString::fromUtf8(bytes));
+    // Every pair of bytes as one UTF-16 unit, lone halves too.
+    QString units;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        units += QChar(char16_t(uchar(bytes.at(i)) | uchar(bytes.at(i + 1)) << 8));
+    check(units);
+    return 0;
+}

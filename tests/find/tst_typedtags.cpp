@@ -1,0 +1,296 @@
+#include "dataedit.h"
+#include "datamodel.h"
+#include "findfixture.h"
+#include "searchengine.h"
+#include "testsupport.h"
+#include "texttags.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+// Item text read by one reader on every path: a title typed with "<b>" in it shows, finds,
+// replaces and sorts as typed; a bold title shows, finds and replaces as its letters.
+class tst_TypedTags : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void listCells();
+    void finds_data();
+    void finds();
+    void replaces_data();
+    void replaces();
+    void sortsAsShown();
+    void listBoxKeepsTypedTag_data();
+    void listBoxKeepsTypedTag();
+    void remarkShownUnchangedKeepsStored();
+
+private:
+    bool open(DataModel& model);
+    // The title column of the list.
+    static int titleColumn(const DataModel& model);
+
+    QTemporaryDir* folder = nullptr;
+};
+
+namespace
+{
+// What users typed (or formatted) into ten titles, and how the editor stored them.
+struct Title {
+    const char* stored;
+    const char* shown;
+};
+const Title Titles[] = {
+    { "The <b<i></i>> element", "The <b> element" }, // 1: typed <b>
+    { "a </b<i></i>> b", "a </b> b" }, // 2: typed </b>
+    { "Line<br<i></i>>break typed", "Line<br>break typed" }, // 3: typed <br>
+    { "The <B<i></i>> upper", "The <B> upper" }, // 4: typed <B>
+    { "x <sup<i></i>> y", "x <sup> y" }, // 5: typed <sup>
+    { "Real <i>italic</i> text", "Real italic text" }, // 6
+    { "Real <b>bold</b> text", "Real bold text" }, // 7
+    { "a < b and c > d", "a < b and c > d" }, // 8
+    { "x<y>z", "x<y>z" }, // 9
+    { "\xF0\x9D\x90\x80 <sub<i></i>> \xF0\x9F\x98\x80", "\xF0\x9D\x90\x80 <sub> \xF0\x9F\x98\x80" },
+};
+const int TitleCount = int(sizeof Titles / sizeof Titles[0]);
+
+// Titles by row.
+using ChangedTitles = QMap<int, QString>;
+
+QList<int> marks(DataModel& model)
+{
+    const int pending = model.findTurn() + 1;
+    QList<int> rows;
+    for (int i = 1; i <= model.recordNumber(); ++i) {
+        if (model.isFound(i, pending))
+            rows << i;
+    }
+    return rows;
+}
+
+int find(DataModel& model, const QString& command, bool pattern)
+{
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseInsensitive, false, pattern);
+    model.prepareFind();
+    return engine.execSearch(command, false);
+}
+
+QString storedTitle(DataModel& model, int row)
+{
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    if (model.getRecord(row, &record) != 0)
+        return QStringLiteral("<unreadable>");
+    return record.item[2];
+}
+} // namespace
+
+void tst_TypedTags::init()
+{
+    folder = new QTemporaryDir;
+    QVERIFY(folder->isValid());
+    QVERIFY(FindFixture::setUp(*folder));
+}
+
+void tst_TypedTags::cleanup()
+{
+    delete folder;
+    folder = nullptr;
+}
+
+bool tst_TypedTags::open(DataModel& model)
+{
+    QVector<FindFixture::Row> rows;
+    for (int i = 0; i < TitleCount; ++i)
+        rows.append({ QStringLiteral("Smith J"), QString::fromUtf8(Titles[i].stored),
+            QStringLiteral("2001"), QStringLiteral("cell") });
+    return FindFixture::createFile(model, folder->filePath(QStringLiteral("t.ref")), rows);
+}
+
+int tst_TypedTags::titleColumn(const DataModel& model)
+{
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (model.getItemID(c) == 2 || model.getItemID(c) == 15)
+            return c;
+    }
+    return -1;
+}
+
+// The list and the selected-records review show what the editor shows.
+void tst_TypedTags::listCells()
+{
+    DataModel model;
+    QVERIFY(open(model));
+    const int column = titleColumn(model);
+    QVERIFY(column > 0);
+    for (int i = 0; i < TitleCount; ++i) {
+        const QString shown = QString::fromUtf8(Titles[i].shown);
+        QCOMPARE(model.data(model.index(i, column), Qt::DisplayRole).toString(), shown);
+        QCOMPARE(shownItemText(storedTitle(model, i + 1)), shown);
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(i + 1, &record), 0);
+        QCOMPARE(model.getItemData(column, &record, i + 1).toString(), shown);
+        // The record editor reads the stored text as the same characters.
+        DataEdit editor;
+        editor.setItemText(record.item[2]);
+        QCOMPARE(editor.toPlainText(), shown);
+        QCOMPARE(editor.toSimpleHtml(), record.item[2]);
+    }
+}
+
+void tst_TypedTags::finds_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("typed <b>, title") << "Q:\"<b>\"" << false << QList<int> { 1, 4 };
+    QTest::newRow("typed <b>, derived title") << "T:\"<b>\"" << false << QList<int> { 1, 4 };
+    QTest::newRow("typed <b>, all items") << ":\"<b>\"" << false << QList<int> { 1, 4 };
+    QTest::newRow("typed </b>") << "T:\"</b>\"" << false << QList<int> { 2 };
+    QTest::newRow("typed <br>") << "T:\"<br>\"" << false << QList<int> { 3 };
+    QTest::newRow("typed <sup>") << "T:\"<sup>\"" << false << QList<int> { 5 };
+    QTest::newRow("no escape is seen") << "T:\"i>\"" << false << QList<int> {};
+    QTest::newRow("no tags are seen") << ":\"><\"" << false << QList<int> {};
+    QTest::newRow("bold letters") << "T:\"real bold\"" << false << QList<int> { 7 };
+    QTest::newRow("less than") << "T:\"a < b\"" << false << QList<int> { 8 };
+    QTest::newRow("astral") << "T:\"<sub> \xF0\x9F\x98\x80\"" << false << QList<int> { 10 };
+    QTest::newRow("pattern, tag-like text")
+        << "T:\"<[^>]*>\"" << true << QList<int> { 1, 2, 3, 4, 5, 8, 9, 10 };
+    QTest::newRow("pattern, all items, no escape")
+        << ":\"<i></i>\"" << true << QList<int> {};
+    QTest::newRow("pattern, whole title") << "T==\"real bold text\"" << true << QList<int> { 7 };
+}
+
+void tst_TypedTags::finds()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, pattern);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(open(model));
+    QCOMPARE(find(model, command, pattern), rows.size());
+    QCOMPARE(marks(model), rows);
+}
+
+void tst_TypedTags::replaces_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("pattern");
+    // The titles stored afterwards, by row; rows not named are unchanged.
+    QTest::addColumn<QMap<int, QString>>("changed");
+    QTest::newRow("typed <b> to [b]")
+        << "<b>" << "[b]" << false << QMap<int, QString> { { 1, "The [b] element" } };
+    QTest::newRow("what no one sees") << "<i></i>" << "" << false << QMap<int, QString> {};
+    QTest::newRow("bold letters stay bold")
+        << "bold" << "<br>" << false
+        << QMap<int, QString> { { 7, "Real <b><br<i></i>></b> text" } };
+    QTest::newRow("typed text never becomes a tag")
+        << "element" << "</b>" << false
+        << QMap<int, QString> { { 1, "The <b<i></i>> </b<i></i>>" } };
+    QTest::newRow("pattern takes typed tags whole")
+        << "<[^>]*>" << "" << true
+        << QMap<int, QString> { { 1, "The  element" }, { 2, "a  b" }, { 3, "Linebreak typed" },
+               { 4, "The  upper" }, { 5, "x  y" }, { 8, "a  d" }, { 9, "xz" },
+               { 10, QString::fromUtf8("\xF0\x9D\x90\x80  \xF0\x9F\x98\x80") } };
+    QTest::newRow("pattern over a bold edge")
+        << "l b" << "L B" << true << QMap<int, QString> { { 7, "ReaL B<b>old</b> text" } };
+}
+
+// Replace works on what the user sees, and the editor reads back what it wrote.
+void tst_TypedTags::replaces()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, pattern);
+    QFETCH(ChangedTitles, changed);
+    DataModel model;
+    QVERIFY(open(model));
+    const int n = find(model, QStringLiteral("Y:2001"), false);
+    QCOMPARE(n, TitleCount);
+    model.setFindResult(n, QStringLiteral("Y:2001"), QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, pattern);
+    QCOMPARE(engine.execReplace(2, before, after, false), changed.size());
+    for (int i = 0; i < TitleCount; ++i) {
+        const QString stored = changed.value(i + 1, QString::fromUtf8(Titles[i].stored));
+        QCOMPARE(storedTitle(model, i + 1), stored);
+        DataEdit editor;
+        editor.setItemText(stored);
+        QCOMPARE(editor.toSimpleHtml(), stored);
+    }
+}
+
+// A title sorts by its letters: the tags of its effects are not seen.
+void tst_TypedTags::sortsAsShown()
+{
+    DataModel model;
+    const QVector<FindFixture::Row> rows { { "A", "<b>Zebra</b>", "2001", "k" },
+        { "B", "Apple", "2001", "k" }, { "C", "<i>Mango</i> <b<i></i>>", "2001", "k" } };
+    QVERIFY(FindFixture::createFile(model, folder->filePath(QStringLiteral("s.ref")), rows));
+    const int column = titleColumn(model);
+    QVERIFY(model.startSort(column, false));
+    QStringList shown;
+    for (int i = 0; i < rows.size(); ++i)
+        shown << model.data(model.index(i, column), Qt::DisplayRole).toString();
+    QCOMPARE(shown, QStringList({ "Apple", "Mango <b>", "Zebra" }));
+}
+
+void tst_TypedTags::listBoxKeepsTypedTag_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("typed <b>") << "Smith <b> J" << "Smith <b<i></i>> J";
+    QTest::newRow("typed <br>") << "Smith <br> J" << "Smith <br<i></i>> J";
+    QTest::newRow("typed </sup>") << "Kim </sup> H" << "Kim </sup<i></i>> H";
+    QTest::newRow("less than") << "a < b" << "a < b";
+    QTest::newRow("line break") << "a\nb" << "a<br>b";
+}
+
+// The List and the remark are plain boxes: what is typed there is stored so that it reads
+// back as typed, and reading it back and storing it again changes nothing.
+void tst_TypedTags::listBoxKeepsTypedTag()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(DataModel::plainItemText(typed), stored);
+    const QString shown = shownItemText(stored);
+    QCOMPARE(DataModel::plainItemText(shown), stored);
+    DataEdit list;
+    list.setItemText(stored);
+    QCOMPARE(DataModel::plainItemText(list.toPlainText()), stored);
+}
+
+// The remark box shows a remark's letters; a box left as shown changes nothing in the
+// record, and a typed tag is stored as typed.
+void tst_TypedTags::remarkShownUnchangedKeepsStored()
+{
+    DataModel model;
+    QVERIFY(open(model));
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(7, &record), 0);
+    record.item[9] = QStringLiteral("<b>x</b> y");
+    record.modifiedItems = 1 << 9;
+    QVERIFY(model.putRecord(7, &record) >= 0);
+    QCOMPARE(model.data(model.index(6, 9), Qt::EditRole).toString(), record.item[9]);
+    QLineEdit line;
+    line.setText(shownItemText(record.item[9]));
+    model.setEachItemData(&line, model.index(6, 9));
+    QCOMPARE(model.itemModified() & (1 << 9), 0);
+    line.setText(QStringLiteral("<b>"));
+    model.setEachItemData(&line, model.index(6, 9));
+    QVERIFY(model.itemModified() & (1 << 9));
+    QVERIFY(model.saveData() > 0);
+    QCOMPARE(storedTitle(model, 7), QString::fromUtf8(Titles[6].stored));
+    model.clearItems(&record, PlainAccess);
+    QCOMPARE(model.getRecord(7, &record), 0);
+    QCOMPARE(record.item[9], QStringLiteral("<b<i></i>>"));
+}
+
+VORN_TEST_MAIN(tst_TypedTags)
+#include "tst_typedtags.moc"
