@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "opensets.h"
+#include "targetfile.h"
 #include "textinput.h"
 #include "writetarget.h"
 

@@ -211,9 +211,13 @@ bool check(QVector<bool>* results)
     const bool indexOpen = idx.openFile(QIODevice::ReadWrite) >= 0;
     DataFileCheck c(ref, ovf, indexOpen ? &idx : nullptr);
     *results = c.checkDataFiles(QStringLiteral("set"), folder());
-    // A check that wrote names what a taken-over writer's note says and lets the note go.
-    if (c.allRepaired() && QFileInfo::exists(SetJournal::landedWritesPath(setPath(".ref"))))
-        fail("the note of a taken-over writer's last write is left after a check");
+    // A check that wrote names what a taken-over writer's note says and gives the note up
+    // (its run removes it once the repairs are on the disk).
+    const QString note = SetJournal::landedWritesPath(setPath(".ref"));
+    if (c.allRepaired() && QFileInfo(note).isFile() && c.landedNoteNamed() != note)
+        fail("the note of a taken-over writer's last write is kept after a check");
+    if (!c.landedNoteNamed().isEmpty())
+        QFile::remove(c.landedNoteNamed());
     return c.allRepaired();
 }
 

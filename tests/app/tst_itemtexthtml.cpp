@@ -1,3 +1,4 @@
+#include "characters.h"
 #include "checkduplicationdialog.h"
 #include "datamodel.h"
 #include "receiverecorddialog.h"
