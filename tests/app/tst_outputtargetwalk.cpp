@@ -341,6 +341,8 @@ bool tst_OutputTargetWalk::trigger(MainWindow& window, int entry, const QString&
     const QList<QPointer<QAction>> entries = dialogEntries(window.menuBar());
     if (entry >= entries.size() || entries.at(entry).isNull() || entries.at(entry)->text() != text)
         return false;
+    // Its menus open first, as a user reaches it: each sets its commands' states.
+    openMenusOf(entries.at(entry));
     if (entries.at(entry)->isEnabled())
         entries.at(entry)->trigger();
     QCoreApplication::processEvents();

@@ -214,8 +214,18 @@ void tst_SortDialog::fullDiskKeepsSettingsFile()
     const qint64 full = TestSupport::readAll(path).size();
     QVERIFY(full > before.size());
     QVERIFY(TestSupport::writeAll(path, before));
+    // Writing a value this program saved already is no change: each save below writes one it
+    // has not. The size of the file once that one value is laid on the old file.
+    SortDialog::routineFormat()->targets[0] = 14;
+    QCOMPARE(runWithFileLimit(
+                 qint64(1) << 30, [] { return SortDialog::writeSettings(QString()) ? 1 : 0; }),
+        1);
+    const qint64 laid = TestSupport::readAll(path).size();
+    QVERIFY(laid > before.size());
+    QVERIFY(TestSupport::writeAll(path, before));
+    SortDialog::routineFormat()->targets[0] = 15;
     // Nothing fits; the old size fits; all but the end of the new file fits.
-    for (const qint64 limit : { qint64(0), qint64(before.size()), full - 5 }) {
+    for (const qint64 limit : { qint64(0), qint64(before.size()), laid - 5 }) {
         const int result = runWithFileLimit(limit, [] {
             int told = 0;
             Settings::setSaveFailureHandler([&](const QString&) { ++told; });
@@ -223,7 +233,7 @@ void tst_SortDialog::fullDiskKeepsSettingsFile()
             return (saved ? 10 : 0) + told;
         });
         Settings::setSaveFailureHandler(nullptr);
-        QCOMPARE(result, 1);
+        QVERIFY2(result == 1, qPrintable(QStringLiteral("limit %1: %2").arg(limit).arg(result)));
         QCOMPARE(TestSupport::readAll(path), before);
     }
 }
