@@ -1292,7 +1292,7 @@ private:
         return controlWord(at, &next) == QLatin1String("verbatim");
     }
 
-    // The parameters an xparse argument specification ("m o s O{x}") gives, as
+    // The parameters an xparse argument list ("m o s O{x}") gives, as
     // definitionEnd writes them; null for a form whose arguments the reader does not take.
     QString documentCommandKinds(int from, int to)
     {
