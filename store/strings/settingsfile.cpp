@@ -294,8 +294,9 @@ private:
         bool number = false;
         const qint64 pid = blank > 0 ? holder.left(blank).toLongLong(&number) : 0;
         if (!number || pid <= 0 || pid > 0x7fffffff || slash < blank || !holder.endsWith('\n')) {
-            // Empty or cut off: no save takes this long, so its maker has ended.
-            if (qint64(::time(nullptr)) - qint64(st->st_mtime) > longestSave) {
+            // Empty or cut off: no save takes this long, so its maker has ended (a time far
+            // ahead, from a clock set back since, tells the same).
+            if (qAbs(qint64(::time(nullptr)) - qint64(st->st_mtime)) > longestSave) {
                 result.gone = true;
                 return result;
             }

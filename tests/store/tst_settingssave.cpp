@@ -436,7 +436,8 @@ void tst_SettingsSave::lockFileLeftOverRemoved_data()
     QTest::addColumn<QString>("shape");
     for (const bool withId : { true, false }) {
         const char* computer = withId ? "machine id" : "no machine id";
-        for (const char* shape : { "gone process", "earlier boot", "empty, old", "cut, old" })
+        for (const char* shape :
+            { "gone process", "earlier boot", "empty, old", "cut, old", "empty, far ahead" })
             QTest::addRow("%s, %s", computer, shape) << withId << QString::fromLatin1(shape);
     }
 }
@@ -470,7 +471,7 @@ void tst_SettingsSave::lockFileLeftOverRemoved()
         QVERIFY(TestSupport::writeAll(
             lock, shape.startsWith("empty") ? QByteArray() : settingsLockMark(1).left(5)));
         struct utimbuf times;
-        times.actime = times.modtime = ::time(nullptr) - 3600;
+        times.actime = times.modtime = ::time(nullptr) + (shape.endsWith("ahead") ? 3600 : -3600);
         QCOMPARE(::utime(QFile::encodeName(lock).constData(), &times), 0);
     }
     {
