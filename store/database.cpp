@@ -87,6 +87,10 @@ DataBase::DataBase(QObject* parent)
     , keyItems(new tagDataItems)
 {
     image->clear();
+    // Once a minute at most, and never for a window that writes nothing.
+    renewTimer.setTimerType(Qt::VeryCoarseTimer);
+    renewTimer.setInterval(SetWriter::RenewEvery * 1000);
+    connect(&renewTimer, &QTimer::timeout, this, [this]() { renewWriter(); });
     setGroups(Settings::extraGroups());
     // The type letters stay those of construction, whatever names come later.
     for (const QString& name : groupNames)
@@ -777,6 +781,7 @@ void DataBase::closeDataBase()
     }
     stateWritten = false;
     sessionReady = false;
+    renewTimer.stop();
     journal.close(keepJournalFile);
     refFile.closeFile();
     ovfFile.closeFile();
@@ -1384,6 +1389,10 @@ bool DataBase::writeSessionState(QString* reason)
         identityOnDisk = true;
         setState = want;
         sessionsHere().insert(writer.session);
+        renewedAt = writer.renewed;
+        // A block without its space part keeps no renewed time.
+        if (writer.pidSpace != 0)
+            renewTimer.start();
         // Two openers whose locks do not reach each other may have come this far together:
         // the one whose block the set holds now writes it, the other writes nothing.
         const SetWriter named = SetWriter::read(fd, id.id);
@@ -1506,10 +1515,12 @@ int DataBase::claimStillOwn(QString* reason)
     SetWriter named;
     if (DataFile::readFrom(refFile.file().handle(), blocks, span, SetIdentity::IdentityAt)
         == span) {
-        if (claimSeen.size() == span && std::memcmp(claimSeen.constData(), blocks, span) == 0)
-            return 1;
-        if (namesThisSession(blocks, &onDisk, &named)) {
-            claimSeen = QByteArray(blocks, span);
+        const bool same
+            = claimSeen.size() == span && std::memcmp(claimSeen.constData(), blocks, span) == 0;
+        if (same || namesThisSession(blocks, &onDisk, &named)) {
+            if (!same)
+                claimSeen = QByteArray(blocks, span);
+            renewIfDue();
             return 1;
         }
     }
@@ -1527,9 +1538,51 @@ int DataBase::claimStillOwn(QString* reason)
     return 0;
 }
 
+bool DataBase::renewWriter()
+{
+    if (!ownWriter.isValid() || !refFile.isOpen() || !refFile.isWritable()) {
+        renewTimer.stop();
+        return false;
+    }
+    if (SetWriter::now() - renewedAt < SetWriter::RenewEvery)
+        return false;
+    // Only into this session's own block: one read of record 0's blocks first.
+    constexpr qint64 span = SetWriter::WriterEnd - SetIdentity::IdentityAt;
+    char blocks[span];
+    SetIdentity onDisk;
+    SetWriter named;
+    if (DataFile::readFrom(refFile.file().handle(), blocks, span, SetIdentity::IdentityAt) != span
+        || !namesThisSession(blocks, &onDisk, &named)) {
+        // The next change finds out who has the set, and says so.
+        renewTimer.stop();
+        return false;
+    }
+    claimSeen = QByteArray(blocks, span);
+    return renewIfDue();
+}
+
+// One small write, not synced: a change syncs it with its own writes; while idle a renewal
+// lost with a power cut only makes the writer's end look earlier, which it was.
+bool DataBase::renewIfDue()
+{
+    const qint64 now = SetWriter::now();
+    if (!ownWriter.isValid() || ownWriter.pidSpace == 0 || now - renewedAt < SetWriter::RenewEvery)
+        return false;
+    const QByteArray bytes = SetWriter::renewal(now);
+    if (!refFile.writeUnjournaled(bytes, SetWriter::RenewedAt))
+        return false;
+    renewedAt = now;
+    // The look before the next write finds the block as this one left it.
+    constexpr qint64 at = SetWriter::RenewedAt - SetIdentity::IdentityAt;
+    if (claimSeen.size() >= at + bytes.size())
+        claimSeen.replace(int(at), bytes.size(), bytes);
+    return true;
+}
+
 void DataBase::loseTheSet(const QString& reason)
 {
     writerLost = reason;
+    renewTimer.stop();
     sessionsHere().remove(ownWriter.session);
     ownWriter = SetWriter();
     claimSeen.clear();

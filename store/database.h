@@ -16,6 +16,7 @@
 #include <QMultiHash>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -184,6 +185,11 @@ public:
     // Lets the next opening write a set whose writer cannot be seen (the user's word): it is
     // taken as ended, its cut-off change put back and the index made again.
     void setTakeOverWriter(bool takeOver) { takeOverWriter = takeOver; }
+    // While this session writes the set: renews the time its block says it last held the
+    // set, once the last renewal is RenewEvery seconds old (a timer asks while the set is
+    // idle, each write before it is made); only while the set still names this session.
+    // Whether it was renewed.
+    bool renewWriter();
     // The set's identity (its id and the changes it has seen through) as this store has it.
     SetIdentity setIdentity() const { return journal.identity(); }
     void closeDataBase();
@@ -432,6 +438,7 @@ private:
     bool stillTheWriter(QString* reason);
     bool changeStillOwn(QString* reason);
     int claimStillOwn(QString* reason);
+    bool renewIfDue();
     QString takenOverText(const SetWriter& named) const;
     bool namesThisSession(SetIdentity* onDisk, SetWriter* named);
     bool namesThisSession(const char* blocks, SetIdentity* onDisk, SetWriter* named) const;
@@ -533,6 +540,9 @@ private:
     // The identity, state and writer blocks as the last look before or after a write found
     // them naming this session.
     QByteArray claimSeen;
+    // When this session's block was last renewed (SetWriter::now), and what asks while idle.
+    qint64 renewedAt = 0;
+    QTimer renewTimer;
     QString journalNotFound;
     QString journalElsewhere;
     bool syncEachStore = false;

@@ -49,6 +49,9 @@ constexpr int SpaceMagicAt = SetWriter::CoreBytes;
 constexpr int SpaceSessionAt = SpaceMagicAt + 8;
 constexpr int SpaceAt = SpaceSessionAt + 8;
 constexpr int SpaceSumAt = SpaceAt + 8;
+constexpr int RenewedInBlock = SpaceSumAt + 4;
+static_assert(SetWriter::WriterAt + RenewedInBlock == SetWriter::RenewedAt, "renewed time's place");
+static_assert(RenewedInBlock + 4 == SetWriter::WriterBytes, "renewed time ends the block");
 
 using RawBytes::get32;
 using RawBytes::get64;
@@ -108,6 +111,7 @@ QString writerText(const QByteArray& field)
 namespace
 {
 quint64 thisSpace = 0;
+qint64 clockOffset = 0;
 QString bootLogOverride;
 // The boot this process put in the log (or found there), and the log's path then.
 QMutex bootLogGuard;
@@ -345,7 +349,8 @@ SetWriter SetWriter::thisProcess(bool lockless)
     SetWriter w = process;
     w.boot = bootId();
     w.machine = machineId();
-    w.since = QDateTime::currentSecsSinceEpoch();
+    w.since = now();
+    w.renewed = w.since;
     do
         w.session = QRandomGenerator::system()->generate64();
     while (w.session == 0);
@@ -375,8 +380,14 @@ SetWriter::State SetWriter::state() const
             // A session that began within two minutes of this boot's start is asked about,
             // never taken as a crash (a clock set at start-up). The time alone can be wrong (a
             // clone's clock far behind): that boot must be one this machine has logged as its
-            // own too.
-            return ThisComputer::beganBeforeThisBoot(since) && bootLogged(boot) ? Gone : Unseen;
+            // own too. And a log shared with a machine made from the same image (a shared or
+            // copied home) names that machine's boot as well: only a writer whose renewed time
+            // lies before this boot surely ended with its own. A block that keeps none (an
+            // earlier version's) cannot tell.
+            return ThisComputer::beganBeforeThisBoot(since)
+                    && ThisComputer::beganBeforeThisBoot(renewed) && bootLogged(boot)
+                ? Gone
+                : Unseen;
         }
     }
     const quint64 space = thisPidSpace();
@@ -408,6 +419,40 @@ QString SetWriter::describe() const
         .arg(who, host, QString::number(pid), when);
 }
 
+QString SetWriter::describeRenewed() const
+{
+    if (renewed <= 0)
+        return describe();
+    const QString when = QDateTime::fromSecsSinceEpoch(renewed)
+                             .toLocalTime()
+                             .toString(Qt::ISODate)
+                             .replace(QLatin1Char('T'), QLatin1Char(' '));
+    return describe() + QStringLiteral(", last saying it had the data file open at ") + when;
+}
+
+bool SetWriter::thisComputerAnotherBoot() const
+{
+    return isValid() && !ThisComputer::isThisBoot(boot) && ThisComputer::sameMachine(machine)
+        && host == QSysInfo::machineHostName();
+}
+
+QByteArray SetWriter::renewal(qint64 at)
+{
+    QByteArray bytes(4, '\0');
+    SetWriterBytes::put32(bytes.data(), quint32(qBound<qint64>(0, at, 0xffffffffll)));
+    return bytes;
+}
+
+qint64 SetWriter::now()
+{
+    return QDateTime::currentSecsSinceEpoch() + clockOffset;
+}
+
+void SetWriter::setClockOffset(qint64 seconds)
+{
+    clockOffset = seconds;
+}
+
 QByteArray SetWriter::block(const QByteArray& setId) const
 {
     using namespace SetWriterBytes;
@@ -430,11 +475,14 @@ QByteArray SetWriter::block(const QByteArray& setId) const
     if (machineBytes.size() == WriterMachineBytes)
         std::memcpy(b + WriterMachineAt, machineBytes.constData(), WriterMachineBytes);
     put32(b + WriterSumAt, writerBlockSum(b, WriterSumAt));
+    // The renewed time counts only behind a space part of the same session: without one (a
+    // system that does not tell the space) the block is an earlier version's, as before.
     if (pidSpace != 0) {
         std::memcpy(b + SpaceMagicAt, SpaceMagic, 8);
         put64(b + SpaceSessionAt, session);
         put64(b + SpaceAt, pidSpace);
         put32(b + SpaceSumAt, writerBlockSum(b + SpaceMagicAt, SpaceSumAt - SpaceMagicAt));
+        std::memcpy(b + RenewedInBlock, renewal(renewed > 0 ? renewed : since).constData(), 4);
     }
     return bytes;
 }
@@ -464,8 +512,10 @@ SetWriter SetWriter::fromBlock(const char* bytes, const QByteArray& setId)
     // leaves what a later one wrote there.
     const char* space = bytes + SpaceMagicAt;
     if (std::memcmp(space, SpaceMagic, 8) == 0 && get64(bytes + SpaceSessionAt) == w.session
-        && get32(bytes + SpaceSumAt) == writerBlockSum(space, SpaceSumAt - SpaceMagicAt))
+        && get32(bytes + SpaceSumAt) == writerBlockSum(space, SpaceSumAt - SpaceMagicAt)) {
         w.pidSpace = get64(bytes + SpaceAt);
+        w.renewed = qint64(get32(bytes + RenewedInBlock));
+    }
     return w;
 }
 

@@ -20,13 +20,20 @@
 // Behind it, in bytes earlier versions leave zero and never read: what tells the writer's
 // process-id space apart (a container of this machine numbers its processes on its own), as
 // magic 8, session number 8 (the block's own: one left by an earlier session is no part of
-// a later one's), space 8, sum 4, zeros 4. A block without it is read as before.
+// a later one's), space 8, sum 4; and when the writer last said it still holds the set, 4
+// (seconds since 1970, renewed while it does, outside the sum so that one small write renews
+// it; zero where an earlier version wrote the block). A block without it is read as before.
 struct SetWriter {
     static constexpr qint64 WriterAt = 1088;
     // The first part, as every version writes it, and the whole with the space behind it.
     static constexpr int CoreBytes = 256;
     static constexpr int WriterBytes = CoreBytes + 32;
     static constexpr qint64 WriterEnd = WriterAt + WriterBytes;
+    static constexpr qint64 RenewedAt = WriterAt + CoreBytes + 28;
+    // How often a writer renews its time while it holds the set. A reader takes a writer of
+    // another boot for ended only when that time lies before its own boot (less the grace):
+    // a live writer's time is never older than this and the file system's delay.
+    static constexpr int RenewEvery = 60;
 
     enum Flag : quint32 {
         Lockless = 1 // the writer could take no lock: only this block keeps others out
@@ -51,6 +58,9 @@ struct SetWriter {
     quint32 flags = 0;
     // The writer's process-id space (the inode of its /proc/self/ns/pid); 0 where unknown.
     quint64 pidSpace = 0;
+    // When the writer last said it holds the set (seconds since 1970); 0 where its block
+    // does not tell (an earlier version's). A block made without it names since.
+    qint64 renewed = 0;
 
     bool isValid() const { return session != 0; }
     bool sameSession(const SetWriter& o) const { return session == o.session; }
@@ -60,6 +70,16 @@ struct SetWriter {
     State state() const;
     // "user on host (process n) since time", for messages.
     QString describe() const;
+    // The same, with when it last said it holds the set where its block tells.
+    QString describeRenewed() const;
+    // Whether the block names this computer (its id and host name) on another boot: one
+    // made from the same disk image names it so, as this computer's earlier boots do.
+    bool thisComputerAnotherBoot() const;
+    // The renewed time's 4 bytes as a block keeps them at RenewedAt.
+    static QByteArray renewal(qint64 at);
+    // Now as blocks name it (seconds since 1970), and a test seam that moves it by seconds.
+    static qint64 now();
+    static void setClockOffset(qint64 seconds);
 
     QByteArray block(const QByteArray& setId) const;
     // The writer a block of WriterBytes names, none when it is no whole block of the set with
