@@ -1159,7 +1159,7 @@ void MainWindow::deleteFiles()
             text = tr("%1 is open for writing by %2, as the data file says, and whether that "
                       "program still writes it cannot be seen from this computer. Open the data "
                       "file for writing, which offers to take it over; then delete it.")
-                       .arg(path, unseen.describe());
+                       .arg(path, unseen.describeRenewed());
         else
             text.replace(QStringLiteral("%1"), path);
         Messages::information(this, caption, text);

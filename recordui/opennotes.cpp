@@ -8,8 +8,10 @@
 #include "setjournal.h"
 #include "setwriter.h"
 #include "storetally.h"
+#include "thiscomputer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -173,7 +175,7 @@ QString writerText(DataBase& store)
 {
     const SetWriter writer = store.writerElsewhere();
     if (writer.isValid())
-        return writer.describe();
+        return writer.describeRenewed();
     return OpenNotesText::tr("a program the data file cannot name (its note of who writes it "
                              "is damaged or cut off)");
 }
@@ -214,6 +216,33 @@ QString writeWithoutJournalQuestion(DataBase& store, const QString& name)
 
 QString takeOverQuestion(DataBase& store, const QString& name)
 {
+    // A computer made from this one's disk image names itself as this one does on another
+    // boot: what the user knows of both computers answers it, not "switched off".
+    if (store.writerElsewhere().thisComputerAnotherBoot()) {
+        const qint64 booted = ThisComputer::bootTime();
+        const QString started = booted > 0
+            ? QDateTime::fromSecsSinceEpoch(booted)
+                  .toLocalTime()
+                  .toString(Qt::ISODate)
+                  .replace(QLatin1Char('T'), QLatin1Char(' '))
+            : OpenNotesText::tr("at a time the system does not tell");
+        const SetWriter w = store.writerElsewhere();
+        const QString who = w.user.isEmpty() ? QStringLiteral("#%1").arg(w.uid) : w.user;
+        // One replacement: the names come from the file.
+        return OpenNotesText::tr(
+            "%1 is open for writing by %2, as the data file says.\n\nThat program runs or ran "
+            "on a computer with this computer's name and id, but not within this computer's "
+            "present start (at %3). It may have been this computer before that start, or "
+            "another computer made from the same disk image (a copy of a virtual machine or of "
+            "its disk) that is running now and still writing: the data file cannot tell "
+            "which.\n\nTake it "
+            "over? Do so only if you know that this program, its process %4 of user %5 on "
+            "%6, has ended: a change it left cut off is then put back, the index is made "
+            "again, and this window writes the data file. Were that program still writing, "
+            "both would write at once and records would be damaged.\n\nWith No the data file "
+            "is opened read only.")
+            .arg(name, writerText(store), started, QString::number(w.pid), who, w.host);
+    }
     return OpenNotesText::tr(
         "%1 is open for writing by %2, as the data file says, and whether that program still "
         "writes it cannot be seen from here.\n\nTake it over? Do so only if that program no "

@@ -1792,7 +1792,7 @@ static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld =
             "cannot see it, or was cut off when that program ended: back it up once that "
             "program has closed the data file, or open the data file for writing, which "
             "offers to take it over and puts the change back.")
-                      .arg(unseen.describe());
+                      .arg(unseen.describeRenewed());
     else if (reason && mayBeHeld && DataBase::heldForWriting(records))
         *reason = QCoreApplication::translate("DataFileUtilities",
             "A change of this data file is under way in another window: back it up once "
