@@ -3,7 +3,9 @@
 #include "characters.h"
 #include "datafileutilities.h"
 #include "refheader.h"
+#include "setidentity.h"
 #include "setjournal.h"
+#include "setwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +60,24 @@ void SetFollower::markLoaded()
 
 bool SetFollower::changedOnDisk() const
 {
-    return following() && !(readState() == loaded);
+    if (!following())
+        return false;
+    const SetState now = readState();
+    return !(now == loaded) && !loaded.sameButRenewal(now);
+}
+
+// A renewal writes the records file's 4 bytes and nothing else: its times change with them.
+// Whatever else a writer changes there goes with a count in the blocks, or is another file.
+bool SetFollower::SetState::sameButRenewal(const SetState& o) const
+{
+    if (renewal == o.renewal || renewal.isEmpty() || o.renewal.isEmpty() || blocks != o.blocks
+        || header != o.header || beside != o.beside || files.size() != o.files.size()
+        || files.isEmpty())
+        return false;
+    FileStamp ref = o.files.first();
+    ref.modified = files.first().modified;
+    ref.changed = files.first().changed;
+    return ref == files.first() && files.mid(1) == o.files.mid(1);
 }
 
 // Only the journal's header is read: asked every half second, and an emptied journal keeps
@@ -112,8 +131,17 @@ SetFollower::SetState SetFollower::readState() const
         state.files << FileStamp::of(real.isEmpty() ? path : real, false);
     }
     QFile records(refPath);
-    if (records.open(QIODevice::ReadOnly))
+    if (records.open(QIODevice::ReadOnly)) {
         state.header = records.read(RefHeaderLength);
+        if (records.seek(SetIdentity::IdentityAt)) {
+            state.blocks = records.read(SetWriter::WriterEnd - SetIdentity::IdentityAt);
+            constexpr int at = int(SetWriter::RenewedAt - SetIdentity::IdentityAt);
+            if (state.blocks.size() == SetWriter::WriterEnd - SetIdentity::IdentityAt) {
+                state.renewal = state.blocks.mid(at, 4);
+                state.blocks.replace(at, 4, QByteArray(4, '\0'));
+            }
+        }
+    }
     for (const QString& path : besidePaths) {
         struct stat info = {};
         state.beside << (!path.isEmpty()

@@ -46,10 +46,17 @@ private:
         // What lies beside the set and changes what an opening finds: its journal (gone
         // while the set says a writer had it) and a backup's switch.
         QVector<bool> beside;
+        // The records file's identity, state and writer blocks, the writer's renewed time
+        // apart: a writer renews that time while it holds the set, which is no change.
+        QByteArray blocks;
+        QByteArray renewal;
         bool operator==(const SetState& o) const
         {
-            return files == o.files && header == o.header && beside == o.beside;
+            return files == o.files && header == o.header && beside == o.beside
+                && blocks == o.blocks && renewal == o.renewal;
         }
+        // Whether o differs from this by a renewal of the writer's time alone.
+        bool sameButRenewal(const SetState& o) const;
     };
     SetState readState() const;
     void watchPaths();
