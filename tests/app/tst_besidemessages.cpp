@@ -9,9 +9,12 @@
 #include "setjournal.h"
 #include "setwriter.h"
 #include "testsupport.h"
+#include "thiscomputer.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -50,6 +53,8 @@ private slots:
     void pipeInTheJournalsPlace();
     void writerOfAnotherHostIsTakenOverAtTheUsersWord_data();
     void writerOfAnotherHostIsTakenOverAtTheUsersWord();
+    void imageTwinIsAskedByName_data();
+    void imageTwinIsAskedByName();
     void readersLockNamesItsHolder();
     void plantedMarkIsNamedWithoutRebuild();
 
@@ -214,6 +219,88 @@ void tst_BesideMessages::writerOfAnotherHostIsTakenOverAtTheUsersWord()
     if (!takeOver) {
         QVERIFY(asked.size() >= 2);
         QVERIFY(asked.at(1).text.contains(QStringLiteral("colleague on elsewhere.example")));
+    }
+}
+
+void tst_BesideMessages::imageTwinIsAskedByName_data()
+{
+    QTest::addColumn<bool>("takeOver");
+    QTest::newRow("No: read only, untouched") << false;
+    QTest::newRow("OK: taken over") << true;
+}
+
+// Without locks, a set that a computer made from this one's disk image writes: this
+// computer's id and host name, another boot that the shared log of boots names, a session
+// begun before this boot but renewed since. The window asks, naming the writer's user, host,
+// process, session start and last renewal, and what the two computers could be; No leaves
+// the set read only and its files as they were.
+void tst_BesideMessages::imageTwinIsAskedByName()
+{
+    QFETCH(bool, takeOver);
+    const QByteArray machine = "00112233445566778899aabbccddeeff";
+    const QByteArray otherBoot = "99999999-8888-4777-8666-555555555555";
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    ThisComputer::setMachineId(machine);
+    ThisComputer::setBootId("11111111-2222-4333-8444-555555555555");
+    ThisComputer::setBootTime(now - 300);
+    const QString log = folder->filePath(QStringLiteral("boots"));
+    QVERIFY(TestSupport::writeAll(log, otherBoot + "\n"));
+    SetWriter::setBootLogPath(log);
+    const auto restore = qScopeGuard([]() {
+        ThisComputer::setMachineId(QByteArray());
+        ThisComputer::setBootId(QByteArray());
+        ThisComputer::setBootTime(0);
+        SetWriter::setBootLogPath(QString());
+    });
+    QString file = createFile(QStringLiteral("refs.ref"));
+    QVERIFY(!file.isEmpty());
+    SetIdentity id;
+    quint32 flags = 0;
+    QVERIFY(SetIdentity::readFile(file, &id, &flags));
+    SetWriter w;
+    w.uid = quint32(::geteuid());
+    w.pid = 4242;
+    w.start = "12345";
+    w.since = now - 3600;
+    w.renewed = now - 20;
+    w.boot = otherBoot;
+    w.machine = machine;
+    w.host = QSysInfo::machineHostName();
+    w.user = BesideFile::userName(::geteuid());
+    w.session = 99;
+    w.flags = SetWriter::Lockless;
+    w.pidSpace = 4026531836ull;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QByteArray block = w.block(id.id);
+    QVERIFY(SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession));
+    QCOMPARE(::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt),
+        ssize_t(block.size()));
+    ::close(fd);
+    QVERIFY(TestSupport::writeAll(SetJournal::journalPaths(file).first(), QByteArray()));
+    const QByteArray before = TestSupport::readAll(file);
+    FileLocks::setLockFailure(ENOLCK);
+    replies << (takeOver ? QMessageBox::Ok : QMessageBox::No);
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, true, 0), 0);
+    QVERIFY(!asked.isEmpty());
+    const Messages::Request question = asked.first();
+    QCOMPARE(question.kind, Messages::Question);
+    const auto at = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(Qt::ISODate).replace(
+            QLatin1Char('T'), QLatin1Char(' '));
+    };
+    for (const QString& part : { QStringLiteral("%1 on %2 (process 4242) since %3")
+                                     .arg(w.user, w.host, at(w.since)),
+             QStringLiteral("last saying it had the data file open at %1").arg(at(w.renewed)),
+             QStringLiteral("made from the same disk image"), at(now - 300),
+             QStringLiteral("Take it over?"), QStringLiteral("both would write at once") })
+        QVERIFY2(question.text.contains(part), qPrintable(question.text + "\n--- " + part));
+    QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !takeOver);
+    if (!takeOver) {
+        QCOMPARE(TestSupport::readAll(file), before);
+        QVERIFY(asked.size() >= 2);
+        QVERIFY(asked.at(1).text.contains(QStringLiteral("(process 4242)")));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "recordview.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
+#include "setwriter.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 #include <sys/wait.h>
@@ -157,6 +159,7 @@ private slots:
     void rapidChangesEndInTheSetsRecords();
     void writerInAnotherProcess();
     void openDialogHoldsTheList();
+    void writersRenewalIsNoChange();
     void editorFollowsTheCurrentRecord();
     void typingIsKept_data();
     void typingIsKept();
@@ -460,6 +463,34 @@ void tst_ReadOnlyFollow::openDialogHoldsTheList()
     QCOMPARE(reader->recordModel()->recordNumber(), 5);
     QVERIFY(!reader->listOutOfDate());
     QVERIFY(reader->windowTitle().endsWith(QStringLiteral("[read only]")));
+}
+
+// The writer renews its time in the set while it holds it: the reader's list is not out of
+// date for that, while a record stored after it is followed as ever.
+void tst_ReadOnlyFollow::writersRenewalIsNoChange()
+{
+    QVERIFY(openPair(4));
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Names the writer")));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
+    QDialog dialog(reader.get());
+    dialog.setModal(true);
+    dialog.show();
+    const auto restoreClock = qScopeGuard([]() { SetWriter::setClockOffset(0); });
+    SetWriter::setClockOffset(SetWriter::RenewEvery * 2);
+    const QByteArray before = TestSupport::readAll(file);
+    QVERIFY(writer->recordModel()->database()->renewWriter());
+    QVERIFY(TestSupport::readAll(file) != before);
+    QTest::qWait(1500);
+    QVERIFY(reader->outOfDateNote().isEmpty());
+    QVERIFY(!reader->listOutOfDate());
+    QVERIFY(storeNewRecord(writer->recordModel(), QStringLiteral("Behind the dialog")));
+    QTRY_VERIFY_WITH_TIMEOUT(!reader->outOfDateNote().isEmpty(), 5000);
+    dialog.close();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        reader->outOfDateNote().isEmpty() && sameAsSet(&why), qPrintable(why), 5000);
+    QCOMPARE(reader->recordModel()->recordNumber(), 6);
 }
 
 // The record window of the reader shows the current record as the set now holds it, also

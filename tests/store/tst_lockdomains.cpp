@@ -351,6 +351,8 @@ void TestLockDomains::machineTellsSameHostNames()
     w.host = QSysInfo::machineHostName();
     w.boot = Domains::otherBoot;
     w.machine = machine;
+    // As this version writes it: its renewed time, that of its start, lies before this boot.
+    w.pidSpace = 4026531836ull;
     QVERIFY(WriterFixture::plantWriter(path, w));
     QCOMPARE(WriterFixture::writerIn(path).machine, machine);
     const Domains::LocksRestored restore;

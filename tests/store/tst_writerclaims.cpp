@@ -176,6 +176,37 @@ VORN_TEST_CHILD(writerclaims_idle)
     return 0;
 }
 
+// A writer on a computer made from this one's disk image: this machine's id and host name,
+// a boot of its own, its home's log of boots at arguments[3], no locks. Its session began ten
+// minutes ago (its first change); "idle" renews its time now as its timer does and waits,
+// "change" stores a change and is held inside it (its first write renews the time), "ended"
+// renews nothing and waits. fd 3 is told when it is there.
+VORN_TEST_CHILD(writerclaims_twin)
+{
+    qputenv("HOME", QFile::encodeName(arguments.value(1)));
+    SetWriter::setThisMachine(Claims::otherBoot, Claims::hereMachine);
+    SetWriter::setBootLogPath(arguments.value(3));
+    FileLocks::setLockFailure(ENOLCK);
+    SetWriter::setClockOffset(-600);
+    auto db = Refused::openSet(arguments.value(0), false);
+    if (!db || !db->databaseWritable())
+        return 3;
+    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
+        != DataBase::PutExisting)
+        return 4;
+    const QString mode = arguments.value(4);
+    if (mode != QLatin1String("ended"))
+        SetWriter::setClockOffset(0);
+    if (mode == QLatin1String("idle") && !db->renewWriter())
+        return 5;
+    if (mode == QLatin1String("change")) {
+        WriterFixture::holdInChange();
+        Refused::change(db.get(), Refused::ChangedRecord, Claims::writersVersion());
+        return 6;
+    }
+    WriterFixture::tellAndWait();
+}
+
 namespace Claims
 {
 bool stoppedAtWrite = false;
@@ -268,6 +299,11 @@ private slots:
     void takeOverOnFullDiskClaimsNothing();
     void takeOverCutOffAfterClaimIsNotedLater();
     void takeOverOfIdleWriterLeavesNoNote();
+    void imageTwinIsAsked_data();
+    void imageTwinIsAsked();
+    void writerRenewsWhileItHoldsTheSet();
+    void blockOfEarlierVersionAsToday_data();
+    void blockOfEarlierVersionAsToday();
 };
 
 namespace Claims
@@ -911,6 +947,222 @@ void TestWriterClaims::takeOverOfIdleWriterLeavesNoNote()
     QVERIFY(taker->databaseWritable());
     QVERIFY2(!QFileInfo::exists(SetJournal::landedWritesPath(path)),
         TestSupport::readAll(SetJournal::landedWritesPath(path)).constData());
+}
+
+namespace Claims
+{
+// The bytes of the set's three files and its journal.
+QList<QByteArray> filesOf(const QString& path)
+{
+    QList<QByteArray> bytes;
+    for (const QString& file : { path, makeFileName(path, QStringLiteral(".ovf")),
+             makeFileName(path, QStringLiteral(".idx")), WriterFixture::journalOf(path) })
+        bytes << TestSupport::readAll(file);
+    return bytes;
+}
+} // namespace Claims
+
+void TestWriterClaims::imageTwinIsAsked_data()
+{
+    QTest::addColumn<bool>("sharedHome"); // else a copy of the writer's home made meanwhile
+    QTest::addColumn<QString>("mode"); // what the writer does (writerclaims_twin)
+    QTest::addColumn<bool>("asked"); // else taken over as a crash of an earlier boot
+    for (const bool shared : { true, false }) {
+        const char* home = shared ? "shared home" : "copied home";
+        QTest::addRow("inside a change, %s", home) << shared << QStringLiteral("change") << true;
+        QTest::addRow("idle, %s", home) << shared << QStringLiteral("idle") << true;
+        QTest::addRow("renewed before this boot, %s", home)
+            << shared << QStringLiteral("ended") << false;
+    }
+}
+
+// Two computers made from one disk image (the same machine id and host name, their own
+// boots) share the set without locks, and this one's log of boots names the other's boot (a
+// shared home, or one copied from the running machine). The writer began before this boot:
+// by its session alone, a crash of an earlier boot. Its renewed time says otherwise: the
+// opening asks, naming it, and leaves the set untouched until the user's word. Only a writer
+// whose renewed time lies before this boot is taken over as a crash.
+void TestWriterClaims::imageTwinIsAsked()
+{
+    QFETCH(bool, sharedHome);
+    QFETCH(QString, mode);
+    QFETCH(bool, asked);
+    const Claims::ThisMachine here;
+    const qint64 booted = QDateTime::currentSecsSinceEpoch() - 300;
+    SetWriter::setThisBootTime(booted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    const QString writersLog
+        = sharedHome ? here.logPath() : dir.filePath(QStringLiteral("writer/.vorn/boots"));
+    Claims::StoppedWriter writer(path, dir.path(), "writerclaims_twin", { writersLog, mode });
+    QVERIFY(writer.stopped);
+    if (!sharedHome) {
+        // This machine's log as the copy made it (its own boots went with the copy).
+        QVERIFY(QDir().mkpath(QFileInfo(here.logPath()).path()));
+        QFile::remove(here.logPath());
+        QVERIFY(QFile::copy(writersLog, here.logPath()));
+    }
+    const SetWriter named = WriterFixture::writerIn(path);
+    QVERIFY(named.isValid());
+    // By what the files said before: another boot of this machine, logged, begun before it.
+    QVERIFY(named.thisComputerAnotherBoot());
+    QVERIFY(ThisComputer::beganBeforeThisBoot(named.since));
+    QVERIFY(SetWriter::bootLogged(Claims::otherBoot));
+    QCOMPARE(SetJournal::pending(SetJournal::journalPaths(path)), mode == QLatin1String("change"));
+    if (asked) {
+        const QList<QByteArray> before = Claims::filesOf(path);
+        QVERIFY(DataBase::heldForWriting(path));
+        QCOMPARE(DataBase::unseenWriter(path).session, named.session);
+        {
+            auto db = Refused::openSet(path, false);
+            QVERIFY(db);
+            QVERIFY(!db->databaseWritable());
+            QVERIFY(db->openNotes() & DataBase::OpenWriterUnseen);
+            const SetWriter told = db->writerElsewhere();
+            QCOMPARE(told.session, named.session);
+            QVERIFY(told.renewed >= booted);
+            const QString text = told.describeRenewed();
+            QVERIFY2(text.contains(QStringLiteral(" on %1 (process %2) since ")
+                                       .arg(QSysInfo::machineHostName())
+                                       .arg(writer.pid)),
+                qPrintable(text));
+            QVERIFY(text.startsWith(BesideFile::userName(::geteuid())));
+            QVERIFY(text.contains(QStringLiteral("last saying it had the data file open at")));
+        }
+        // No: only read, and nothing of the set or its journal changed.
+        QCOMPARE(Claims::filesOf(path), before);
+        QVERIFY(!QFileInfo::exists(SetJournal::landedWritesPath(path)));
+        return;
+    }
+    // Renewed before this boot: that writer surely ended with its boot (the test's own is
+    // killed first: its process is no part of what the opening looks at).
+    ::kill(pid_t(writer.pid), SIGKILL);
+    TestSupport::waitChild(writer.pid);
+    writer.pid = -1;
+    QVERIFY(!DataBase::heldForWriting(path));
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(!(db->openNotes() & DataBase::OpenWriterUnseen));
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
+}
+
+// A session renews its time while it holds the set: not before it is due, then once, only
+// into its own block; the renewal changes nothing else of the set.
+void TestWriterClaims::writerRenewsWhileItHoldsTheSet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const auto restoreClock = qScopeGuard([]() { SetWriter::setClockOffset(0); });
+    SetWriter::setClockOffset(-600);
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db && db->databaseWritable());
+    // Nothing holds the set before its first change: nothing to renew.
+    QVERIFY(!db->renewWriter());
+    QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'r')),
+        int(DataBase::PutExisting));
+    const SetWriter first = WriterFixture::writerIn(path);
+    QVERIFY(first.isValid());
+    QCOMPARE(first.renewed, first.since);
+    QVERIFY(!db->renewWriter()); // not due
+    SetWriter::setClockOffset(0);
+    const QByteArray before = TestSupport::readAll(path);
+    QVERIFY(db->renewWriter());
+    const QByteArray after = TestSupport::readAll(path);
+    const SetWriter renewed = WriterFixture::writerIn(path);
+    QCOMPARE(renewed.session, first.session);
+    QCOMPARE(renewed.since, first.since);
+    QVERIFY(renewed.renewed >= first.since + 600);
+    QCOMPARE(before.size(), after.size());
+    QByteArray same = after;
+    same.replace(int(SetWriter::RenewedAt), 4, before.mid(int(SetWriter::RenewedAt), 4));
+    QCOMPARE(same, before);
+    QVERIFY(!db->renewWriter()); // renewed just now
+    // A set that names another session now is not written into.
+    SetWriter::setClockOffset(600);
+    SetWriter other = WriterFixture::otherHost();
+    other.pidSpace = Claims::otherSpace;
+    const QByteArray block = other.block(WriterFixture::setIdOf(path));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt),
+        ssize_t(block.size()));
+    ::close(fd);
+    const QByteArray taken = TestSupport::readAll(path);
+    QVERIFY(!db->renewWriter());
+    QCOMPARE(TestSupport::readAll(path), taken);
+    // A change renews at its first write, once due (the next look finds the set taken).
+    QVERIFY(!DataBase::isStored(Refused::change(db.get(), 3, Refused::itemsWithPieces(0, 1500, u's'))));
+    QCOMPARE(TestSupport::readAll(path).mid(int(SetWriter::WriterAt), SetWriter::WriterBytes),
+        block);
+}
+
+void TestWriterClaims::blockOfEarlierVersionAsToday_data()
+{
+    QTest::addColumn<QByteArray>("boot");
+    QTest::addColumn<int>("form"); // 0 zeros where the time lies, 1 no space part, 2 another session's
+    QTest::addColumn<bool>("asked");
+    const QByteArray logged = Claims::otherBoot;
+    for (int form = 0; form < 3; ++form) {
+        const char* name = form == 0 ? "zeros in its time" : form == 1 ? "no space part" : "a later session's time left";
+        QTest::addRow("an earlier boot in the log, %s", name) << Claims::otherBoot << form << true;
+        QTest::addRow("this boot, its process gone, %s", name) << Claims::hereBoot << form << false;
+    }
+}
+
+// A block that keeps no renewed time of its own session (an earlier version's, or the rest of
+// a later version's block behind an earlier version's first part) is judged by today's
+// rules, with the question where they cannot tell an earlier boot from a computer made from
+// the same image.
+void TestWriterClaims::blockOfEarlierVersionAsToday()
+{
+    QFETCH(QByteArray, boot);
+    QFETCH(int, form);
+    QFETCH(bool, asked);
+    const Claims::ThisMachine here;
+    QVERIFY(QDir().mkpath(QFileInfo(here.logPath()).path()));
+    QVERIFY(TestSupport::writeAll(here.logPath(), Claims::hereBoot + "\n" + Claims::otherBoot + "\n"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    SetWriter w = WriterFixture::otherHost();
+    w.uid = quint32(::geteuid());
+    w.user = BesideFile::userName(::geteuid());
+    w.host = QSysInfo::machineHostName();
+    w.machine = Claims::hereMachine;
+    w.boot = boot;
+    w.since = Claims::bootedAt - 86400;
+    w.pid = Claims::endedPid();
+    w.pidSpace = Claims::hereSpace;
+    const QByteArray setId = WriterFixture::setIdOf(path);
+    QByteArray block = w.block(setId);
+    const int at = int(SetWriter::RenewedAt - SetWriter::WriterAt);
+    if (form == 0)
+        block.replace(at, 4, QByteArray(4, '\0'));
+    if (form == 1)
+        block.replace(SetWriter::CoreBytes, SetWriter::WriterBytes - SetWriter::CoreBytes,
+            QByteArray(SetWriter::WriterBytes - SetWriter::CoreBytes, '\0'));
+    if (form == 2) {
+        SetWriter later = w;
+        later.session = 0x5151;
+        block = w.block(setId).left(SetWriter::CoreBytes) + later.block(setId).mid(SetWriter::CoreBytes);
+    }
+    QCOMPARE(SetWriter::fromBlock(block.constData(), setId).renewed, qint64(0));
+    QVERIFY(WriterFixture::plantBlock(path, block));
+    FileLocks::setLockFailure(ENOLCK);
+    QCOMPARE(DataBase::heldForWriting(path), asked);
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QCOMPARE(db->databaseWritable(), !asked);
+    QCOMPARE(bool(db->openNotes() & DataBase::OpenWriterUnseen), asked);
+    QCOMPARE(Refused::readRecords(db.get()), records);
 }
 
 VORN_TEST_GUILESS_MAIN(TestWriterClaims)
