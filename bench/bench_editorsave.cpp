@@ -5,9 +5,12 @@
 // save asks of the disk, counted through the sync seam in a pass of its own (with the seam
 // set, syncs run one after another, so the timed pass runs without it).
 //
-// Arguments: the number of saves (300), then "--no-sync" to answer every sync at once.
+// Arguments: the number of saves (300), then "--no-sync" to answer every sync at once, and
+// "--renew-each" to have every save renew the writer's time in its block (its clock moved on
+// by a renewal's interval before each), the most a save can cost for that.
 #include "database.h"
 #include "savefilecommit.h"
+#include "setwriter.h"
 #include "typicalrecords.h"
 
 #include <QCoreApplication>
@@ -78,6 +81,8 @@ int main(int argc, char** argv)
     if (argc > 1 && QString::fromLocal8Bit(argv[1]).toInt() > 0)
         saves = QString::fromLocal8Bit(argv[1]).toInt();
     skipSyncs = app.arguments().contains(QStringLiteral("--no-sync"));
+    const bool renewEach = app.arguments().contains(QStringLiteral("--renew-each"));
+    qint64 clock = 0;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saves.ref"));
     bool (*const plainSync)(int) = skipSyncs ? answeredAtOnce : nullptr;
@@ -129,6 +134,8 @@ int main(int argc, char** argv)
     times.reserve(size_t(saves));
     for (int k = 1; k <= saves; ++k) {
         const int n = recordOf(counted + k);
+        if (renewEach)
+            SetWriter::setClockOffset(clock += SetWriter::RenewEvery);
         timer.start();
         if (save(db, &buffer, n, counted + k) != DataBase::PutExisting) {
             std::fprintf(stderr, "record %d not saved\n", n);
@@ -140,10 +147,10 @@ int main(int argc, char** argv)
     double sum = 0;
     for (double t : times)
         sum += t;
-    std::printf("%s%d records: first save of the session %6.2f ms (%d syncs); "
+    std::printf("%s%s%d records: first save of the session %6.2f ms (%d syncs); "
                 "editor save %6.3f ms mean, %6.3f ms median, %6.3f ms 90th percentile over %d "
                 "saves; %d to %d syncs a save (%.2f on average)  (target 2 ms, 5 syncs)\n",
-        skipSyncs ? "syncs skipped; " : "", Records, first, firstSyncs, sum / double(times.size()),
+        skipSyncs ? "syncs skipped; " : "", renewEach ? "each save renews; " : "", Records, first, firstSyncs, sum / double(times.size()),
         times[times.size() / 2], times[times.size() * 9 / 10], saves, fewest, most, perSave);
     return 0;
 }
