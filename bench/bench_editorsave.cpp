@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     std::printf("%s%s%d records: first save of the session %6.2f ms (%d syncs); "
                 "editor save %6.3f ms mean, %6.3f ms median, %6.3f ms 90th percentile over %d "
                 "saves; %d to %d syncs a save (%.2f on average)  (target 2 ms, 5 syncs)\n",
-        skipSyncs ? "syncs skipped; " : "", renewEach ? "each save renews; " : "", Records, first, firstSyncs, sum / double(times.size()),
-        times[times.size() / 2], times[times.size() * 9 / 10], saves, fewest, most, perSave);
+        skipSyncs ? "syncs skipped; " : "", renewEach ? "each save renews; " : "", Records, first,
+        firstSyncs, sum / double(times.size()), times[times.size() / 2],
+        times[times.size() * 9 / 10], saves, fewest, most, perSave);
     return 0;
 }

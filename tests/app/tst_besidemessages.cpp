@@ -24,6 +24,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The set at file says that w writes it, as w's session leaves it (its journal beside it).
+static bool plantWriter(const QString& file, const SetWriter& w)
+{
+    SetIdentity id;
+    quint32 flags = 0;
+    if (!SetIdentity::readFile(file, &id, &flags))
+        return false;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+    const QByteArray block = w.block(id.id);
+    const bool written = fd >= 0
+        && SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession)
+        && ::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt)
+            == block.size();
+    if (fd >= 0)
+        ::close(fd);
+    return written && TestSupport::writeAll(SetJournal::journalPaths(file).first(), QByteArray());
+}
+
 // A reader holding a shared lock on the records file (fd 3 told) until it is killed.
 VORN_TEST_CHILD(besidemessages_reader)
 {
@@ -185,9 +203,6 @@ void tst_BesideMessages::writerOfAnotherHostIsTakenOverAtTheUsersWord()
     QFETCH(bool, takeOver);
     QString file = createFile(QStringLiteral("refs.ref"));
     QVERIFY(!file.isEmpty());
-    SetIdentity id;
-    quint32 flags = 0;
-    QVERIFY(SetIdentity::readFile(file, &id, &flags));
     SetWriter w;
     w.uid = 4321;
     w.pid = 77;
@@ -197,14 +212,7 @@ void tst_BesideMessages::writerOfAnotherHostIsTakenOverAtTheUsersWord()
     w.user = QStringLiteral("colleague");
     w.session = 99;
     w.flags = SetWriter::Lockless;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const QByteArray block = w.block(id.id);
-    QVERIFY(SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession));
-    QCOMPARE(::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt),
-        ssize_t(block.size()));
-    ::close(fd);
-    QVERIFY(TestSupport::writeAll(SetJournal::journalPaths(file).first(), QByteArray()));
+    QVERIFY(plantWriter(file, w));
     FileLocks::setLockFailure(ENOLCK);
     replies << (takeOver ? QMessageBox::Ok : QMessageBox::No);
     MainWindow window(0, false, false);
@@ -254,9 +262,6 @@ void tst_BesideMessages::imageTwinIsAskedByName()
     });
     QString file = createFile(QStringLiteral("refs.ref"));
     QVERIFY(!file.isEmpty());
-    SetIdentity id;
-    quint32 flags = 0;
-    QVERIFY(SetIdentity::readFile(file, &id, &flags));
     SetWriter w;
     w.uid = quint32(::geteuid());
     w.pid = 4242;
@@ -270,14 +275,7 @@ void tst_BesideMessages::imageTwinIsAskedByName()
     w.session = 99;
     w.flags = SetWriter::Lockless;
     w.pidSpace = 4026531836ull;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const QByteArray block = w.block(id.id);
-    QVERIFY(SetIdentity::writeState(fd, id.id, flags | SetIdentity::WriterSession));
-    QCOMPARE(::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt),
-        ssize_t(block.size()));
-    ::close(fd);
-    QVERIFY(TestSupport::writeAll(SetJournal::journalPaths(file).first(), QByteArray()));
+    QVERIFY(plantWriter(file, w));
     const QByteArray before = TestSupport::readAll(file);
     FileLocks::setLockFailure(ENOLCK);
     replies << (takeOver ? QMessageBox::Ok : QMessageBox::No);
@@ -287,14 +285,16 @@ void tst_BesideMessages::imageTwinIsAskedByName()
     const Messages::Request question = asked.first();
     QCOMPARE(question.kind, Messages::Question);
     const auto at = [](qint64 t) {
-        return QDateTime::fromSecsSinceEpoch(t).toLocalTime().toString(Qt::ISODate).replace(
-            QLatin1Char('T'), QLatin1Char(' '));
+        return QDateTime::fromSecsSinceEpoch(t)
+            .toLocalTime()
+            .toString(Qt::ISODate)
+            .replace(QLatin1Char('T'), QLatin1Char(' '));
     };
-    for (const QString& part : { QStringLiteral("%1 on %2 (process 4242) since %3")
-                                     .arg(w.user, w.host, at(w.since)),
-             QStringLiteral("last saying it had the data file open at %1").arg(at(w.renewed)),
-             QStringLiteral("made from the same disk image"), at(now - 300),
-             QStringLiteral("Take it over?"), QStringLiteral("both would write at once") })
+    for (const QString& part :
+        { QStringLiteral("%1 on %2 (process 4242) since %3").arg(w.user, w.host, at(w.since)),
+            QStringLiteral("last saying it had the data file open at %1").arg(at(w.renewed)),
+            QStringLiteral("made from the same disk image"), at(now - 300),
+            QStringLiteral("Take it over?"), QStringLiteral("both would write at once") })
         QVERIFY2(question.text.contains(part), qPrintable(question.text + "\n--- " + part));
     QCOMPARE(window.windowTitle().contains(QStringLiteral("[read only]")), !takeOver);
     if (!takeOver) {

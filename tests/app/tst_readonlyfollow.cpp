@@ -21,9 +21,9 @@
 #include <QDataWidgetMapper>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 #include <sys/wait.h>

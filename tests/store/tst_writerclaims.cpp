@@ -105,10 +105,12 @@ void awaitFile(const QString& path)
 // As a writer of another machine without locks, its home at arguments[1]: opens the set at
 // arguments[0] for writing and names itself in it with a first change. 0, or the test child's
 // answer for what went wrong (3: not opened for writing, 4: the change not stored).
-int openAsOtherMachine(const QStringList& arguments, std::unique_ptr<DataBase>* db)
+// A machine made from this one's image (machine: this one's id) is another machine too.
+int openAsOtherMachine(const QStringList& arguments, std::unique_ptr<DataBase>* db,
+    const QByteArray& machine = "5f0e1d2c3b4a59687766554433221100")
 {
     qputenv("HOME", QFile::encodeName(arguments.value(1)));
-    SetWriter::setThisMachine(otherBoot, "5f0e1d2c3b4a59687766554433221100");
+    SetWriter::setThisMachine(otherBoot, machine);
     FileLocks::setLockFailure(ENOLCK);
     *db = Refused::openSet(arguments.value(0), false);
     if (!*db || !(*db)->databaseWritable())
@@ -183,17 +185,11 @@ VORN_TEST_CHILD(writerclaims_idle)
 // renews nothing and waits. fd 3 is told when it is there.
 VORN_TEST_CHILD(writerclaims_twin)
 {
-    qputenv("HOME", QFile::encodeName(arguments.value(1)));
-    SetWriter::setThisMachine(Claims::otherBoot, Claims::hereMachine);
     SetWriter::setBootLogPath(arguments.value(3));
-    FileLocks::setLockFailure(ENOLCK);
     SetWriter::setClockOffset(-600);
-    auto db = Refused::openSet(arguments.value(0), false);
-    if (!db || !db->databaseWritable())
-        return 3;
-    if (Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'c'))
-        != DataBase::PutExisting)
-        return 4;
+    std::unique_ptr<DataBase> db;
+    if (const int failed = Claims::openAsOtherMachine(arguments, &db, Claims::hereMachine))
+        return failed;
     const QString mode = arguments.value(4);
     if (mode != QLatin1String("ended"))
         SetWriter::setClockOffset(0);
@@ -304,6 +300,8 @@ private slots:
     void writerRenewsWhileItHoldsTheSet();
     void blockOfEarlierVersionAsToday_data();
     void blockOfEarlierVersionAsToday();
+    void renewedTimeDecides_data();
+    void renewedTimeDecides();
 };
 
 namespace Claims
@@ -951,6 +949,22 @@ void TestWriterClaims::takeOverOfIdleWriterLeavesNoNote()
 
 namespace Claims
 {
+// The same user's writer of a day before this boot, named with this computer's id and host
+// name, its process ended, as this version writes it.
+SetWriter thisComputersWriter(const QByteArray& boot)
+{
+    SetWriter w = WriterFixture::otherHost();
+    w.uid = quint32(::geteuid());
+    w.user = BesideFile::userName(::geteuid());
+    w.host = QSysInfo::machineHostName();
+    w.machine = hereMachine;
+    w.boot = boot;
+    w.since = bootedAt - 86400;
+    w.pid = endedPid();
+    w.pidSpace = hereSpace;
+    return w;
+}
+
 // The bytes of the set's three files and its journal.
 QList<QByteArray> filesOf(const QString& path)
 {
@@ -1095,20 +1109,23 @@ void TestWriterClaims::writerRenewsWhileItHoldsTheSet()
     const QByteArray taken = TestSupport::readAll(path);
     QVERIFY(!db->renewWriter());
     QCOMPARE(TestSupport::readAll(path), taken);
-    // A change renews at its first write, once due (the next look finds the set taken).
-    QVERIFY(!DataBase::isStored(Refused::change(db.get(), 3, Refused::itemsWithPieces(0, 1500, u's'))));
-    QCOMPARE(TestSupport::readAll(path).mid(int(SetWriter::WriterAt), SetWriter::WriterBytes),
-        block);
+    // A change finds the set taken: nothing of it is written, no renewal either.
+    QVERIFY(
+        !DataBase::isStored(Refused::change(db.get(), 3, Refused::itemsWithPieces(0, 1500, u's'))));
+    QCOMPARE(
+        TestSupport::readAll(path).mid(int(SetWriter::WriterAt), SetWriter::WriterBytes), block);
 }
 
 void TestWriterClaims::blockOfEarlierVersionAsToday_data()
 {
     QTest::addColumn<QByteArray>("boot");
-    QTest::addColumn<int>("form"); // 0 zeros where the time lies, 1 no space part, 2 another session's
+    // 0: zeros where the time lies; 1: no space part; 2: another session's space part.
+    QTest::addColumn<int>("form");
     QTest::addColumn<bool>("asked");
-    const QByteArray logged = Claims::otherBoot;
     for (int form = 0; form < 3; ++form) {
-        const char* name = form == 0 ? "zeros in its time" : form == 1 ? "no space part" : "a later session's time left";
+        const char* name = form == 0 ? "zeros in its time"
+            : form == 1              ? "no space part"
+                                     : "a later session's time left";
         QTest::addRow("an earlier boot in the log, %s", name) << Claims::otherBoot << form << true;
         QTest::addRow("this boot, its process gone, %s", name) << Claims::hereBoot << form << false;
     }
@@ -1125,22 +1142,15 @@ void TestWriterClaims::blockOfEarlierVersionAsToday()
     QFETCH(bool, asked);
     const Claims::ThisMachine here;
     QVERIFY(QDir().mkpath(QFileInfo(here.logPath()).path()));
-    QVERIFY(TestSupport::writeAll(here.logPath(), Claims::hereBoot + "\n" + Claims::otherBoot + "\n"));
+    QVERIFY(
+        TestSupport::writeAll(here.logPath(), Claims::hereBoot + "\n" + Claims::otherBoot + "\n"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
     QList<QStringList> records;
     Refused::buildSet(path, 1, &records);
     if (QTest::currentTestFailed())
         return;
-    SetWriter w = WriterFixture::otherHost();
-    w.uid = quint32(::geteuid());
-    w.user = BesideFile::userName(::geteuid());
-    w.host = QSysInfo::machineHostName();
-    w.machine = Claims::hereMachine;
-    w.boot = boot;
-    w.since = Claims::bootedAt - 86400;
-    w.pid = Claims::endedPid();
-    w.pidSpace = Claims::hereSpace;
+    const SetWriter w = Claims::thisComputersWriter(boot);
     const QByteArray setId = WriterFixture::setIdOf(path);
     QByteArray block = w.block(setId);
     const int at = int(SetWriter::RenewedAt - SetWriter::WriterAt);
@@ -1152,7 +1162,8 @@ void TestWriterClaims::blockOfEarlierVersionAsToday()
     if (form == 2) {
         SetWriter later = w;
         later.session = 0x5151;
-        block = w.block(setId).left(SetWriter::CoreBytes) + later.block(setId).mid(SetWriter::CoreBytes);
+        block = w.block(setId).left(SetWriter::CoreBytes)
+            + later.block(setId).mid(SetWriter::CoreBytes);
     }
     QCOMPARE(SetWriter::fromBlock(block.constData(), setId).renewed, qint64(0));
     QVERIFY(WriterFixture::plantBlock(path, block));
@@ -1162,6 +1173,55 @@ void TestWriterClaims::blockOfEarlierVersionAsToday()
     QVERIFY(db);
     QCOMPARE(db->databaseWritable(), !asked);
     QCOMPARE(bool(db->openNotes() & DataBase::OpenWriterUnseen), asked);
+    QCOMPARE(Refused::readRecords(db.get()), records);
+}
+
+void TestWriterClaims::renewedTimeDecides_data()
+{
+    QTest::addColumn<qint64>("renewed"); // seconds from this boot's start
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("an hour before this boot") << qint64(-3600) << false;
+    QTest::newRow("just beyond the grace") << qint64(-121) << false;
+    QTest::newRow("within the grace") << qint64(-60) << true;
+    QTest::newRow("after this boot began") << qint64(600) << true;
+    QTest::newRow("far ahead (a clock set wrong)") << qint64(0xffffffffll) - Claims::bootedAt << true;
+}
+
+// A writer of another boot of this computer that began a day before it, its boot in this
+// computer's log: its renewed time alone tells whether it surely ended.
+void TestWriterClaims::renewedTimeDecides()
+{
+    QFETCH(qint64, renewed);
+    QFETCH(bool, asked);
+    const Claims::ThisMachine here;
+    QVERIFY(QDir().mkpath(QFileInfo(here.logPath()).path()));
+    QVERIFY(TestSupport::writeAll(here.logPath(), Claims::otherBoot + "\n"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    SetWriter w = Claims::thisComputersWriter(Claims::otherBoot);
+    w.renewed = Claims::bootedAt + renewed;
+    QVERIFY(WriterFixture::plantWriter(path, w));
+    QCOMPARE(WriterFixture::writerIn(path).renewed, w.renewed);
+    for (const bool lockless : { true, false }) {
+        FileLocks::setLockFailure(lockless ? ENOLCK : 0);
+        QCOMPARE(DataBase::heldForWriting(path), asked);
+        if (!asked)
+            continue;
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        QVERIFY(!db->databaseWritable());
+        QVERIFY(db->openNotes() & DataBase::OpenWriterUnseen);
+    }
+    if (asked)
+        return;
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db);
+    QVERIFY(db->databaseWritable());
+    QVERIFY(db->openNotes() & DataBase::OpenIndexRebuilt);
     QCOMPARE(Refused::readRecords(db.get()), records);
 }
 
