@@ -257,6 +257,13 @@ private:
     void nameChainsReaching(
         const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names);
     bool readsWholeThrough(int r, const QVector<int>& chain);
+    // Whether nothing shows record r damaged: its walk, as the tables read now, holds
+    // together and ends as the store ends a chain, it reads whole through it, its letters go
+    // on into each of its overflow records, and no other record that reads whole through its
+    // own walk reaches one of them.
+    bool untouchedRecord(int r);
+    // Forgets what untouchedRecord found, once pointers of the tables have changed.
+    void forgetUntouched() { untouchedState.clear(); }
     void findCopies();
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
     bool severalPointersChanged(int mended);
@@ -340,6 +347,13 @@ private:
     // or 0.
     QVector<int> copyOf;
     QVector<QPair<int, int>> notedPairs;
+    // Per record: 1 when nothing shows it damaged, 0 when something does, -1 not yet asked;
+    // with each record's walk and the records that reach each overflow record more than
+    // one walk reaches, as the tables read when first asked.
+    QVector<qint8> untouchedState;
+    QVector<QVector<int>> untouchedWalks;
+    QVector<bool> untouchedEnded;
+    QHash<int, QVector<int>> walkedByMany;
     // More pointers look changed than one flipped bit explains, and a record does not read
     // whole through its chain: no chain is linked again or kept by its text, and a record
     // keeps no overflow record that may be another's.
