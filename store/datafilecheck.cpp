@@ -1702,17 +1702,26 @@ bool DataFileCheck::readsWholeThrough(int r, const QVector<int>& chain)
 bool DataFileCheck::untouchedRecord(int r)
 {
     const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
     if (r < 1 || r > records)
         return false;
     if (untouchedState.size() != records + 1) {
         untouchedState.fill(-1, records + 1);
         untouchedWalks.fill(QVector<int>(), records + 1);
         untouchedEnded.fill(false, records + 1);
+        untouchedPointers.fill(0, overflows + 1);
         walkedByMany.clear();
-        QVector<int> walker(ovfInfo.size(), 0);
+        const auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+        for (int v = 1; v <= overflows; ++v) {
+            if (inUse(v) && inUse(ovfInfo[v].next))
+                ++untouchedPointers[ovfInfo[v].next];
+        }
+        QVector<int> walker(overflows + 1, 0);
         for (int k = 1; k <= records; ++k) {
             if (textInRecord[k])
                 continue;
+            if (inUse(rawHead[k]))
+                ++untouchedPointers[rawHead[k]];
             int end = 0;
             untouchedWalks[k] = walkFrom(rawHead[k], &end);
             untouchedEnded[k] = !untouchedWalks[k].isEmpty() && end == -1;
@@ -1733,13 +1742,23 @@ bool DataFileCheck::untouchedRecord(int r)
     const QVector<int>& walk = untouchedWalks[r];
     bool intact = untouchedEnded[r] && decodesWhole(r, walk);
     for (int i = 0; intact && i < walk.size(); ++i) {
-        for (int s : walkedByMany.value(walk[i])) {
-            if (s != r && decodesWhole(s, untouchedWalks[s])) {
+        const int n = walk[i];
+        // Every pointer into it but its own is that of a walk entering there that does not
+        // read whole: one that does makes a tie, any other pointer is damage that may be
+        // this record's.
+        int foreign = untouchedPointers[n] - 1;
+        for (int s : walkedByMany.value(n)) {
+            const QVector<int>& other = untouchedWalks[s];
+            const int j = int(other.indexOf(n));
+            if (s == r || (i > 0 && j > 0 && other[j - 1] == walk[i - 1]))
+                continue;
+            if (decodesWhole(s, other)) {
                 intact = false;
                 break;
             }
+            --foreign;
         }
-        intact = intact && lettersGoOn({ r, walk.mid(0, i), walk[i] }) >= 0;
+        intact = intact && foreign == 0 && lettersGoOn({ r, walk.mid(0, i), n }) >= 0;
     }
     untouchedState[r] = intact ? 1 : 0;
     return intact;

@@ -21,16 +21,16 @@ namespace RealChains
 
 inline QString word(QRandomGenerator& g)
 {
-    static const char* const words[] = { "the", "of", "in", "and", "with", "to", "a", "for",
-        "was", "were", "patients", "cells", "expression", "increased", "significantly",
-        "compared", "control", "group", "treatment", "results", "study", "analysis", "protein",
-        "levels", "associated", "response", "clinical", "model", "mice", "receptor", "activity",
-        "induced", "after", "these", "suggest", "that", "mechanism", "signalling", "pathway",
-        "tissue", "growth", "factor", "injury", "repair", "regeneration", "mean", "years",
-        "risk", "outcome", "cohort", "randomised", "trial", "dose", "effect", "observed",
-        "between", "samples", "measured", "by", "using", "human", "acute", "chronic",
-        "inflammation", "kinase", "mutation", "gene", "tumour", "survival", "rate", "ratio",
-        "confidence", "interval", "baseline", "follow-up", "primary", "secondary", "endpoint" };
+    static const char* const words[] = { "the", "of", "in", "and", "with", "to", "a", "for", "was",
+        "were", "patients", "cells", "expression", "increased", "significantly", "compared",
+        "control", "group", "treatment", "results", "study", "analysis", "protein", "levels",
+        "associated", "response", "clinical", "model", "mice", "receptor", "activity", "induced",
+        "after", "these", "suggest", "that", "mechanism", "signalling", "pathway", "tissue",
+        "growth", "factor", "injury", "repair", "regeneration", "mean", "years", "risk", "outcome",
+        "cohort", "randomised", "trial", "dose", "effect", "observed", "between", "samples",
+        "measured", "by", "using", "human", "acute", "chronic", "inflammation", "kinase",
+        "mutation", "gene", "tumour", "survival", "rate", "ratio", "confidence", "interval",
+        "baseline", "follow-up", "primary", "secondary", "endpoint" };
     return QString::fromLatin1(words[g.bounded(int(sizeof words / sizeof *words))]);
 }
 
@@ -53,8 +53,8 @@ inline QString prose(QRandomGenerator& g, int length)
 
 inline tagDataItems paper(QRandomGenerator& g, int k)
 {
-    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia",
-        "Mueller", "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva", "Andersen" };
+    static const char* const families[] = { "Smith", "Brown", "Tanaka", "Lee", "Garcia", "Mueller",
+        "Kowalski", "Nguyen", "Rossi", "Dubois", "Okafor", "Silva", "Andersen" };
     tagDataItems items;
     items.item[0] = QStringLiteral("24/%1/%2")
                         .arg(1 + g.bounded(12), 2, 10, QLatin1Char('0'))
@@ -99,14 +99,15 @@ public:
         QVector<tagDataItems> made;
         for (int k = 1; k <= records; ++k) {
             const int kind = k > 2 ? int(random.bounded(4)) : 2;
-            tagDataItems items = kind >= 2 ? paper(random, k) : made[random.bounded(int(made.size()))];
+            tagDataItems items
+                = kind >= 2 ? paper(random, k) : made[random.bounded(int(made.size()))];
             if (kind == 1) {
                 // Another note, or one word of the abstract changed.
                 if (random.bounded(2))
                     items.item[11] = prose(random, 20 + int(random.bounded(600)));
                 else
-                    items.item[6].replace(int(random.bounded(items.item[6].size() - 8)), 3,
-                        QStringLiteral("was"));
+                    items.item[6].replace(
+                        int(random.bounded(items.item[6].size() - 8)), 3, QStringLiteral("was"));
             }
             made << items;
             add(items);

@@ -340,8 +340,8 @@ enum RealDamage { TornFirstSector, DeletedTwoBits, SeveralPointers };
 
 const char* realDamageName(int kind)
 {
-    static const char* const names[] = { "torn first sector", "two bits in a deleted chain",
-        "several pointers" };
+    static const char* const names[]
+        = { "torn first sector", "two bits in a deleted chain", "several pointers" };
     return names[kind];
 }
 
@@ -450,7 +450,8 @@ void judgeReal(RealChains::RealSet& s, DataFileCheck& c, RealOutcome* outcome)
         const bool same = readable && sameItems(after[k], s.before[k]);
         if (s.isUntouched(k) && !s.isDeleted(k) && (!same || c.recordsCut().contains(k))) {
             ++outcome->untouchedLost;
-            outcome->wrong << QStringLiteral("untouched %1 lost text").arg(realRecordState(s, c, k));
+            outcome->wrong
+                << QStringLiteral("untouched %1 lost text").arg(realRecordState(s, c, k));
             continue;
         }
         if (same)
@@ -538,8 +539,8 @@ DataFileCheckRun runCheck(RealChains::RealSet& s, const QString& settings,
     const QString path = s.ref.fileName();
     s.ref.closeFile();
     s.ovf.closeFile();
-    const DataFileCheckRun run
-        = runDataFileCheck(path, QIODevice::ReadWrite, false, QIODevice::ReadOnly, path, settings, report);
+    const DataFileCheckRun run = runDataFileCheck(
+        path, QIODevice::ReadWrite, false, QIODevice::ReadOnly, path, settings, report);
     s.ref.openFile(QIODevice::ReadWrite);
     s.ovf.openFile(QIODevice::ReadWrite);
     return run;
@@ -554,17 +555,6 @@ RealOutcome checkReal(quint32 seed, int kind)
         return outcome;
     DataFileCheck c(s.ref, s.ovf, nullptr);
     s.check(&c);
-    if (qEnvironmentVariableIntValue("REAL_SEED") == int(seed)) {
-        QStringList chains;
-        for (int k = 1; k <= s.records(); ++k) {
-            QStringList v;
-            for (int n : s.chains[k])
-                v << QString::number(n);
-            chains << QStringLiteral("%1%2: %3").arg(s.isDeleted(k) ? "x" : " ").arg(k).arg(v.join("-"));
-        }
-        qWarning().noquote() << chains.join("\n") << "\ntouched" << s.touched << "\n"
-                             << TestSupport::readAll(s.dir.path() + "/overflow.log") << c.notes();
-    }
     if (!c.allRepaired())
         outcome.wrong << QStringLiteral("not all repaired");
     judgeReal(s, c, &outcome);
