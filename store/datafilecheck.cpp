@@ -1707,6 +1707,7 @@ bool DataFileCheck::untouchedRecord(int r)
         return false;
     if (untouchedState.size() != records + 1) {
         untouchedState.fill(-1, records + 1);
+        untouchedWhole.fill(-1, records + 1);
         untouchedWalks.fill(QVector<int>(), records + 1);
         untouchedEnded.fill(false, records + 1);
         untouchedPointers.fill(0, overflows + 1);
@@ -1752,7 +1753,10 @@ bool DataFileCheck::untouchedRecord(int r)
             const int j = int(other.indexOf(n));
             if (s == r || (i > 0 && j > 0 && other[j - 1] == walk[i - 1]))
                 continue;
-            if (decodesWhole(s, other)) {
+            // Read once, however many chains it meets.
+            if (untouchedWhole[s] < 0)
+                untouchedWhole[s] = decodesWhole(s, other) ? 1 : 0;
+            if (untouchedWhole[s] == 1) {
                 intact = false;
                 break;
             }

@@ -360,6 +360,7 @@ private:
     // with each record's walk and the records that reach each overflow record more than
     // one walk reaches, as the tables read when first asked.
     QVector<qint8> untouchedState;
+    QVector<qint8> untouchedWhole; // whether each walk reads whole, -1 not yet read
     QVector<QVector<int>> untouchedWalks;
     QVector<bool> untouchedEnded;
     QVector<int> untouchedPointers;
