@@ -1894,7 +1894,7 @@ int DataFileCheck::lettersGoOn(const Claim& claim)
 // Of records that each read whole on through the overflow records where their walks meet, the
 // one the disk tells they belong to, or 0: the one whose text their letters go on while they
 // break off every other's; else the one live record among deleted ones (only Restore reads a
-// deleted record), unless its own text breaks off there while a deleted one's goes on.
+// deleted record), unless its own text breaks off there.
 int DataFileCheck::ownerByEvidence(const QVector<Claim>& claims)
 {
     if (claims.size() < 2)
@@ -1922,13 +1922,7 @@ int DataFileCheck::ownerByEvidence(const QVector<Claim>& claims)
             return 0;
         live = i;
     }
-    if (live < 0)
-        return 0;
-    for (int i = 0; letters[live] < 0 && i < letters.size(); ++i) {
-        if (letters[i] > 0)
-            return 0;
-    }
-    return claims[live].record;
+    return live >= 0 && letters[live] >= 0 ? claims[live].record : 0;
 }
 
 // Whether the overflow record at position at of record r's walk, which holds the same bytes as

@@ -47,8 +47,7 @@ struct tagOvfInfo {
 // with it, deleted or not, and the other chain is cut. Where several read whole, the disk
 // may still tell: the record whose text the letters of the first shared overflow record go
 // on while they break off every other's keeps them, and so does a live record against
-// deleted ones (only Restore reads a deleted record) unless its own text breaks off there
-// while a deleted one's goes on.
+// deleted ones (only Restore reads a deleted record) unless its own text breaks off there.
 // The same tells which of two overflow records holding the same bytes is the copy written
 // over another's. A record cut so is linked again to its own rest where that is all the
 // file holds unreached: in use, named by no pointer, ending as the store ends a chain,
