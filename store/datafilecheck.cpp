@@ -302,13 +302,16 @@ bool DataFileCheck::checkOverflow()
     spareKnown = false;
     spareOverflow.clear();
     findCopies();
+    forgetUntouched();
     int relinked = relinkFlippedPointers();
+    forgetUntouched();
     // What the relinking leaves: a pointer it mended is no longer damage, but one more
     // damaged pointer beside it means more than one bit changed, and then which pointer was
     // wrong cannot be told by the bits: the mended pointers are put back.
     strictOwnership = severalPointersChanged(relinked);
     if (strictOwnership && relinked > 0) {
         takeBackRelinks();
+        forgetUntouched();
         relinked = 0;
     }
     nameSkippingRecords();
@@ -1000,8 +1003,10 @@ int DataFileCheck::relinkFlippedPointers()
         QVector<Relink> options;
         QVector<bool> bridging;
         bool twoLinks = false;
-        // Other records whose rests this one reads whole through, each with where.
+        // Other records whose rests this one reads whole through, each with where, and those
+        // of them at which nothing shows damage.
         QVector<QPair<int, int>> contestants;
+        QVector<int> keptWhole;
         const int first = breakAt < 0 ? 0 : breakAt;
         const int last = breakAt < 0 ? int(chain.size()) : breakAt;
         for (int p = first; p <= last; ++p) {
@@ -1020,7 +1025,12 @@ int DataFileCheck::relinkFlippedPointers()
                     // once, where reading this one along the other's rest costs reads.
                     if (end == -1 && across.mid(p) == walked[o].mid(q) && readsWholeNow(o)
                         && alternativeAt(o, q) && decodesWhole(r, across)) {
-                        contestants << qMakePair(o, c);
+                        // Nothing shows the other damaged: it keeps its chain, and is named
+                        // where the contest would have cut it.
+                        if (untouchedRecord(o))
+                            keptWhole << o;
+                        else
+                            contestants << qMakePair(o, c);
                     }
                 }
                 // A pointer's own target had no other pointer than the one the bit changed.
@@ -1058,7 +1068,7 @@ int DataFileCheck::relinkFlippedPointers()
                     && mendedChain.mid(mendedChain.size() - (chain.size() - p)) == chain.mid(p));
             }
         }
-        if (options.isEmpty() && contestants.isEmpty())
+        if (options.isEmpty() && contestants.isEmpty() && keptWhole.isEmpty())
             continue;
         // A record that reads whole as it is, through overflow records no other chain
         // reaches, has no broken pointer that can be told: unreached records that would make
@@ -1070,6 +1080,10 @@ int DataFileCheck::relinkFlippedPointers()
             if (bridging.contains(true) && !skippedRecords.contains(r))
                 nameSkipping(r);
             continue;
+        }
+        for (int o : keptWhole) {
+            if (options.isEmpty())
+                keepInDoubt(o);
         }
         if (options.isEmpty() && !contestants.isEmpty()) {
             // Neither keeps the chain: the other is cut before it too, and both are named.
@@ -1679,6 +1693,81 @@ bool DataFileCheck::readsWholeThrough(int r, const QVector<int>& chain)
     return state == RecordWhole || state == RecordStrayValues;
 }
 
+// A record at which nothing shows damage keeps its chain whole, whoever else reads whole
+// through it: a record whose own walk breaks and reads whole through another's run only by
+// running on past its damage (a last item that takes any text up to a terminator) never wins
+// it. Letters that break off into its own overflow records show damage; so does another
+// record that reads whole through its own walk into the same overflow records, which makes
+// the two a tie that the letters, or a live record against a deleted one, may still decide.
+bool DataFileCheck::untouchedRecord(int r)
+{
+    const int records = refInfo.size() - 1;
+    const int overflows = ovfInfo.size() - 1;
+    if (r < 1 || r > records)
+        return false;
+    if (untouchedState.size() != records + 1) {
+        untouchedState.fill(-1, records + 1);
+        untouchedWhole.fill(-1, records + 1);
+        untouchedWalks.fill(QVector<int>(), records + 1);
+        untouchedEnded.fill(false, records + 1);
+        untouchedPointers.fill(0, overflows + 1);
+        walkedByMany.clear();
+        const auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+        for (int v = 1; v <= overflows; ++v) {
+            if (inUse(v) && inUse(ovfInfo[v].next))
+                ++untouchedPointers[ovfInfo[v].next];
+        }
+        QVector<int> walker(overflows + 1, 0);
+        for (int k = 1; k <= records; ++k) {
+            if (textInRecord[k])
+                continue;
+            if (inUse(rawHead[k]))
+                ++untouchedPointers[rawHead[k]];
+            int end = 0;
+            untouchedWalks[k] = walkFrom(rawHead[k], &end);
+            untouchedEnded[k] = !untouchedWalks[k].isEmpty() && end == -1;
+            for (int n : std::as_const(untouchedWalks[k])) {
+                if (walker[n] == 0) {
+                    walker[n] = k;
+                    continue;
+                }
+                QVector<int>& many = walkedByMany[n];
+                if (many.isEmpty())
+                    many << walker[n];
+                many << k;
+            }
+        }
+    }
+    if (untouchedState[r] >= 0)
+        return untouchedState[r] == 1;
+    const QVector<int>& walk = untouchedWalks[r];
+    bool intact = untouchedEnded[r] && decodesWhole(r, walk);
+    for (int i = 0; intact && i < walk.size(); ++i) {
+        const int n = walk[i];
+        // Every pointer into it but its own is that of a walk entering there that does not
+        // read whole: one that does makes a tie, any other pointer is damage that may be
+        // this record's.
+        int foreign = untouchedPointers[n] - 1;
+        for (int s : walkedByMany.value(n)) {
+            const QVector<int>& other = untouchedWalks[s];
+            const int j = int(other.indexOf(n));
+            if (s == r || (i > 0 && j > 0 && other[j - 1] == walk[i - 1]))
+                continue;
+            // Read once, however many chains it meets.
+            if (untouchedWhole[s] < 0)
+                untouchedWhole[s] = decodesWhole(s, other) ? 1 : 0;
+            if (untouchedWhole[s] == 1) {
+                intact = false;
+                break;
+            }
+            --foreign;
+        }
+        intact = intact && foreign == 0 && lettersGoOn({ r, walk.mid(0, i), n }) >= 0;
+    }
+    untouchedState[r] = intact ? 1 : 0;
+    return intact;
+}
+
 // Record r with the overflow records of chain behind it, whatever their links say.
 bool DataFileCheck::readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid)
 {
@@ -2033,12 +2122,25 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
             whole[r] = ended[r] && !walked[r].isEmpty() && decodesWhole(r, walked[r]);
     }
     // Records at which no damage shows: their chain reads whole, ends as the store ends one,
-    // and no pointer but their own reaches it.
+    // and no pointer but their own reaches it; or only pointers of walks that do not read
+    // whole do (they show their own damage, not this record's), while its letters go on into
+    // each of its overflow records (untouchedRecord).
+    QVector<int> wholeReach(overflows + 1, 0);
+    for (int r = 1; r <= records; ++r) {
+        for (int n : walked[r])
+            wholeReach[n] += whole[r] ? 1 : 0;
+    }
     QVector<bool> intact(records + 1, false);
     for (int r = 1; r <= records; ++r) {
-        intact[r] = whole[r] && ended[r] && !walked[r].isEmpty();
-        for (int n : walked[r])
-            intact[r] = intact[r] && pointers[n] == 1;
+        if (!whole[r] || !ended[r] || walked[r].isEmpty())
+            continue;
+        bool own = true;
+        bool reachedByBroken = true;
+        for (int n : walked[r]) {
+            own = own && pointers[n] == 1;
+            reachedByBroken = reachedByBroken && wholeReach[n] == 1;
+        }
+        intact[r] = own || (reachedByBroken && untouchedRecord(r));
     }
     // Records a changed pointer may belong to: those that do not read whole (a head that
     // reads 0 while the text runs on among them), and those whose chain another pointer
@@ -2311,6 +2413,12 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
         }
         return doubtSearchStopped;
     };
+    // An intact record keeps its chain, named; one whose letters break off into it keeps it
+    // only where no run nothing points to, one bit from its pointer, reads as well.
+    const auto keeps = [&](int r, int q) {
+        // Asked first all the same: where letters tell the run from its chain, the log says so.
+        return intact[r] && (!ownRunNear(r, q) || untouchedRecord(r));
+    };
     for (int round = 0; round <= records && !loose.isEmpty() && !doubtSearchStopped; ++round) {
         QVector<QVector<int>> more;
         for (int r = 1; r <= records; ++r) {
@@ -2335,7 +2443,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                 }
                 if (!found)
                     continue;
-                if (intact[r] && !ownRunNear(r, q)) {
+                if (keeps(r, q)) {
                     keepInDoubt(r);
                     break;
                 }
@@ -2381,7 +2489,7 @@ void DataFileCheck::findDoubtfulChains(const QVector<QVector<int>>& walked,
                     // together only where their walks meet.
                     const bool either = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
                     const bool meet = either && walksMeet(r, s);
-                    if (either && intact[r] && !ownRunNear(r, q))
+                    if (either && keeps(r, q))
                         keepInDoubt(r);
                     else if (either)
                         doubt(r, q, meet ? s : 0);

@@ -74,8 +74,10 @@ struct tagOvfInfo {
 // they lead back into its chain where one of its pointers reaches it, that pointer may have
 // skipped them, and the record is named. A record that reads whole through its chain, while a
 // broken record reads whole through the same overflow records with one bit of a pointer
-// changed and the first one through unreached records of its own one bit away, may hold the
-// other's text: neither keeps them, both are cut before them and named.
+// changed and the first one through unreached records of its own one bit away, keeps its chain
+// and is named where nothing else shows it damaged (untouched, below): the broken one only ran
+// on past its own damage. Otherwise either may hold the other's text: neither keeps them, both
+// are cut before them and named.
 //
 // All of this holds for one changed pointer. Where the chains show more damage than one
 // flipped bit leaves (pointers of chains in use that meet or lead nowhere, a mended pointer
@@ -89,8 +91,14 @@ struct tagOvfInfo {
 // behind are no longer linked into kept chains or nowhere, so that the next check frees them
 // and finds every record as the first one left it.
 //
-// Damage cuts only what it reaches. A record whose chain reads whole, ends as the store ends one
-// and is reached by no pointer but its own keeps its text unless holding another's would take no
+// Damage cuts only what it reaches. A record at which nothing shows damage is untouched: its
+// chain reads whole, ends as the store ends one, its letters go on into each of its overflow
+// records, and no pointer but its own reaches them, unless that of another record's walk that
+// does not read whole (which shows that walk's damage, not this record's). An untouched record
+// keeps its chain whole, whoever else reads whole through it by running on past its own damage
+// (a last item takes any text up to a terminator); where other damage could have given it
+// another's text, it is named. A record whose letters break off into its chain, or that
+// another pointer reaches, keeps its text unless holding another's would take no
 // more changed bits than its chain being its own: that needs a record with a broken pointer that
 // reads whole through its rest, and a run of its own it could have been sent from that no pointer
 // showing its change accounts for as cheaply. Bits tell this only while few pointers changed: with
@@ -257,6 +265,13 @@ private:
     void nameChainsReaching(
         const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names);
     bool readsWholeThrough(int r, const QVector<int>& chain);
+    // Whether nothing shows record r damaged: its walk, as the tables read now, holds
+    // together and ends as the store ends a chain, it reads whole through it, its letters go
+    // on into each of its overflow records, and no pointer but its own reaches one of them,
+    // unless it is that of another record's walk that does not read whole.
+    bool untouchedRecord(int r);
+    // Forgets what untouchedRecord found, once pointers of the tables have changed.
+    void forgetUntouched() { untouchedState.clear(); }
     void findCopies();
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
     bool severalPointersChanged(int mended);
@@ -340,6 +355,15 @@ private:
     // or 0.
     QVector<int> copyOf;
     QVector<QPair<int, int>> notedPairs;
+    // Per record: 1 when nothing shows it damaged, 0 when something does, -1 not yet asked;
+    // with each record's walk and the records that reach each overflow record more than
+    // one walk reaches, as the tables read when first asked.
+    QVector<qint8> untouchedState;
+    QVector<qint8> untouchedWhole; // whether each walk reads whole, -1 not yet read
+    QVector<QVector<int>> untouchedWalks;
+    QVector<bool> untouchedEnded;
+    QVector<int> untouchedPointers;
+    QHash<int, QVector<int>> walkedByMany;
     // More pointers look changed than one flipped bit explains, and a record does not read
     // whole through its chain: no chain is linked again or kept by its text, and a record
     // keeps no overflow record that may be another's.

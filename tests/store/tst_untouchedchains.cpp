@@ -1,6 +1,8 @@
 #include "chainsetfixture.h"
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "datafilecheckrun.h"
+#include "realchainfixture.h"
 #include "recordimage.h"
 #include "refheader.h"
 #include "testsupport.h"
@@ -331,6 +333,234 @@ struct ShapeDamage {
     int value; // the bits flipped, or the overflow record written over
 };
 
+// Damage to sets of real-shaped records: garbage in the first sector of a record's first
+// overflow record; two changed bits in a deleted record's chain; a torn sector in one record
+// beside two changed bits in each of two other records' heads.
+enum RealDamage { TornFirstSector, DeletedTwoBits, SeveralPointers };
+
+const char* realDamageName(int kind)
+{
+    static const char* const names[]
+        = { "torn first sector", "two bits in a deleted chain", "several pointers" };
+    return names[kind];
+}
+
+// Records with overflow records, among the live (or deleted) ones only where asked.
+QVector<int> withChains(const RealChains::RealSet& s, int least, int deleted = -1)
+{
+    QVector<int> found;
+    for (int k = 1; k <= s.records(); ++k) {
+        if (s.chains[k].size() >= least && (deleted < 0 || s.isDeleted(k) == (deleted == 1)))
+            found << k;
+    }
+    return found;
+}
+
+// A bit of a pointer as damage draws them: low ones more often, as they keep it in the file.
+int drawnBit(QRandomGenerator& g)
+{
+    return g.bounded(2) ? int(g.bounded(4)) : int(g.bounded(16));
+}
+
+// Puts damage of kind into s; false when the set has no place for it.
+bool damageReal(RealChains::RealSet& s, int kind)
+{
+    QRandomGenerator& g = s.random;
+    if (kind == TornFirstSector) {
+        const QVector<int> torn = withChains(s, 2);
+        if (torn.isEmpty())
+            return false;
+        s.tear(s.chains[torn[g.bounded(int(torn.size()))]].first());
+        return true;
+    }
+    if (kind == DeletedTwoBits) {
+        const QVector<int> deleted = withChains(s, 1, 1);
+        if (deleted.isEmpty())
+            return false;
+        const int d = deleted[g.bounded(int(deleted.size()))];
+        // Its head and its next links: two bits of one, or one bit of each of two.
+        QVector<int> pointers { 0 };
+        pointers << s.chains[d];
+        const int a = int(g.bounded(int(pointers.size())));
+        int b = int(g.bounded(int(pointers.size())));
+        const int bitA = drawnBit(g);
+        int bitB = drawnBit(g);
+        if (a == b && bitA == bitB)
+            bitB = (bitB + 1) % 16;
+        if (a == b) {
+            s.flip(pointers[a] == 0, pointers[a] == 0 ? d : pointers[a], (1 << bitA) | (1 << bitB));
+        } else {
+            s.flip(pointers[a] == 0, pointers[a] == 0 ? d : pointers[a], 1 << bitA);
+            s.flip(pointers[b] == 0, pointers[b] == 0 ? d : pointers[b], 1 << bitB);
+        }
+        return true;
+    }
+    const QVector<int> chained = withChains(s, 1);
+    if (chained.size() < 3)
+        return false;
+    QVector<int> three;
+    while (three.size() < 3) {
+        const int k = chained[g.bounded(int(chained.size()))];
+        if (!three.contains(k))
+            three << k;
+    }
+    const int heads[2] = { s.head(three[1]), s.head(three[2]) };
+    int bits[2];
+    for (int& mask : bits) {
+        const int low = drawnBit(g);
+        int high = drawnBit(g);
+        if (high == low)
+            high = (high + 1) % 16;
+        mask = (1 << low) | (1 << high);
+    }
+    // Two heads that took each other's values leave a sound set of other texts.
+    if ((heads[0] ^ bits[0]) == heads[1] && (heads[1] ^ bits[1]) == heads[0])
+        return false;
+    const QVector<int>& tornChain = s.chains[three[0]];
+    s.tear(tornChain[g.bounded(int(tornChain.size()))]);
+    s.flip(true, three[1], bits[0]);
+    s.flip(true, three[2], bits[1]);
+    return true;
+}
+
+// What one check of a damaged real-shaped set did wrong: untouched live records that lost
+// text or were cut, records changed without being named, and what a second check found.
+struct RealOutcome {
+    bool placed = false;
+    QStringList wrong;
+    int untouchedLost = 0;
+};
+
+QString realRecordState(RealChains::RealSet& s, DataFileCheck& c, int k)
+{
+    return QStringLiteral("record %1%2%3%4")
+        .arg(k)
+        .arg(s.isDeleted(k) ? QStringLiteral(" (deleted)") : QString())
+        .arg(c.recordsCut().contains(k) ? QStringLiteral(" cut") : QString())
+        .arg(c.recordsKeptInDoubt().contains(k) ? QStringLiteral(" kept in doubt") : QString());
+}
+
+// After check c of s: each untouched live record reads as before and is not cut; each record
+// that changed is named; a second check finds the set sound and changes nothing.
+void judgeReal(RealChains::RealSet& s, DataFileCheck& c, RealOutcome* outcome)
+{
+    QVector<tagDataItems> after(s.records() + 1);
+    for (int k = 1; k <= s.records(); ++k) {
+        const bool readable = s.read(k, &after[k]);
+        const bool same = readable && sameItems(after[k], s.before[k]);
+        if (s.isUntouched(k) && !s.isDeleted(k) && (!same || c.recordsCut().contains(k))) {
+            ++outcome->untouchedLost;
+            outcome->wrong
+                << QStringLiteral("untouched %1 lost text").arg(realRecordState(s, c, k));
+            continue;
+        }
+        if (same)
+            continue;
+        // A torn sector changed text the check cannot give back; it need not notice where
+        // the garbage still reads.
+        const bool named = c.recordsCut().contains(k) || c.recordsSkipping().contains(k)
+            || c.recordsKeptInDoubt().contains(k) || c.recordsRelinked().contains(k)
+            || s.torn.contains(k);
+        if (!readable || !named)
+            outcome->wrong << QStringLiteral("%1 changed, %2")
+                                  .arg(realRecordState(s, c, k),
+                                      readable ? QStringLiteral("not named")
+                                               : QStringLiteral("unreadable"));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    const QVector<bool> results = s.check(&second);
+    if (results != QVector<bool>(4, true) || !second.notes().isEmpty())
+        outcome->wrong << QStringLiteral("a second check repaired again: %1").arg(second.notes());
+    for (int k = 1; k <= s.records(); ++k) {
+        tagDataItems again;
+        if (!s.read(k, &again) || !sameItems(again, after[k]))
+            outcome->wrong << QStringLiteral("record %1 changed by a second check").arg(k);
+    }
+}
+
+// The first shape as users met it: record 4's note runs from its records-file part across
+// its overflow records 6 and 5, record 5's note from its part into its only overflow record 7,
+// and garbage in the first sector of overflow 6 (record 4's head intact). Record 4 then reads
+// whole through overflow 7 one bit from its head, record 5 through overflow 5 one bit from
+// its own. Records 1 to 3 and 6 to 9 as imports make them, twins among them.
+class TornFirstSectorSet : public RealChains::RealSet
+{
+public:
+    TornFirstSectorSet()
+        : RealSet(7, 0, 0)
+    {
+        QRandomGenerator& g = random;
+        const auto sized = [&](int k, int abstract, int note) {
+            tagDataItems items = RealChains::paper(g, k);
+            items.item[1] = items.item[1].left(60);
+            items.item[2] = items.item[2].left(120);
+            items.item[5] = items.item[5].left(150);
+            items.item[6] = RealChains::prose(g, abstract).left(abstract);
+            items.item[11] = RealChains::prose(g, note).left(note);
+            return items;
+        };
+        QVector<tagDataItems> made { tagDataItems() };
+        made << sized(1, 1600, 600) << sized(2, 2600, 700) << sized(3, 1500, 700)
+             << sized(4, 1400, 1800) << sized(5, 1400, 600);
+        made << made[2] << made[4] << made[1] << sized(9, 4000, 300);
+        made[8].item[11] = RealChains::prose(g, 200);
+        for (int k = 1; k < made.size(); ++k)
+            add(made[k]);
+        before.resize(made.size());
+        chains.resize(made.size());
+        for (int k = 1; k < made.size(); ++k) {
+            read(k, &before[k]);
+            chains[k] = chainOf(k);
+        }
+    }
+    // Whether record k reads whole with its head set to v for a moment.
+    bool readsWholeFrom(int k, int v)
+    {
+        const int own = head(k);
+        setWord(true, k, v);
+        const bool whole = DataFileCheck::recordState(ref, ovf, k) == DataFileCheck::RecordWhole;
+        setWord(true, k, own);
+        return whole;
+    }
+    void tearFirstSector(int v)
+    {
+        tear(v);
+        // Garbage that reads as a free record's link, as it nearly always does.
+        if (ovf.getLink(v) == 0)
+            ovf.putLink(v, 12345);
+    }
+};
+
+// Runs the check of s as the program does, keeping the files as found; c receives what it
+// reports. Returns the run; s's files are open again afterwards.
+DataFileCheckRun runCheck(RealChains::RealSet& s, const QString& settings,
+    const std::function<void(const DataFileCheck&)>& report)
+{
+    const QString path = s.ref.fileName();
+    s.ref.closeFile();
+    s.ovf.closeFile();
+    const DataFileCheckRun run = runDataFileCheck(
+        path, QIODevice::ReadWrite, false, QIODevice::ReadOnly, path, settings, report);
+    s.ref.openFile(QIODevice::ReadWrite);
+    s.ovf.openFile(QIODevice::ReadWrite);
+    return run;
+}
+
+RealOutcome checkReal(quint32 seed, int kind)
+{
+    RealOutcome outcome;
+    RealChains::RealSet s(seed, 18, 4);
+    outcome.placed = damageReal(s, kind);
+    if (!outcome.placed)
+        return outcome;
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    if (!c.allRepaired())
+        outcome.wrong << QStringLiteral("not all repaired");
+    judgeReal(s, c, &outcome);
+    return outcome;
+}
+
 } // namespace untouchedchains
 
 class TestUntouchedChains : public QObject
@@ -348,6 +578,9 @@ private slots:
     void readOnlySetIsOnlyReported();
     void meetingChainsKeepUntouchedRecord_data();
     void meetingChainsKeepUntouchedRecord();
+    void realRecordsKeepUntouchedText();
+    void realShapesKeepUntouchedRecord_data();
+    void realShapesKeepUntouchedRecord();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -665,6 +898,121 @@ void TestUntouchedChains::meetingChainsKeepUntouchedRecord()
         QCOMPARE(ChainSetFixture::sameItems(after, s.before[k]), mended);
         QCOMPARE(c.recordsRelinked().contains(k), mended);
     }
+}
+
+// Three hundred damaged sets of real-shaped records drawn from fixed seeds, a hundred of each
+// damage: no untouched live record loses a letter or is cut, every record the check changed is
+// named, and a second check finds the set sound.
+void TestUntouchedChains::realRecordsKeepUntouchedText()
+{
+    int sets = 0;
+    int lost = 0;
+    QStringList found;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (quint32 seed = 1; sets < 100 * (kind + 1); ++seed) {
+            const untouchedchains::RealOutcome outcome
+                = untouchedchains::checkReal(1000 * quint32(kind) + seed, kind);
+            if (!outcome.placed)
+                continue;
+            ++sets;
+            lost += outcome.untouchedLost;
+            if (!outcome.wrong.isEmpty())
+                found << QStringLiteral("%1, seed %2: %3")
+                             .arg(QString::fromLatin1(untouchedchains::realDamageName(kind)))
+                             .arg(1000 * kind + seed)
+                             .arg(outcome.wrong.join(QStringLiteral("; ")));
+        }
+    }
+    qInfo("%d sets: %d untouched live records lost text; %d sets with a fault", sets, lost,
+        int(found.size()));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// The three shapes that cost an untouched record its text, with real-shaped records: garbage
+// in the first sector of record 4's first overflow record, where its note runs on through
+// record 5's only overflow record one bit from its head; two changed bits in the chain of
+// deleted record 11, a tie with live record 12; a torn sector in record 1 beside two changed
+// bits in each of the heads of records 6 and 12, where record 7 (record 1's twin) is reached
+// by nothing. The untouched record reads as before, is not cut and is named as kept; every
+// record the check changed is named; the files as found are kept in "checked", byte for byte;
+// a second check finds the set sound.
+void TestUntouchedChains::realShapesKeepUntouchedRecord_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("untouched");
+    QTest::newRow("garbage in the first sector, a note that runs on")
+        << int(untouchedchains::TornFirstSector) << quint32(0) << 5;
+    QTest::newRow("two bits in a deleted record's chain")
+        << int(untouchedchains::DeletedTwoBits) << quint32(1035) << 12;
+    QTest::newRow("a torn sector and two heads with two bits each")
+        << int(untouchedchains::SeveralPointers) << quint32(2070) << 7;
+}
+
+void TestUntouchedChains::realShapesKeepUntouchedRecord()
+{
+    QFETCH(int, kind);
+    QFETCH(quint32, seed);
+    QFETCH(int, untouched);
+    std::unique_ptr<RealChains::RealSet> made;
+    if (seed == 0) {
+        auto* set = new untouchedchains::TornFirstSectorSet;
+        made.reset(set);
+        QCOMPARE(set->chains[4], QVector<int>({ 6, 5 }));
+        QCOMPARE(set->chains[5], QVector<int>({ 7 }));
+        QVERIFY(set->readsWholeFrom(4, 7));
+        QVERIFY(set->readsWholeFrom(5, 5));
+        set->tearFirstSector(6);
+        QCOMPARE(set->head(4), 6);
+    } else {
+        made.reset(new RealChains::RealSet(seed, 18, 4));
+        QVERIFY(untouchedchains::damageReal(*made, kind));
+    }
+    RealChains::RealSet& s = *made;
+    QVERIFY(s.isUntouched(untouched));
+    QVERIFY(!s.isDeleted(untouched));
+    QVERIFY(!s.chains[untouched].isEmpty());
+    QTemporaryDir settings;
+    const QByteArray asFound[2]
+        = { TestSupport::readAll(s.ref.fileName()), TestSupport::readAll(s.ovf.fileName()) };
+    QVector<int> cut;
+    QVector<int> kept;
+    QVector<int> relinked;
+    QString notes;
+    const DataFileCheckRun run
+        = untouchedchains::runCheck(s, settings.path(), [&](const DataFileCheck& c) {
+              cut = c.recordsCut();
+              kept = c.recordsKeptInDoubt();
+              relinked = c.recordsRelinked();
+              notes = c.notes();
+          });
+    QVERIFY(run.checked);
+    QVERIFY2(run.notWritten.isEmpty(), qPrintable(run.notWritten));
+    QCOMPARE(run.results.value(2), false);
+    tagDataItems after;
+    QVERIFY(s.read(untouched, &after));
+    QVERIFY2(untouchedchains::sameItems(after, s.before[untouched]) && !cut.contains(untouched),
+        qPrintable(notes));
+    QVERIFY2(kept.contains(untouched), qPrintable(notes));
+    QVERIFY2(untouchedchains::named(notes, untouched), qPrintable(notes));
+    for (int k = 1; k <= s.records(); ++k) {
+        QVERIFY(s.read(k, &after));
+        if (!untouchedchains::sameItems(after, s.before[k]))
+            QVERIFY2(cut.contains(k) || relinked.contains(k) || s.torn.contains(k),
+                qPrintable(QStringLiteral("record %1 changed, not named\n%2").arg(k).arg(notes)));
+        if (cut.contains(k))
+            QVERIFY2(untouchedchains::named(notes, k), qPrintable(notes));
+    }
+    // What the check changed can be undone from the files as it found them.
+    QVERIFY(!run.keptCopy.isEmpty());
+    QCOMPARE(TestSupport::readAll(run.keptCopy + QStringLiteral("/set.ref")), asFound[0]);
+    QCOMPARE(TestSupport::readAll(run.keptCopy + QStringLiteral("/set.ovf")), asFound[1]);
+    QVERIFY(TestSupport::readAll(s.ovf.fileName()) != asFound[1]
+        || TestSupport::readAll(s.ref.fileName()) != asFound[0]);
+
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
 }
 
 VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
