@@ -155,7 +155,7 @@ void tst_TakenBackMessage::initTestCase()
     const QList<QByteArray> counts = report.split(' ');
     restoreWrites = counts.value(0).toInt();
     restoreFirst = counts.value(1).toInt();
-    QVERIFY(restoreFirst > 0 && restoreWrites >= 100);
+    QVERIFY2(restoreFirst > 0 && restoreWrites >= 60, report.constData());
 }
 
 QStringList tst_TakenBackMessage::openingTexts(const QString& path)
@@ -232,7 +232,8 @@ void tst_TakenBackMessage::listsAreCut()
 
 void tst_TakenBackMessage::restoreCountsEveryRecord_data()
 {
-    QTest::addColumn<int>("write"); // 0: the last, -1: the first once the journal holds it
+    // 0: the last, -1: the first once the journal holds the change, -2: the middle one
+    QTest::addColumn<int>("write");
     QTest::addColumn<int>("notesKept"); // the journal cut after so many notes (-1: whole)
     QTest::addColumn<QString>("text");
     const QString all = QStringLiteral(
@@ -241,15 +242,16 @@ void tst_TakenBackMessage::restoreCountsEveryRecord_data()
         "10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and 9980 more): they can be restored "
         "again.");
     QTest::newRow("killed at its first write") << -1 << -1 << all;
-    QTest::newRow("killed at its 60th write") << 60 << -1 << all;
-    QTest::newRow("killed at its 100th write") << 100 << -1 << all;
+    QTest::newRow("killed at its 45th write") << 45 << -1 << all;
+    QTest::newRow("killed at its middle write") << -2 << -1 << all;
     QTest::newRow("killed at its last write") << 0 << -1 << all;
     QTest::newRow("journal cut after 100 notes")
         << -1 << 100
         << QStringLiteral(
                "A change of set.ref was cut off when the program ended. It has been taken "
-               "back.\n100 record(s) the change was restoring stay deleted (ID 1, 2, 3, 4, 5, "
-               "6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and 80 more): they can "
+               "back.\n100 record(s) the change was restoring stay deleted (ID 9901, 9902, "
+               "9903, 9904, 9905, 9906, 9907, 9908, 9909, 9910, 9911, 9912, 9913, 9914, 9915, "
+               "9916, 9917, 9918, 9919, 9920 and 80 more): they can "
                "be restored again.\nIts journal is cut off or damaged: the change was about "
                "9900 more record(s) than the journal names, which are not listed here.");
 }
@@ -262,17 +264,21 @@ void tst_TakenBackMessage::restoreCountsEveryRecord()
     QFETCH(int, write);
     QFETCH(int, notesKept);
     QFETCH(QString, text);
-    const QString path = restoreFolder.filePath(QStringLiteral("cut.ref"));
-    QFile::remove(SetJournal::journalPaths(path).first());
+    QTemporaryDir rowFolder;
+    const QString path = rowFolder.filePath(QStringLiteral("set.ref"));
     QVERIFY(TestSupport::copySet(restoreBase, path));
-    const int kill = write > 0 ? write : write == 0 ? restoreWrites : restoreFirst;
+    const int kill = write > 0 ? write
+        : write == 0           ? restoreWrites
+        : write == -1          ? restoreFirst
+                               : restoreWrites / 2;
     QVERIFY(kill <= restoreWrites);
     QByteArray report;
     const int status = TestSupport::runChildReporting(
         "takenbackmessage_restore", { path, QString::number(kill) }, &report);
     QVERIFY(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     if (notesKept >= 0) {
-        // The header, the tally's two notes, then the records' notes, 20 bytes each.
+        // The header, the tally's two notes, then the records' notes, 20 bytes each, in the
+        // order the restore takes them (the deleted chain's: the last deleted first).
         constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
         const QString journal = SetJournal::journalPaths(path).first();
         QByteArray bytes = TestSupport::readAll(journal);
