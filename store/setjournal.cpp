@@ -974,19 +974,13 @@ bool SetJournal::startChange()
     put32(head + HeaderBytes - 4, headSum);
     changeSum = headSum;
     // The records named before anything was written go with the header, in its write: a
-    // journal that holds the change names them. Where they do not fit (a full disk), their
-    // tally alone tells the opening that it does not know them all; a note fails nothing.
+    // journal that holds the change names them all.
     std::vector<char> bytes(head, head + HeaderBytes);
     const std::vector<char> noted = noteBytes(notes);
     bytes.insert(bytes.end(), noted.begin(), noted.end());
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
-    bool written = (knownEmpty || cutFile(fd, 0) == 0)
-        && writeAll(fd, bytes.data(), qint64(bytes.size()), 0);
-    if (!written && !notes.empty() && cutFile(fd, 0) == 0) {
-        bytes.resize(size_t(HeaderBytes + 2 * NoteBytes));
-        written = writeAll(fd, bytes.data(), qint64(bytes.size()), 0);
-    }
-    if (!written) {
+    if ((!knownEmpty && cutFile(fd, 0) != 0)
+        || !writeAll(fd, bytes.data(), qint64(bytes.size()), 0)) {
         lastFailure = failureAt(journalPath, errno ? errno : EIO);
         return false;
     }
@@ -1302,9 +1296,10 @@ void SetJournal::noteRecord(int p)
     if (candidates.isEmpty() || blocked || depth == 0 || !files[0])
         return;
     // A note only names the record to the opening that puts the change back; the change
-    // does not rest on it (each of its writes still needs its own entry), so a note that
-    // cannot be written fails nothing. Before the change's first write it waits in memory:
-    // a change that writes nothing costs no journal write.
+    // does not rest on it (each of its writes still needs its own entry). Before the
+    // change's first write it waits in memory and goes with the journal's header (a change
+    // that writes nothing costs no journal write); a note named later that cannot be
+    // written fails nothing, its tally tells the opening that the journal lacks it.
     // Each record is named once a change, so that the tally counts records.
     if (p < 1 || p > RefMaxRecords)
         return;
