@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,25 @@ void playJournal()
     const bool failed = db.openNotes()
         & (DataBase::OpenChangeNotTakenBack | DataBase::OpenJournalRefused
             | DataBase::OpenLockedElsewhere | DataBase::OpenWriterUnseen);
+    // What the opening tells of a change it took back: each record once, in one list, and
+    // a journal that lost notes says how many (or that it cannot tell), never a count below.
+    if (db.openNotes() & DataBase::OpenChangeTakenBack) {
+        const QList<int> back = db.takenBackRecords();
+        const QList<int> removed = db.takenBackRemovedRecords();
+        QSet<int> named;
+        for (const QList<int>* list : { &back, &removed }) {
+            for (int p : *list) {
+                if (p < 1 || named.contains(p))
+                    fail("a record told twice, or one that cannot be");
+                named.insert(p);
+            }
+        }
+        if (db.takenBackUnnamedRecords() < -1)
+            fail("a journal's records told short");
+    } else if (!db.takenBackRecords().isEmpty() || !db.takenBackRemovedRecords().isEmpty()
+        || db.takenBackUnnamedRecords() != 0) {
+        fail("records told of a change not taken back");
+    }
     db.closeDataBase();
     if (!failed && SetJournal::pending(SetJournal::journalPaths(setPath(".ref"))))
         fail("a journal is left after an opening that did not say it failed");

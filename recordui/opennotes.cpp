@@ -297,6 +297,20 @@ QString takenBackText(const QString& name, DataBase& store)
             "%n record(s) the change had added are removed (ID %1).", nullptr, int(gone.size()))
                     .arg(idsText(gone));
     }
+    // The lists never stand for the whole change when the journal lost some of its names.
+    const int unnamed = store.takenBackUnnamedRecords();
+    if (unnamed != 0) {
+        text += QLatin1Char('\n');
+        text += unnamed > 0
+            ? OpenNotesText::tr("Its journal is cut off or damaged: the change was about %n "
+                                "more record(s) than the journal names, which are not listed "
+                                "here.",
+                nullptr, unnamed)
+            : OpenNotesText::tr("Its journal is cut off or damaged, or was written by an "
+                                "earlier version: it may not name every record the change was "
+                                "about, so the change may have been about more records than "
+                                "are listed here.");
+    }
     return text;
 }
 

@@ -598,6 +598,7 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     }
     takenBack.clear();
     takenBackRemoved.clear();
+    takenBackUnnamed = 0;
     takeBackError.clear();
     if (!noteFailure.isEmpty()) {
         notes |= OpenChangeNotTakenBack;
@@ -939,13 +940,15 @@ bool markOfRunningWriter(const QString& markPath)
     // disk boots on its own, and its clock may be behind.
     struct stat st = {};
     if (!thisBoot && !boot.isEmpty() && !markBoot.isEmpty()) {
-        if (::fstat(file.handle(), &st) != 0 || !ThisComputer::beganBeforeThisBoot(qint64(st.st_mtime))
+        if (::fstat(file.handle(), &st) != 0
+            || !ThisComputer::beganBeforeThisBoot(qint64(st.st_mtime))
             || !SetWriter::bootLogged(markBoot))
             return true;
     }
     // A process of another process-id space (a container) is not the one numbered alike here.
     bool spaceNumeric = false;
-    const quint64 markSpace = lines.size() > 6 ? lines.at(6).trimmed().toULongLong(&spaceNumeric) : 0;
+    const quint64 markSpace
+        = lines.size() > 6 ? lines.at(6).trimmed().toULongLong(&spaceNumeric) : 0;
     const quint64 hereSpace = SetWriter::thisPidSpace();
     if (thisBoot && spaceNumeric && markSpace != 0 && hereSpace != 0 && markSpace != hereSpace)
         return true;
@@ -1908,11 +1911,15 @@ void DataBase::takeBackCutChange(QIODevice::OpenMode* mode)
                 return;
             }
         }
-        const int result = SetJournal::playBack(path, files, &records, &error, &removed);
+        int unnamed = 0;
+        const int result = SetJournal::playBack(path, files, &records, &error, &removed, &unnamed);
         if (result > 0) {
             notes |= OpenChangeTakenBack;
             takenBack += records;
             takenBackRemoved += removed;
+            if (unnamed != 0)
+                takenBackUnnamed
+                    = unnamed < 0 || takenBackUnnamed < 0 ? -1 : takenBackUnnamed + unnamed;
         } else if (result == SetJournal::Refused) {
             notes |= OpenJournalRefused;
             takeBackError = error;

@@ -162,8 +162,12 @@ public:
     // The records (physical numbers) that the last opening put back to their version before
     // a change that a kill cut off, and why a put-back could not be made.
     QList<int> takenBackRecords() const { return takenBack; }
-    // The records the change taken back had added, which are gone with it.
+    // The records the change taken back had added, which are gone with it. Both lists name
+    // every record the change was about (or had reached), as far as its journal tells.
     QList<int> takenBackRemovedRecords() const { return takenBackRemoved; }
+    // How many records the change taken back was about that its journal no longer names
+    // (cut off or damaged), and so neither list holds: -1 when it cannot tell how many.
+    int takenBackUnnamedRecords() const { return takenBackUnnamed; }
     QString takeBackFailure() const { return takeBackError; }
     // The file beside the set (or its folder) that kept the last opening read-only, as a
     // message names it with a way out (OpenJournalRefused, OpenJournalUnshared,
@@ -496,7 +500,7 @@ private:
     // a record on disk still names.
     std::vector<std::pair<QVector<int>, int>> batchFrees;
     std::vector<int> batchNotes; // records the batch changes, for its journal
-    void noteChanged(int p);
+    void noteChanged(int p) override;
     std::unique_ptr<tagRefData> image;
     // The items putData reads its index keys from (decodeImage fills items 0 to 12 only).
     std::unique_ptr<tagDataItems> keyItems;
@@ -550,6 +554,7 @@ private:
     QString takeBackError;
     BesideFile beside;
     QList<int> takenBackRemoved;
+    int takenBackUnnamed = 0;
     QString writeFailure;
     QString closeError;
     // The last store was refused because the overflow file had no place left (the records

@@ -327,7 +327,7 @@ void RecordOrder::allclear()
 int RecordOrder::oneChange(int p, const std::function<bool()>& write, int done)
 {
     JournalChange change(journal);
-    journal.noteRecord(p);
+    noteChanged(p);
     if (!write()) {
         change.rollBack();
         return -1;
@@ -393,7 +393,7 @@ int RecordOrder::undeleteRecords(const QVector<short>& records, const std::funct
     // all of them deleted.
     JournalChange change(journal);
     for (int i = 0; i < taken; ++i)
-        journal.noteRecord(records.at(i));
+        noteChanged(records.at(i));
     const auto failed = [&change]() {
         change.rollBack();
         return -1;
@@ -475,6 +475,7 @@ int RecordOrder::putSortLink(int p, short* links)
     // Record 0 is the header: its words 1 and 2 are the file flags and the chain head.
     if (!links || p < 1 || p > physicalCount)
         return -1;
+    noteChanged(p);
     return refFile.putSortLink(p, links) < 0 ? -1 : 0;
 }
 

@@ -158,6 +158,10 @@ protected:
     virtual const RefHeader* indexFileHeader() const { return nullptr; }
 
     int setDeletedRecords();
+    // Names record p to the journal as one the change under way is about, so that an
+    // opening that takes the change back can tell it; the store names it to the change that
+    // will write it (a batch's commit, where writes are held).
+    virtual void noteChanged(int p) { journal.noteRecord(p); }
     // Runs write as one change about record p: done when it and the change succeed, else
     // -1 with the files put back.
     int oneChange(int p, const std::function<bool()>& write, int done);

@@ -46,8 +46,12 @@ constexpr qint64 HeaderBytes = ChangesAt + 8 + 4;
 constexpr qint64 EmptyInPlaceBytes = 256 * 1024;
 // Per entry: file, offset, length; then the bytes and a sum.
 constexpr qint64 EntryHead = 4 + 8 + 4;
-// An entry naming a record a change was about (records-file number in its offset).
+// An entry naming a record a change was about (records-file number in its offset). A note
+// of record 0 (the header, which no change is about) says that the next note is a tally:
+// the number of records the change had named when the notes after it were written. Readers
+// of earlier versions take both for records, and play the journal as before.
 constexpr int NoteEntry = 3;
+constexpr qint64 NoteBytes = EntryHead + 4;
 // The old bytes of a long run go to the journal in pieces of this size.
 constexpr qint64 PieceBytes = 1 << 20;
 // The most old bytes of derived files a change keeps in memory.
@@ -242,7 +246,42 @@ struct ReadJournal {
     // invalid when the journal holds none.
     SetIdentity before;
     std::vector<Entry> entries;
+    // The records the notes name (tallies left out), each once, and how many more the
+    // change was about than they name: -1 when that cannot be told.
+    QSet<int> noted;
+    int unnamed = 0;
 };
+
+// Reads the notes among the entries: the records, and the tallies before them.
+void readNotes(ReadJournal* j)
+{
+    int tally = -1;
+    bool tallyNext = false; // the note before named record 0: this one is a tally
+    bool unsure = false;
+    for (const Entry& e : j->entries) {
+        if (e.id != NoteEntry) {
+            // A tally's two notes are written together: one alone was cut from its pair.
+            unsure = unsure || tallyNext;
+            tallyNext = false;
+            continue;
+        }
+        const int p = int(e.offset);
+        if (tallyNext) {
+            tally = qMax(tally, p);
+            tallyNext = false;
+        } else if (p == 0) {
+            tallyNext = true;
+        } else {
+            j->noted.insert(p);
+            // Notes before any tally: an earlier version's, which cannot tell.
+            unsure = unsure || tally < 0;
+        }
+    }
+    if (unsure || tallyNext)
+        j->unnamed = -1;
+    else if (tally > int(j->noted.size()))
+        j->unnamed = tally - int(j->noted.size());
+}
 
 // With entries false only the header is read: whether the journal holds a change.
 ReadJournal readJournal(int fd, bool entries = true)
@@ -311,6 +350,7 @@ ReadJournal readJournal(int fd, bool entries = true)
             j.before = SetIdentity::fromIdentityBlock(bytes.data() + EntryHead);
         at += EntryHead + length + 4;
     }
+    readNotes(&j);
     return j;
 }
 
@@ -445,12 +485,14 @@ void noteRemoved(qint64 before, qint64 now, QList<int>* removed)
 // Names what a played change had done to the records, read from the files as the play-back
 // left them (the old version): a record that was live and whose bytes (its records-file
 // record or its overflow chain) the change had changed is back as it was; one the change had
-// made live (past the records file's old end, or a free record it took) is removed; a record
-// whose bytes the change never changed is not named.
+// made live (past the records file's old end, or a free record it took) is removed. A record
+// the journal's notes name was one the change was about, reached or not: back when it was
+// live, else removed (a deleted one it was restoring stays deleted, one it was adding is
+// not there). A record neither noted nor changed is not named.
 void nameReached(const QStringList& files, const int* handles, const ReadJournal& j,
-    const Reached& reached, const QSet<int>& noted, qint64 cutSize, QList<int>* back,
-    QList<int>* removed)
+    const Reached& reached, qint64 cutSize, QList<int>* back, QList<int>* removed)
 {
+    const QSet<int>& noted = j.noted;
     int refFd = handles[0];
     int ownRef = -1; // the records file opened here only to be read
     if (refFd < 0 && !files.isEmpty()) {
@@ -471,12 +513,20 @@ void nameReached(const QStringList& files, const int* handles, const ReadJournal
     QList<int> gone;
     QList<int> same;
     for (int p : reachedRecords) {
-        if (p < 1 || p >= oldEnd)
+        if (p < 1 || p >= oldEnd || noted.contains(p))
             continue;
         const bool wasLive = liveRecord(refFd, p);
         if (wasLive)
             same << p;
         else if (reached.liveWhenCut.value(p, false))
+            gone << p;
+    }
+    for (int p : noted) {
+        if (p < 1)
+            continue;
+        if (p < oldEnd && liveRecord(refFd, p))
+            same << p;
+        else
             gone << p;
     }
     if (ownRef >= 0)
@@ -922,21 +972,25 @@ bool SetJournal::startChange()
     put64(head + ChangesAt, setId.changes);
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, headSum);
+    changeSum = headSum;
+    // The records named before anything was written go with the header, in its write: a
+    // journal that holds the change names them all.
+    std::vector<char> bytes(head, head + HeaderBytes);
+    const std::vector<char> noted = noteBytes(notes);
+    bytes.insert(bytes.end(), noted.begin(), noted.end());
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
-    if ((!knownEmpty && cutFile(fd, 0) != 0) || !writeAll(fd, head, HeaderBytes, 0)) {
+    if ((!knownEmpty && cutFile(fd, 0) != 0)
+        || !writeAll(fd, bytes.data(), qint64(bytes.size()), 0)) {
         lastFailure = failureAt(journalPath, errno ? errno : EIO);
         return false;
     }
     knownEmpty = false;
-    journalEnd = HeaderBytes;
+    journalEnd = qint64(bytes.size());
     syncedEnd = 0;
     neededEnd = journalEnd;
-    changeSum = headSum;
     started = true;
     for (auto& k : kept)
         k.clear();
-    // Records named before anything was written: a note fails nothing (see noteRecord).
-    laterNotes.insert(laterNotes.end(), notes.begin(), notes.end());
     notes.clear();
     // The identity block's old bytes go first, with the header: the change counts itself
     // there at its end, and whatever sync protects its first overwrite protects them too.
@@ -1024,24 +1078,41 @@ bool SetJournal::keepInMemory(int id, qint64 offset, qint64 length)
     return true;
 }
 
-// The notes of the change so far go to the journal in one write; one that fails fails
-// nothing (see noteRecord).
-void SetJournal::writeLaterNotes()
+std::vector<char> SetJournal::noteBytes(const std::vector<int>& records) const
 {
-    if (laterNotes.empty() || !started)
-        return;
-    constexpr qint64 Total = EntryHead + 4;
-    std::vector<char> bytes(laterNotes.size() * size_t(Total));
+    if (records.empty())
+        return {};
+    std::vector<char> bytes((records.size() + 2) * size_t(NoteBytes));
     char* at = bytes.data();
-    for (int p : laterNotes) {
+    const auto note = [&](int p) {
         put32(at, quint32(NoteEntry));
         put64(at + 4, quint64(p));
         put32(at + 12, 0);
         put32(at + EntryHead, sum(changeSum, at, EntryHead));
-        at += Total;
-    }
+        at += NoteBytes;
+    };
+    note(0);
+    note(namedCount);
+    for (int p : records)
+        note(p);
+    return bytes;
+}
+
+// The notes of the change so far go to the journal in one write, behind their tally; where
+// they do not fit, the tally alone: it tells the opening that the journal does not name
+// every record. One that fails fails nothing (see noteRecord).
+void SetJournal::writeLaterNotes()
+{
+    if (laterNotes.empty() || !started)
+        return;
+    std::vector<char> bytes = noteBytes(laterNotes);
     laterNotes.clear();
-    if (writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd)) {
+    bool written = writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd);
+    if (!written) {
+        bytes.resize(size_t(2 * NoteBytes));
+        written = writeAll(fd, bytes.data(), qint64(bytes.size()), journalEnd);
+    }
+    if (written) {
         journalEnd += qint64(bytes.size());
         neededEnd = journalEnd;
     }
@@ -1225,14 +1296,20 @@ void SetJournal::noteRecord(int p)
     if (candidates.isEmpty() || blocked || depth == 0 || !files[0])
         return;
     // A note only names the record to the opening that puts the change back; the change
-    // does not rest on it (each of its writes still needs its own entry), so a note that
-    // cannot be written fails nothing. Before the change's first write it waits in memory:
-    // a change that writes nothing costs no journal write.
-    // A record named again at once is named once; the play-back takes each record once
-    // whatever the journal repeats, so a batch's notes need no search.
-    std::vector<int>& list = started ? laterNotes : notes;
-    if (list.empty() || list.back() != p)
-        list.push_back(p);
+    // does not rest on it (each of its writes still needs its own entry). Before the
+    // change's first write it waits in memory and goes with the journal's header (a change
+    // that writes nothing costs no journal write); a note named later that cannot be
+    // written fails nothing, its tally tells the opening that the journal lacks it.
+    // Each record is named once a change, so that the tally counts records.
+    if (p < 1 || p > RefMaxRecords)
+        return;
+    if (named.empty())
+        named.resize(size_t(RefMaxRecords) + 1, false);
+    if (named[size_t(p)])
+        return;
+    named[size_t(p)] = true;
+    ++namedCount;
+    (started ? laterNotes : notes).push_back(p);
 }
 
 void SetJournal::setDerived(int id, bool isDerived)
@@ -1459,6 +1536,9 @@ void SetJournal::forgetChange()
     neededEnd = 0;
     notes.clear();
     laterNotes.clear();
+    if (namedCount > 0)
+        std::fill(named.begin(), named.end(), false);
+    namedCount = 0;
     heldOld.clear();
     heldUsed = 0;
     for (int i = 0; i < Files; ++i) {
@@ -1769,8 +1849,10 @@ std::vector<SetJournal::Reach> SetJournal::reachOf(const QString& path, const QS
 }
 
 int SetJournal::playBack(const QString& path, const QStringList& files, QList<int>* records,
-    QString* error, QList<int>* removed)
+    QString* error, QList<int>* removed, int* unnamed)
 {
+    if (unnamed)
+        *unnamed = 0;
     const QByteArray name = QFile::encodeName(path);
     struct stat lst = {};
     if (::lstat(name.constData(), &lst) != 0)
@@ -1829,19 +1911,14 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         if (handles[i] < 0)
             fail(files.at(i));
     }
-    // What each entry puts back is compared with what the cut change left there: only
-    // records whose bytes it had changed are named. A note names a record the change was
-    // about, perhaps before it wrote anything of it: it only helps find overflow owners.
+    // What each entry puts back is compared with what the cut change left there: the
+    // records whose bytes it had changed are named, and with them the records the notes
+    // name, which the change was about, whether or not it had reached them.
     Reached reached;
-    QSet<int> noted;
     std::vector<char> bytes;
     std::vector<char> present;
     for (auto e = j.entries.rbegin(); ok && e != j.entries.rend(); ++e) {
-        if (e->id == NoteEntry) {
-            noted.insert(int(e->offset));
-            continue;
-        }
-        if (handles[e->id] < 0)
+        if (e->id == NoteEntry || handles[e->id] < 0)
             continue;
         bytes.resize(size_t(e->length));
         qint64 held = 0;
@@ -1871,7 +1948,9 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
             fail(files.at(i));
     }
     if (ok && (records || removed))
-        nameReached(files, handles, j, reached, noted, cutSize, records, removed);
+        nameReached(files, handles, j, reached, cutSize, records, removed);
+    if (ok && unnamed)
+        *unnamed = j.unnamed;
     for (int h : handles) {
         if (h >= 0 && ::close(h) != 0)
             fail(path);

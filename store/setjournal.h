@@ -183,7 +183,9 @@ public:
     // journal cannot take them.
     bool keepAhead(int id, std::vector<std::pair<qint64, qint64>> ranges);
     // Names the record (records-file number) the change in progress is about, so that a
-    // put-back can tell which records came back.
+    // put-back can tell which records came back. Each note the journal holds follows a
+    // tally of the records the change had named by then, so that an opening can tell a
+    // journal that names them all from one cut off or damaged among its notes.
     void noteRecord(int p);
     // A file the next opening makes again from the others whenever a change of it may have
     // been cut off (the index, while the set's open-for-writing mark is on the disk): the
@@ -208,11 +210,14 @@ public:
     // numbers) that were live before the change and whose bytes, in the records file or
     // their overflow chain, it had changed: they are back as they were. removed gets the
     // records the change had added (past the records file's old end, or taken off the free
-    // chain), which the put-back removes. A record whose bytes the change never changed is
-    // in neither.
+    // chain), which the put-back removes. Every record the change named (noteRecord) is in
+    // one of them too, reached or not: live before it in records, else (deleted before it,
+    // or past the records file's old end) in removed. unnamed gets how many records the
+    // change was about that the journal no longer names (its notes cut off or damaged):
+    // 0 when it names them all, -1 when it cannot tell how many.
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
-        QString* error, QList<int>* removed = nullptr);
+        QString* error, QList<int>* removed = nullptr, int* unnamed = nullptr);
     // The ranges the change of the journal at path could still write (see Reach), the whole
     // index among them, when playBack would play it over the set of files; none otherwise.
     static std::vector<Reach> reachOf(const QString& path, const QStringList& files);
@@ -260,6 +265,8 @@ private:
     bool appendEntry(int id, qint64 offset, qint64 length);
     bool keepInMemory(int id, qint64 offset, qint64 length);
     void writeLaterNotes();
+    // Note entries: the tally of the records named so far, then records.
+    std::vector<char> noteBytes(const std::vector<int>& records) const;
     bool journalRange(int id, qint64 from, qint64 to);
     int putBack(QString* reason);
     int endChange();
@@ -310,6 +317,8 @@ private:
     bool nameSynced = false; // the journal's folder was synced since the file was made
     std::vector<int> notes; // records named before the change wrote its header
     std::vector<int> laterNotes; // named since: written with the next sync of the journal
+    std::vector<bool> named; // by records-file number: named in this change
+    int namedCount = 0; // records named in this change, each once
     bool derived[Files] = {};
     bool dropped[Files] = {}; // old bytes of the derived file this change did not keep
     bool remakeDue[Files] = {}; // a put-back left the derived file for its owner to remake

@@ -3,9 +3,11 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilefixture.h"
+#include "fixturesyncs.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "notesfixture.h"
+#include "setjournal.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -25,6 +27,17 @@ private slots:
     void cleanupTestCase();
     void listsAreCut_data();
     void listsAreCut();
+    void restoreCountsEveryRecord_data();
+    void restoreCountsEveryRecord();
+
+private:
+    // The message of the opening of the set at path, as shown.
+    QStringList openingTexts(const QString& path);
+
+    QTemporaryDir restoreFolder;
+    QString restoreBase; // 10,000 records, all deleted
+    int restoreWrites = 0; // of the restore of all of them
+    int restoreFirst = 0; // the first once its journal held the change
 };
 
 namespace
@@ -85,9 +98,77 @@ VORN_TEST_CHILD(takenbackmessage_change)
     TestSupport::endChild(done ? 0 : 3);
 }
 
+namespace
+{
+
+QString restoreJournal;
+int firstJournaled = 0; // the first write before which the journal held the change
+
+void countRestoreWrite()
+{
+    if (firstJournaled == 0 && SetJournal::pending({ restoreJournal }))
+        firstJournaled = CutWriter::writesSeen() + 1;
+    CutWriter::countWrite();
+}
+
+} // namespace
+
+// Arguments: the set's records file and the write that kills (0: none). Restores every
+// deleted record in one change, as Restore deleted records does; reports the writes it made
+// and the first made once the journal held the change.
+VORN_TEST_CHILD(takenbackmessage_restore)
+{
+    setSyncOverride([](int) { return true; });
+    DataBase db;
+    if (!CutWriter::openWriter(db, arguments.at(0)))
+        TestSupport::endChild(2);
+    CutWriter::writesLeft() = arguments.at(1).toInt();
+    CutWriter::writesSeen() = 0;
+    restoreJournal = SetJournal::journalPaths(arguments.at(0)).first();
+    DataFile::setBeforeWrite(countRestoreWrite);
+    const bool done = db.restoreDeleted(db.deletedChain()).commit == 0;
+    DataFile::setBeforeWrite(nullptr);
+    TestSupport::reportToParent(
+        QByteArray::number(CutWriter::writesSeen()) + ' ' + QByteArray::number(firstJournaled));
+    TestSupport::endChild(done ? 0 : 3);
+}
+
 void tst_TakenBackMessage::initTestCase()
 {
     keepMessages(false);
+    // A set whose 10,000 records are deleted, and the writes of their restore.
+    restoreBase = createLargeDataFile(restoreFolder.filePath(QStringLiteral("set.ref")), 10000);
+    QVERIFY(!restoreBase.isEmpty());
+    {
+        const FixtureSyncs quick;
+        DataBase db;
+        QVERIFY(CutWriter::openWriter(db, restoreBase));
+        QVERIFY(CutWriter::deleteFirst(db, 10000));
+        QCOMPARE(db.deletedNumber(), 10000);
+    }
+    const QString dry = restoreFolder.filePath(QStringLiteral("dry.ref"));
+    QVERIFY(TestSupport::copySet(restoreBase, dry));
+    QByteArray report;
+    const int status = TestSupport::runChildReporting(
+        "takenbackmessage_restore", { dry, QStringLiteral("0") }, &report);
+    QVERIFY(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QList<QByteArray> counts = report.split(' ');
+    restoreWrites = counts.value(0).toInt();
+    restoreFirst = counts.value(1).toInt();
+    QVERIFY2(restoreFirst > 0 && restoreWrites >= 60, report.constData());
+}
+
+QStringList tst_TakenBackMessage::openingTexts(const QString& path)
+{
+    asked.clear();
+    MainWindow window(0, false, true);
+    QString file = path;
+    if (window.openDataFiles(file, true, 0) != 0)
+        return {};
+    QStringList texts;
+    for (const Messages::Request& request : std::as_const(asked))
+        texts << request.text;
+    return texts;
 }
 
 void tst_TakenBackMessage::cleanupTestCase()
@@ -146,6 +227,65 @@ void tst_TakenBackMessage::listsAreCut()
     QStringList texts;
     for (const Messages::Request& request : std::as_const(asked))
         texts << request.text;
+    QVERIFY2(texts.contains(text), qPrintable(texts.join(QStringLiteral("\n--\n"))));
+}
+
+void tst_TakenBackMessage::restoreCountsEveryRecord_data()
+{
+    // 0: the last, -1: the first once the journal holds the change, -2: the middle one
+    QTest::addColumn<int>("write");
+    QTest::addColumn<int>("notesKept"); // the journal cut after so many notes (-1: whole)
+    QTest::addColumn<QString>("text");
+    const QString all = QStringLiteral(
+        "A change of set.ref was cut off when the program ended. It has been taken back.\n"
+        "10000 record(s) the change was restoring stay deleted (ID 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+        "10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and 9980 more): they can be restored "
+        "again.");
+    QTest::newRow("killed at its first write") << -1 << -1 << all;
+    QTest::newRow("killed at its 45th write") << 45 << -1 << all;
+    QTest::newRow("killed at its middle write") << -2 << -1 << all;
+    QTest::newRow("killed at its last write") << 0 << -1 << all;
+    QTest::newRow("journal cut after 100 notes")
+        << -1 << 100
+        << QStringLiteral(
+               "A change of set.ref was cut off when the program ended. It has been taken "
+               "back.\n100 record(s) the change was restoring stay deleted (ID 9901, 9902, "
+               "9903, 9904, 9905, 9906, 9907, 9908, 9909, 9910, 9911, 9912, 9913, 9914, 9915, "
+               "9916, 9917, 9918, 9919, 9920 and 80 more): they can "
+               "be restored again.\nIts journal is cut off or damaged: the change was about "
+               "9900 more record(s) than the journal names, which are not listed here.");
+}
+
+// A restore of 10,000 deleted records cut off by a kill is taken back whole, and the
+// opening's message counts all 10,000 as still deleted, wherever the kill fell; a journal
+// that lost notes says how many more the change was about.
+void tst_TakenBackMessage::restoreCountsEveryRecord()
+{
+    QFETCH(int, write);
+    QFETCH(int, notesKept);
+    QFETCH(QString, text);
+    QTemporaryDir rowFolder;
+    const QString path = rowFolder.filePath(QStringLiteral("set.ref"));
+    QVERIFY(TestSupport::copySet(restoreBase, path));
+    const int kill = write > 0 ? write
+        : write == 0           ? restoreWrites
+        : write == -1          ? restoreFirst
+                               : restoreWrites / 2;
+    QVERIFY(kill <= restoreWrites);
+    QByteArray report;
+    const int status = TestSupport::runChildReporting(
+        "takenbackmessage_restore", { path, QString::number(kill) }, &report);
+    QVERIFY(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (notesKept >= 0) {
+        // The header, the tally's two notes, then the records' notes, 20 bytes each, in the
+        // order the restore takes them (the deleted chain's: the last deleted first).
+        constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
+        const QString journal = SetJournal::journalPaths(path).first();
+        QByteArray bytes = TestSupport::readAll(journal);
+        bytes.truncate(HeaderBytes + 20 * (2 + notesKept));
+        QVERIFY(TestSupport::writeAll(journal, bytes));
+    }
+    const QStringList texts = openingTexts(path);
     QVERIFY2(texts.contains(text), qPrintable(texts.join(QStringLiteral("\n--\n"))));
 }
 

@@ -85,8 +85,8 @@ QByteArrayList withRebuiltIndex(const QString& path, const QString& work)
 bool isOneOf(const QByteArrayList& files, const QList<QByteArrayList>& states)
 {
     for (const QByteArrayList& state : states) {
-        if (state.size() == files.size() && files.at(0) == state.at(0)
-            && files.at(1) == state.at(1) && files.at(2) == state.at(2))
+        if (state.size() == files.size() && files.at(0) == state.at(0) && files.at(1) == state.at(1)
+            && files.at(2) == state.at(2))
             return true;
     }
     return false;
@@ -533,9 +533,9 @@ void TestJournal::failingDevice()
     QVERIFY(refused >= 1);
 }
 
-// A killed change is put back by the next opening, which names the record it changed: at
-// every kill after the change had overwritten any of the record's bytes (in the records
-// file or its overflow chain), and at none before.
+// A killed change is put back by the next opening, which names the record it was changing:
+// at every kill while the change was under way, before it had overwritten any of the
+// record's bytes (in the records file or its overflow chain) as after.
 void TestJournal::openingTellsWhatCameBack()
 {
     QTemporaryDir dir;
@@ -560,7 +560,7 @@ void TestJournal::openingTellsWhatCameBack()
     const QByteArray old = recordBytes(seed);
     const QString op = Journaled::words(QStringLiteral("change"), 13);
     int named = 0;
-    int unnamed = 0;
+    int unreached = 0; // kills before the change reached the record
     for (int n = 1; n < 60; ++n) {
         const QString path = dir.filePath(QStringLiteral("kill%1.ref").arg(n));
         Journaled::copySet(seed, path);
@@ -575,16 +575,17 @@ void TestJournal::openingTellsWhatCameBack()
         auto db = Refused::openSet(path, false);
         QVERIFY(db);
         QCOMPARE(bool(db->openNotes() & DataBase::OpenChangeTakenBack), pending);
-        QVERIFY2(db->takenBackRecords().contains(Refused::ChangedRecord) == reached,
+        QVERIFY2(db->takenBackRecords().contains(Refused::ChangedRecord) == pending,
             qPrintable(QStringLiteral("kill at write %1").arg(n)));
         QVERIFY(db->takenBackRemovedRecords().isEmpty());
-        (reached ? named : unnamed) += 1;
+        QCOMPARE(db->takenBackUnnamedRecords(), 0);
+        (reached ? named : unreached) += pending ? 1 : 0;
         QVERIFY(!SetJournal::pending(SetJournal::journalPaths(path)));
         db.reset();
         QCOMPARE(Refused::readAllRecords(path), records);
     }
     QVERIFY(named > 0);
-    QVERIFY(unnamed > 0);
+    QVERIFY(unreached > 0);
 }
 
 // A set held by another writer is opened read-only, and the journal of that writer's

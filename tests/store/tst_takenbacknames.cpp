@@ -18,8 +18,9 @@
 #include <unistd.h>
 
 // The opening that takes back a change cut off by a kill names the records the change had
-// reached, and only those: the ones whose old bytes came back (live before the change) and
-// the ones the change had added, which go. Each list is checked against the files: the set
+// reached and the records it was about, and no others: the ones live before the change are
+// back (their old bytes came back, or they were never reached), the ones the change had
+// added or was restoring go or stay deleted. Each list is checked against the files: the set
 // before the change, as the kill left it, and after the opening.
 namespace Cut
 {
@@ -327,6 +328,36 @@ QByteArray withoutNotes(const QByteArray& journal)
     return kept;
 }
 
+// The records the change op's step (from 0) was about, in the set as the steps before it
+// left it (before).
+QSet<int> aboutRecords(const QString& op, int step, const SetFiles& before)
+{
+    const QStringList words = op.split(u' ');
+    const int next = recordsIn(before); // the physical number a new record gets
+    QSet<int> about;
+    const auto range = [&about](int from, int to) {
+        for (int p = from; p <= to; ++p)
+            about.insert(p);
+    };
+    if (words.first() == QLatin1String("import"))
+        range(next, next + words.value(2).toInt() - 1);
+    else if (words.first() == QLatin1String("delete"))
+        range(1, words.value(1).toInt());
+    else if (words.first() == QLatin1String("rechain")) {
+        range(1, Refused::ChangedRecord);
+        range(next, next + 2);
+    } else if (words.first() == QLatin1String("saves")) {
+        // A new record's number is named once it is written (see changedRecords).
+        const int saved[]
+            = { Refused::ChangedRecord, Refused::ChangedRecord, 3, 5, 0, Refused::ChangedRecord };
+        if (step < 6 && saved[step] > 0)
+            about.insert(saved[step]);
+    } else {
+        range(2, 6);
+    }
+    return about;
+}
+
 // One kind of change over one set: the set, the sets as each of the change's steps left
 // them, and the writes and syncs of its steps.
 struct Case {
@@ -530,20 +561,25 @@ void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(QLatin1Char(' '))));
     const int records = qMax(Cut::recordsIn(cut), Cut::recordsIn(before));
 
-    // Named are exactly the records whose bytes the opening changed back.
+    // Named are exactly the records whose bytes the opening changed back and, where the
+    // journal keeps its notes, those the change was about.
     const QSet<int> backSet(back.cbegin(), back.cend());
     const QSet<int> removedSet(removed.cbegin(), removed.cend());
     QVERIFY((backSet & removedSet).isEmpty());
+    QSet<int> expected
+        = takenBack && !withoutNotes ? Cut::aboutRecords(made.op, step, before) : QSet<int>();
     for (int p = 1; p < records; ++p) {
-        const bool changed = Cut::rawRecord(cut, p) != Cut::rawRecord(after, p);
-        const bool named = backSet.contains(p) || removedSet.contains(p);
-        if (changed != named)
-            wrong << QStringLiteral("%1 %2").arg(p).arg(changed
-                    ? QStringLiteral("changed, not named")
-                    : QStringLiteral("named, unchanged"));
+        if (Cut::rawRecord(cut, p) != Cut::rawRecord(after, p))
+            expected.insert(p);
     }
+    const QSet<int> named = backSet | removedSet;
+    for (int p : expected - named)
+        wrong << QStringLiteral("%1 changed or the change's, not named").arg(p);
+    for (int p : named - expected)
+        wrong << QStringLiteral("%1 named, unchanged and not the change's").arg(p);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(QLatin1Char(' '))));
     QVERIFY(takenBack || (back.isEmpty() && removed.isEmpty()));
+    QCOMPARE(db->takenBackUnnamedRecords(), 0);
 
     // A record named back existed before and reads as it did; one named removed did not.
     auto earlier = StoreFixture::openSet(made.afterStep.at(step), false, Refused::indexEverything,

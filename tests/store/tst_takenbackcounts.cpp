@@ -1,0 +1,442 @@
+#include "changefixture.h"
+#include "database.h"
+#include "datafile.h"
+#include "refheader.h"
+#include "savefilecommit.h"
+#include "setjournal.h"
+#include "storefixture.h"
+#include "testsupport.h"
+#include "today.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
+
+// The opening that takes back a change cut off by a kill names every record the change was
+// about, not only those it had reached: a restore of 10,000 deleted records killed at any
+// write names all 10,000 as deleted still, a delete of 10,000 all as they were. Where the
+// journal no longer names them all (cut off or damaged), the opening says how many it lacks.
+namespace Counts
+{
+
+constexpr int Records = 10000;
+constexpr int Added = 1000;
+constexpr int OneSaved = 5000;
+constexpr int OneDeleted = 7;
+constexpr int OneRestored = 4321;
+
+tagDataItems smallItems(int k, const QString& title = QStringLiteral("Paper"))
+{
+    tagDataItems items;
+    items.item[0] = QStringLiteral("24/05/10");
+    items.item[1] = QStringLiteral("Writer%1 W").arg(k);
+    items.item[2] = QStringLiteral("%1 %2").arg(title).arg(k);
+    items.item[3] = QStringLiteral("J Cut 3:%1-9").arg(k);
+    items.item[4] = QStringLiteral("2004");
+    items.item[5] = QStringLiteral("cells, growth");
+    items.item[8] = QStringLiteral("EJ");
+    return items;
+}
+
+bool deleteRange(DataBase* db, int from, int to)
+{
+    tagDataItems record;
+    db->clearItems(&record, RawAccess);
+    BatchScope batch(db);
+    for (int p = from; p <= to; ++p) {
+        const bool read = db->getRawData(p, &record) == 0;
+        if (db->deleteRecord(p) != 0 || !read || db->deleteIndex(p, &record) < 0)
+            return false;
+    }
+    return batch.end() == 0;
+}
+
+// The change named kind over the open set; false when it failed.
+bool runChange(DataBase* db, const QString& kind)
+{
+    if (kind == QLatin1String("restore"))
+        return db->restoreDeleted(db->deletedChain()).commit == 0;
+    if (kind == QLatin1String("restore one"))
+        return db->undeleteRecord(OneRestored) == OneRestored;
+    if (kind == QLatin1String("delete"))
+        return deleteRange(db, 1, Records);
+    if (kind == QLatin1String("delete one"))
+        return db->deleteRecord(OneDeleted) == 0;
+    if (kind == QLatin1String("import")) {
+        BatchScope batch(db);
+        for (int k = 1; k <= Added; ++k) {
+            if (Refused::storeNew(db, smallItems(Records + k)) != DataBase::PutNew)
+                return false;
+        }
+        return batch.end() == 0;
+    }
+    if (kind == QLatin1String("fields")) {
+        // As Replace's batch of 1,000 records.
+        BatchScope batch(db);
+        for (int k = 0; k < Added; ++k) {
+            const int n = 1 + 10 * k;
+            if (Refused::change(db, n, smallItems(n, QStringLiteral("Replaced")))
+                != DataBase::PutExisting)
+                return false;
+        }
+        return batch.end() == 0;
+    }
+    if (kind == QLatin1String("sort")) {
+        // The list stored in reverse order, as the sort order's save stores it.
+        BatchScope batch(db);
+        const int count = db->recordNumber();
+        for (int row = 1; row <= count; ++row) {
+            const int p = count + 1 - row;
+            short links[2] = { short(row > 1 ? p + 1 : 0), short(row < count ? p - 1 : -1) };
+            if (db->putSortLink(p, links) != 0)
+                return false;
+        }
+        return batch.end() == 0;
+    }
+    if (kind == QLatin1String("save"))
+        return Refused::change(db, OneSaved, Refused::itemsWithPieces(2, 0, u'S'))
+            == DataBase::PutExisting;
+    return false;
+}
+
+// The records (physical numbers) the change named kind is about.
+QList<int> recordsOf(const QString& kind)
+{
+    QList<int> records;
+    const auto range = [&records](int from, int to) {
+        for (int p = from; p <= to; ++p)
+            records << p;
+    };
+    if (kind == QLatin1String("restore") || kind == QLatin1String("delete")
+        || kind == QLatin1String("sort"))
+        range(1, Records);
+    else if (kind == QLatin1String("import"))
+        range(Records + 1, Records + Added);
+    else if (kind == QLatin1String("fields"))
+        for (int k = 0; k < Added; ++k)
+            records << 1 + 10 * k;
+    else if (kind == QLatin1String("save"))
+        records << OneSaved;
+    else if (kind == QLatin1String("delete one"))
+        records << OneDeleted;
+    else if (kind == QLatin1String("restore one"))
+        records << OneRestored;
+    return records;
+}
+
+// Whether the change's records were live before it (named back) or not (named removed).
+bool aboutLiveRecords(const QString& kind)
+{
+    return !kind.startsWith(QLatin1String("restore")) && kind != QLatin1String("import");
+}
+
+bool quickSync(int)
+{
+    return true;
+}
+
+int writesSeen = 0;
+int firstJournaled = 0; // the first write before which the journal held the change
+QString journalPath;
+
+void countWrite()
+{
+    ++writesSeen;
+    if (firstJournaled == 0 && SetJournal::pending({ journalPath }))
+        firstJournaled = writesSeen;
+}
+
+// Every record's bytes (its records-file record and its overflow chain), and the free
+// chain's head and count, as the files hold them.
+QStringList differences(const QString& path, const QString& expected)
+{
+    const QByteArray ref = TestSupport::readAll(path);
+    const QByteArray ovf = TestSupport::readAll(makeFileName(path, QStringLiteral(".ovf")));
+    const QByteArray eref = TestSupport::readAll(expected);
+    const QByteArray eovf = TestSupport::readAll(makeFileName(expected, QStringLiteral(".ovf")));
+    QStringList wrong;
+    if (ref.size() != eref.size())
+        wrong
+            << QStringLiteral("records file of %1 bytes, not %2").arg(ref.size()).arg(eref.size());
+    const auto record = [](const QByteArray& r, const QByteArray& o, int p) {
+        QByteArray bytes = r.mid(qint64(p) * RefRecordLength, RefRecordLength);
+        if (bytes.size() < 14)
+            return bytes;
+        qint16 next = getWord(bytes.constData(), 12);
+        for (int step = 0; next > 0 && step < 16 && qint64(next + 1) * OvfRecordLength <= o.size();
+             ++step) {
+            const QByteArray piece = o.mid(qint64(next) * OvfRecordLength, OvfRecordLength);
+            bytes += piece;
+            next = getWord(piece.constData(), 2);
+        }
+        return bytes;
+    };
+    const int records = int(qMax(ref.size(), eref.size()) / RefRecordLength);
+    for (int p = 1; p < records && wrong.size() < 10; ++p) {
+        if (record(ref, ovf, p) != record(eref, eovf, p))
+            wrong << QStringLiteral("record %1 not as before").arg(p);
+    }
+    return wrong;
+}
+
+} // namespace Counts
+
+// Arguments: the set's records file, the change (Counts::runChange) and the write before
+// which the child is killed.
+VORN_TEST_CHILD(takenbackcounts_change)
+{
+    Today::set(QDate(2024, 5, 10));
+    setSyncOverride(Counts::quickSync);
+    auto db = Refused::openSet(arguments.at(0), false);
+    if (!db)
+        TestSupport::endChild(3);
+    StoreFixture::killAtWriteNumber(arguments.at(2).toInt());
+    const bool done = Counts::runChange(db.get(), arguments.at(1));
+    TestSupport::endChild(done ? 0 : 2);
+}
+
+class TestTakenBackCounts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init()
+    {
+        Today::set(QDate(2024, 5, 10));
+        setSyncOverride(Counts::quickSync);
+    }
+    void cleanup()
+    {
+        Today::set(QDate());
+        setSyncOverride(nullptr);
+        DataFile::setBeforeWrite(nullptr);
+    }
+    void everyRecordOfTheChangeNamed_data();
+    void everyRecordOfTheChangeNamed();
+    void journalThatLostNotesSaysSo_data();
+    void journalThatLostNotesSaysSo();
+
+private:
+    QString baseOf(const QString& kind) const
+    {
+        return kind.startsWith(QLatin1String("restore")) ? deletedBase : liveBase;
+    }
+    // A copy of the kind's set at trial, killed in the change at its write n.
+    bool killed(const QString& kind, int n, const QString& trial);
+
+    QTemporaryDir dir;
+    QString liveBase;
+    QString deletedBase;
+    QMap<QString, int> writes; // of each change, counted once
+    QMap<QString, int> firstWrites; // of each change, the first with the journal written
+};
+
+void TestTakenBackCounts::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    Today::set(QDate(2024, 5, 10));
+    setSyncOverride(Counts::quickSync);
+    liveBase = dir.filePath(QStringLiteral("live.ref"));
+    deletedBase = dir.filePath(QStringLiteral("deleted.ref"));
+    {
+        auto db = Refused::openSet(liveBase, true);
+        QVERIFY(db);
+        BatchScope batch(db.get());
+        for (int k = 1; k <= Counts::Records; ++k)
+            QCOMPARE(Refused::storeNew(db.get(), Counts::smallItems(k)), int(DataBase::PutNew));
+        QCOMPARE(batch.end(), 0);
+    }
+    QVERIFY(TestSupport::copySet(liveBase, deletedBase));
+    {
+        auto db = Refused::openSet(deletedBase, false);
+        QVERIFY(db);
+        QVERIFY(Counts::deleteRange(db.get(), 1, Counts::Records));
+        QCOMPARE(db->deletedNumber(), Counts::Records);
+    }
+    // The writes each change makes, on a copy.
+    const QString counting = dir.filePath(QStringLiteral("count.ref"));
+    for (const char* name :
+        { "restore", "restore one", "delete", "delete one", "import", "fields", "sort", "save" }) {
+        const QString kind = QLatin1String(name);
+        QVERIFY(TestSupport::copySet(baseOf(kind), counting));
+        auto db = Refused::openSet(counting, false);
+        QVERIFY(db);
+        Counts::writesSeen = 0;
+        Counts::firstJournaled = 0;
+        Counts::journalPath = SetJournal::journalPaths(counting).first();
+        DataFile::setBeforeWrite(Counts::countWrite);
+        QVERIFY2(Counts::runChange(db.get(), kind), name);
+        DataFile::setBeforeWrite(nullptr);
+        writes.insert(kind, Counts::writesSeen);
+        firstWrites.insert(kind, Counts::firstJournaled);
+        QVERIFY2(Counts::firstJournaled > 0, name);
+    }
+    setSyncOverride(nullptr);
+}
+
+bool TestTakenBackCounts::killed(const QString& kind, int n, const QString& trial)
+{
+    if (!TestSupport::copySet(baseOf(kind), trial))
+        return false;
+    const int status = TestSupport::waitChild(
+        TestSupport::startChild("takenbackcounts_change", { trial, kind, QString::number(n) }));
+    return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+void TestTakenBackCounts::everyRecordOfTheChangeNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("write");
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        // The first write once the journal holds the change: before it, the writer's session
+        // is written (a kill there leaves nothing to take back).
+        const int first = firstWrites.value(it.key());
+        QList<int> at = { first, qMax(first, it.value() / 2), it.value() };
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        for (int n : at)
+            QTest::addRow("%s, killed at write %d of %d", qPrintable(it.key()), n, it.value())
+                << it.key() << n;
+    }
+}
+
+// Killed early, in the middle or at its last write, each change is taken back whole and
+// every record it was about is named, once: back when it was live before, else removed
+// (a restored one stays deleted, an added one is gone); none that it was not about.
+void TestTakenBackCounts::everyRecordOfTheChangeNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, write);
+    QTemporaryDir rowDir;
+    const QString trial = rowDir.filePath(QStringLiteral("trial.ref"));
+    QVERIFY(killed(kind, write, trial));
+    auto db = Refused::openSet(trial, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    const QList<int> back = db->takenBackRecords();
+    const QList<int> removed = db->takenBackRemovedRecords();
+    const QList<int> expected = Counts::recordsOf(kind);
+    QCOMPARE(db->takenBackUnnamedRecords(), 0);
+    if (Counts::aboutLiveRecords(kind)) {
+        QCOMPARE(back.size(), expected.size());
+        QCOMPARE(back, expected);
+        QVERIFY(removed.isEmpty());
+    } else {
+        QCOMPARE(removed.size(), expected.size());
+        QCOMPARE(removed, expected);
+        QVERIFY(back.isEmpty());
+    }
+    // The data as before the change: every record, and the free chain, in its order.
+    auto before = Refused::openSet(baseOf(kind), false);
+    QVERIFY(before);
+    QCOMPARE(db->deletedChain(), before->deletedChain());
+    before.reset();
+    db.reset();
+    const QStringList wrong = Counts::differences(trial, baseOf(kind));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(", "))));
+}
+
+namespace Counts
+{
+
+constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
+constexpr int NoteEntry = 3;
+
+struct JournalEntry {
+    qsizetype at;
+    qsizetype size;
+    quint32 id;
+    qint64 offset;
+};
+
+// The entries of a journal whose sums hold, in order.
+QList<JournalEntry> entriesOf(const QByteArray& journal)
+{
+    QList<JournalEntry> entries;
+    for (qsizetype at = HeaderBytes; at + 20 <= journal.size();) {
+        const quint32 id = qFromLittleEndian<quint32>(journal.constData() + at);
+        const quint32 length = qFromLittleEndian<quint32>(journal.constData() + at + 12);
+        const qsizetype total = 16 + qsizetype(length) + 4;
+        if (id > 3 || at + total > journal.size())
+            break;
+        entries.append({ at, total, id, qFromLittleEndian<qint64>(journal.constData() + at + 4) });
+        at += total;
+    }
+    return entries;
+}
+
+} // namespace Counts
+
+void TestTakenBackCounts::journalThatLostNotesSaysSo_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("unnamed");
+    QTest::addColumn<int>("named");
+    // Cut within the notes: the tally tells how many it lacks.
+    QTest::newRow("cut after 100 notes") << QStringLiteral("cut 100") << 9900 << 100;
+    QTest::newRow("cut after the first note") << QStringLiteral("cut 1") << 9999 << 1;
+    QTest::newRow("cut inside a note") << QStringLiteral("torn 50") << 9950 << 50;
+    // A note whose bytes changed: the notes after it are not read.
+    QTest::newRow("note 4000 damaged") << QStringLiteral("flip 4000") << 6001 << 3999;
+    // Cut between a tally's two notes: how many is not known.
+    QTest::newRow("cut inside the tally") << QStringLiteral("tally cut") << -1 << 0;
+    // Notes without a tally (as an earlier version wrote them): not known to be all.
+    QTest::newRow("notes without a tally") << QStringLiteral("untallied") << -1 << 10000;
+    // Ten notes gone from the middle, the rest whole: ten lacking.
+    QTest::newRow("ten notes gone") << QStringLiteral("gone 10") << 10 << 9990;
+}
+
+// A restore of 10,000 killed before it wrote to the set's records, its journal then cut or
+// damaged among its notes: the opening takes the change back (nothing of it reached the
+// records), names what the journal still names, and says how many records it lacks, or that
+// it cannot tell.
+void TestTakenBackCounts::journalThatLostNotesSaysSo()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, unnamed);
+    QFETCH(int, named);
+    QTemporaryDir rowDir;
+    const QString trial = rowDir.filePath(QStringLiteral("damaged.ref"));
+    QVERIFY(killed(QStringLiteral("restore"), firstWrites.value(QStringLiteral("restore")), trial));
+    const QString path = SetJournal::journalPaths(trial).first();
+    QByteArray journal = TestSupport::readAll(path);
+    const QList<Counts::JournalEntry> entries = Counts::entriesOf(journal);
+    // The tally's two notes, then the records' notes.
+    QVERIFY(entries.size() >= 2 + Counts::Records);
+    QCOMPARE(entries.at(0).id, quint32(Counts::NoteEntry));
+    QCOMPARE(entries.at(0).offset, qint64(0));
+    QCOMPARE(entries.at(1).offset, qint64(Counts::Records));
+    const QStringList words = shape.split(u' ');
+    const int k = words.value(1).toInt();
+    const auto noteAt = [&](int i) { return entries.at(2 + i).at; };
+    if (words.first() == QLatin1String("cut"))
+        journal.truncate(noteAt(k));
+    else if (words.first() == QLatin1String("torn"))
+        journal.truncate(noteAt(k) + 7);
+    else if (words.first() == QLatin1String("flip"))
+        journal[noteAt(k - 1) + 5] = char(journal.at(noteAt(k - 1) + 5) ^ 0x10);
+    else if (words.first() == QLatin1String("tally"))
+        journal.truncate(entries.at(1).at);
+    else if (words.first() == QLatin1String("untallied"))
+        journal.remove(entries.at(0).at, entries.at(0).size + entries.at(1).size);
+    else if (words.first() == QLatin1String("gone"))
+        journal.remove(noteAt(500), noteAt(500 + k) - noteAt(500));
+    QVERIFY(TestSupport::writeAll(path, journal));
+
+    auto db = Refused::openSet(trial, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    QCOMPARE(db->takenBackUnnamedRecords(), unnamed);
+    QVERIFY(db->takenBackRecords().isEmpty());
+    QCOMPARE(db->takenBackRemovedRecords().size(), named);
+    QCOMPARE(db->deletedNumber(), Counts::Records);
+    db.reset();
+    const QStringList wrong = Counts::differences(trial, deletedBase);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(", "))));
+}
+
+VORN_TEST_MAIN(TestTakenBackCounts)
+#include "tst_takenbackcounts.moc"
