@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "separatormatcher.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "writetarget.h"
 
 #include <QDir>

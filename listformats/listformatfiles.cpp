@@ -5,6 +5,7 @@
 #include "listformatdialog.h"
 #include "messages.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "writetarget.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "numberformatdialog.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "sortdialog.h"
 #include "writetarget.h"
 

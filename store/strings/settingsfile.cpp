@@ -658,14 +658,19 @@ QHash<QString, ReadCopy>& readCopies()
 void SettingsFile::load()
 {
     stamp = stampOf(filePath);
-    // Nothing read from a file that is gone (or made anew, empty) since is laid on its next
-    // one; the same empty file read again is no new one.
+    // No value read from a file that is gone (or made anew, empty) since is laid on its next
+    // one; the same empty file read again is no new one. A key read as missing is missing
+    // there still: that read stays, so that a value another program stores next is its change.
     const auto forgetReads = qScopeGuard([this] {
         static QHash<QString, QByteArray> loaded;
         std::lock_guard<std::mutex> lock(seenLock());
         const QByteArray now = stamp.text() + (stamp.exists ? "" : " gone");
-        if ((!stamp.exists || content.isEmpty()) && loaded.value(filePath) != now)
-            readersOf(filePath).clear();
+        if ((!stamp.exists || content.isEmpty()) && loaded.value(filePath) != now) {
+            for (SeenKeys& seen : readersOf(filePath)) {
+                for (auto it = seen.begin(); it != seen.end();)
+                    it = it->present ? seen.erase(it) : std::next(it);
+            }
+        }
         loaded.insert(filePath, now);
     });
     const QByteArray key = stamp.text();

@@ -35,7 +35,7 @@ private:
 
 namespace
 {
-void fillRecord(int k, tagDataItems& r)
+void fillNoteRecord(int k, tagDataItems& r)
 {
     r.item[1] = QStringLiteral("Author %1").arg(k);
     r.item[2] = QStringLiteral("Title %1").arg(k);
@@ -59,7 +59,7 @@ void TestPluginSettingsNotes::init()
     model = std::make_unique<DataModel>();
     dataFile = ModelFixture::createFile(*model,
         folder.filePath(QStringLiteral("refs%1.ref").arg(++files)), QVector<bool>(6, false), 1,
-        fillRecord);
+        fillNoteRecord);
     QVERIFY(!dataFile.isEmpty());
     notes.clear();
     Settings::setSaveNoteHandler([this](const Settings::SaveNote& note) { notes << note; });

@@ -30,6 +30,8 @@ private slots:
     void otherWindowInThisProgram_data();
     void otherWindowInThisProgram();
     void windowGoneReadsAnew();
+    void readBeforeTheFileWasMade_data();
+    void readBeforeTheFileWasMade();
 
 private:
     QString iniPath() const { return home->path() + "/.vorn/vorn.ini"; }
@@ -454,6 +456,37 @@ void tst_SettingsLay::windowGoneReadsAnew()
     }
     QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("a"));
     QVERIFY(notes.isEmpty());
+}
+
+// A value read as missing before the file was made (empty) is missing there still: what
+// another writer of this process or another program stores next is its change.
+void tst_SettingsLay::readBeforeTheFileWasMade_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("default written back") << "d" << "b" << false;
+    QTest::newRow("changed here too") << "c" << "c" << true;
+}
+
+void tst_SettingsLay::readBeforeTheFileWasMade()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, expected);
+    QFETCH(bool, told);
+    QVERIFY(!QFile::exists(iniPath()));
+    QCOMPARE(Settings(iniPath()).read("g", "k", QStringLiteral("d")).toString(),
+        QStringLiteral("d"));
+    // The program's settings file is made, empty, where it is missing.
+    QCOMPARE(Settings().read("g", "other", QString()).toString(), QString());
+    QVERIFY(QFile::exists(iniPath()));
+    {
+        QSettings plain(iniPath(), QSettings::IniFormat);
+        plain.setValue("g/k", QStringLiteral("b"));
+    }
+    Settings().write("g", "k", written);
+    QCOMPARE(Settings().read("g", "k").toString(), expected);
+    QCOMPARE(notes.size(), told ? 1 : 0);
 }
 
 VORN_TEST_MAIN(tst_SettingsLay)
