@@ -65,7 +65,7 @@ bool writeFormat(const QString& path)
 bool writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
-    batch.readIfNew();
+    batch.baseOnFileUnlessRead();
     writeFormat(target);
     return batch.commit(reason);
 }

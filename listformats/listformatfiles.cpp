@@ -89,7 +89,7 @@ void ListFormatDialog::exportFormat()
     bool written = false;
     {
         SettingsBatch batch(target);
-        batch.readIfNew();
+        batch.baseOnFileUnlessRead();
         const tagListFormat* f = activeFormat();
         if (f && f->loaded) {
             writeSettings(target, QString());

@@ -332,7 +332,7 @@ bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
     SettingsBatch batch(target);
     // A file this program read is laid on; one it never read is laid on as it is now: each
     // value of the set is written, others stay.
-    batch.readIfNew();
+    batch.baseOnFileUnlessRead();
     setFormat(target);
     SortDialog::listFormat();
     SortDialog::writeSettings(target);

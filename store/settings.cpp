@@ -338,12 +338,6 @@ QStringList Settings::allKeys() const
     return file->allKeys();
 }
 
-void Settings::readAll()
-{
-    for (const QString& key : file->allKeys())
-        file->value(key);
-}
-
 QString Settings::fileName() const
 {
     return file->path();
@@ -379,10 +373,10 @@ SettingsBatch::~SettingsBatch()
         file->dropChanges();
 }
 
-void SettingsBatch::readIfNew()
+void SettingsBatch::baseOnFileUnlessRead()
 {
     if (!SettingsFile::readHere(file->path()))
-        Settings(file->path()).readAll();
+        file->takeAsBase();
 }
 
 bool SettingsBatch::commit(QString* reason)

@@ -59,10 +59,6 @@ public:
     bool contains(const QString& key) const;
     // Removes key and every key below it.
     void remove(const QString& key);
-    // Reads every value the file holds now, as values shown to the user: what is written
-    // after is laid on what it holds now (a key not written stays; another program's change
-    // between is told). For a file this program never read, before it is written whole.
-    void readAll();
     QStringList allKeys() const;
     QString fileName() const;
     // NoError; AccessError when the file could not be read; FormatError when it held lines
@@ -172,9 +168,10 @@ public:
     ~SettingsBatch();
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
-    // A file this program never read is read now, whole (Settings::readAll): the writes are
-    // laid on what it holds, not on a value this program saved there before.
-    void readIfNew();
+    // A file this program never read (it may have saved there): the writes are laid on what
+    // it holds now (SettingsFile::takeAsBase), each value written replacing its own, the
+    // others staying; a file it read is laid on what it read.
+    void baseOnFileUnlessRead();
     // False with the system's reason when the file could not be saved; it is then as before.
     bool commit(QString* reason = nullptr);
 

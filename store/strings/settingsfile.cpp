@@ -796,6 +796,18 @@ void SettingsFile::setOwnValue(const QString& key, const QVariant& value)
     change(Kind::Own, key, value);
 }
 
+void SettingsFile::takeAsBase()
+{
+    const Readers readers = currentReaders();
+    {
+        std::lock_guard<std::mutex> lock(seenLock());
+        readersOf(filePath).clear();
+    }
+    const QStringList keys = content.keys();
+    for (const QString& key : keys)
+        remember(key, true, content.value(key), false, readers.empty() ? 0 : readers.front());
+}
+
 void SettingsFile::remove(const QString& key)
 {
     const QString name = IniText::normalKey(key);

@@ -69,6 +69,10 @@ public:
     // setValue, but where another program changed it too, the last to save decides without
     // a message.
     void setOwnValue(const QString& key, const QVariant& value);
+    // What the file holds now is the base of the changes made next, as if this process had
+    // just saved it: a value written is laid on it (a key not written stays), and only a
+    // change another program makes before the save is told. It does not count as read.
+    void takeAsBase();
     // Removes key and every key below it; an empty key removes all.
     void remove(const QString& key);
     bool hasChanges() const { return !changes.empty(); }

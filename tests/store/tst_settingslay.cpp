@@ -248,13 +248,13 @@ void tst_SettingsLay::formatFileLaidOn()
 // changes between the reading and the save is told.
 void tst_SettingsLay::formatFileNeverRead_data()
 {
-    QTest::addColumn<bool>("savedHere"); // this program saved a=3 there before, unread
+    QTest::addColumn<bool>("savedHere"); // this program exported there before
     QTest::addColumn<bool>("meanwhile"); // another program changes a and b while it writes
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("told");
     QTest::newRow("written over, other keys kept") << false << false << "3" << "1" << false;
-    QTest::newRow("saved here before, changed since") << true << false << "3" << "1" << false;
+    QTest::newRow("exported before, changed since") << true << false << "3" << "1" << false;
     QTest::newRow("changed while written") << false << true << "3" << "7" << true;
 }
 
@@ -269,15 +269,11 @@ void tst_SettingsLay::formatFileNeverRead()
     QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "1" }), 0);
     QCOMPARE(TestSupport::runChild("otherWriter", { format, "b", "text", "1" }), 0);
     QCOMPARE(TestSupport::runChild("otherWriter", { format, "x", "text", "kept" }), 0);
-    if (savedHere) {
-        Settings(format).write("g", "a", QStringLiteral("3"));
-        QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "1" }), 0);
-    }
-    QVERIFY(!SettingsFile::readHere(format));
-    {
+    // An Export: the format's values written as one save.
+    const auto exportFormat = [&](bool changedBetween) {
         SettingsBatch batch(format);
-        batch.readIfNew();
-        if (meanwhile) {
+        batch.baseOnFileUnlessRead();
+        if (changedBetween) {
             QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "9" }), 0);
             QCOMPARE(TestSupport::runChild("otherWriter", { format, "b", "text", "7" }), 0);
         }
@@ -287,7 +283,13 @@ void tst_SettingsLay::formatFileNeverRead()
             settings.write("g", "b", QStringLiteral("1"));
         }
         QVERIFY(batch.commit());
+    };
+    if (savedHere) {
+        exportFormat(false);
+        QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "1" }), 0);
     }
+    QVERIFY(!SettingsFile::readHere(format));
+    exportFormat(meanwhile);
     Settings settings(format);
     QCOMPARE(settings.read("g", "a").toString(), a);
     QCOMPARE(settings.read("g", "b").toString(), b);
