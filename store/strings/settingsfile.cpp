@@ -967,7 +967,10 @@ void SettingsFile::remember(
 {
     std::lock_guard<std::mutex> lock(seenLock());
     const Seen seen { present, value, IniText::valueText(value), ++readSequence(), read };
-    seenIn(filePath).insert(key, seen);
+    // A window's save is its own: to the rest of this program (a write made for no window
+    // included) it is another's change to what the program read.
+    if (read || reader == 0)
+        seenIn(filePath).insert(key, seen);
     if (reader != 0)
         seenIn(filePath, reader).insert(key, seen);
 }

@@ -382,6 +382,10 @@ void tst_SettingsWalk::menuDialogs()
     QVERIFY(found != nullptr);
     if (!found->isEnabled())
         QSKIP("not offered as the window opens");
+    // The window whose menu a user picks is the active one.
+    QWidget* top = bar->window();
+    top->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(top));
     const QStringList lost
         = walkEntry(found, changeHere, byWindow ? Other::Window : Other::Program, &window);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));

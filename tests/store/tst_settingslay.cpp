@@ -369,7 +369,8 @@ void tst_SettingsLay::otherWindowInThisProgram_data()
     QTest::newRow("A alone changed it") << "text" << "a" << true << "=" << "c" << "c" << false;
     QTest::newRow("number written back") << "number" << "11" << true << "16" << "11" << "16"
                                          << false;
-    QTest::newRow("A never read it") << "text" << "a" << false << "b" << "c" << "c" << false;
+    // Window B read it for this program: two changes of one value here are told too.
+    QTest::newRow("A never read it") << "text" << "a" << false << "b" << "c" << "c" << true;
     QTest::newRow("places, one each") << "places" << "x,y,z" << true << "x,Y,z" << "X,y,z"
                                       << "X,Y,z" << false;
     QTest::newRow("places, both one") << "places" << "x,y,z" << true << "x,Y,z" << "x,Q,z"
@@ -437,7 +438,7 @@ void tst_SettingsLay::otherWindowInThisProgram()
 }
 
 // A window that is gone leaves nothing read behind: one made later in its place writes as
-// one that read nothing.
+// the program does for no window.
 void tst_SettingsLay::windowGoneReadsAnew()
 {
     QCOMPARE(TestSupport::runChild("otherWriter", { iniPath(), "k", "text", "a" }), 0);
@@ -445,17 +446,14 @@ void tst_SettingsLay::windowGoneReadsAnew()
         const SettingsFile::ReaderScope reader({ 300 });
         QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("a"));
     }
-    {
-        const SettingsFile::ReaderScope reader({ 400 });
-        QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("a"));
-        Settings().write("g", "k", QStringLiteral("b"));
-    }
+    QCOMPARE(TestSupport::runChild("otherWriter", { iniPath(), "k", "text", "b" }), 0);
+    QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("b"));
     SettingsFile::forgetReader(300);
-    SettingsFile::forgetReader(400);
     {
         const SettingsFile::ReaderScope reader({ 300 });
         Settings().write("g", "k", QStringLiteral("a"));
     }
+    // Had the window's read of "a" stayed, writing "a" would be no change.
     QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("a"));
     QVERIFY(notes.isEmpty());
 }
