@@ -7,7 +7,6 @@
 #include "listview.h"
 #include "mainwindow.h"
 #include "messages.h"
-#include "windowreaders.h"
 #include "settings.h"
 #include "settingsfile.h"
 #include "sortdialog.h"
@@ -15,6 +14,7 @@
 #include "startupfiledialog.h"
 #include "windowgeometry.h"
 #include "windowplacement.h"
+#include "windowreaders.h"
 
 #include <QAction>
 #include <QApplication>

@@ -816,8 +816,7 @@ void SettingsFile::remove(const QString& key)
     std::lock_guard<std::mutex> lock(seenLock());
     for (SeenKeys& seen : readersOf(filePath)) {
         for (auto it = seen.begin(); it != seen.end();) {
-            if (name.isEmpty() || it.key() == name
-                || it.key().startsWith(name + QLatin1Char('/')))
+            if (name.isEmpty() || it.key() == name || it.key().startsWith(name + QLatin1Char('/')))
                 it = seen.erase(it);
             else
                 ++it;

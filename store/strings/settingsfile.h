@@ -148,8 +148,8 @@ private:
     // The value to store for change where the file holds now (or nothing); a line for
     // overlaid when the other program changed it too.
     QVariant laid(const Change& change, const IniText& now, QString* overlaid) const;
-    void remember(const QString& key, bool present, const QVariant& value, bool read,
-        quintptr reader) const;
+    void remember(
+        const QString& key, bool present, const QVariant& value, bool read, quintptr reader) const;
     // pending: the value is a change not saved yet.
     QVariant lookUp(
         const QString& name, const QVariant& defaultValue, bool* present, bool* pending) const;

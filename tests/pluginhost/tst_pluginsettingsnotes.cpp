@@ -100,8 +100,8 @@ void TestPluginSettingsNotes::conflictTold()
     static int row = 0;
     const QString key = QStringLiteral("choice%1").arg(++row);
     Settings().write("fixture", key, stored);
-    const QString plugin = PluginAccess::kindFolder(QStringLiteral("edit"))
-        + QStringLiteral("/libfixtureauthor.so");
+    const QString plugin
+        = PluginAccess::kindFolder(QStringLiteral("edit")) + QStringLiteral("/libfixtureauthor.so");
     QVERIFY(QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/libfixtureauthor.so"), plugin));
     QVERIFY(QFile::setPermissions(plugin,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -129,8 +129,7 @@ void TestPluginSettingsNotes::conflictTold()
     if (told) {
         QCOMPARE(overlaid.at(0).path, Settings::programFilePath());
         const QString text = Settings::noteText(overlaid.at(0));
-        QVERIFY2(text.contains("fixture/" + key) && text.contains(written)
-                && text.contains(other),
+        QVERIFY2(text.contains("fixture/" + key) && text.contains(written) && text.contains(other),
             qPrintable(text));
     }
 }
