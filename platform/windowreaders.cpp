@@ -1,25 +1,22 @@
 #include "windowreaders.h"
 
 #include <QApplication>
-#include <QSet>
 #include <QThread>
 #include <QWidget>
 
 namespace
 {
-// A window is known once: when it goes, what it read goes with it, so that a window made
-// later at the same address starts with nothing read.
+// A window is followed from the first time it reads: when it goes, what it read goes with
+// it. A window first met at the address of one that is gone starts with nothing read.
 void followWindow(QWidget* window)
 {
-    static QSet<QWidget*> followed;
-    if (followed.contains(window))
+    const char* const followed = "vornSettingsReader";
+    if (window->property(followed).toBool())
         return;
-    followed.insert(window);
+    window->setProperty(followed, true);
     const quintptr id = quintptr(window);
-    QObject::connect(window, &QObject::destroyed, [window, id] {
-        followed.remove(window);
-        SettingsFile::forgetReader(id);
-    });
+    SettingsFile::forgetReader(id);
+    QObject::connect(window, &QObject::destroyed, [id] { SettingsFile::forgetReader(id); });
 }
 
 SettingsFile::Readers currentWindows()

@@ -36,6 +36,7 @@ private slots:
     void menuDialogs_data();
     void menuDialogs();
     void mainWindowClose();
+    void twoWindowsOfThisProgramClose();
 
 private:
     void openShownRecord(MainWindow& window, const QString& name);
@@ -408,6 +409,40 @@ void tst_SettingsWalk::mainWindowClose()
     }
     const QStringList lost = silentlyLost(row);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+}
+
+// Two main windows of this program: B turns its grid off and closes; A, which changed
+// nothing, closes after it. A writes back the switch it read, which is no change: B's stays.
+void tst_SettingsWalk::twoWindowsOfThisProgramClose()
+{
+    const auto gridOf = [](MainWindow& window) {
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text().remove(QLatin1Char('&')) == QLatin1String("Show grid"))
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    MainWindow a(0, false, true);
+    openShownRecord(a, QStringLiteral("twoA.ref"));
+    QAction* gridA = gridOf(a);
+    QVERIFY(gridA != nullptr);
+    const bool shown = gridA->isChecked();
+    notes.clear();
+    {
+        MainWindow b(0, false, true);
+        openShownRecord(b, QStringLiteral("twoB.ref"));
+        QAction* gridB = gridOf(b);
+        QVERIFY(gridB != nullptr);
+        QCOMPARE(gridB->isChecked(), shown);
+        gridB->trigger();
+        b.writeSettings(true);
+    }
+    QCOMPARE(Settings().read("display", "showGrid", shown).toBool(), !shown);
+    a.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&a));
+    a.writeSettings(true);
+    QCOMPARE(Settings().read("display", "showGrid", shown).toBool(), !shown);
+    QVERIFY(notes.isEmpty());
 }
 
 VORN_TEST_MAIN(tst_SettingsWalk)

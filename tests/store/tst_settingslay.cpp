@@ -59,6 +59,17 @@ QVariant readAs(Settings& settings, const QString& kind, const QString& key)
     return settings.read(QStringLiteral("g"), key, byDefault);
 }
 
+// The notes that name values both programs changed.
+QList<Settings::SaveNote> overlaidNotes(const QList<Settings::SaveNote>& notes)
+{
+    QList<Settings::SaveNote> overlaid;
+    for (const Settings::SaveNote& note : notes) {
+        if (note.kind == Settings::SaveNote::Overlaid)
+            overlaid << note;
+    }
+    return overlaid;
+}
+
 QString shown(const QVariant& value)
 {
     return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
@@ -181,11 +192,7 @@ void tst_SettingsLay::writeBack()
     if (expected != "-")
         QCOMPARE(shown(readAs(now, kind, "k")), expected);
     QCOMPARE(now.read("g", "k2").toString(), QStringLiteral("two"));
-    QList<Settings::SaveNote> overlaid;
-    for (const Settings::SaveNote& note : std::as_const(notes)) {
-        if (note.kind == Settings::SaveNote::Overlaid)
-            overlaid << note;
-    }
+    const QList<Settings::SaveNote> overlaid = overlaidNotes(notes);
     QCOMPARE(overlaid.size(), told ? 1 : 0);
     if (told) {
         QCOMPARE(overlaid.at(0).overlaid.size(), 1);
@@ -427,11 +434,7 @@ void tst_SettingsLay::otherWindowInThisProgram()
     }
     Settings now;
     QCOMPARE(shown(readAs(now, kind, "k")), expected);
-    QList<Settings::SaveNote> overlaid;
-    for (const Settings::SaveNote& note : std::as_const(notes)) {
-        if (note.kind == Settings::SaveNote::Overlaid)
-            overlaid << note;
-    }
+    const QList<Settings::SaveNote> overlaid = overlaidNotes(notes);
     QCOMPARE(overlaid.size(), told ? 1 : 0);
     if (told)
         QVERIFY(overlaid.at(0).overlaid.value(0).startsWith("g/k:"));
