@@ -14,6 +14,7 @@
 #include "startupfiledialog.h"
 #include "windowgeometry.h"
 #include "windowplacement.h"
+#include "windowreaders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +53,9 @@ QSize desktopSize()
 
 void MainWindow::initializeSettings()
 {
+    // What this window reads and writes is its own, whichever window is active meanwhile.
+    readSettingsByWindow();
+    const SettingsFile::ReaderScope reader(windowReaders(this));
     Settings settings;
     settings.initialize();
     nativeMenuBar = settings.read(display, QStringLiteral("nativeMenuBar"), true).toBool();
@@ -69,6 +73,7 @@ void MainWindow::initializeSettings()
 
 void MainWindow::readSettings()
 {
+    const SettingsFile::ReaderScope reader(windowReaders(this));
     Settings settings;
     const QSize desktop = desktopSize();
     const QPoint stored = settings.read(display, QStringLiteral("pos"), QPoint(100, 100)).toPoint();
@@ -122,6 +127,7 @@ void MainWindow::writeSettings(bool flush)
     const bool autoSelect = model->fileAutoSelect();
 
     {
+        const SettingsFile::ReaderScope reader(windowReaders(this));
         Settings settings;
         if (viewState == 2 && recordDock != nullptr) {
             const QString record = QStringLiteral("record");

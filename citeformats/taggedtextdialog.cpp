@@ -58,16 +58,14 @@ bool writeFormat(const QString& path)
     return s.save();
 }
 
-// Writes the format alone into the file target as one checked save: an existing file is
-// replaced only when the new one is whole, and otherwise stays as it was. A file this program
-// read is laid on: what another program stored there since and this one did not change stays.
+// Writes the format into the file target as one checked save: an existing file is changed
+// only when the new one is whole, and otherwise stays as it was. A file this program read is
+// laid on: what another program stored there since and this one did not change stays. One it
+// never read is laid on as it is now: each value of the format is written, others stay.
 bool writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
-    if (!SettingsFile::readHere(target)) {
-        Settings emptied(target);
-        emptied.remove(QString());
-    }
+    batch.baseOnFileUnlessRead();
     writeFormat(target);
     return batch.commit(reason);
 }

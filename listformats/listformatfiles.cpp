@@ -81,17 +81,15 @@ void ListFormatDialog::exportFormat()
         return;
 
     readFormat();
-    // The file holds the format alone, written as one checked save: an old file is
-    // replaced only when the new one is whole. A file this program read is laid on: what
-    // another program stored there since and this one did not change stays.
+    // The format is written as one checked save: an old file is changed only when the new
+    // one is whole. A file this program read is laid on: what another program stored there
+    // since and this one did not change stays. One it never read is laid on as it is now:
+    // each value of the format is written, others stay.
     QString reason;
     bool written = false;
     {
         SettingsBatch batch(target);
-        if (!SettingsFile::readHere(target)) {
-            Settings emptied(target);
-            emptied.remove(QString());
-        }
+        batch.baseOnFileUnlessRead();
         const tagListFormat* f = activeFormat();
         if (f && f->loaded) {
             writeSettings(target, QString());

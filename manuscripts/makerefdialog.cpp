@@ -330,12 +330,9 @@ void MakeRefDialog::exportFormat()
 bool MakeRefDialog::writeFormatFile(const QString& target, QString* reason)
 {
     SettingsBatch batch(target);
-    // A file this program never read gets the set whole; one it read is laid on.
-    if (!SettingsFile::readHere(target)) {
-        Settings replaced(target);
-        for (const char* group : { "format", "numberFormat", "authorFormat", "listFormat" })
-            replaced.remove(QLatin1String(group));
-    }
+    // A file this program read is laid on; one it never read is laid on as it is now: each
+    // value of the set is written, others stay.
+    batch.baseOnFileUnlessRead();
     setFormat(target);
     SortDialog::listFormat();
     SortDialog::writeSettings(target);

@@ -314,7 +314,10 @@ void DataModel::resizeSection(int column, int oldSize, int newSize)
         return;
     int items[ListDisplaySettings::ColumnCount];
     int widths[ListDisplaySettings::ColumnCount];
-    columnWidths[0] = ListDisplaySettings::getDisplaySettings(items, widths, false);
+    // The other columns' widths are carried as the file holds them: the one resized here is
+    // laid on what this window read, and where another program resized it too the user is
+    // told.
+    columnWidths[0] = ListDisplaySettings::getDisplaySettings(items, widths, false, true);
     for (int c = 1; c <= ListDisplaySettings::ColumnCount; ++c)
         columnWidths[c] = widths[c - 1];
     for (int c = ListDisplaySettings::ColumnCount + 1; c < ColumnCount; ++c)

@@ -70,14 +70,18 @@ void ListDisplaySettings::initialize(int averageCharWidth, int headerWidth)
         22, 17, 27, 28 };
 }
 
-int ListDisplaySettings::getDisplaySettings(int* items, int* widths, bool previous)
+int ListDisplaySettings::getDisplaySettings(int* items, int* widths, bool previous, bool carried)
 {
     const QStringList fieldDefaults = numberList(defaultFields);
     const QStringList widthDefaults = pixelList(defaultWidths);
     Settings settings;
     const QString g = group(previous);
-    readList(settings.read(g, fieldsKey, fieldDefaults).toStringList(), fieldDefaults, items);
-    readList(settings.read(g, widthKey, widthDefaults).toStringList(), widthDefaults, widths);
+    const auto get = [&](const QString& key, const QStringList& defaults) {
+        return (carried ? settings.peek(g, key, defaults) : settings.read(g, key, defaults))
+            .toStringList();
+    };
+    readList(get(fieldsKey, fieldDefaults), fieldDefaults, items);
+    readList(get(widthKey, widthDefaults), widthDefaults, widths);
     // A damaged width would push the other columns off any screen; it takes the default.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int widest = screen != nullptr ? std::max(screen->virtualGeometry().width(), 640) : 4096;

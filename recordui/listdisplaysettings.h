@@ -16,7 +16,9 @@ public:
     // header, and fills the items offered for the list columns. Called once.
     static void initialize(int averageCharWidth, int numberWidth);
     // Fills items[0..4] and widths[0..4]; returns the number column's width.
-    static int getDisplaySettings(int* items, int* widths, bool previous);
+    // carried: the values are carried to a write, not shown (Settings::peek), so that the
+    // write is laid on what this window read before.
+    static int getDisplaySettings(int* items, int* widths, bool previous, bool carried = false);
     static void setDisplaySettings(int* widths);
     static bool getUseIdForDisplay(bool previous);
 

@@ -4,6 +4,7 @@
 #include "pluginsettings.h"
 #include "secretstore.h"
 #include "settingsfile.h"
+#include "settingsnotesink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -227,8 +228,30 @@ bool Settings::save()
     return outcome.saved;
 }
 
+void SettingsNoteSink::install()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || !app->property(settingsNoteSinkProperty).isNull())
+        return;
+    auto* sink = new SettingsNoteSink;
+    sink->moveToThread(app->thread());
+    sink->setParent(app);
+    app->setProperty(settingsNoteSinkProperty, QVariant::fromValue<QObject*>(sink));
+}
+
+void SettingsNoteSink::tellOverlaid(const QString& path, const QStringList& lines)
+{
+    Settings::SaveNote note;
+    note.kind = Settings::SaveNote::Overlaid;
+    note.path = path;
+    note.overlaid = lines;
+    tell(note);
+}
+
 void Settings::setSaveNoteHandler(SaveNoteHandler handler)
 {
+    // A plug-in's saves are told through the same handler.
+    SettingsNoteSink::install();
     SaveNotes& notes = saveNotes();
     notes.handler = std::move(handler);
     notes.failing = false;
@@ -348,6 +371,12 @@ SettingsBatch::~SettingsBatch()
     file->release();
     if (!done)
         file->dropChanges();
+}
+
+void SettingsBatch::baseOnFileUnlessRead()
+{
+    if (!SettingsFile::readHere(file->path()))
+        file->takeAsBase();
 }
 
 bool SettingsBatch::commit(QString* reason)

@@ -168,6 +168,10 @@ public:
     ~SettingsBatch();
     SettingsBatch(const SettingsBatch&) = delete;
     SettingsBatch& operator=(const SettingsBatch&) = delete;
+    // A file this program never read (it may have saved there): the writes are laid on what
+    // it holds now (SettingsFile::takeAsBase), each value written replacing its own, the
+    // others staying; a file it read is laid on what it read.
+    void baseOnFileUnlessRead();
     // False with the system's reason when the file could not be saved; it is then as before.
     bool commit(QString* reason = nullptr);
 

@@ -3,9 +3,12 @@
 #include "filelinks.h"
 #include "settingsfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QStringList>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,9 +94,18 @@ PluginSettings::PluginSettings(const QString& folder)
 
 PluginSettings::~PluginSettings()
 {
-    // A plug-in cannot tell the user; a failed save at least leaves the old file whole.
-    if (settings && !settings->held())
-        settings->save(true);
+    // A failed save at least leaves the old file whole; values another program changed too
+    // are told by the program that runs the plug-in.
+    if (!settings || settings->held())
+        return;
+    const SettingsFile::Outcome outcome = settings->save(true);
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (outcome.overlaid.isEmpty() || app == nullptr)
+        return;
+    QObject* sink = app->property(settingsNoteSinkProperty).value<QObject*>();
+    if (sink != nullptr)
+        QMetaObject::invokeMethod(sink, "tellOverlaid", Qt::QueuedConnection,
+            Q_ARG(QString, settings->path()), Q_ARG(QStringList, outcome.overlaid));
 }
 
 QVariant PluginSettings::read(

@@ -658,14 +658,19 @@ QHash<QString, ReadCopy>& readCopies()
 void SettingsFile::load()
 {
     stamp = stampOf(filePath);
-    // Nothing read from a file that is gone (or made anew, empty) since is laid on its next
-    // one; the same empty file read again is no new one.
+    // No value read from a file that is gone (or made anew, empty) since is laid on its next
+    // one; the same empty file read again is no new one. A key read as missing is missing
+    // there still: that read stays, so that a value another program stores next is its change.
     const auto forgetReads = qScopeGuard([this] {
         static QHash<QString, QByteArray> loaded;
         std::lock_guard<std::mutex> lock(seenLock());
         const QByteArray now = stamp.text() + (stamp.exists ? "" : " gone");
-        if ((!stamp.exists || content.isEmpty()) && loaded.value(filePath) != now)
-            seenIn(filePath).clear();
+        if ((!stamp.exists || content.isEmpty()) && loaded.value(filePath) != now) {
+            for (SeenKeys& seen : readersOf(filePath)) {
+                for (auto it = seen.begin(); it != seen.end();)
+                    it = it->present ? seen.erase(it) : std::next(it);
+            }
+        }
         loaded.insert(filePath, now);
     });
     const QByteArray key = stamp.text();
@@ -709,8 +714,10 @@ QVariant SettingsFile::value(const QString& key, const QVariant& defaultValue) c
     bool pending = false;
     const QVariant result = lookUp(name, defaultValue, &present, &pending);
     // A change not saved yet is not what the file holds: a failed save leaves it unread.
-    if (!pending)
-        remember(name, present, result);
+    if (!pending) {
+        const Readers readers = currentReaders();
+        remember(name, present, result, true, readers.empty() ? 0 : readers.front());
+    }
     return result;
 }
 
@@ -789,18 +796,31 @@ void SettingsFile::setOwnValue(const QString& key, const QVariant& value)
     change(Kind::Own, key, value);
 }
 
+void SettingsFile::takeAsBase()
+{
+    const Readers readers = currentReaders();
+    {
+        std::lock_guard<std::mutex> lock(seenLock());
+        readersOf(filePath).clear();
+    }
+    const QStringList keys = content.keys();
+    for (const QString& key : keys)
+        remember(key, true, content.value(key), false, readers.empty() ? 0 : readers.front());
+}
+
 void SettingsFile::remove(const QString& key)
 {
     const QString name = IniText::normalKey(key);
     changes.push_back(Change { Kind::Removal, name, QVariant(), false, Seen() });
-    // What follows a removal is written whatever was read before it.
+    // What follows a removal is written whatever was read before it, by any window.
     std::lock_guard<std::mutex> lock(seenLock());
-    QHash<QString, Seen>& seen = seenIn(filePath);
-    for (auto it = seen.begin(); it != seen.end();) {
-        if (name.isEmpty() || it.key() == name || it.key().startsWith(name + QLatin1Char('/')))
-            it = seen.erase(it);
-        else
-            ++it;
+    for (SeenKeys& seen : readersOf(filePath)) {
+        for (auto it = seen.begin(); it != seen.end();) {
+            if (name.isEmpty() || it.key() == name || it.key().startsWith(name + QLatin1Char('/')))
+                it = seen.erase(it);
+            else
+                ++it;
+        }
     }
 }
 
@@ -810,7 +830,8 @@ void SettingsFile::change(Kind kind, const QString& key, const QVariant& value)
     if (name.isEmpty())
         return;
     const QByteArray text = IniText::valueText(value);
-    Change made { kind, name, value, false, Seen() };
+    const Readers readers = currentReaders();
+    Change made { kind, name, value, false, Seen(), readers.empty() ? 0 : readers.front() };
     // A change of this key not saved yet carries the value read before it.
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
         if (it->kind == Kind::Removal) {
@@ -836,9 +857,8 @@ void SettingsFile::change(Kind kind, const QString& key, const QVariant& value)
     }
     {
         std::lock_guard<std::mutex> lock(seenLock());
-        const QHash<QString, Seen>& seen = seenIn(filePath);
-        const auto it = seen.constFind(name);
-        if (it != seen.cend()) {
+        const Seen* it = seenFor(filePath, name, readers);
+        if (it) {
             made.based = true;
             made.base = *it;
             // The value this process read (or saved) last: nothing changed here. The default
@@ -858,7 +878,7 @@ void SettingsFile::settle()
     // What the file holds now is what this process wrote last.
     for (const Change& change : changes) {
         if (change.kind != Kind::Removal && content.contains(change.key))
-            remember(change.key, true, content.value(change.key), false);
+            remember(change.key, true, content.value(change.key), false, change.reader);
     }
     changes.clear();
 }
@@ -869,17 +889,89 @@ quint64& SettingsFile::readSequence()
     return count;
 }
 
-QHash<QString, SettingsFile::Seen>& SettingsFile::seenIn(const QString& path)
+QHash<QString, QHash<quintptr, SettingsFile::SeenKeys>>& SettingsFile::allSeen()
 {
-    static QHash<QString, QHash<QString, Seen>> files;
-    return files[path];
+    static QHash<QString, QHash<quintptr, SeenKeys>> files;
+    return files;
 }
 
-void SettingsFile::remember(const QString& key, bool present, const QVariant& value, bool read) const
+QHash<quintptr, SettingsFile::SeenKeys>& SettingsFile::readersOf(const QString& path)
+{
+    return allSeen()[path];
+}
+
+SettingsFile::SeenKeys& SettingsFile::seenIn(const QString& path, quintptr reader)
+{
+    return readersOf(path)[reader];
+}
+
+const SettingsFile::Seen* SettingsFile::seenFor(
+    const QString& path, const QString& key, const Readers& readers)
+{
+    QHash<quintptr, SeenKeys>& known = readersOf(path);
+    for (const quintptr reader : readers) {
+        const auto window = known.constFind(reader);
+        if (window == known.cend())
+            continue;
+        const auto it = window->constFind(key);
+        if (it != window->cend())
+            return &*it;
+    }
+    // A window that never read the key writes as the process did before windows read apart.
+    const SeenKeys& process = known[0];
+    const auto it = process.constFind(key);
+    return it != process.cend() ? &*it : nullptr;
+}
+
+namespace
+{
+SettingsFile::ReaderFinder readerFinder = nullptr;
+thread_local std::vector<SettingsFile::Readers> readerScopes;
+} // namespace
+
+void SettingsFile::setReaderFinder(ReaderFinder finder)
+{
+    readerFinder = finder;
+}
+
+SettingsFile::ReaderScope::ReaderScope(Readers readers)
+{
+    readerScopes.push_back(std::move(readers));
+}
+
+SettingsFile::ReaderScope::~ReaderScope()
+{
+    readerScopes.pop_back();
+}
+
+SettingsFile::Readers SettingsFile::currentReaders()
+{
+    if (!readerScopes.empty())
+        return readerScopes.back();
+    return readerFinder ? readerFinder() : Readers();
+}
+
+void SettingsFile::forgetReader(quintptr reader)
+{
+    if (reader == 0)
+        return;
+    std::lock_guard<std::mutex> lock(seenLock());
+    // Every file's memory of the window goes.
+    for (QHash<quintptr, SeenKeys>& readers : allSeen())
+        readers.remove(reader);
+}
+
+void SettingsFile::remember(
+    const QString& key, bool present, const QVariant& value, bool read, quintptr reader) const
 {
     std::lock_guard<std::mutex> lock(seenLock());
-    seenIn(filePath).insert(
-        key, Seen { present, value, IniText::valueText(value), ++readSequence(), read });
+    const Seen seen { present, value, IniText::valueText(value), ++readSequence(), read };
+    // A window's save is its own: to the rest of this program (a write made for no window
+    // included) it is another's change to what the program read.
+    if (read || reader == 0)
+        seenIn(filePath).insert(key, seen);
+    if (reader != 0)
+        seenIn(filePath, reader).insert(key, seen);
 }
 
 quint64 SettingsFile::readCount()

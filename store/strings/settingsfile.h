@@ -21,9 +21,32 @@
 // lays it over what another program stored since; a changed value is laid on what the file
 // holds at the save, a list place by place (or entry by entry, setEntries), and where the
 // other program changed the same value too, the save names it (Outcome::overlaid).
+//
+// Each window of this process remembers for itself: a value read or written while a window
+// is the reader (ReaderScope, or the reader finder the windows install) is that window's.
+// What another window of this process saved since is then another program's change to it.
+// Reads and writes made for no window are the process's own, as before.
 class SettingsFile
 {
 public:
+    // A window as a reader: its id, then the ids of the windows it belongs to, innermost
+    // first. A write is compared with what the first of them that read the key read.
+    using Readers = std::vector<quintptr>;
+    // The readers of the reads and writes made now, when no ReaderScope is open; null: none.
+    using ReaderFinder = Readers (*)();
+    static void setReaderFinder(ReaderFinder finder);
+    // Reads and writes made while it lives are those of readers.
+    class ReaderScope
+    {
+    public:
+        explicit ReaderScope(Readers readers);
+        ~ReaderScope();
+        ReaderScope(const ReaderScope&) = delete;
+        ReaderScope& operator=(const ReaderScope&) = delete;
+    };
+    // A window that is gone: what it read is forgotten (another may take its id).
+    static void forgetReader(quintptr reader);
+
     // The file at path, read again when it changed on the disk since this process read it.
     static std::shared_ptr<SettingsFile> open(const QString& path);
     ~SettingsFile();
@@ -46,6 +69,10 @@ public:
     // setValue, but where another program changed it too, the last to save decides without
     // a message.
     void setOwnValue(const QString& key, const QVariant& value);
+    // What the file holds now is the base of the changes made next, as if this process had
+    // just saved it: a value written is laid on it (a key not written stays), and only a
+    // change another program makes before the save is told. It does not count as read.
+    void takeAsBase();
     // Removes key and every key below it; an empty key removes all.
     void remove(const QString& key);
     bool hasChanges() const { return !changes.empty(); }
@@ -106,6 +133,7 @@ private:
         quint64 when = 0;
         bool read = true; // false: known from this process's own save
     };
+    using SeenKeys = QHash<QString, Seen>;
     // Fill: the default read for a key the file did not hold, written where it still holds none.
     enum class Kind { Removal, Whole, Places, Entries, Own, Fill };
     struct Change {
@@ -114,16 +142,25 @@ private:
         QVariant value;
         bool based = false; // base holds what this process had seen before the change
         Seen base;
+        quintptr reader = 0; // the window it was made for; 0: none
     };
     void change(Kind kind, const QString& key, const QVariant& value);
     // The value to store for change where the file holds now (or nothing); a line for
     // overlaid when the other program changed it too.
     QVariant laid(const Change& change, const IniText& now, QString* overlaid) const;
-    void remember(const QString& key, bool present, const QVariant& value, bool read = true) const;
+    void remember(
+        const QString& key, bool present, const QVariant& value, bool read, quintptr reader) const;
     // pending: the value is a change not saved yet.
     QVariant lookUp(
         const QString& name, const QVariant& defaultValue, bool* present, bool* pending) const;
-    static QHash<QString, Seen>& seenIn(const QString& path);
+    // What the process (reader 0) or one window remembers of the file at path.
+    static SeenKeys& seenIn(const QString& path, quintptr reader = 0);
+    static QHash<quintptr, SeenKeys>& readersOf(const QString& path);
+    static QHash<QString, QHash<quintptr, SeenKeys>>& allSeen();
+    // The readers now, innermost first; empty for none.
+    static Readers currentReaders();
+    // What the readers (else the process) last read or wrote for key.
+    static const Seen* seenFor(const QString& path, const QString& key, const Readers& readers);
     static quint64& readSequence();
     // The changes have reached the file.
     void settle();

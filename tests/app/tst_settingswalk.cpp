@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,7 @@ private slots:
     void menuDialogs_data();
     void menuDialogs();
     void mainWindowClose();
+    void twoWindowsOfThisProgramClose();
 
 private:
     void openShownRecord(MainWindow& window, const QString& name);
@@ -96,8 +98,16 @@ QByteArray textIn(const IniText& ini, const QString& key)
     return ini.contains(key) ? IniText::valueText(ini.value(key)) : QByteArray("(none)");
 }
 
-// The other program: changes the values read and writes the file anew, as a save does.
-QMap<QString, QByteArray> otherProgramChanges(const QMap<QString, QByteArray>& read)
+// Who changes the values meanwhile: another program, or another window of this one.
+enum class Other { Program, Window };
+
+// Another window of this program: its reads and writes are its own.
+const quintptr otherWindow = quintptr(&notes);
+
+// The other program: changes the values read and writes the file anew, as a save does; or
+// another window of this program, which saves them through the settings file.
+QMap<QString, QByteArray> otherProgramChanges(
+    const QMap<QString, QByteArray>& read, Other other = Other::Program)
 {
     IniText ini = IniText::parse(TestSupport::readAll(iniPath()));
     QMap<QString, QByteArray> changed;
@@ -105,11 +115,18 @@ QMap<QString, QByteArray> otherProgramChanges(const QMap<QString, QByteArray>& r
         if (!walkable(it.key()))
             continue;
         const QByteArray now = ini.contains(it.key()) ? textIn(ini, it.key()) : it.value();
-        const QByteArray other = otherText(now);
-        if (other.isEmpty())
+        const QByteArray changedText = otherText(now);
+        if (changedText.isEmpty())
             continue;
-        ini.setValue(it.key(), IniText::textValue(other));
-        changed.insert(it.key(), other);
+        ini.setValue(it.key(), IniText::textValue(changedText));
+        changed.insert(it.key(), changedText);
+    }
+    if (other == Other::Window) {
+        const SettingsFile::ReaderScope reader({ otherWindow });
+        Settings settings;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            settings.setValue(it.key(), IniText::textValue(it.value()));
+        return settings.save() ? changed : QMap<QString, QByteArray>();
     }
     QSaveFile file(iniPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(ini.toBytes()) < 0
@@ -166,9 +183,10 @@ struct Row {
 class SettingsWalker : public DialogWatcher
 {
 public:
-    explicit SettingsWalker(bool changeHere)
+    SettingsWalker(bool changeHere, Other other)
         : DialogWatcher(2)
         , changeHere(changeHere)
+        , other(other)
     {
     }
 
@@ -188,7 +206,7 @@ protected:
         busy = true;
         Row row;
         row.dialog = QString::fromLatin1(shown->metaObject()->className());
-        row.changed = otherProgramChanges(SettingsFile::readSince(iniPath(), mark));
+        row.changed = otherProgramChanges(SettingsFile::readSince(iniPath(), mark), other);
         if (changeHere)
             row.changedHere = changeOneValue(shown.data());
         if (QPushButton* ok = okButton(shown.data())) {
@@ -203,6 +221,7 @@ protected:
 
 private:
     bool changeHere;
+    Other other;
 };
 
 // The values the other program stored that are gone, though nobody was told.
@@ -261,9 +280,10 @@ QString entryName(QAction* entry)
 }
 
 // Runs one entry with the walker: the values read since it began are the dialog's.
-QStringList walkEntry(QAction* entry, bool changeHere, QWidget* keep)
+QStringList walkEntry(QAction* entry, bool changeHere, Other other, QWidget* keep)
 {
-    SettingsWalker walker(changeHere);
+    const auto forget = qScopeGuard([] { SettingsFile::forgetReader(otherWindow); });
+    SettingsWalker walker(changeHere, other);
     notes.clear();
     walker.mark = SettingsFile::readCount();
     entry->trigger();
@@ -293,6 +313,9 @@ void tst_SettingsWalk::openShownRecord(MainWindow& window, const QString& name)
     QCOMPARE(window.openDataFiles(path, true, 0), 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The window whose menu a user picks is the active one.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     window.rowActivated(window.recordModel()->index(0, 1));
 }
 
@@ -323,6 +346,7 @@ void tst_SettingsWalk::menuDialogs_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("editor");
     QTest::addColumn<bool>("changeHere");
+    QTest::addColumn<bool>("byWindow");
     MainWindow window(0, false, true);
     openShownRecord(window, QStringLiteral("rows.ref"));
     for (const bool editor : { false, true }) {
@@ -332,9 +356,11 @@ void tst_SettingsWalk::menuDialogs_data()
         for (const QPointer<QAction>& entry : menuEntries(bar, editor)) {
             const QString name = entryName(entry);
             QTest::addRow("%s: %s, nothing changed here", where, qPrintable(name))
-                << name << editor << false;
+                << name << editor << false << false;
             QTest::addRow("%s: %s, one value changed here", where, qPrintable(name))
-                << name << editor << true;
+                << name << editor << true << false;
+            QTest::addRow("%s: %s, another window in this program", where, qPrintable(name))
+                << name << editor << true << true;
         }
     }
 }
@@ -344,6 +370,7 @@ void tst_SettingsWalk::menuDialogs()
     QFETCH(QString, entry);
     QFETCH(bool, editor);
     QFETCH(bool, changeHere);
+    QFETCH(bool, byWindow);
     MainWindow window(0, false, true);
     openShownRecord(window, QStringLiteral("walk.ref"));
     QMenuBar* bar = rowBar(window, editor);
@@ -356,7 +383,12 @@ void tst_SettingsWalk::menuDialogs()
     QVERIFY(found != nullptr);
     if (!found->isEnabled())
         QSKIP("not offered as the window opens");
-    const QStringList lost = walkEntry(found, changeHere, &window);
+    // The window whose menu a user picks is the active one.
+    QWidget* top = bar->window();
+    top->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(top));
+    const QStringList lost
+        = walkEntry(found, changeHere, byWindow ? Other::Window : Other::Program, &window);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 }
 
@@ -377,6 +409,40 @@ void tst_SettingsWalk::mainWindowClose()
     }
     const QStringList lost = silentlyLost(row);
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+}
+
+// Two main windows of this program: B turns its grid off and closes; A, which changed
+// nothing, closes after it. A writes back the switch it read, which is no change: B's stays.
+void tst_SettingsWalk::twoWindowsOfThisProgramClose()
+{
+    const auto gridOf = [](MainWindow& window) {
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text().remove(QLatin1Char('&')) == QLatin1String("Show grid"))
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    MainWindow a(0, false, true);
+    openShownRecord(a, QStringLiteral("twoA.ref"));
+    QAction* gridA = gridOf(a);
+    QVERIFY(gridA != nullptr);
+    const bool shown = gridA->isChecked();
+    notes.clear();
+    {
+        MainWindow b(0, false, true);
+        openShownRecord(b, QStringLiteral("twoB.ref"));
+        QAction* gridB = gridOf(b);
+        QVERIFY(gridB != nullptr);
+        QCOMPARE(gridB->isChecked(), shown);
+        gridB->trigger();
+        b.writeSettings(true);
+    }
+    QCOMPARE(Settings().read("display", "showGrid", shown).toBool(), !shown);
+    a.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&a));
+    a.writeSettings(true);
+    QCOMPARE(Settings().read("display", "showGrid", shown).toBool(), !shown);
+    QVERIFY(notes.isEmpty());
 }
 
 VORN_TEST_MAIN(tst_SettingsWalk)

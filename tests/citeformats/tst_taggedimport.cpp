@@ -107,7 +107,6 @@ void tst_TaggedImport::editorShowsOtherWindowsFormat()
 
 void tst_TaggedImport::okOverOtherWindowsSaveAsks()
 {
-    QSKIP("the conflict with a value stored through QSettings is not told yet");
     // What a save tells goes through the message seam, as in the program.
     Settings::setSaveNoteHandler([](const Settings::SaveNote& note) {
         Messages::warning(nullptr, QStringLiteral("Settings"), Settings::noteText(note));

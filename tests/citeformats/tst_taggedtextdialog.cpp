@@ -276,9 +276,11 @@ void tst_TaggedTextDialog::exportWritesOnlyTheKeys()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).kind, Messages::Question);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    const QStringList keys = groupKeys(target);
+    // The format's 23 values are written; what else the file held, never read here, stays.
+    QStringList keys = groupKeys(target);
+    QVERIFY(keys.removeOne(QStringLiteral("junk/old")));
     QCOMPARE(keys.size(), 23);
-    for (const QString& key : keys)
+    for (const QString& key : std::as_const(keys))
         QVERIFY2(key.startsWith(QStringLiteral("taggedTextFormat/")), qPrintable(key));
     QVERIFY(!QFile::exists(folder->filePath(QStringLiteral("fmt.txt"))));
     QCOMPARE(QSettings(target, QSettings::IniFormat).value("taggedTextFormat/auTag").toString(),

@@ -96,9 +96,12 @@ void TestFormatFiles::exportDerivesName()
     QCOMPARE(chooserRequests.at(0).filter, QStringLiteral("Format files for text export (*.exp)"));
     QVERIFY(!QFile::exists(target.filePath(QStringLiteral("x.txt"))));
     QSettings written(exp, QSettings::IniFormat);
-    const QStringList keys = written.allKeys();
+    // The format's 32 values are written; what else the file held, never read here, stays.
+    QStringList keys = written.allKeys();
+    QVERIFY(keys.removeOne(QStringLiteral("other/key")));
+    QVERIFY(keys.removeOne(QStringLiteral("outputFormat/old/key")));
     QCOMPARE(keys.size(), 32);
-    for (const QString& key : keys)
+    for (const QString& key : std::as_const(keys))
         QVERIFY2(key.startsWith(QStringLiteral("outputFormat/")), qPrintable(key));
     QCOMPARE(written.value(QStringLiteral("outputFormat/standard/listTitle")).toString(),
         QStringLiteral("Exported"));

@@ -2,6 +2,7 @@
 #include "settingsfile.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -22,8 +23,15 @@ private slots:
     void savedValueIsTheNextBase();
     void formatFileLaidOn();
     void exportAfterFileRemovedWritesAll();
+    void formatFileNeverRead_data();
+    void formatFileNeverRead();
     void peekIsNoRead();
     void conflictShowsNoSecret();
+    void otherWindowInThisProgram_data();
+    void otherWindowInThisProgram();
+    void windowGoneReadsAnew();
+    void readBeforeTheFileWasMade_data();
+    void readBeforeTheFileWasMade();
 
 private:
     QString iniPath() const { return home->path() + "/.vorn/vorn.ini"; }
@@ -49,6 +57,17 @@ QVariant readAs(Settings& settings, const QString& kind, const QString& key)
 {
     const QVariant byDefault = typed(kind, QStringLiteral("d"));
     return settings.read(QStringLiteral("g"), key, byDefault);
+}
+
+// The notes that name values both programs changed.
+QList<Settings::SaveNote> overlaidNotes(const QList<Settings::SaveNote>& notes)
+{
+    QList<Settings::SaveNote> overlaid;
+    for (const Settings::SaveNote& note : notes) {
+        if (note.kind == Settings::SaveNote::Overlaid)
+            overlaid << note;
+    }
+    return overlaid;
 }
 
 QString shown(const QVariant& value)
@@ -173,11 +192,7 @@ void tst_SettingsLay::writeBack()
     if (expected != "-")
         QCOMPARE(shown(readAs(now, kind, "k")), expected);
     QCOMPARE(now.read("g", "k2").toString(), QStringLiteral("two"));
-    QList<Settings::SaveNote> overlaid;
-    for (const Settings::SaveNote& note : std::as_const(notes)) {
-        if (note.kind == Settings::SaveNote::Overlaid)
-            overlaid << note;
-    }
+    const QList<Settings::SaveNote> overlaid = overlaidNotes(notes);
     QCOMPARE(overlaid.size(), told ? 1 : 0);
     if (told) {
         QCOMPARE(overlaid.at(0).overlaid.size(), 1);
@@ -235,6 +250,62 @@ void tst_SettingsLay::formatFileLaidOn()
     QCOMPARE(settings.read("g", "b").toString(), QStringLiteral("2"));
 }
 
+// A format written into a file this program never read (an Export over another file): each
+// value of the format is written, keys it does not write stay, and a value another program
+// changes between the reading and the save is told.
+void tst_SettingsLay::formatFileNeverRead_data()
+{
+    QTest::addColumn<bool>("savedHere"); // this program exported there before
+    QTest::addColumn<bool>("meanwhile"); // another program changes a and b while it writes
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("written over, other keys kept") << false << false << "3" << "1" << false;
+    QTest::newRow("exported before, changed since") << true << false << "3" << "1" << false;
+    QTest::newRow("changed while written") << false << true << "3" << "7" << true;
+}
+
+void tst_SettingsLay::formatFileNeverRead()
+{
+    QFETCH(bool, savedHere);
+    QFETCH(bool, meanwhile);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, told);
+    const QString format = home->path() + "/never.exp";
+    QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "1" }), 0);
+    QCOMPARE(TestSupport::runChild("otherWriter", { format, "b", "text", "1" }), 0);
+    QCOMPARE(TestSupport::runChild("otherWriter", { format, "x", "text", "kept" }), 0);
+    // An Export: the format's values written as one save.
+    const auto exportFormat = [&](bool changedBetween) {
+        SettingsBatch batch(format);
+        batch.baseOnFileUnlessRead();
+        if (changedBetween) {
+            QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "9" }), 0);
+            QCOMPARE(TestSupport::runChild("otherWriter", { format, "b", "text", "7" }), 0);
+        }
+        {
+            Settings settings(format);
+            settings.write("g", "a", QStringLiteral("3"));
+            settings.write("g", "b", QStringLiteral("1"));
+        }
+        QVERIFY(batch.commit());
+    };
+    if (savedHere) {
+        exportFormat(false);
+        QCOMPARE(TestSupport::runChild("otherWriter", { format, "a", "text", "1" }), 0);
+    }
+    QVERIFY(!SettingsFile::readHere(format));
+    exportFormat(meanwhile);
+    Settings settings(format);
+    QCOMPARE(settings.read("g", "a").toString(), a);
+    QCOMPARE(settings.read("g", "b").toString(), b);
+    QCOMPARE(settings.read("g", "x").toString(), QStringLiteral("kept"));
+    QCOMPARE(notes.size(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(notes.at(0).overlaid.size(), 1);
+}
+
 // A file that is gone takes every value written to it anew.
 void tst_SettingsLay::exportAfterFileRemovedWritesAll()
 {
@@ -283,6 +354,142 @@ void tst_SettingsLay::conflictShowsNoSecret()
     const QString text = Settings::noteText(notes.at(0));
     QVERIFY2(text.contains("g/password") && !text.contains("mine") && !text.contains("theirs"),
         qPrintable(text));
+}
+
+// Two windows of this program on one file: each remembers what it read itself, so a value
+// window B saved since window A read it is to A what another program's change is. Window A's
+// value is read as its main window opens and written from a dialog of it.
+void tst_SettingsLay::otherWindowInThisProgram_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("readByA");
+    QTest::addColumn<QString>("byB"); // "=": window B writes nothing
+    QTest::addColumn<QString>("byA");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("A writes back what it read") << "text" << "a" << true << "b" << "a" << "b"
+                                                << false;
+    QTest::newRow("both changed") << "text" << "a" << true << "b" << "c" << "c" << true;
+    QTest::newRow("changed alike") << "text" << "a" << true << "b" << "b" << "b" << false;
+    QTest::newRow("A alone changed it") << "text" << "a" << true << "=" << "c" << "c" << false;
+    QTest::newRow("number written back") << "number" << "11" << true << "16" << "11" << "16"
+                                         << false;
+    // Window B read it for this program: two changes of one value here are told too.
+    QTest::newRow("A never read it") << "text" << "a" << false << "b" << "c" << "c" << true;
+    QTest::newRow("places, one each") << "places" << "x,y,z" << true << "x,Y,z" << "X,y,z"
+                                      << "X,Y,z" << false;
+    QTest::newRow("places, both one") << "places" << "x,y,z" << true << "x,Y,z" << "x,Q,z"
+                                      << "x,Q,z" << true;
+    QTest::newRow("places, written back") << "places" << "x,y,z" << true << "x,Y,z" << "x,y,z"
+                                          << "x,Y,z" << false;
+    QTest::newRow("entries, both added") << "entries" << "a,b" << true << "a,b,c" << "d,a,b"
+                                         << "d,a,b,c" << false;
+    QTest::newRow("entries, B took one away") << "entries" << "a,b" << true << "b" << "a,b"
+                                              << "b" << false;
+}
+
+void tst_SettingsLay::otherWindowInThisProgram()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, stored);
+    QFETCH(bool, readByA);
+    QFETCH(QString, byB);
+    QFETCH(QString, byA);
+    QFETCH(QString, expected);
+    QFETCH(bool, told);
+
+    const quintptr mainA = 100;
+    const quintptr dialogA = 101;
+    const quintptr mainB = 200;
+    const auto forget = qScopeGuard([&] {
+        for (const quintptr window : { mainA, dialogA, mainB })
+            SettingsFile::forgetReader(window);
+    });
+    const auto write = [&](const QString& text) {
+        Settings settings;
+        if (kind == "entries")
+            settings.writeEntries("g", "k", typed(kind, text).toStringList());
+        else
+            settings.write("g", "k", typed(kind, text));
+    };
+    QCOMPARE(TestSupport::runChild("otherWriter", { iniPath(), "k", kind, stored }), 0);
+    if (readByA) {
+        const SettingsFile::ReaderScope reader({ mainA });
+        Settings settings;
+        QCOMPARE(shown(readAs(settings, kind, "k")), stored);
+    }
+    if (byB != "=") {
+        const SettingsFile::ReaderScope reader({ mainB });
+        {
+            Settings settings;
+            QCOMPARE(shown(readAs(settings, kind, "k")), stored);
+        }
+        write(byB);
+    }
+    {
+        const SettingsFile::ReaderScope reader({ dialogA, mainA });
+        write(byA);
+    }
+    Settings now;
+    QCOMPARE(shown(readAs(now, kind, "k")), expected);
+    const QList<Settings::SaveNote> overlaid = overlaidNotes(notes);
+    QCOMPARE(overlaid.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY(overlaid.at(0).overlaid.value(0).startsWith("g/k:"));
+}
+
+// A window that is gone leaves nothing read behind: one made later in its place writes as
+// the program does for no window.
+void tst_SettingsLay::windowGoneReadsAnew()
+{
+    QCOMPARE(TestSupport::runChild("otherWriter", { iniPath(), "k", "text", "a" }), 0);
+    {
+        const SettingsFile::ReaderScope reader({ 300 });
+        QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("a"));
+    }
+    QCOMPARE(TestSupport::runChild("otherWriter", { iniPath(), "k", "text", "b" }), 0);
+    QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("b"));
+    SettingsFile::forgetReader(300);
+    {
+        const SettingsFile::ReaderScope reader({ 300 });
+        Settings().write("g", "k", QStringLiteral("a"));
+    }
+    // Had the window's read of "a" stayed, writing "a" would be no change.
+    QCOMPARE(Settings().read("g", "k").toString(), QStringLiteral("a"));
+    QVERIFY(notes.isEmpty());
+}
+
+// A value read as missing before the file was made (empty) is missing there still: what
+// another writer of this process or another program stores next is its change.
+void tst_SettingsLay::readBeforeTheFileWasMade_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("default written back") << "d" << "b" << false;
+    QTest::newRow("changed here too") << "c" << "c" << true;
+}
+
+void tst_SettingsLay::readBeforeTheFileWasMade()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, expected);
+    QFETCH(bool, told);
+    QVERIFY(!QFile::exists(iniPath()));
+    QCOMPARE(Settings(iniPath()).read("g", "k", QStringLiteral("d")).toString(),
+        QStringLiteral("d"));
+    // The program's settings file is made, empty, where it is missing.
+    QCOMPARE(Settings().read("g", "other", QString()).toString(), QString());
+    QVERIFY(QFile::exists(iniPath()));
+    {
+        QSettings plain(iniPath(), QSettings::IniFormat);
+        plain.setValue("g/k", QStringLiteral("b"));
+    }
+    Settings().write("g", "k", written);
+    QCOMPARE(Settings().read("g", "k").toString(), expected);
+    QCOMPARE(notes.size(), told ? 1 : 0);
 }
 
 VORN_TEST_MAIN(tst_SettingsLay)
