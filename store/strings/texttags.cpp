@@ -406,6 +406,19 @@ QString shownItemText(const QString& stored)
     return result;
 }
 
+QString shownItemText(const QString& stored, QList<int>* origins)
+{
+    QString result;
+    origins->clear();
+    for (const StoredPiece& piece : storedPieces(stored)) {
+        if (piece.isTag())
+            continue;
+        result += piece.shown;
+        origins->append(int(piece.start));
+    }
+    return result;
+}
+
 QString typedItemText(const QString& typed)
 {
     return typedAsStored(typed);
@@ -493,4 +506,57 @@ QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edi
     if (readItemText(result) == expected)
         return result;
     return writeItemText(expected);
+}
+
+QString joinItemText(const QString& first, const QString& between, const QString& second)
+{
+    QList<ItemTextRun> expected;
+    for (const ItemTextRun& run : readItemText(first))
+        appendRun(expected, run.text, run.effects);
+    appendRun(expected, between, 0);
+    for (const ItemTextRun& run : readItemText(second))
+        appendRun(expected, run.text, run.effects);
+    const QString plain = first + typedAsStored(between) + second;
+    if (readItemText(plain) == expected)
+        return plain;
+    return writeItemText(expected);
+}
+
+QList<ItemTextPiece> itemTextPieces(QStringView stored)
+{
+    QList<ItemTextPiece> pieces;
+    QList<int> open;
+    QString text;
+    const auto flush = [&pieces, &text] {
+        if (!text.isEmpty())
+            pieces.append({ -1, text });
+        text.clear();
+    };
+    for (const StoredPiece& piece : storedPieces(stored)) {
+        if (!piece.isTag()) {
+            if (piece.shown != QChar(QChar::LineSeparator)) {
+                text += piece.shown;
+                continue;
+            }
+            flush();
+            pieces.append({ TagLineBreak, QString() });
+            continue;
+        }
+        flush();
+        if (!piece.closes) {
+            open.append(piece.effect);
+            pieces.append({ piece.effect, QString() });
+        } else {
+            open.removeAt(open.lastIndexOf(piece.effect));
+            // An effect around nothing (the stored form of a typed tag) writes nothing.
+            if (!pieces.isEmpty() && pieces.last().tag == piece.effect)
+                pieces.removeLast();
+            else
+                pieces.append({ piece.effect + TagItalicOff - TagItalicOn, QString() });
+        }
+    }
+    flush();
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        pieces.append({ open.at(i) + TagItalicOff - TagItalicOn, QString() });
+    return pieces;
 }
