@@ -1633,7 +1633,8 @@ bool DataBase::lastRecordsUnindexed()
         scratchSlot.clear();
         if (read != 0)
             continue;
-        const QStringList keys = foldedIndexKeys(index->header(), stored);
+        // A record an earlier build filed under other keys is filed all the same.
+        const QStringList keys = foldedIndexKeys(index->header(), stored, true);
         if (keys.isEmpty())
             continue;
         ++looked;

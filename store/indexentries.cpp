@@ -294,10 +294,13 @@ QStringList keywordIndexKeys(const tagDataItems& items)
     return textsOf(keys);
 }
 
-QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items)
+QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items, bool heldToo)
 {
     DistinctKeys all;
-    addIndexKeys(h, items, all);
+    if (heldToo)
+        addHeldKeys(h, items, all);
+    else
+        addIndexKeys(h, items, all);
     QStringList folded;
     for (const FoldedKey& key : distinctOf(std::move(all)))
         folded << QString(reinterpret_cast<const QChar*>(key.folded), key.length);

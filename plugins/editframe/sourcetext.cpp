@@ -76,7 +76,7 @@ QString SourceText::reformTail(const QString& text)
     const QString trimmed = text.trimmed();
     int cut = trimmed.indexOf(QLatin1String("\r\n"));
     if (cut < 0)
-        cut = trimmed.indexOf(QLatin1String("<br>"));
+        cut = trimmed.indexOf(QLatin1String("<br>"), 0, Qt::CaseInsensitive);
     return cut < 0 ? trimmed : trimmed.left(cut);
 }
 
@@ -169,6 +169,7 @@ QString SourceText::replaceInItem(const QString& item, int begin, int end, const
         return item.left(begin) + typedItemText(text) + item.mid(end);
     return editShownItemText(item, { { first, count, text } });
 }
+
 QString SourceText::removeTags(const QString& text)
 {
     return removeTags(MappedText::of(text)).text;

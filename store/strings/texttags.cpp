@@ -549,9 +549,12 @@ QList<ItemTextPiece> itemTextPieces(QStringView stored)
         } else {
             open.removeAt(open.lastIndexOf(piece.effect));
             // An effect around nothing (the stored form of a typed tag) writes nothing.
-            if (!pieces.isEmpty() && pieces.last().tag == piece.effect)
+            if (!pieces.isEmpty() && pieces.last().tag == piece.effect) {
                 pieces.removeLast();
-            else
+                // The text before it goes on.
+                if (!pieces.isEmpty() && pieces.last().tag < 0)
+                    text = pieces.takeLast().text;
+            } else
                 pieces.append({ piece.effect + TagItalicOff - TagItalicOn, QString() });
         }
     }

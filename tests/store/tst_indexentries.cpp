@@ -123,6 +123,7 @@ private slots:
     void earlierDuplicateKeyLeaves();
     void earlierTaggedKeysLeave_data();
     void earlierTaggedKeysLeave();
+    void earlierTaggedKeysNeedNoRebuild();
     void storeRestoreDeleteMatchRenewal();
     void entriesOnDiskWhenStoreReturns();
 };
@@ -441,6 +442,34 @@ void TestIndexEntries::earlierDuplicateKeyLeaves()
     QCOMPARE(duplicateKeysOf(db.get()), QStringList());
 }
 
+namespace
+{
+// A record whose authors, source and keywords hold tags.
+tagDataItems taggedRecord()
+{
+    tagDataItems buffer;
+    buffer.item[1] = QStringLiteral("<b>Smith</b> J");
+    buffer.item[2] = QStringLiteral("A title");
+    buffer.item[3] = QStringLiteral("<i>Nature</i> 405:12");
+    buffer.item[4] = QStringLiteral("1999");
+    buffer.item[5] = QStringLiteral("<i>Drosophila</i>");
+    buffer.item[8] = QStringLiteral("EJ");
+    return buffer;
+}
+
+int storeTagged(DataBase* db, const tagDataItems& items)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    if (db->getData(db->recordNumber() + 1, &buffer) != 0)
+        return -100;
+    for (int item = 0; item < StoredItemCount; ++item)
+        buffer.item[item] = items.item[item];
+    buffer.modifiedItems = StoredItemMask;
+    return db->putData(db->recordNumber() + 1, &buffer);
+}
+} // namespace
+
 void TestIndexEntries::earlierTaggedKeysLeave_data()
 {
     QTest::addColumn<int>("item");
@@ -466,17 +495,8 @@ void TestIndexEntries::earlierTaggedKeysLeave()
     QTemporaryDir dir;
     auto db = createSet(dir.filePath(QStringLiteral("t.ref")), allKeys);
     QVERIFY(db);
-    tagDataItems buffer;
-    db->clearItems(&buffer, EditAccess);
-    QCOMPARE(db->getData(1, &buffer), 0);
-    buffer.item[1] = QStringLiteral("<b>Smith</b> J");
-    buffer.item[2] = QStringLiteral("A title");
-    buffer.item[3] = QStringLiteral("<i>Nature</i> 405:12");
-    buffer.item[4] = QStringLiteral("1999");
-    buffer.item[5] = QStringLiteral("<i>Drosophila</i>");
-    buffer.item[8] = QStringLiteral("EJ");
-    buffer.modifiedItems = StoredItemMask;
-    QCOMPARE(db->putData(1, &buffer), 1);
+    const tagDataItems buffer = taggedRecord();
+    QCOMPARE(storeTagged(db.get(), buffer), 1);
     const auto keys = [&db] {
         QStringList all;
         for (const Entry& e : entriesInIndexentries(db.get()))
@@ -507,6 +527,29 @@ void TestIndexEntries::earlierTaggedKeysLeave()
     QTEST(keys(), "keys");
     QCOMPARE(removeRecord(db.get(), 1), 0);
     QCOMPARE(keys(), QStringList());
+}
+
+// A set whose last records an earlier build filed under their stored forms is no set whose
+// index lags behind its records: it opens without a rebuild and keeps those keys.
+void TestIndexEntries::earlierTaggedKeysNeedNoRebuild()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.ref"));
+    auto db = createSet(path, allKeys);
+    QVERIFY(db);
+    const tagDataItems buffer = taggedRecord();
+    QCOMPARE(storeTagged(db.get(), buffer), 1);
+    // Every key of the record as an earlier build filed it.
+    QCOMPARE(db->putKeywords({ "!_99405_12", "<i>Drosophila</i>", "<b>Smith</b> J" },
+                 { "!N99405_12", "Drosophila", "Smith J" }, 1),
+        0);
+    const QList<Entry> held = entriesInIndexentries(db.get());
+    QCOMPARE(held.size(), 3);
+    db.reset(new DataBase);
+    db->setDatabaseFileNames(path);
+    QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
+    QCOMPARE(db->openNotes() & (DataBase::OpenIndexBehind | DataBase::OpenIndexRebuilt), 0);
+    QCOMPARE(entriesInIndexentries(db.get()), held);
 }
 
 // Each store hands its record and index pages to the system before it returns: a second
