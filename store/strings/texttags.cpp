@@ -329,9 +329,10 @@ struct StoredPiece {
     bool isTag() const { return effect != 0; }
 };
 
-QList<StoredPiece> storedPieces(QStringView stored)
+// Walks stored item text piece by piece, handing each to take, without a list of them:
+// the shown text of a long item is read at every full read of its record.
+template <typename Take> void walkPieces(QStringView stored, Take take)
 {
-    QList<StoredPiece> pieces;
     EffectDepths depths;
     qsizetype i = 0;
     while (i < stored.size()) {
@@ -341,27 +342,33 @@ QList<StoredPiece> storedPieces(QStringView stored)
             // when it is written.
             const qsizetype length
                 = c == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n' ? 2 : 1;
-            pieces.append(
-                { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0, false });
+            take(StoredPiece { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0,
+                false });
             i += length;
             continue;
         }
         const ItemTag* tag = c == u'<' ? tagAt(stored, i) : nullptr;
         const qsizetype length = tag != nullptr ? QStringView(tag->text).size() : 1;
         if (tag != nullptr && tag->effect == 0) {
-            pieces.append(
-                { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0, false });
+            take(StoredPiece { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0,
+                false });
         } else if (tag != nullptr && (!tag->closes || depths.depth[tag->effect] > 0)) {
             // A closing tag that closes nothing is text, so it comes back as it was.
             depths.depth[tag->effect] += tag->closes ? -1 : 1;
-            pieces.append({ i, i + length, QChar(), 0, tag->effect, tag->closes });
+            take(StoredPiece { i, i + length, QChar(), 0, tag->effect, tag->closes });
         } else {
-            pieces.append({ i, i + 1, c, depths.effects(), 0, false });
+            take(StoredPiece { i, i + 1, c, depths.effects(), 0, false });
             i += 1;
             continue;
         }
         i += length;
     }
+}
+
+QList<StoredPiece> storedPieces(QStringView stored)
+{
+    QList<StoredPiece> pieces;
+    walkPieces(stored, [&pieces](const StoredPiece& piece) { pieces.append(piece); });
     return pieces;
 }
 } // namespace
@@ -401,8 +408,11 @@ QString shownItemText(const QString& stored)
     if (!needsReading(stored))
         return stored;
     QString result;
-    for (const ItemTextRun& run : readItemText(stored))
-        result += run.text;
+    result.reserve(stored.size());
+    walkPieces(stored, [&result](const StoredPiece& piece) {
+        if (!piece.isTag())
+            result += piece.shown;
+    });
     return result;
 }
 
@@ -410,12 +420,12 @@ QString shownItemText(const QString& stored, QList<int>* origins)
 {
     QString result;
     origins->clear();
-    for (const StoredPiece& piece : storedPieces(stored)) {
+    walkPieces(stored, [&result, origins](const StoredPiece& piece) {
         if (piece.isTag())
-            continue;
+            return;
         result += piece.shown;
         origins->append(int(piece.start));
-    }
+    });
     return result;
 }
 

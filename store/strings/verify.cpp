@@ -106,7 +106,6 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
 
     const QString year = read(YearItem);
     const QString yy = year.size() >= 4 ? year.mid(2, 2) : QStringLiteral("xx");
-    const QString authors = read(AuthorsItem);
     const QString source = read(SourceItem);
     QString src = source.trimmed();
     if (src.endsWith(QLatin1Char('.')))
@@ -118,7 +117,7 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
 
     QString key;
     if (src.isEmpty()) {
-        key = QStringLiteral("!_") + yy + leftPart(authors, length - 4);
+        key = QStringLiteral("!_") + yy + leftPart(read(AuthorsItem), length - 4);
     } else {
         const QString& group = record->item[GroupField];
         // A group item without a type letter reads as a journal record.
@@ -138,7 +137,7 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
         } else {
             QString text = leftPart(source, length - 3);
             if (text.size() < length - 5)
-                text += leftPart(authors, length - 3 - text.size());
+                text += leftPart(read(AuthorsItem), length - 3 - text.size());
             key = QLatin1Char('!') + yy + text;
         }
     }
