@@ -200,7 +200,7 @@ QString RecordView::groupCode()
 
 void RecordView::setFieldData(tagDataItems* record)
 {
-    dateEdit->setPlainText(record->item[0]);
+    dateEdit->setPlainText(shownItemText(record->item[0]));
     dateEdit->document()->setModified(false);
     const QChar type = record->item[8].length() >= 2 ? record->item[8].at(1)
         : record->item[8].isEmpty()                  ? QLatin1Char('J')
@@ -226,7 +226,7 @@ void RecordView::setFieldData(tagDataItems* record)
 
 void RecordView::copyItems(tagDataItems* record)
 {
-    record->item[0] = dateEdit->toPlainText();
+    record->item[0] = DataModel::plainItemText(dateEdit->toPlainText());
     record->item[1] = authorEdit->toSimpleHtml();
     record->item[2] = titleEdit->toSimpleHtml();
     record->item[3] = sourceEdit->toSimpleHtml();

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "opennotes.h"
 #include "storetally.h"
+#include "texttags.h"
 #include "verify.h"
 
 #include <QApplication>
@@ -446,12 +447,13 @@ bool FileDifferenceDialog::verifyExistence(
 
 QString FileDifferenceDialog::makeConfirm(const tagDataItems* record)
 {
-    const QString& authors = record->item[1];
+    // Compared as the user sees the items, whatever their stored forms.
+    const QString authors = shownItemText(record->item[1]);
     const QString& group = record->item[8];
     const QChar mark = group.isEmpty() ? localLanguageCharacter(false) : group.at(0);
     const QChar quote = QLatin1Char('"');
     const QStringList names
         = splitText(authors, getDelimiter(authors, 1, mark), quote, quote, false);
-    return record->item[4].left(4) + (names.isEmpty() ? QString() : names.first())
-        + record->item[2].left(40);
+    return shownItemText(record->item[4]).left(4) + (names.isEmpty() ? QString() : names.first())
+        + shownItemText(record->item[2]).left(40);
 }

@@ -2,7 +2,8 @@
 // item text reader as every path reads a stored item: the writer must give back a text that
 // reads as the same runs, typed text must read back as typed, a change of the shown text
 // must read as that change, a record preview must hold no tag but the effects' and line
-// breaks, and a cut must stay within its capacity.
+// breaks, an output must write what is shown, joined items must each read as alone, and a
+// cut must stay within its capacity.
 #include "texttags.h"
 
 #include <QByteArray>
@@ -41,6 +42,28 @@ void check(const QString& stored)
     const QString expected = shown.left(middle) + inserted + shown.mid(middle + shown.size() / 4);
     if (shownItemText(changed) != expected)
         fail("a change of the shown text reads otherwise");
+    // What an output writes: the shown text between the tags, every effect closed, no
+    // effect around nothing.
+    QString written;
+    int open = 0;
+    int last = -1;
+    for (const ItemTextPiece& piece : itemTextPieces(stored)) {
+        if (piece.tag < 0)
+            written += piece.text;
+        else if (piece.tag == TagLineBreak)
+            written += QChar(QChar::LineSeparator);
+        else if (piece.tag < TagItalicOff)
+            ++open;
+        else if (--open < 0 || last == piece.tag - (TagItalicOff - TagItalicOn))
+            fail("an output closes what is not open or writes an empty effect");
+        last = piece.tag;
+    }
+    if (open != 0 || written != shown)
+        fail("an output writes other text than is shown");
+    // Joined with another item, each part reads as it read alone.
+    if (shownItemText(joinItemText(stored, QStringLiteral(" "), inserted))
+        != shown + QLatin1Char(' ') + shownItemText(inserted))
+        fail("a joined part reads otherwise");
     for (int capacity : { 0, 5, 13, int(stored.size() / 2), int(stored.size()) - 1 }) {
         const QString cut = cutItemText(stored, capacity);
         if (cut.size() > qMax(capacity, 0) && cut != stored)

@@ -308,14 +308,11 @@ QString MakeRefRun::setNumbers(QVector<int> values, int start, bool serial)
 
 namespace
 {
-// Text as a reader sees it: the item tags' formatting dropped, a line break a blank.
-QString withoutItemTags(QString text)
+// Text as a reader sees it: the item tags' formatting dropped, a typed tag the characters
+// typed, a line break a blank.
+QString withoutItemTags(const QString& text)
 {
-    const QStringList tags = getTags(QStringLiteral("html"));
-    for (int k = 0; k < tags.size(); ++k)
-        text.replace(
-            tags.at(k), k == TagLineBreak ? QStringLiteral(" ") : QString(), Qt::CaseInsensitive);
-    return text;
+    return shownItemText(text).replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
 }
 } // namespace
 
@@ -365,8 +362,9 @@ QString MakeRefRun::setEachCitation(const tagCiteInformation& information)
                 + QChar(0x2026);
         else if (titled && words.size() > 4)
             standIn += QChar(0x2026);
-        // Written whole, as a name in double quotes is.
-        const QString name = QLatin1Char('"') + standIn + QLatin1Char('"');
+        // Written whole, as a name in double quotes is; it is item text again, so a typed
+        // tag of the title stays typed.
+        const QString name = typedItemText(QLatin1Char('"') + standIn + QLatin1Char('"'));
         record.item[13] = name;
         record.item[23] = name;
         record.item[24] = name;

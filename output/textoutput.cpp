@@ -73,16 +73,10 @@ int richTextDigits(int count)
     return digits;
 }
 
-// Whether the text, its character tags aside, ends with ".", "?" or "!".
+// Whether the text, as the user sees it, ends with ".", "?" or "!".
 bool endsWithMark(const QString& text)
 {
-    QString plain = text.trimmed();
-    while (plain.endsWith(QLatin1Char('>'))) {
-        const int open = plain.lastIndexOf(QLatin1Char('<'));
-        if (open < 0 || !getTags(QStringLiteral("html")).contains(plain.mid(open)))
-            break;
-        plain.truncate(open);
-    }
+    const QString plain = shownItemText(text).trimmed();
     return plain.endsWith(QLatin1Char('.')) || plain.endsWith(QLatin1Char('?'))
         || plain.endsWith(QLatin1Char('!'));
 }
@@ -734,43 +728,22 @@ int TextOutput::findTag(QString& text)
 
 QVector<tagTextTable> TextOutput::splitString(QString& text)
 {
+    // Read as the record editor reads item text: a tag in any case is an effect, a typed
+    // one and a closing tag that closes nothing are text.
     QVector<tagTextTable> runs;
-    if (text.isEmpty())
-        return runs;
-    // Walks the text by position instead of cutting copies off its front.
-    int start = 0;
-    const int length = text.size();
-    for (int p = start; p < length; ++p) {
-        const QChar c = text.at(p);
-        if (c == QLatin1Char('\t')) {
-            if (p > start)
-                runs.append({ -1, text.mid(start, p - start) });
-            runs.append({ -1, QStringLiteral("\t") });
-            start = p + 1;
-        } else if (c == QLatin1Char('<')) {
-            int tag = -1;
-            for (int t = 0; t < htmlTags.size(); ++t) {
-                if (!htmlTags.at(t).isEmpty()
-                    && QStringView(text).mid(p).startsWith(htmlTags.at(t))) {
-                    tag = t;
-                    break;
-                }
-            }
-            if (tag < 0) {
-                // The "<" stays text and ends this run.
-                runs.append({ -1, text.mid(start, p + 1 - start) });
-                start = p + 1;
-                continue;
-            }
-            if (p > start)
-                runs.append({ -1, text.mid(start, p - start) });
-            runs.append({ tag, htmlTags.at(tag) });
-            start = p + htmlTags.at(tag).size();
-            p = start - 1;
+    for (const ItemTextPiece& piece : itemTextPieces(text)) {
+        if (piece.tag >= 0) {
+            runs.append({ piece.tag, htmlTags.value(piece.tag) });
+            continue;
+        }
+        const QStringList parts = piece.text.split(QLatin1Char('\t'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                runs.append({ -1, QStringLiteral("\t") });
+            if (!parts.at(i).isEmpty())
+                runs.append({ -1, parts.at(i) });
         }
     }
-    if (start < length)
-        runs.append({ -1, text.mid(start) });
     return runs;
 }
 

@@ -8,6 +8,7 @@
 #include "helpbrowser.h"
 #include "longcommand.h"
 #include "messages.h"
+#include "texttags.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,11 +139,13 @@ void MoveFieldDialog::moveTexts(
     const QString a = record.item[fieldA];
     const QString b = record.item[fieldB];
     switch (mode) {
+    // Each text keeps reading as it read alone: a typed tag stays typed, an effect stays
+    // within its own text.
     case Before:
-        record.item[fieldB] = a + separator + b;
+        record.item[fieldB] = joinItemText(a, separator, b);
         break;
     case End:
-        record.item[fieldB] = b + separator + a;
+        record.item[fieldB] = joinItemText(b, separator, a);
         break;
     case Exchange:
         record.item[fieldB] = a;

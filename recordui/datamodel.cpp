@@ -426,7 +426,7 @@ void DataModel::takeText(QWidget* editor, int c)
         return;
     QString text;
     if (c == 0) {
-        text = edit->toPlainText();
+        text = plainItemText(edit->toPlainText());
         editBuffer->modifiedItems |= StoredItemMask;
     } else {
         // The List is plain text; it is held to its capacity like every other item.

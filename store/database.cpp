@@ -1689,7 +1689,8 @@ bool DataBase::lastRecordsUnindexed()
         scratchSlot.clear();
         if (read != 0)
             continue;
-        const QStringList keys = foldedIndexKeys(index->header(), stored);
+        // A record an earlier build filed under other keys is filed all the same.
+        const QStringList keys = foldedIndexKeys(index->header(), stored, true);
         if (keys.isEmpty())
             continue;
         ++looked;
@@ -2522,8 +2523,10 @@ int DataBase::verifyData(tagDataItems* buffer, int skip)
     const bool uid = index->header().indexFlags & IndexUidVerify;
     const QString today = cutIndexKey(makeVerify(buffer, length - 1, uid), length - 1);
     // An index an earlier build wrote may file a twin under the key that build made.
-    for (const QString& key :
-        { today, cutIndexKey(earlierVerifyKey(buffer, length - 1, uid), length - 1) }) {
+    QStringList keys { today };
+    for (const QString& earlier : earlierVerifyKeys(buffer, length - 1, uid))
+        keys << cutIndexKey(earlier, length - 1);
+    for (const QString& key : std::as_const(keys)) {
         if (key.isEmpty())
             continue;
         const int found = verifyUnderKey(buffer, key, skip);
@@ -2566,7 +2569,7 @@ void DataBase::collectEarlierFiled(int length, bool uid)
     for (int p = 1; p <= physicalCount && p <= vectorLimit(); ++p) {
         if (xloc.at(p) <= 0 || readImage(p, &scratchSlot, &stored, keyItems) != 0)
             continue;
-        if (earlierVerifyKey(&stored, length, uid).isEmpty())
+        if (earlierVerifyKeys(&stored, length, uid).isEmpty())
             continue;
         const QString today = cutIndexKey(makeVerify(&stored, length, uid), length);
         if (!today.isEmpty())

@@ -3393,7 +3393,7 @@ void DataFileCheck::checkIndexOwner()
     for (int r = 1; r <= total; r += step) {
         if (!readLiveRecord(refFile, ovfFile, r, letters, image.get(), &chain, &items))
             continue;
-        const QStringList keys = foldedIndexKeys(h, items);
+        const QStringList keys = foldedIndexKeys(h, items, true);
         if (keys.isEmpty())
             continue;
         ++looked;

@@ -5,6 +5,7 @@
 #include "indexfile.h"
 #include "names.h"
 #include "savefilecommit.h"
+#include "texttags.h"
 #include "verify.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,13 @@ DistinctKeys distinctOf(DistinctKeys all)
     return distinct;
 }
 
+// keys as distinctOf gives them.
+bool hasKey(const DistinctKeys& keys, const FoldedKey& key)
+{
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key, foldedLess);
+    return it != keys.end() && foldedEqual(*it, key);
+}
+
 DistinctKeys distinctKeys(const QStringList& keys)
 {
     DistinctKeys all;
@@ -109,11 +117,20 @@ DistinctKeys distinctKeys(const QStringList& keys)
     return distinctOf(std::move(all));
 }
 
+// Keys are made of what the user sees of an item (a real tag is an effect, a typed one the
+// characters typed); earlier builds made them of the item as stored.
+enum class KeyForm { Shown, Stored };
+
+QString keyText(const tagDataItems& items, int item, KeyForm form)
+{
+    return form == KeyForm::Stored ? items.item[item] : shownItemText(items.item[item]);
+}
+
 // The author keys: the parts are views of the authors, and each key is made where it is
 // kept, so that a record of many authors makes no string for each.
-void addAuthorKeys(const tagDataItems& items, DistinctKeys& all)
+void addAuthorKeys(const tagDataItems& items, DistinctKeys& all, KeyForm form = KeyForm::Shown)
 {
-    const QString authors = setDupFirst(items.item[1], 1);
+    const QString authors = setDupFirst(keyText(items, 1, form), 1);
     TextParts names;
     splitTextViews(authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'),
         QLatin1Char('"'), true, &names);
@@ -131,9 +148,9 @@ void addAuthorKeys(const tagDataItems& items, DistinctKeys& all)
     }
 }
 
-void addKeywordKeys(const tagDataItems& items, DistinctKeys& all)
+void addKeywordKeys(const tagDataItems& items, DistinctKeys& all, KeyForm form = KeyForm::Shown)
 {
-    const QString& keywords = items.item[5];
+    const QString keywords = keyText(items, 5, form);
     TextParts words;
     splitTextViews(keywords, getDelimiter(keywords, 5, markOf(items)), QLatin1Char('"'),
         QLatin1Char('"'), false, &words);
@@ -166,18 +183,40 @@ void addIndexKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& a
     addVerifyKey(h, items, all);
 }
 
-// The duplicate-check key an earlier build filed items under, where it differs from
-// today's: an index written then holds it until it is rebuilt, so that whatever removes the
-// record's keys removes this one too.
-bool addEarlierVerifyKey(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
+// The keys an earlier build filed items under, where they differ from today's: an index
+// written then holds them until it is rebuilt, so that whatever removes the record's keys
+// removes these too. True when there is any.
+bool addEarlierKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
 {
-    if (!(h.indexFlags & IndexVerifyKeys))
+    DistinctKeys earlier;
+    if (h.indexFlags & IndexVerifyKeys) {
+        const int length = verifyKeyLength(h);
+        for (const QString& key :
+            earlierVerifyKeys(&items, length - 1, h.indexFlags & IndexUidVerify))
+            addCutKey(earlier, cutIndexKey(key, length - 1));
+    }
+    // Author and keyword keys of tagged text: only where a key text reads otherwise.
+    const auto addStoredForm = [&items, &earlier](int item,
+                                   void (*add)(const tagDataItems&, DistinctKeys&, KeyForm)) {
+        if (shownItemText(items.item[item]) == items.item[item])
+            return;
+        DistinctKeys shown;
+        add(items, shown, KeyForm::Shown);
+        shown = distinctOf(std::move(shown));
+        DistinctKeys stored;
+        add(items, stored, KeyForm::Stored);
+        for (const FoldedKey& key : stored) {
+            if (!hasKey(shown, key))
+                earlier.push_back(key);
+        }
+    };
+    if (h.indexFlags & IndexAuthors)
+        addStoredForm(1, addAuthorKeys);
+    if (h.indexFlags & IndexKeywords)
+        addStoredForm(5, addKeywordKeys);
+    if (earlier.empty())
         return false;
-    const int length = verifyKeyLength(h);
-    const QString earlier = earlierVerifyKey(&items, length - 1, h.indexFlags & IndexUidVerify);
-    if (earlier.isEmpty())
-        return false;
-    addCutKey(all, cutIndexKey(earlier, length - 1));
+    all.insert(all.end(), earlier.begin(), earlier.end());
     return true;
 }
 
@@ -185,7 +224,7 @@ bool addEarlierVerifyKey(const RefHeader& h, const tagDataItems& items, Distinct
 void addHeldKeys(const RefHeader& h, const tagDataItems& items, DistinctKeys& all)
 {
     addIndexKeys(h, items, all);
-    addEarlierVerifyKey(h, items, all);
+    addEarlierKeys(h, items, all);
 }
 
 QStringList textsOf(const DistinctKeys& keys)
@@ -202,12 +241,6 @@ void fillKeyBuffer(QChar* buffer, const FoldedKey& key)
 {
     for (int i = 0; i < IndexKeyLength; ++i)
         buffer[i] = QChar(i < key.length ? key.spelling[i] : char16_t(0));
-}
-
-bool hasKey(const DistinctKeys& keys, const FoldedKey& key)
-{
-    const auto it = std::lower_bound(keys.begin(), keys.end(), key, foldedLess);
-    return it != keys.end() && foldedEqual(*it, key);
 }
 
 } // namespace
@@ -261,10 +294,13 @@ QStringList keywordIndexKeys(const tagDataItems& items)
     return textsOf(keys);
 }
 
-QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items)
+QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items, bool heldToo)
 {
     DistinctKeys all;
-    addIndexKeys(h, items, all);
+    if (heldToo)
+        addHeldKeys(h, items, all);
+    else
+        addIndexKeys(h, items, all);
     QStringList folded;
     for (const FoldedKey& key : distinctOf(std::move(all)))
         folded << QString(reinterpret_cast<const QChar*>(key.folded), key.length);
@@ -347,11 +383,11 @@ int DataBase::updateKeys(const tagDataItems& newItems, const tagDataItems& oldIt
     addIndexKeys(index->header(), newItems, added);
     DistinctKeys removed;
     addIndexKeys(index->header(), oldItems, removed);
-    // Where an earlier build may have filed the record under another duplicate-check key,
-    // today's key may be missing though the record keeps it: it is added all the same.
+    // Where an earlier build may have filed the record under other keys, today's keys may
+    // be missing though the record keeps them: they are added all the same.
     DistinctKeys uncertain;
-    if (addEarlierVerifyKey(index->header(), oldItems, removed))
-        addVerifyKey(index->header(), oldItems, uncertain);
+    if (addEarlierKeys(index->header(), oldItems, removed))
+        addIndexKeys(index->header(), oldItems, uncertain);
     return applyKeys(distinctOf(std::move(added)), distinctOf(std::move(removed)), p,
         distinctOf(std::move(uncertain)));
 }

@@ -25,7 +25,7 @@ QStringList authorIndexKeys(const tagDataItems& items);
 // Its keyword keys: the keywords, quotes dropped, each cut to the key length.
 QStringList keywordIndexKeys(const tagDataItems& items);
 // The keys a record of items has in an index whose header is h, each once, in the form in
-// which the index compares them.
-QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items);
+// which the index compares them; with heldToo also those an earlier build filed it under.
+QStringList foldedIndexKeys(const RefHeader& h, const tagDataItems& items, bool heldToo = false);
 
 #endif

@@ -1,5 +1,7 @@
 #include "authornames.h"
 
+#include "texttags.h"
+
 #include <QRegularExpression>
 
 namespace
@@ -296,9 +298,9 @@ EditOutcome AuthorNames::edit(const tagDataItems& record, Rewrite how) const
     const QStringList editors = record.editorList.split(keys, Qt::SkipEmptyParts);
 
     // Every word of item 1 must stand in one of the two lists, or the rewrite would drop it.
-    QString rest = item;
-    rest.replace(QStringLiteral("<br>"), QStringLiteral("\n"), Qt::CaseInsensitive);
-    rest = SourceText::removeTags(rest);
+    // Read as the editor shows it, a line break a line break.
+    QString rest = shownItemText(item);
+    rest.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
     if (!editorMarker.isEmpty())
         rest.remove(editorMarker);
     for (const QString& name : authors + editors) {

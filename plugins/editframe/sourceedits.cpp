@@ -98,7 +98,7 @@ EditOutcome SourceEdits::rewriteJournal(const QString& source, bool add) const
         outcome.kept = QStringLiteral("the journal name is not written as one text");
         return outcome;
     }
-    outcome.text = source.left(at) + rewritten + source.mid(at + journal.size());
+    outcome.text = replaceInItem(source, at, at + int(journal.size()), rewritten);
     return outcome;
 }
 
@@ -180,6 +180,6 @@ EditOutcome SourceEdits::reformPages(const QString& source) const
         outcome.kept = QStringLiteral("the page range is not written as one text");
         return outcome;
     }
-    outcome.text = source.left(begin) + rewritten + source.mid(end);
+    outcome.text = replaceInItem(source, begin, end, rewritten);
     return outcome;
 }

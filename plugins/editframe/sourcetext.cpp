@@ -1,11 +1,11 @@
 #include "sourcetext.h"
 
 #include "sourceparser.h"
+#include "texttags.h"
 
 namespace
 {
-const char* const completeTags[] = { "<br>", "<i>", "<b>", "<u>", "<sup>", "<sub>", "</i>", "</b>",
-    "</u>", "</sup>", "</sub>", "<HTML>", "<BODY>", "</HTML>", "</BODY>", "</DIV>" };
+const char* const frameTags[] = { "<HTML>", "<BODY>", "</HTML>", "</BODY>", "</DIV>" };
 const char* const tagOpenings[] = { "<BODY", "<DIV" };
 
 bool startsAt(const QString& text, int position, const char* tag)
@@ -76,7 +76,7 @@ QString SourceText::reformTail(const QString& text)
     const QString trimmed = text.trimmed();
     int cut = trimmed.indexOf(QLatin1String("\r\n"));
     if (cut < 0)
-        cut = trimmed.indexOf(QLatin1String("<br>"));
+        cut = trimmed.indexOf(QLatin1String("<br>"), 0, Qt::CaseInsensitive);
     return cut < 0 ? trimmed : trimmed.left(cut);
 }
 
@@ -97,24 +97,44 @@ QString SourceText::setDupFirst(const QString& text) const
     return reformTail(head.left(head.indexOf(general)));
 }
 
-int SourceText::completeTagAt(const QString& text, int position)
+int SourceText::frameTagAt(const QString& text, int position)
 {
-    for (const char* tag : completeTags) {
+    for (const char* tag : frameTags) {
         if (startsAt(text, position, tag))
             return int(qstrlen(tag));
     }
     return 0;
 }
 
+// The item text as the editor shows it (a real tag an effect, a typed one the characters
+// typed, a line break nothing), less the frame of pasted rich text.
 MappedText SourceText::removeTags(const MappedText& source)
 {
-    MappedText text = source;
+    QList<int> read;
+    const QString shown = shownItemText(source.text, &read);
+    MappedText text;
+    const QString& stored = source.text;
+    for (int i = 0; i < shown.size(); ++i) {
+        const int at = read.at(i);
+        int length = 1;
+        if (shown.at(i) == QChar(QChar::LineSeparator) && stored.at(at) != shown.at(i)) {
+            // A "<br>" leaves nothing; a stray line end stays as it stands.
+            if (stored.at(at) == QLatin1Char('<'))
+                continue;
+            if (stored.at(at) == QLatin1Char('\r') && stored.mid(at + 1, 1) == QLatin1String("\n"))
+                length = 2;
+        }
+        for (int k = 0; k < length; ++k) {
+            text.text += stored.at(at + k);
+            text.origin << source.origin.value(at + k, -1);
+        }
+    }
     int position = 0;
     while (true) {
         const int open = text.text.indexOf(QLatin1Char('<'), position);
         if (open < 0)
             return text;
-        const int length = completeTagAt(text.text, open);
+        const int length = frameTagAt(text.text, open);
         if (length > 0) {
             text.remove(open, length);
             position = open;
@@ -133,6 +153,21 @@ MappedText SourceText::removeTags(const MappedText& source)
         }
         position = open + 1;
     }
+}
+
+QString SourceText::replaceInItem(const QString& item, int begin, int end, const QString& text)
+{
+    QList<int> read;
+    const QString shown = shownItemText(item, &read);
+    qsizetype first = read.indexOf(begin);
+    if (first < 0 && begin >= item.size())
+        first = shown.size();
+    qsizetype count = 0;
+    while (first >= 0 && first + count < read.size() && read.at(first + count) < end)
+        ++count;
+    if (first < 0)
+        return item.left(begin) + typedItemText(text) + item.mid(end);
+    return editShownItemText(item, { { first, count, text } });
 }
 
 QString SourceText::removeTags(const QString& text)

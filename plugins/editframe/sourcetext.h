@@ -41,9 +41,12 @@ public:
     // Local-language text: a character above U+2FFF.
     static bool iskstring(const QString& text);
 
-    // Length of the item tag (one of the sixteen, any case) that begins at position, 0
-    // for none; openings with attributes are not counted here.
-    static int completeTagAt(const QString& text, int position);
+    // Length of the tag of a pasted rich-text frame ("<HTML>", "</DIV>"..., any case) that
+    // begins at position, 0 for none; openings with attributes are not counted here.
+    static int frameTagAt(const QString& text, int position);
+    // The item with its characters [begin, end) replaced by text as typed: the new text
+    // and its neighbours read as the characters they are, never as a tag.
+    static QString replaceInItem(const QString& item, int begin, int end, const QString& text);
 
 private:
     QStringList separators;

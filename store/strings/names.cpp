@@ -193,7 +193,8 @@ QString reformTail(const QString& text)
         } else if (u == '\n') {
             if (lf < 0 && i > 0)
                 lf = i;
-        } else if (u == '<' && br < 0 && QStringView(t).mid(i).startsWith(u"<br>")) {
+        } else if (u == '<' && br < 0
+            && QStringView(t).mid(i).startsWith(u"<br>", Qt::CaseInsensitive)) {
             br = i;
         }
     }

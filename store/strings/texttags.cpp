@@ -329,9 +329,10 @@ struct StoredPiece {
     bool isTag() const { return effect != 0; }
 };
 
-QList<StoredPiece> storedPieces(QStringView stored)
+// Walks stored item text piece by piece, handing each to take, without a list of them:
+// the shown text of a long item is read at every full read of its record.
+template <typename Take> void walkPieces(QStringView stored, Take take)
 {
-    QList<StoredPiece> pieces;
     EffectDepths depths;
     qsizetype i = 0;
     while (i < stored.size()) {
@@ -341,27 +342,33 @@ QList<StoredPiece> storedPieces(QStringView stored)
             // when it is written.
             const qsizetype length
                 = c == u'\r' && i + 1 < stored.size() && stored.at(i + 1) == u'\n' ? 2 : 1;
-            pieces.append(
-                { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0, false });
+            take(StoredPiece { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0,
+                false });
             i += length;
             continue;
         }
         const ItemTag* tag = c == u'<' ? tagAt(stored, i) : nullptr;
         const qsizetype length = tag != nullptr ? QStringView(tag->text).size() : 1;
         if (tag != nullptr && tag->effect == 0) {
-            pieces.append(
-                { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0, false });
+            take(StoredPiece { i, i + length, QChar(QChar::LineSeparator), depths.effects(), 0,
+                false });
         } else if (tag != nullptr && (!tag->closes || depths.depth[tag->effect] > 0)) {
             // A closing tag that closes nothing is text, so it comes back as it was.
             depths.depth[tag->effect] += tag->closes ? -1 : 1;
-            pieces.append({ i, i + length, QChar(), 0, tag->effect, tag->closes });
+            take(StoredPiece { i, i + length, QChar(), 0, tag->effect, tag->closes });
         } else {
-            pieces.append({ i, i + 1, c, depths.effects(), 0, false });
+            take(StoredPiece { i, i + 1, c, depths.effects(), 0, false });
             i += 1;
             continue;
         }
         i += length;
     }
+}
+
+QList<StoredPiece> storedPieces(QStringView stored)
+{
+    QList<StoredPiece> pieces;
+    walkPieces(stored, [&pieces](const StoredPiece& piece) { pieces.append(piece); });
     return pieces;
 }
 } // namespace
@@ -401,8 +408,24 @@ QString shownItemText(const QString& stored)
     if (!needsReading(stored))
         return stored;
     QString result;
-    for (const ItemTextRun& run : readItemText(stored))
-        result += run.text;
+    result.reserve(stored.size());
+    walkPieces(stored, [&result](const StoredPiece& piece) {
+        if (!piece.isTag())
+            result += piece.shown;
+    });
+    return result;
+}
+
+QString shownItemText(const QString& stored, QList<int>* origins)
+{
+    QString result;
+    origins->clear();
+    walkPieces(stored, [&result, origins](const StoredPiece& piece) {
+        if (piece.isTag())
+            return;
+        result += piece.shown;
+        origins->append(int(piece.start));
+    });
     return result;
 }
 
@@ -493,4 +516,60 @@ QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edi
     if (readItemText(result) == expected)
         return result;
     return writeItemText(expected);
+}
+
+QString joinItemText(const QString& first, const QString& between, const QString& second)
+{
+    QList<ItemTextRun> expected;
+    for (const ItemTextRun& run : readItemText(first))
+        appendRun(expected, run.text, run.effects);
+    appendRun(expected, between, 0);
+    for (const ItemTextRun& run : readItemText(second))
+        appendRun(expected, run.text, run.effects);
+    const QString plain = first + typedAsStored(between) + second;
+    if (readItemText(plain) == expected)
+        return plain;
+    return writeItemText(expected);
+}
+
+QList<ItemTextPiece> itemTextPieces(QStringView stored)
+{
+    QList<ItemTextPiece> pieces;
+    QList<int> open;
+    QString text;
+    const auto flush = [&pieces, &text] {
+        if (!text.isEmpty())
+            pieces.append({ -1, text });
+        text.clear();
+    };
+    for (const StoredPiece& piece : storedPieces(stored)) {
+        if (!piece.isTag()) {
+            if (piece.shown != QChar(QChar::LineSeparator)) {
+                text += piece.shown;
+                continue;
+            }
+            flush();
+            pieces.append({ TagLineBreak, QString() });
+            continue;
+        }
+        flush();
+        if (!piece.closes) {
+            open.append(piece.effect);
+            pieces.append({ piece.effect, QString() });
+        } else {
+            open.removeAt(open.lastIndexOf(piece.effect));
+            // An effect around nothing (the stored form of a typed tag) writes nothing.
+            if (!pieces.isEmpty() && pieces.last().tag == piece.effect) {
+                pieces.removeLast();
+                // The text before it goes on.
+                if (!pieces.isEmpty() && pieces.last().tag < 0)
+                    text = pieces.takeLast().text;
+            } else
+                pieces.append({ piece.effect + TagItalicOff - TagItalicOn, QString() });
+        }
+    }
+    flush();
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        pieces.append({ open.at(i) + TagItalicOff - TagItalicOn, QString() });
+    return pieces;
 }

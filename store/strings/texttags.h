@@ -80,6 +80,9 @@ QList<ItemTextRun> readItemText(QStringView stored);
 QString writeItemText(const QList<ItemTextRun>& runs);
 // The characters the user sees, line breaks as U+2028.
 QString shownItemText(const QString& stored);
+// The same, with the place in stored of each character shown (of a line break, where its
+// "<br>" begins): a reader that changes what it sees changes the stored text there.
+QString shownItemText(const QString& stored, QList<int>* origins);
 // What a user typed without effects, in its stored form.
 QString typedItemText(const QString& typed);
 // The item text for a rich-text widget: the effects as HTML tags, line breaks as "<br>",
@@ -94,6 +97,17 @@ struct ShownTextEdit {
 };
 // The stored text with the changes (in order, not overlapping) made to what it shows.
 QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edits);
+// Two item texts joined by typed text (a blank, a comma), each part reading as it read
+// alone: an effect one leaves open or a closing tag the other starts with changes nothing.
+QString joinItemText(const QString& first, const QString& between, const QString& second);
+// Item text as an output writes it, read as readItemText reads it: runs of shown text (tag
+// -1, line breaks apart) and the tags (TagPosition) that switch effects or break the line,
+// in the order they stand; every effect the text opens is closed by its end.
+struct ItemTextPiece {
+    int tag = -1;
+    QString text;
+};
+QList<ItemTextPiece> itemTextPieces(QStringView stored);
 // The length of the stored form of a typed tag at at ("<b<i></i>>"), or 0. A cut keeps it
 // whole or drops it whole; a reader of tags reads it as text.
 qsizetype typedTagAt(QStringView text, qsizetype at);

@@ -4,6 +4,7 @@
 #include "identifiers.h"
 #include "names.h"
 #include "sourceparser.h"
+#include "texttags.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -55,9 +56,16 @@ QString leftPart(const QString& text, int count)
     return text.left(std::max(0, count));
 }
 
+// Records are keyed and compared by what the user sees of their items: a real tag is an
+// effect, a typed one the characters typed.
+QString seen(const tagDataItems* record, int item)
+{
+    return shownItemText(record->item[item]);
+}
+
 QString firstAuthor(const tagDataItems* record)
 {
-    const QString& authors = record->item[AuthorsItem];
+    const QString authors = seen(record, AuthorsItem);
     const QString& group = record->item[GroupField];
     const QChar mark = group.isEmpty() ? localLanguageCharacter(false) : group.at(0);
     const QChar quote = QLatin1Char('"');
@@ -82,33 +90,41 @@ QString removeSymbols(const QString& text)
 namespace
 {
 // The key as makeVerify builds it; with volumeAfterIdentifier as builds before took it,
-// with the words after a bracketed identifier as the volume.
-QString buildVerifyKey(
-    const tagDataItems* record, int length, bool useUID, bool volumeAfterIdentifier)
+// with the words after a bracketed identifier as the volume; with stored as builds before
+// read the items, tags and all.
+QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
+    bool volumeAfterIdentifier, bool stored = false)
 {
     if (!record)
         return QString();
-    const QString& uid = record->item[UidField];
+    const auto read = [record, stored](int item) {
+        return stored ? record->item[item] : seen(record, item);
+    };
+    const QString uid = read(UidField);
     if (useUID && !uid.isEmpty())
         return QStringLiteral("!UID") + removeSymbols(uid);
 
-    const QString& year = record->item[YearItem];
+    const QString year = read(YearItem);
     const QString yy = year.size() >= 4 ? year.mid(2, 2) : QStringLiteral("xx");
-    const QString& authors = record->item[AuthorsItem];
-    QString src = record->item[SourceItem].trimmed();
+    const QString source = read(SourceItem);
+    QString src = source.trimmed();
     if (src.endsWith(QLatin1Char('.')))
         src.chop(1);
+    // The source parser reads the item text itself.
+    QString parsed = record->item[SourceItem].trimmed();
+    if (parsed.endsWith(QLatin1Char('.')))
+        parsed.chop(1);
 
     QString key;
     if (src.isEmpty()) {
-        key = QStringLiteral("!_") + yy + leftPart(authors, length - 4);
+        key = QStringLiteral("!_") + yy + leftPart(read(AuthorsItem), length - 4);
     } else {
         const QString& group = record->item[GroupField];
         // A group item without a type letter reads as a journal record.
         const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
         const QString volume
-            = volumeAfterIdentifier ? earlierKeyVolume(src, type) : keyVolume(src, type);
-        const QString page = setPageString(keyPage(src, type));
+            = volumeAfterIdentifier ? earlierKeyVolume(parsed, type) : keyVolume(parsed, type);
+        const QString page = setPageString(keyPage(parsed, type));
         if (!volume.isEmpty() || !page.isEmpty()) {
             // Built in one string: every record stored and checked makes this key.
             key.reserve(3 + yy.size() + volume.size() + page.size());
@@ -119,9 +135,9 @@ QString buildVerifyKey(
             key += QLatin1Char('_');
             key += page;
         } else {
-            QString text = leftPart(record->item[SourceItem], length - 3);
+            QString text = leftPart(source, length - 3);
             if (text.size() < length - 5)
-                text += leftPart(authors, length - 3 - text.size());
+                text += leftPart(read(AuthorsItem), length - 3 - text.size());
             key = QLatin1Char('!') + yy + text;
         }
     }
@@ -134,21 +150,32 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
     return buildVerifyKey(record, length, useUID, false);
 }
 
+QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID)
+{
+    const QString today = makeVerify(record, length, useUID);
+    QStringList keys;
+    for (const bool volumeAfterIdentifier : { true, false }) {
+        const QString earlier = buildVerifyKey(record, length, useUID, volumeAfterIdentifier, true);
+        if (!earlier.isEmpty() && earlier != today && !keys.contains(earlier))
+            keys << earlier;
+    }
+    return keys;
+}
+
 QString earlierVerifyKey(const tagDataItems* record, int length, bool useUID)
 {
-    const QString earlier = buildVerifyKey(record, length, useUID, true);
-    return earlier == makeVerify(record, length, useUID) ? QString() : earlier;
+    return earlierVerifyKeys(record, length, useUID).value(0);
 }
 
 bool verifyRecord(const tagDataItems* a, const tagDataItems* b)
 {
     if (!a || !b)
         return false;
-    if (a->item[YearItem].left(4) != b->item[YearItem].left(4))
+    if (seen(a, YearItem).left(4) != seen(b, YearItem).left(4))
         return false;
     if (removeCommaPeriod(firstAuthor(a)) != removeCommaPeriod(firstAuthor(b)))
         return false;
-    return a->item[TitleItem].left(10) == b->item[TitleItem].left(10);
+    return seen(a, TitleItem).left(10) == seen(b, TitleItem).left(10);
 }
 
 namespace
@@ -224,8 +251,8 @@ SimilarityTexts similarityTexts(const tagDataItems* record)
         return texts;
     texts.doi = recordDoi(record);
     // Each part led by its length, so that no two different triples give one text.
-    const QString parts[] = { record->item[YearItem].left(4),
-        removeCommaPeriod(firstAuthor(record)), record->item[TitleItem].left(10) };
+    const QString parts[] = { seen(record, YearItem).left(4),
+        removeCommaPeriod(firstAuthor(record)), seen(record, TitleItem).left(10) };
     for (const QString& part : parts)
         texts.match += QString::number(part.size()) + QLatin1Char(':') + part;
     texts.identifier = bareIdentifier(getIdentifier(record->item[SourceItem]));

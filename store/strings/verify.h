@@ -4,16 +4,21 @@
 #include "dataitems.h"
 
 #include <QString>
+#include <QStringList>
 
 // The duplicate-check key of a record, built from its year, source and authors or from
-// its UID; empty when the record yields no key. length is the index key length less one
+// its UID as the user sees them (item text read as the editor reads it); empty when the
+// record yields no key. length is the index key length less one
 // and limits the parts taken from the source and the authors; useUID keys records by UID.
 QString makeVerify(const tagDataItems* record, int length, bool useUID);
 
-// The key that earlier builds filed the record under when it differs from makeVerify's,
-// else empty: they read the words after a bracketed identifier with no colon
-// ('J Name [10.1/x] 12(1)') as a volume. Indexes written then still hold such keys until
-// they are rebuilt; removing a record's keys removes this one too, and lookups try it.
+// The keys that earlier builds filed the record under where they differ from makeVerify's:
+// they read the items as stored, tags and all, and some read the words after a bracketed
+// identifier with no colon ('J Name [10.1/x] 12(1)') as a volume. Indexes written then
+// still hold such keys until they are rebuilt; removing a record's keys removes these too,
+// and lookups try them.
+QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID);
+// The first of them (the oldest build's), or empty.
 QString earlierVerifyKey(const tagDataItems* record, int length, bool useUID);
 
 // The text with its first character made '!' and every symbol after it made '_';

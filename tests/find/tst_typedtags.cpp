@@ -26,6 +26,9 @@ private slots:
     void listBoxKeepsTypedTag_data();
     void listBoxKeepsTypedTag();
     void remarkShownUnchangedKeepsStored();
+    void twinsAsSeen_data();
+    void twinsAsSeen();
+    void indexKeysAsSeen();
 
 private:
     bool open(DataModel& model);
@@ -41,6 +44,8 @@ namespace
 struct Title {
     const char* stored;
     const char* shown;
+    // What the editor writes back, where it is not the stored text.
+    const char* written = nullptr;
 };
 const Title Titles[] = {
     { "The <b<i></i>> element", "The <b> element" }, // 1: typed <b>
@@ -53,6 +58,7 @@ const Title Titles[] = {
     { "a < b and c > d", "a < b and c > d" }, // 8
     { "x<y>z", "x<y>z" }, // 9
     { "\xF0\x9D\x90\x80 <sub<i></i>> \xF0\x9F\x98\x80", "\xF0\x9D\x90\x80 <sub> \xF0\x9F\x98\x80" },
+    { "<B>Upper</B> real", "Upper real", "<b>Upper</b> real" }, // 11: a real tag in upper case
 };
 const int TitleCount = int(sizeof Titles / sizeof Titles[0]);
 
@@ -76,6 +82,11 @@ int find(DataModel& model, const QString& command, bool pattern)
     engine.setParameters(false, Qt::CaseInsensitive, false, pattern);
     model.prepareFind();
     return engine.execSearch(command, false);
+}
+
+QString writtenTitle(int i)
+{
+    return QString::fromUtf8(Titles[i].written ? Titles[i].written : Titles[i].stored);
 }
 
 QString storedTitle(DataModel& model, int row)
@@ -138,7 +149,7 @@ void tst_TypedTags::listCells()
         DataEdit editor;
         editor.setItemText(record.item[2]);
         QCOMPARE(editor.toPlainText(), shown);
-        QCOMPARE(editor.toSimpleHtml(), record.item[2]);
+        QCOMPARE(editor.toSimpleHtml(), writtenTitle(i));
     }
 }
 
@@ -163,6 +174,8 @@ void tst_TypedTags::finds_data()
     QTest::newRow("pattern, all items, no escape")
         << ":\"<i></i>\"" << true << QList<int> {};
     QTest::newRow("pattern, whole title") << "T==\"real bold text\"" << true << QList<int> { 7 };
+    QTest::newRow("upper-case bold letters") << "T:\"upper real\"" << false << QList<int> { 11 };
+    QTest::newRow("upper-case tag not seen") << ":\"<B>U\"" << false << QList<int> {};
 }
 
 void tst_TypedTags::finds()
@@ -199,6 +212,8 @@ void tst_TypedTags::replaces_data()
                { 10, QString::fromUtf8("\xF0\x9D\x90\x80  \xF0\x9F\x98\x80") } };
     QTest::newRow("pattern over a bold edge")
         << "l b" << "L B" << true << QMap<int, QString> { { 7, "ReaL B<b>old</b> text" } };
+    QTest::newRow("upper-case bold letters stay bold")
+        << "Upper" << "<B>" << false << QMap<int, QString> { { 11, "<B><B<i></i>></B> real" } };
 }
 
 // Replace works on what the user sees, and the editor reads back what it wrote.
@@ -221,7 +236,12 @@ void tst_TypedTags::replaces()
         QCOMPARE(storedTitle(model, i + 1), stored);
         DataEdit editor;
         editor.setItemText(stored);
-        QCOMPARE(editor.toSimpleHtml(), stored);
+        QString written = changed.contains(i + 1) ? stored : writtenTitle(i);
+        // The editor writes the tags of an upper-case title in lower case.
+        if (Titles[i].written)
+            written.replace(QLatin1String("<B>"), QLatin1String("<b>"))
+                .replace(QLatin1String("</B>"), QLatin1String("</b>"));
+        QCOMPARE(editor.toSimpleHtml(), written);
     }
 }
 
@@ -290,6 +310,70 @@ void tst_TypedTags::remarkShownUnchangedKeepsStored()
     model.clearItems(&record, PlainAccess);
     QCOMPARE(model.getRecord(7, &record), 0);
     QCOMPARE(record.item[9], QStringLiteral("<b<i></i>>"));
+}
+
+void tst_TypedTags::twinsAsSeen_data()
+{
+    QTest::addColumn<QStringList>("stored"); // authors, title, source of the stored record
+    QTest::addColumn<QStringList>("entered"); // the same of the record entered
+    QTest::addColumn<bool>("twin");
+    QTest::newRow("effects in title and source")
+        << QStringList { "Smith J", "<i>Drosophila</i> genes", "<i>J Biol Chem</i> 265:1234" }
+        << QStringList { "Smith J", "Drosophila genes", "J Biol Chem 265:1234" } << true;
+    QTest::newRow("upper-case tags")
+        << QStringList { "<B>Smith</B> J", "<B>Zebra</B> stripes", "Cell 5:1-9" }
+        << QStringList { "<b>Smith</b> J", "<b>Zebra</b> stripes", "Cell 5:1-9" } << true;
+    QTest::newRow("effects in the authors, no source")
+        << QStringList { "Kim<sup>1</sup> H, Lee B", "Cell cycle", "" }
+        << QStringList { "Kim1 H, Lee B", "Cell cycle", "" } << true;
+    QTest::newRow("source without volume")
+        << QStringList { "Smith J", "A book", "<i>Springer</i>." }
+        << QStringList { "Smith J", "A book", "Springer." } << true;
+    QTest::newRow("escape nobody sees")
+        << QStringList { "Smith J", "<i></i>Cell cycle", "Cell 5:1-9" }
+        << QStringList { "Smith J", "Cell cycle", "Cell 5:1-9" } << true;
+    QTest::newRow("typed tag is no effect")
+        << QStringList { "Smith J", "The <b<i></i>> element", "Cell 5:1-9" }
+        << QStringList { "Smith J", "The <b>element</b>", "Cell 5:1-9" } << false;
+    QTest::newRow("typed tag in the source")
+        << QStringList { "Smith J", "A title", "J <b<i></i>> Chem" }
+        << QStringList { "Smith J", "A title", "J <b<i></i>> Chem" } << true;
+    QTest::newRow("typed tag against its letters in bold")
+        << QStringList { "Smith J", "A title", "J <b<i></i>> Chem" }
+        << QStringList { "Smith J", "A title", "J <b>b</b> Chem" } << false;
+}
+
+// The duplicate check takes two records for twins by what the user sees of them, whatever
+// their stored forms.
+void tst_TypedTags::twinsAsSeen()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, entered);
+    QFETCH(bool, twin);
+    DataModel model;
+    FindFixture::Row row { stored.at(0), stored.at(1), QStringLiteral("2001"),
+        QStringLiteral("k"), stored.at(2) };
+    QVERIFY(FindFixture::createFile(model, folder->filePath(QStringLiteral("w.ref")), { row }));
+    tagDataItems record;
+    model.clearItems(&record, PlainAccess);
+    record.item[1] = entered.at(0);
+    record.item[2] = entered.at(1);
+    record.item[3] = entered.at(2);
+    record.item[4] = QStringLiteral("2001");
+    QCOMPARE(model.verifyData(&record, 0) > 0, twin);
+}
+
+// Author and keyword keys are what the user sees of a name or a keyword.
+void tst_TypedTags::indexKeysAsSeen()
+{
+    DataModel model;
+    const FindFixture::Row row { "<b>Smith</b> J, Kim<sup>1</sup> H, Lee <b<i></i>> B",
+        "A title", "2001", "<i>Drosophila</i>, <B>Zebra</B> fish" };
+    QVERIFY(FindFixture::createFile(model, folder->filePath(QStringLiteral("k.ref")), { row }));
+    for (const char* key : { "Smith J", "Kim1 H", "Lee <b> B", "Drosophila", "Zebra fish" })
+        QVERIFY2(model.findKey(QString::fromUtf8(key)) > 0, key);
+    for (const char* key : { "<b>Smith</b> J", "Lee <b<i></i>> B", "<i>Drosophila</i>" })
+        QVERIFY2(model.findKey(QString::fromUtf8(key)) == 0, key);
 }
 
 VORN_TEST_MAIN(tst_TypedTags)

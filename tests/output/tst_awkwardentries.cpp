@@ -99,8 +99,9 @@ void tst_AwkwardEntries::entries_data()
         << 1 << tex << utf8
         << QStringLiteral("\\item[] \\textbf{Doe A: Bold title}\\par \\textbf{}N Engl J Med "
                           "380(1):33-44\n");
+    // An effect its item leaves open ends with the item, as the record editor shows it.
     QTest::newRow("tex: stray italic")
-        << 2 << tex << utf8 << QStringLiteral("\\item[] Stray \\textit{italic.") + source + "}\n";
+        << 2 << tex << utf8 << QStringLiteral("\\item[] Stray \\textit{italic}.") + source + "\n";
     QTest::newRow("tex: italic across a break")
         << 3 << tex << utf8
         << QStringLiteral("\\item[] \\textit{in vivo}\\par \\textit{and in vitro}.") + source
@@ -114,7 +115,7 @@ void tst_AwkwardEntries::entries_data()
         << 1 << html << utf8
         << QStringLiteral("<p><b>Doe A: Bold title<br></b>N Engl J Med 380(1):33-44</p>\n");
     QTest::newRow("html: stray italic")
-        << 2 << html << utf8 << QStringLiteral("<p>Stray <i>italic.") + source + "</i></p>\n";
+        << 2 << html << utf8 << QStringLiteral("<p>Stray <i>italic</i>.") + source + "</p>\n";
     QTest::newRow("html: own full stop")
         << 5 << html << utf8 << QStringLiteral("<p>Vitamin D supplementation.") + source + "</p>\n";
     QTest::newRow("plain: own question mark")

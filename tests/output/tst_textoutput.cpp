@@ -221,7 +221,14 @@ void tst_TextOutput::splitString_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("runs");
     QTest::newRow("italic") << "a<i>b</i>c" << "-1|a / 1|<i> / -1|b / 6|</i> / -1|c";
-    QTest::newRow("capital markup stays text") << "a<I>b</I>c" << "-1|a< / -1|I>b< / -1|/I>c";
+    // Read as the record editor reads item text: a tag in any case is an effect, a typed
+    // tag and a closing tag that closes nothing are text, an effect left open ends with it.
+    QTest::newRow("capital markup is an effect")
+        << "a<I>b</I>c" << "-1|a / 1|<i> / -1|b / 6|</i> / -1|c";
+    QTest::newRow("typed tag") << "The <B<i></i>> x" << "-1|The <B> x";
+    QTest::newRow("closing tag that closes nothing") << "a</b>c" << "-1|a</b>c";
+    QTest::newRow("open effect") << "<b>x" << "2|<b> / -1|x / 7|</b>";
+    QTest::newRow("other markup") << "x<y>z" << "-1|x<y>z";
     QTest::newRow("tab") << "a\tb" << "-1|a / -1|\t / -1|b";
     QTest::newRow("leading tab") << "\tb" << "-1|\t / -1|b";
     QTest::newRow("trailing <") << "a<" << "-1|a<";
@@ -509,6 +516,20 @@ void tst_TextOutput::entryRules_data()
     QTest::newRow("title part upper") << "T"
                                       << "<i>Part</i> one" << TitleUpper << html << int(CodeUtf8)
                                       << QByteArray("<p><i>PART</i> ONE</p>\n");
+    QTest::newRow("upper-case tags") << "T"
+                                     << "<B>Bold</B> a" << 0 << html << int(CodeUtf8)
+                                     << QByteArray("<p><b>Bold</b> a</p>\n");
+    QTest::newRow("typed upper-case tag")
+        << "T"
+        << "The <B<i></i>> upper" << 0 << html << int(CodeUtf8)
+        << QByteArray("<p>The &lt;B&gt; upper</p>\n");
+    QTest::newRow("typed tag, title upper")
+        << "T"
+        << "The <b<i></i>> x" << TitleUpper << html << int(CodeUtf8)
+        << QByteArray("<p>THE &lt;B&gt; X</p>\n");
+    QTest::newRow("upper-case tags, rtf") << "T"
+                                          << "<B>Bold</B> a" << 0 << rtf << int(CodeAscii)
+                                          << QByteArray("{\\b {\\loch\\f0 Bold}}{\\loch\\f0  a}\\par\n");
     QTest::newRow("title upper off")
         << "T"
         << "<b>Bold</b> a" << 0 << html << int(CodeUtf8) << QByteArray("<p><b>Bold</b> a</p>\n");

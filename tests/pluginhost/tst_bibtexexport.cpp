@@ -533,7 +533,8 @@ void TestBibTeXExport::values_data()
     QTest::newRow("lone open brace") << 18 << "a{b" << 0 << "a\\textbraceleft{}b";
     QTest::newRow("lone close brace") << 18 << "a}b" << 0 << "a\\textbraceright{}b";
     QTest::newRow("unclosed sup") << 18 << "x<sup>2" << 0 << "x$^{2}$";
-    QTest::newRow("stray close") << 18 << "x</i>y" << 0 << "xy";
+    // A closing tag that closes nothing is text, as the record editor shows it.
+    QTest::newRow("stray close") << 18 << "x</i>y" << 0 << "x\\textless{}/i\\textgreater{}y";
     QTest::newRow("crossed tags") << 18 << "<i>a<b>b</i>c</b>" << 0
                                   << "\\textit{a\\textbf{b}}\\textbf{c}";
     QTest::newRow("nested math") << 18 << "x<sup>a<sub>b</sub></sup>" << 0 << "x$^{a_{b}}$";
@@ -584,6 +585,13 @@ void TestBibTeXExport::values_data()
         << "a \\textless{}/b\\textgreater{} b \\textless{}br\\textgreater{}";
     QTest::newRow("typed tag in bold") << 2 << "<b>x <sup<i></i>></b> y" << 0
                                        << "\\textbf{x \\textless{}sup\\textgreater{}} y";
+    // Tags are read as the record editor reads them: in any case.
+    QTest::newRow("upper-case real tag in a title") << 2 << "The <B>x</B> effect" << 0
+                                                    << "The \\textbf{x} effect";
+    QTest::newRow("typed upper-case tag in a title")
+        << 2 << "The <B<i></i>> upper" << 0 << "The \\textless{}{B}\\textgreater{} upper";
+    QTest::newRow("closing tag that closes nothing") << 2 << "a </b> b" << 0
+                                                     << "a \\textless{}/b\\textgreater{} b";
     QTest::newRow("journal acronym untouched") << 18 << "BMJ Open" << 0 << "BMJ Open";
     QTest::newRow("accents and Japanese") << 18 << QString::fromUtf8("Revue d'Écologie 日本") << 0
                                           << QString::fromUtf8("Revue d'Écologie 日本");

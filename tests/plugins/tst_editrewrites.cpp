@@ -124,6 +124,16 @@ void TestEditRewrites::sourceRemovePeriod_data()
     QTest::newRow("tags around") << "<i>J. Biol. Chem.</i> 276:1-9"
                                  << "<i> J Biol Chem </i> 276:1-9"
                                  << "<i>J Biol Chem</i> 276:1-9" << false;
+    QTest::newRow("upper-case tags around") << "<I>J. Biol. Chem.</I> 276:1-9"
+                                            << "<I> J Biol Chem </I> 276:1-9"
+                                            << "<I>J Biol Chem</I> 276:1-9" << false;
+    // Without its period, typed text that would read as a tag is stored as typed.
+    QTest::newRow("no tag made of text") << "J<b.>x Chem. 276:1-9"
+                                         << "J<b>x Chem 276:1-9"
+                                         << "J<b<i></i>>x Chem 276:1-9" << false;
+    QTest::newRow("typed tag in the name") << "J. <b<i></i>> Chem. 276:1-9"
+                                           << "J <b> Chem 276:1-9"
+                                           << "J. <b<i></i>> Chem. 276:1-9" << true;
     QTest::newRow("local language")
         << QString::fromUtf8("医学. 12:1-5") << QString::fromUtf8("医学. 12:1-5")
         << QString::fromUtf8("医学. 12:1-5") << false;

@@ -102,6 +102,15 @@ void TestSourceText::removeTags_data()
                                  << "<p>x</p>";
     QTest::newRow("html body") << "<html><body>x</BODY></HTML>"
                                << "x";
+    // Read as the record editor reads item text.
+    QTest::newRow("typed tag") << "The <b<i></i>> element"
+                               << "The <b> element";
+    QTest::newRow("typed upper-case tag") << "<B<i></i>>x"
+                                          << "<B>x";
+    QTest::newRow("closing tag that closes nothing") << "x</b> y"
+                                                     << "x</b> y";
+    QTest::newRow("upper-case real tags") << "<B>x</B>"
+                                          << "x";
 }
 
 void TestSourceText::removeTags()

@@ -154,6 +154,19 @@ void tst_MoveFieldDialog::move_data()
                                        << ""
                                        << ""
                                        << "A";
+    // Each text reads as it read alone: typed tags stay typed, effects stay in their text.
+    QTest::newRow("typed tags stay typed") << 0 << false << true << "The <b<i></i>>"
+                                           << "</b<i></i>> end"
+                                           << "The <b<i></i>>"
+                                           << "The <b<i></i>>, </b<i></i>> end";
+    QTest::newRow("open effect stays in A") << 0 << true << true << "<b>x"
+                                            << "</b> y"
+                                            << ""
+                                            << "<b>x</b>, </b<i></i>> y";
+    QTest::newRow("upper-case tags") << 1 << false << false << "<B>x</B>"
+                                     << "y"
+                                     << "<B>x</B>"
+                                     << "y <B>x</B>";
 }
 
 void tst_MoveFieldDialog::move()

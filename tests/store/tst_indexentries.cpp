@@ -4,6 +4,7 @@
 #include "savefilecommit.h"
 #include "testsupport.h"
 #include "today.h"
+#include "verify.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,6 +121,9 @@ private slots:
     void duplicateSearch();
     void earlierDuplicateKeyLeaves_data();
     void earlierDuplicateKeyLeaves();
+    void earlierTaggedKeysLeave_data();
+    void earlierTaggedKeysLeave();
+    void earlierTaggedKeysNeedNoRebuild();
     void storeRestoreDeleteMatchRenewal();
     void entriesOnDiskWhenStoreReturns();
 };
@@ -158,6 +162,14 @@ void TestIndexEntries::keyForms_data()
         << QString(24, 'a') + QString::fromUtf8("\xF0\x9D\x90\x80") + QStringLiteral("b")
         << QString(24, 'k') + QString::fromUtf8("\xF0\x9D\x90\x80")
         << QStringList { QString(24, 'a') } << QStringList { QString(24, 'k') };
+    // Keys are what the user sees: a real tag, in any case, is an effect; a typed one text.
+    QTest::newRow("effects") << "<b>Smith</b> J, Kim<sup>1</sup> H"
+                             << "<i>Drosophila</i>, <B>Zebra</B> fish"
+                             << QStringList { "Smith J", "Kim1 H" }
+                             << QStringList { "Drosophila", "Zebra fish" };
+    QTest::newRow("typed tags") << "Lee <b<i></i>> B"
+                                << "x </sup<i></i>>" << QStringList { "Lee <b> B" }
+                                << QStringList { "x </sup>" };
     QTest::newRow("ideographic comma list")
         << QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0\xE3\x80\x81\xE7\x94\xB0\xE4\xB8\xAD, X")
         << "" << QStringList { QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0"), QString::fromUtf8("\xE7\x94\xB0\xE4\xB8\xAD X") }
@@ -428,6 +440,116 @@ void TestIndexEntries::earlierDuplicateKeyLeaves()
     QTEST(duplicateKeysOf(db.get()), "changed");
     QCOMPARE(removeRecord(db.get(), 1), 0);
     QCOMPARE(duplicateKeysOf(db.get()), QStringList());
+}
+
+namespace
+{
+// A record whose authors, source and keywords hold tags.
+tagDataItems taggedRecord()
+{
+    tagDataItems buffer;
+    buffer.item[1] = QStringLiteral("<b>Smith</b> J");
+    buffer.item[2] = QStringLiteral("A title");
+    buffer.item[3] = QStringLiteral("<i>Nature</i> 405:12");
+    buffer.item[4] = QStringLiteral("1999");
+    buffer.item[5] = QStringLiteral("<i>Drosophila</i>");
+    buffer.item[8] = QStringLiteral("EJ");
+    return buffer;
+}
+
+int storeTagged(DataBase* db, const tagDataItems& items)
+{
+    tagDataItems buffer;
+    db->clearItems(&buffer, EditAccess);
+    if (db->getData(db->recordNumber() + 1, &buffer) != 0)
+        return -100;
+    for (int item = 0; item < StoredItemCount; ++item)
+        buffer.item[item] = items.item[item];
+    buffer.modifiedItems = StoredItemMask;
+    return db->putData(db->recordNumber() + 1, &buffer);
+}
+} // namespace
+
+void TestIndexEntries::earlierTaggedKeysLeave_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rebuild");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("title changed") << 2 << "Another title" << false
+                                   << QStringList { "!N99405_12 1", "Drosophila 1", "Smith J 1" };
+    QTest::newRow("keywords changed") << 5 << "cell" << false
+                                      << QStringList { "!N99405_12 1", "cell 1", "Smith J 1" };
+    QTest::newRow("index rebuilt") << 0 << "" << true
+                                   << QStringList { "!N99405_12 1", "Drosophila 1", "Smith J 1" };
+}
+
+// A set an earlier build wrote holds the keys of tagged items as stored, tags and all: a
+// look-up finds the record's twin, a change of the record leaves today's keys, deleting it
+// removes them all.
+void TestIndexEntries::earlierTaggedKeysLeave()
+{
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(bool, rebuild);
+    QTemporaryDir dir;
+    auto db = createSet(dir.filePath(QStringLiteral("t.ref")), allKeys);
+    QVERIFY(db);
+    const tagDataItems buffer = taggedRecord();
+    QCOMPARE(storeTagged(db.get(), buffer), 1);
+    const auto keys = [&db] {
+        QStringList all;
+        for (const Entry& e : entriesInIndexentries(db.get()))
+            all << QStringLiteral("%1 %2").arg(e.first).arg(e.second);
+        all.sort(Qt::CaseInsensitive);
+        return all;
+    };
+    const QStringList today { "!N99405_12 1", "Drosophila 1", "Smith J 1" };
+    QCOMPARE(keys(), today);
+    // The index as an earlier build left it.
+    const QStringList earlier = earlierVerifyKeys(&buffer, 25, false);
+    QCOMPARE(earlier, QStringList { "!_99405_12" });
+    QCOMPARE(db->putKeywords({ earlier.first(), "<i>Drosophila</i>", "<b>Smith</b> J" },
+                 { "!N99405_12", "Drosophila", "Smith J" }, 1),
+        0);
+    QCOMPARE(keys(), QStringList({ "!_99405_12 1", "<b>Smith</b> J 1", "<i>Drosophila</i> 1" }));
+
+    // A twin that shows the same is found under the key the index holds.
+    tagDataItems probe = buffer;
+    probe.item[1] = QStringLiteral("Smith J");
+    probe.item[3] = QStringLiteral("Nature 405:12");
+    QCOMPARE(db->verifyData(&probe, 0), 1);
+
+    if (rebuild)
+        QCOMPARE(db->rebuildIndex(db->indexSettings()), 0);
+    if (item > 0)
+        QCOMPARE(edit(db.get(), 1, item, text), 0);
+    QTEST(keys(), "keys");
+    QCOMPARE(removeRecord(db.get(), 1), 0);
+    QCOMPARE(keys(), QStringList());
+}
+
+// A set whose last records an earlier build filed under their stored forms is no set whose
+// index lags behind its records: it opens without a rebuild and keeps those keys.
+void TestIndexEntries::earlierTaggedKeysNeedNoRebuild()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.ref"));
+    auto db = createSet(path, allKeys);
+    QVERIFY(db);
+    const tagDataItems buffer = taggedRecord();
+    QCOMPARE(storeTagged(db.get(), buffer), 1);
+    // Every key of the record as an earlier build filed it.
+    QCOMPARE(db->putKeywords({ "!_99405_12", "<i>Drosophila</i>", "<b>Smith</b> J" },
+                 { "!N99405_12", "Drosophila", "Smith J" }, 1),
+        0);
+    const QList<Entry> held = entriesInIndexentries(db.get());
+    QCOMPARE(held.size(), 3);
+    db.reset(new DataBase);
+    db->setDatabaseFileNames(path);
+    QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
+    QCOMPARE(db->openNotes() & (DataBase::OpenIndexBehind | DataBase::OpenIndexRebuilt), 0);
+    QCOMPARE(entriesInIndexentries(db.get()), held);
 }
 
 // Each store hands its record and index pages to the system before it returns: a second

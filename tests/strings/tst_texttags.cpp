@@ -37,6 +37,11 @@ private slots:
     void editShownText_data();
     void editShownText();
     void typedTextCost();
+    void joinKeepsEachPart_data();
+    void joinKeepsEachPart();
+    void outputPieces_data();
+    void outputPieces();
+    void shownPlaces();
 };
 
 void TestTextTags::tagColumns_data()
@@ -481,6 +486,73 @@ void TestTextTags::typedTextCost()
     QCOMPARE(typedTextExtra(QStringLiteral("<b> and </sup>")), 14);
     QCOMPARE(typedItemText(QStringLiteral("<b> and </sup>")),
         QStringLiteral("<b<i></i>> and </sup<i></i>>"));
+}
+
+void TestTextTags::joinKeepsEachPart_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("plain") << "a" << "b" << "a, b";
+    QTest::newRow("typed tags stay typed")
+        << "The <b<i></i>>" << "</b<i></i>> end" << "The <b<i></i>>, </b<i></i>> end";
+    QTest::newRow("real tags stay as written") << "<B>x</B>" << "<i>y</i>" << "<B>x</B>, <i>y</i>";
+    // Alone, the closer closes nothing and is text; after an open bold it would close it.
+    QTest::newRow("open effect stays in its part")
+        << "<b>x" << "</b> y" << "<b>x</b>, </b<i></i>> y";
+    QTest::newRow("less than meets text") << "a <" << "b> c" << "a <, b> c";
+    QTest::newRow("astral") << QString::fromUtf8("\U0001D400") << "<sub>2</sub>"
+                            << QString::fromUtf8("\U0001D400, <sub>2</sub>");
+}
+
+// Joining two items (Move/exchange fields) keeps what each part shows, effects and typed
+// tags alike.
+void TestTextTags::joinKeepsEachPart()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, joined);
+    QCOMPARE(joinItemText(first, QStringLiteral(", "), second), joined);
+    QCOMPARE(shownItemText(joined),
+        shownItemText(first) + QStringLiteral(", ") + shownItemText(second));
+}
+
+void TestTextTags::outputPieces_data()
+{
+    QTest::addColumn<QString>("stored");
+    // Tags as their positions in brackets, text as it stands.
+    QTest::addColumn<QString>("pieces");
+    QTest::newRow("real bold") << "a <b>x</b>" << "a [2]x[7]";
+    QTest::newRow("upper-case real bold") << "<B>x</B>" << "[2]x[7]";
+    QTest::newRow("typed <B>") << "The <B<i></i>> upper" << "The <B> upper";
+    QTest::newRow("typed <b>") << "The <b<i></i>> element" << "The <b> element";
+    QTest::newRow("lone closer is text") << "a</b> b" << "a</b> b";
+    QTest::newRow("open effect closed by the end") << "<i>x" << "[1]x[6]";
+    QTest::newRow("line break") << "a<BR>b" << "a[0]b";
+    QTest::newRow("other tag") << "x<y>z" << "x<y>z";
+}
+
+// What the output engine and BibTeX read of item text: the reader's effects as tags.
+void TestTextTags::outputPieces()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, pieces);
+    QString written;
+    for (const ItemTextPiece& piece : itemTextPieces(stored))
+        written += piece.tag < 0 ? piece.text : QStringLiteral("[%1]").arg(piece.tag);
+    QCOMPARE(written, pieces);
+}
+
+// Each shown character names where it stands in the stored text.
+void TestTextTags::shownPlaces()
+{
+    QList<int> places;
+    QCOMPARE(shownItemText(QStringLiteral("a<b>c</b><b<i></i>>"), &places),
+        QStringLiteral("ac<b>"));
+    QCOMPARE(places, QList<int>({ 0, 4, 9, 10, 18 }));
+    QCOMPARE(shownItemText(QStringLiteral("x<br>y"), &places),
+        QStringLiteral("x") + QChar(QChar::LineSeparator) + QStringLiteral("y"));
+    QCOMPARE(places, QList<int>({ 0, 1, 5 }));
 }
 
 VORN_TEST_GUILESS_MAIN(TestTextTags)

@@ -937,40 +937,28 @@ QVector<BibTeX::tagTextTable> BibTeX::splitString(
     QVector<tagTextTable> runs;
     if (text.isEmpty())
         return runs;
-    QString rest = text;
-    int p;
-    while ((p = findTag(rest)) >= 0) {
-        if (rest.at(p) == QLatin1Char('\t')) {
-            if (p > 0)
-                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
-            runs.append({ TabTag, QStringLiteral("tab") });
-            rest = rest.mid(p + 1);
+    // Read as the record editor reads item text: a tag in any case is an effect, a typed
+    // one and a closing tag that closes nothing are text. The text after the last tag or
+    // tab is the rest, which the mode ends.
+    QString rest;
+    const auto flush = [&] {
+        if (!rest.isEmpty())
+            runs.append({ -1, setPunctuation(rest, punctuate) });
+        rest.clear();
+    };
+    for (const ItemTextPiece& piece : itemTextPieces(text)) {
+        if (piece.tag >= 0) {
+            flush();
+            runs.append({ piece.tag, itemTagList.value(piece.tag) });
             continue;
         }
-        // A tag the user typed is stored with an empty italic pair before its ">": it is
-        // text, read as the record editor reads it.
-        if (const qsizetype typed = typedTagAt(rest, p)) {
-            if (p > 0)
-                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
-            runs.append({ -1, shownItemText(rest.mid(p, typed)) });
-            rest = rest.mid(p + typed);
-            continue;
-        }
-        int tag = -1;
-        for (int i = 0; i < itemTagList.size(); ++i) {
-            if (QStringView(rest).mid(p).startsWith(itemTagList.at(i))) {
-                tag = i;
-                break;
+        const QStringList parts = piece.text.split(QLatin1Char('\t'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0) {
+                flush();
+                runs.append({ TabTag, QStringLiteral("tab") });
             }
-        }
-        if (tag >= 0) {
-            if (p > 0)
-                runs.append({ -1, setPunctuation(rest.left(p), punctuate) });
-            runs.append({ tag, itemTagList.at(tag) });
-            rest = rest.mid(p + itemTagList.at(tag).size());
-        } else {
-            runs.append({ -1, setPunctuation(rest.left(p + 1), punctuate) });
-            rest = rest.mid(p + 1);
+            rest += parts.at(i);
         }
     }
     if (runs.isEmpty()

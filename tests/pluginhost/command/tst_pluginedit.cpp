@@ -15,6 +15,7 @@
 #include "recordview.h"
 #include "setjournal.h"
 #include "testsupport.h"
+#include "texttags.h"
 #include "today.h"
 
 #include <QProgressDialog>
@@ -185,6 +186,7 @@ private slots:
     void emptyPartsOfAuthorLists();
     void cancelStopsBetweenRecords();
     void fullIndexIsTold();
+    void sourceTagsReadAsTheEditorReadsThem();
 
 private:
     QString shown(Messages::Kind kind) const;
@@ -777,6 +779,53 @@ void TestPluginEdit::fullIndexIsTold()
         qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Rebuilding the index does not make room")));
     QVERIFY(!text.contains(QStringLiteral("rebuild the index.")));
+}
+
+// A run reads each source as the record editor shows it: an upper-case tag is an effect, a
+// typed tag the characters typed, and text the run changes never turns into a tag.
+void TestPluginEdit::sourceTagsReadAsTheEditorReadsThem()
+{
+    const QStringList sources = { QStringLiteral("J<b.>x Chem. 276:1-9"),
+        QStringLiteral("<I>J. Biol. Chem.</I> 276:1-9"),
+        QStringLiteral("J. <b<i></i>> Chem. 276:1-9") };
+    QString path;
+    {
+        DataModel model;
+        path = model.setDatabaseFileNames(folder->filePath(QStringLiteral("tags.ref")));
+        QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+        model.initializeDatabase();
+        for (int i = 0; i < sources.size(); ++i) {
+            tagDataItems record;
+            model.clearItems(&record, PlainAccess);
+            model.getRecord(i + 1, &record);
+            record.item[1] = QStringLiteral("Smith J");
+            record.item[2] = QStringLiteral("Title");
+            record.item[3] = sources.at(i);
+            record.item[4] = QStringLiteral("2001");
+            record.modifiedItems = StoredItemMask;
+            QCOMPARE(model.putRecord(i + 1, &record), 1);
+        }
+        model.closeDatabase();
+    }
+    {
+        MainWindow window(0, false, true);
+        QCOMPARE(window.openDataFiles(path, true, 0), 0);
+        for (int n = 1; n <= sources.size(); ++n)
+            window.recordModel()->select(n);
+        window.pluginEdit(editPlugin(QStringLiteral("libsourceremoveperiod.so"), 3));
+        const QString report = shown(Messages::Information);
+        QVERIFY2(report.contains(QStringLiteral("Records left unchanged: 1\n  3: ")),
+            qPrintable(report));
+    }
+    QStringList items;
+    for (const QString& line : dump(path))
+        items << line.section(QLatin1Char('|'), 3, 3);
+    QCOMPARE(items,
+        QStringList({ "J<b<i></i>>x Chem 276:1-9", "<I>J Biol Chem</I> 276:1-9", sources.at(2) }));
+    QCOMPARE(shownItemText(items.at(0)), QStringLiteral("J<b>x Chem 276:1-9"));
+    const auto walks = indexAndRebuild(path, folder->path());
+    QVERIFY(!walks.first.isEmpty());
+    QCOMPARE(walks.first, walks.second);
 }
 
 VORN_TEST_MAIN(TestPluginEdit)
