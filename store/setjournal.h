@@ -281,6 +281,16 @@ private:
     std::function<bool(QString*)> confirm;
     std::function<int(QString*)> claimCheck;
     bool lost = false;
+    // The look after the last write found the set naming this writer while the journal on
+    // the disk was as it is now: the next write of this change goes on that look, as
+    // nothing of the set or its journal was written between them.
+    bool lookFresh = false;
+    qint64 lookJournalEnd = 0;
+    qint64 lookSyncedEnd = 0;
+    bool lookStillHolds() const
+    {
+        return lookFresh && started && lookJournalEnd == journalEnd && lookSyncedEnd == syncedEnd;
+    }
     // The bytes the write under way goes to: file, offset, length.
     int writeFile = -1;
     qint64 writeAt = 0;

@@ -127,16 +127,62 @@ QString buildVerifyKey(
     }
     return key.size() > 4 ? removeSymbols(key) : QString();
 }
+
+// The key last made in one form, with all it was made of. A record checked for twins and
+// then stored makes the same keys again and again (today's, the earlier build's beside it,
+// the index's); comparing what they are made of costs far less than making them.
+struct MadeKey {
+    bool valid = false;
+    int length = 0;
+    bool useUID = false;
+    QString authors;
+    QString source;
+    QString year;
+    QString group;
+    QString uid;
+    QString sourceSeparator;
+    QString anySeparator;
+    QString key;
+};
+
+QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, bool earlier)
+{
+    if (!record)
+        return QString();
+    thread_local MadeKey made[2];
+    MadeKey& m = made[earlier ? 1 : 0];
+    const QString* items = record->item;
+    // The source is read by the separators set now.
+    const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
+    const QString anySeparator = fieldSeparator(AnySeparatorKind);
+    if (m.valid && m.length == length && m.useUID == useUID && m.uid == items[UidField]
+        && m.year == items[YearItem] && m.group == items[GroupField]
+        && m.source == items[SourceItem] && m.authors == items[AuthorsItem]
+        && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)
+        return m.key;
+    m.key = buildVerifyKey(record, length, useUID, earlier);
+    m.length = length;
+    m.useUID = useUID;
+    m.authors = items[AuthorsItem];
+    m.source = items[SourceItem];
+    m.year = items[YearItem];
+    m.group = items[GroupField];
+    m.uid = items[UidField];
+    m.sourceSeparator = sourceSeparator;
+    m.anySeparator = anySeparator;
+    m.valid = true;
+    return m.key;
+}
 } // namespace
 
 QString makeVerify(const tagDataItems* record, int length, bool useUID)
 {
-    return buildVerifyKey(record, length, useUID, false);
+    return verifyKeyOnce(record, length, useUID, false);
 }
 
 QString earlierVerifyKey(const tagDataItems* record, int length, bool useUID)
 {
-    const QString earlier = buildVerifyKey(record, length, useUID, true);
+    const QString earlier = verifyKeyOnce(record, length, useUID, true);
     return earlier == makeVerify(record, length, useUID) ? QString() : earlier;
 }
 
@@ -160,6 +206,17 @@ QString bareIdentifier(QString id)
         id = id.mid(4).trimmed();
     return id.toLower();
 }
+
+QString doiOfSource(const QString& source)
+{
+    for (int open = source.indexOf(QLatin1Char('[')); open >= 0;
+         open = source.indexOf(QLatin1Char('['), open + 1)) {
+        const QString id = comparableDoi(getIdentifier(source.mid(open)));
+        if (!id.isEmpty())
+            return id;
+    }
+    return QString();
+}
 } // namespace
 
 // The first bracketed part that reads as a DOI: a journal may bring brackets of its own
@@ -168,14 +225,20 @@ QString recordDoi(const tagDataItems* record)
 {
     if (!record)
         return QString();
+    // A record's DOI is asked for when it is checked for twins and again when it is stored.
+    struct Found {
+        bool valid = false;
+        QString source;
+        QString doi;
+    };
+    thread_local Found last;
     const QString& source = record->item[SourceItem];
-    for (int open = source.indexOf(QLatin1Char('[')); open >= 0;
-         open = source.indexOf(QLatin1Char('['), open + 1)) {
-        const QString id = comparableDoi(getIdentifier(source.mid(open)));
-        if (!id.isEmpty())
-            return id;
-    }
-    return QString();
+    if (last.valid && last.source == source)
+        return last.doi;
+    last.doi = doiOfSource(source);
+    last.source = source;
+    last.valid = true;
+    return last.doi;
 }
 
 IdentifierMatch identifierMatch(const tagDataItems* a, const tagDataItems* b)
