@@ -128,22 +128,28 @@ QString buildVerifyKey(
     return key.size() > 4 ? removeSymbols(key) : QString();
 }
 
-// The key last made in one form, with all it was made of. A record checked for twins and
+// The key last made in one form, with what it was made of. A record checked for twins and
 // then stored makes the same keys again and again (today's, the earlier build's beside it,
-// the index's); comparing what they are made of costs far less than making them.
+// the index's, from the record as stored); comparing what they read costs far less than
+// making them.
 struct MadeKey {
     bool valid = false;
     int length = 0;
     bool useUID = false;
-    QString authors;
+    QString uid; // the UID, where the key is made of it
+    QString authors; // only their first length characters are read
     QString source;
     QString year;
-    QString group;
-    QString uid;
+    QChar type; // the group's type letter
     QString sourceSeparator;
     QString anySeparator;
     QString key;
 };
+
+QChar groupType(const QString& group)
+{
+    return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
+}
 
 QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, bool earlier)
 {
@@ -152,22 +158,28 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, bool 
     thread_local MadeKey made[2];
     MadeKey& m = made[earlier ? 1 : 0];
     const QString* items = record->item;
+    const QString uid = useUID ? items[UidField] : QString();
     // The source is read by the separators set now.
     const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
     const QString anySeparator = fieldSeparator(AnySeparatorKind);
-    if (m.valid && m.length == length && m.useUID == useUID && m.uid == items[UidField]
-        && m.year == items[YearItem] && m.group == items[GroupField]
-        && m.source == items[SourceItem] && m.authors == items[AuthorsItem]
-        && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)
+    const auto authorsRead = [length](const QString& authors) {
+        return QStringView(authors).left(qMax(0, length));
+    };
+    if (m.valid && m.length == length && m.useUID == useUID && m.uid == uid
+        && (!uid.isEmpty()
+            || (m.year == items[YearItem] && m.type == groupType(items[GroupField])
+                && m.source == items[SourceItem]
+                && authorsRead(m.authors) == authorsRead(items[AuthorsItem])
+                && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)))
         return m.key;
     m.key = buildVerifyKey(record, length, useUID, earlier);
     m.length = length;
     m.useUID = useUID;
+    m.uid = uid;
     m.authors = items[AuthorsItem];
     m.source = items[SourceItem];
     m.year = items[YearItem];
-    m.group = items[GroupField];
-    m.uid = items[UidField];
+    m.type = groupType(items[GroupField]);
     m.sourceSeparator = sourceSeparator;
     m.anySeparator = anySeparator;
     m.valid = true;
