@@ -159,6 +159,9 @@ public:
         return refName + QStringLiteral(".landed");
     }
     void afterWrite(bool ok, int id = -1);
+    // A write of the set past the journal (its identity or state): the next write of the
+    // change looks at the set again.
+    void forgetLook() { lookFresh = false; }
     // What a writer taken over inside a change may still write: a write whose look at the
     // set came before the taker's claim. Each write's range was in the writer's journal before
     // that look (its old bytes, or past the file's size the change began with), so the

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -146,6 +147,15 @@ struct MadeKey {
     QString key;
 };
 
+// Keeps text in into's own storage: a reference to the caller's string would make the
+// caller's next fill of it (a reader reusing its buffer) allocate anew.
+void keepCopy(QString& into, QStringView text)
+{
+    into.resize(text.size());
+    if (!text.isEmpty())
+        std::memcpy(into.data(), text.data(), size_t(text.size()) * sizeof(QChar));
+}
+
 QChar groupType(const QString& group)
 {
     return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
@@ -175,10 +185,10 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, bool 
     m.key = buildVerifyKey(record, length, useUID, earlier);
     m.length = length;
     m.useUID = useUID;
-    m.uid = uid;
-    m.authors = items[AuthorsItem];
-    m.source = items[SourceItem];
-    m.year = items[YearItem];
+    keepCopy(m.uid, uid);
+    keepCopy(m.authors, authorsRead(items[AuthorsItem]));
+    keepCopy(m.source, items[SourceItem]);
+    keepCopy(m.year, items[YearItem]);
     m.type = groupType(items[GroupField]);
     m.sourceSeparator = sourceSeparator;
     m.anySeparator = anySeparator;
@@ -248,7 +258,7 @@ QString recordDoi(const tagDataItems* record)
     if (last.valid && last.source == source)
         return last.doi;
     last.doi = doiOfSource(source);
-    last.source = source;
+    keepCopy(last.source, source);
     last.valid = true;
     return last.doi;
 }

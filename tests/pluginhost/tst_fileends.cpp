@@ -27,18 +27,23 @@ struct FileEndsFormat {
     QByteArray third;
 };
 
+// One record of transfer text with the title given.
+QString transferBlock(const QString& title)
+{
+    tagDataItems record;
+    record.item[0] = QStringLiteral("25/12/31");
+    record.item[1] = QStringLiteral("Tolvan JD");
+    record.item[2] = title;
+    record.item[3] = QStringLiteral("J Biol 12:1-5");
+    record.item[4] = QStringLiteral("1999");
+    return TransferText::recordBlock(record);
+}
+
 QByteArray fileEndsTransfer()
 {
     QString text = TransferText::firstLine(1, QStringLiteral("source"), { 1, 2 });
-    for (const char* title : { "Caf\xC3\xA9 one", "Two" }) {
-        tagDataItems record;
-        record.item[0] = QStringLiteral("25/12/31");
-        record.item[1] = QStringLiteral("Tolvan JD");
-        record.item[2] = QString::fromUtf8(title);
-        record.item[3] = QStringLiteral("J Biol 12:1-5");
-        record.item[4] = QStringLiteral("1999");
-        text += TransferText::recordBlock(record);
-    }
+    for (const char* title : { "Caf\xC3\xA9 one", "Two" })
+        text += transferBlock(QString::fromUtf8(title));
     return text.toUtf8();
 }
 
@@ -333,13 +338,7 @@ void TestFileEnds::fileChangedWithinOneTick()
     for (int n = 1; n <= Records; ++n) {
         const QByteArray title = "Title " + QByteArray::number(n).rightJustified(5, '0') + " old";
         if (reader == QLatin1String("transfer")) {
-            tagDataItems record;
-            record.item[0] = QStringLiteral("25/12/31");
-            record.item[1] = QStringLiteral("Tolvan JD");
-            record.item[2] = QString::fromLatin1(title);
-            record.item[3] = QStringLiteral("J Biol 12:1-5");
-            record.item[4] = QStringLiteral("1999");
-            transfer += TransferText::recordBlock(record);
+            transfer += transferBlock(QString::fromLatin1(title));
         } else {
             bytes += "PMID- " + QByteArray::number(n) + "\nTI  - " + title + ".\nAU  - Lee A\n"
                 + "DP  - 2001\n\n";
