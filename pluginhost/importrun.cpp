@@ -78,11 +78,18 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     // The file as it is before the source checks it: every record read later is taken only
     // while the file is still that one.
     watchedFile.clear();
+    watchedState = FileStamp();
+    watch.reset();
+    source->watchInput(nullptr);
     if (!input.isEmpty() && QFileInfo(input).isFile()) {
         watchedFile = input;
-        watchedName = QFile::encodeName(input);
-        watchedState = FileStamp::ofEncoded(watchedName);
+        watch = std::make_shared<InputWatch>();
+        watch->name = QFile::encodeName(input);
+        watch->seen = watchedState = FileStamp::ofEncoded(watch->name);
+        // Bytes read after a change are known as such before any line of them is handed out.
+        source->watchInput([shared = watch] { shared->look(); });
     }
+    lookAtInput = true;
     const int answer = take(source->startImport(input, &record, codecIndex));
     if (answer >= 0 && (answer & ImportRecord) && method == Continuous && model) {
         model->beginBatch();
@@ -96,9 +103,29 @@ int ImportRun::start(QString& input, QString& dataFile, QString& settingsFolder,
     return answer == ImportEnd ? 2 : -1;
 }
 
-bool ImportRun::inputChanged() const
+// Whether the file is still the one seen at the start; once it is not, it stays changed.
+bool ImportRun::InputWatch::look()
 {
-    return !watchedFile.isEmpty() && FileStamp::ofEncoded(watchedName) != watchedState;
+    if (changed.load(std::memory_order_acquire))
+        return false;
+    if (FileStamp::ofEncoded(name) == seen)
+        return true;
+    changed.store(true, std::memory_order_release);
+    return false;
+}
+
+bool ImportRun::inputChanged()
+{
+    if (!watch)
+        return false;
+    if (watch->changed.load(std::memory_order_acquire))
+        return true;
+    // Within a burst the look of its first take stands: what the reader read since was
+    // looked at after each piece.
+    if (inBurst && !lookAtInput)
+        return false;
+    lookAtInput = false;
+    return !watch->look();
 }
 
 int ImportRun::take(int answer)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QMultiHash>
 #include <QString>
+#include <atomic>
+#include <memory>
 
 class DataModel;
 class ImportSource;
@@ -45,6 +47,16 @@ public:
     // Reads the next record into the pending buffer: the source's answer. Never reads
     // past the end of the input (answers 2 then).
     int readNext();
+    // Between these two the caller takes records one after another with nothing else
+    // running between them (a tick of the continuous import): the input file is looked at
+    // by the first take and by the reader after each piece it reads, not at every record.
+    // Outside them every take looks at the file.
+    void beginBurst()
+    {
+        inBurst = true;
+        lookAtInput = true;
+    }
+    void endBurst() { inBurst = false; }
 
     // Checks the pending record for a similar one; writes or drops it unless a similar
     // record must be confirmed (then similar holds it and similarNumber its row).
@@ -132,13 +144,23 @@ private:
     // Writes the batch; with later, its sync goes on while the next batch is read.
     bool commitWrites(bool later = false);
 
-    bool inputChanged() const;
+    bool inputChanged();
 
     DataModel* model;
     ImportSource* source;
     QString watchedFile; // the input file, empty for the clipboard and downloads
-    QByteArray watchedName; // the same as the file system names it, looked at per record
     FileStamp watchedState;
+    // The input file as the file system names it and as the run began to read it, shared
+    // with the reader's thread, which marks it changed when a look after a piece finds it so.
+    struct InputWatch {
+        QByteArray name;
+        FileStamp seen;
+        std::atomic<bool> changed { false };
+        bool look();
+    };
+    std::shared_ptr<InputWatch> watch;
+    bool inBurst = false;
+    bool lookAtInput = true;
     tagDataItems record;
     int readMethod = TestRead;
     int duplicates = JustImport;

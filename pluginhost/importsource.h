@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -83,6 +84,10 @@ public:
     // line that ends it); empty when it left out none.
     virtual QString leftOutAtEnd() const { return QString(); }
 
+    // Called after each piece of the input file is read, on the thread that reads it, before
+    // any line of it is handed out (the run looks at the file there); set before the start.
+    void watchInput(std::function<void()> watch) { inputWatch = std::move(watch); }
+
 protected:
     // Looks a file through before anything of it is read: false, with undecoded() set,
     // when the chosen code does not read it (refused, or the user declined the code
@@ -118,6 +123,7 @@ protected:
         auto reader = std::make_unique<LineReader>(device, checked.code);
         reader->setExactCode(true);
         reader->setEnd(checked.textEnd);
+        reader->setAfterPiece(inputWatch);
         return reader;
     }
 
@@ -126,6 +132,7 @@ protected:
     bool declined = false;
     bool cutAlone = false;
     qint64 inputSize = 0;
+    std::function<void()> inputWatch;
 };
 
 #endif

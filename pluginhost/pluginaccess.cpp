@@ -4,7 +4,6 @@
 #include "plugininterfaces.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,9 +100,17 @@ public:
         const QString fileName = QFileInfo(path).fileName();
         // One copy per file and build: a library keeps its statics from use to use, as it
         // did when it was loaded from its own file, and another file is another library.
-        const QByteArray build = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-        const QString key = path + QLatin1Char('\n') + QString::fromLatin1(build.toHex());
+        // A build is found by its size and a quick hash of its bytes (a cryptographic one
+        // costs more than the import of many records), and the copy found is compared byte
+        // for byte before it is used: two builds never share a copy.
+        const QByteArray build = QByteArray::number(bytes.size()) + ':'
+            + QByteArray::number(quint64(qHashBits(bytes.constData(), size_t(bytes.size()))), 16);
+        const QString key = path + QLatin1Char('\n') + QString::fromLatin1(build);
         QString copy = made.value(key);
+        if (!copy.isEmpty() && !holdsBytes(copy, bytes)) {
+            made.remove(key);
+            copy.clear();
+        }
         if (copy.isEmpty()) {
             copy = write(fileName, bytes, problem);
             if (copy.isEmpty()) {
@@ -160,6 +167,29 @@ private:
         }
         ::close(fd);
         return problem;
+    }
+
+    // Whether the copy at path holds exactly bytes.
+    static bool holdsBytes(const QString& path, const QByteArray& bytes)
+    {
+        const int fd
+            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // One byte more than expected shows a copy that grew.
+        QByteArray held(bytes.size() + 1, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < held.size()) {
+            const ssize_t got = ::read(fd, held.data() + done, size_t(held.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        ::close(fd);
+        return done == bytes.size()
+            && std::memcmp(held.constData(), bytes.constData(), size_t(bytes.size())) == 0;
     }
 
     // Into the first place that takes it: a full or read-only temporary folder gives way

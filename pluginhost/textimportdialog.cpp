@@ -324,9 +324,11 @@ void TextImportDialog::nextRecord()
     constexpr qint64 SliceMilliseconds = 10;
     QElapsedTimer slice;
     slice.start();
+    importRun->beginBurst();
     bool again = takeRecord();
     while (again && interval == 0 && slice.elapsed() < SliceMilliseconds)
         again = takeRecord();
+    importRun->endBurst();
     if (again)
         tickTimer->start();
 }

@@ -1118,6 +1118,8 @@ bool DataFile::writeUnjournaled(const QByteArray& bytes, qint64 offset)
 {
     if (!isWritable())
         return false;
+    if (journal)
+        journal->forgetLook();
     peekedRecord = 0;
     dropReadAhead();
     if (!writeAt(dataFile.handle(), bytes.constData(), bytes.size(), offset)) {

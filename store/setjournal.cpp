@@ -663,6 +663,7 @@ void SetJournal::setClaimWatch(void (*watch)())
 // Whether the set still names this writer, looked at right before a write of its files.
 bool SetJournal::claimHolds()
 {
+    lookFresh = false;
     if (lost)
         return false;
     if (claimWatch)
@@ -779,6 +780,7 @@ void SetJournal::open(const QStringList& paths)
         ::lstat(QFile::encodeName(paths.first()).constData(), &seenAtOpening);
     blocked = false;
     lost = false;
+    lookFresh = false;
     lastFailure.clear();
 }
 
@@ -985,6 +987,7 @@ bool SetJournal::startChange()
         return false;
     }
     knownEmpty = false;
+    lookFresh = false;
     journalEnd = qint64(bytes.size());
     syncedEnd = 0;
     neededEnd = journalEnd;
@@ -1225,6 +1228,12 @@ bool SetJournal::beforeWrite(int id, qint64 offset, qint64 length)
         failed = true;
         return false;
     }
+    // The look after the write before, with nothing kept or synced since, is the look before
+    // this one: every range this write reaches was in the journal on the disk then.
+    if (lookStillHolds()) {
+        lookFresh = false;
+        return true;
+    }
     // Last, after the journal's own writes and sync: the write follows at once.
     return claimHolds();
 }
@@ -1338,7 +1347,9 @@ void SetJournal::afterWrite(bool ok, int id)
     // Looked at again once the write is done: a take-over between the look before it and
     // the write itself may have let it land on what the taker put back. Nothing tells
     // which; the writer says so, and the data-file check finds what it broke.
-    if (ok && !lost && claimCheck && id >= 0 && id < Files && !claimHolds() && lost) {
+    const bool looked = ok && !lost && claimCheck && id >= 0 && id < Files;
+    const bool holds = looked && claimHolds();
+    if (looked && !holds && lost) {
         lastFailure += QStringLiteral(" Its last write may have reached %1 after that: "
                                       "check the data file (File > Check the data file).")
                            .arg(files[id] ? files[id]->fileName() : QString());
@@ -1360,6 +1371,10 @@ void SetJournal::afterWrite(bool ok, int id)
             }
         }
         ok = false;
+    } else if (holds) {
+        lookFresh = true;
+        lookJournalEnd = journalEnd;
+        lookSyncedEnd = syncedEnd;
     }
     if (!ok) {
         const int error = errno ? errno : EIO;
@@ -1531,6 +1546,7 @@ void SetJournal::forgetChange()
     failed = false;
     implicitChange = false;
     depth = 0;
+    lookFresh = false;
     journalEnd = 0;
     syncedEnd = 0;
     neededEnd = 0;

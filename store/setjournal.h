@@ -159,6 +159,9 @@ public:
         return refName + QStringLiteral(".landed");
     }
     void afterWrite(bool ok, int id = -1);
+    // A write of the set past the journal (its identity or state): the next write of the
+    // change looks at the set again.
+    void forgetLook() { lookFresh = false; }
     // What a writer taken over inside a change may still write: a write whose look at the
     // set came before the taker's claim. Each write's range was in the writer's journal before
     // that look (its old bytes, or past the file's size the change began with), so the
@@ -288,6 +291,16 @@ private:
     std::function<bool(QString*)> confirm;
     std::function<int(QString*)> claimCheck;
     bool lost = false;
+    // The look after the last write found the set naming this writer while the journal on
+    // the disk was as it is now: the next write of this change goes on that look, as
+    // nothing of the set or its journal was written between them.
+    bool lookFresh = false;
+    qint64 lookJournalEnd = 0;
+    qint64 lookSyncedEnd = 0;
+    bool lookStillHolds() const
+    {
+        return lookFresh && started && lookJournalEnd == journalEnd && lookSyncedEnd == syncedEnd;
+    }
     // The bytes the write under way goes to: file, offset, length.
     int writeFile = -1;
     qint64 writeAt = 0;

@@ -376,6 +376,8 @@ bool LineReader::fill()
         // The mark needs up to three bytes; a device may hand out fewer at a time.
         while (first.size() < 3) {
             const QByteArray more = device->read(allowed(qMax(pieceSize, 3) - first.size()));
+            if (afterPiece)
+                afterPiece();
             if (more.isEmpty())
                 break;
             first += more;
@@ -398,6 +400,8 @@ bool LineReader::fill()
         std::memcpy(piece.data(), utf8Carry.constData(), size_t(carried));
     utf8Carry.clear();
     const qint64 got = device->read(piece.data() + carried, allowed(pieceSize));
+    if (afterPiece)
+        afterPiece();
     if (got <= 0) {
         deviceDone = true;
         // A sequence cut by the end goes to the decoder as it always did.

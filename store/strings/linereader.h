@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -112,6 +113,10 @@ public:
     // no other code's byte-order mark replaces it (a mark of the code's own family is still
     // read as one: UTF-16 big-endian by its mark). Set before the first line is read.
     void setExactCode(bool exact) { exactCode = exact; }
+    // Called after each piece is taken from the device, before any of its bytes is decoded
+    // (on the thread that reads): a watcher of the file looks at it there, so that bytes
+    // read after a change are known as such before a line of them is handed out.
+    void setAfterPiece(std::function<void()> watch) { afterPiece = std::move(watch); }
 
 private:
     bool fill();
@@ -150,6 +155,7 @@ private:
     bool deviceDone = false;
     bool exactCode = false;
     qint64 byteEnd = -1;
+    std::function<void()> afterPiece;
     // Bytes to ask the device for now: size, or fewer before the end set.
     qint64 allowed(qint64 size) const;
 };

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -143,11 +144,82 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
     }
     return key.size() > 4 ? removeSymbols(key) : QString();
 }
+
+// The key last made in one form, with what it was made of. A record checked for twins and
+// then stored makes the same keys again and again (today's, the earlier build's beside it,
+// the index's, from the record as stored); comparing what they read costs far less than
+// making them.
+struct MadeKey {
+    bool valid = false;
+    int length = 0;
+    bool useUID = false;
+    QString uid; // the UID, where the key is made of it
+    QString authors; // only their first length characters are read
+    QString source;
+    QString year;
+    QChar type; // the group's type letter
+    QString sourceSeparator;
+    QString anySeparator;
+    QString key;
+};
+
+// Keeps text in into's own storage: a reference to the caller's string would make the
+// caller's next fill of it (a reader reusing its buffer) allocate anew.
+void keepCopy(QString& into, QStringView text)
+{
+    into.resize(text.size());
+    if (!text.isEmpty())
+        std::memcpy(into.data(), text.data(), size_t(text.size()) * sizeof(QChar));
+}
+
+QChar groupType(const QString& group)
+{
+    return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
+}
+
+QString verifyKeyOnce(
+    const tagDataItems* record, int length, bool useUID, bool volumeAfterIdentifier, bool stored)
+{
+    if (!record)
+        return QString();
+    thread_local MadeKey made[4];
+    MadeKey& m = made[(volumeAfterIdentifier ? 1 : 0) + (stored ? 2 : 0)];
+    const QString* items = record->item;
+    const QString uid = useUID ? items[UidField] : QString();
+    // The source is read by the separators set now.
+    const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
+    const QString anySeparator = fieldSeparator(AnySeparatorKind);
+    // Only the first length characters are read, but of the text as seen: a tag before
+    // them moves what they are made of further into the stored text.
+    const auto authorsRead = [length](const QString& authors) {
+        return authors.contains(QLatin1Char('<')) ? QStringView(authors)
+                                                   : QStringView(authors).left(qMax(0, length));
+    };
+    if (m.valid && m.length == length && m.useUID == useUID && m.uid == uid
+        && (!uid.isEmpty()
+            || (m.year == items[YearItem] && m.type == groupType(items[GroupField])
+                && m.source == items[SourceItem]
+                && authorsRead(m.authors) == authorsRead(items[AuthorsItem])
+                && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)))
+        return m.key;
+    m.key = buildVerifyKey(record, length, useUID, volumeAfterIdentifier, stored);
+    m.length = length;
+    m.useUID = useUID;
+    keepCopy(m.uid, uid);
+    keepCopy(m.authors, authorsRead(items[AuthorsItem]));
+    keepCopy(m.source, items[SourceItem]);
+    keepCopy(m.year, items[YearItem]);
+    m.type = groupType(items[GroupField]);
+    m.sourceSeparator = sourceSeparator;
+    m.anySeparator = anySeparator;
+    m.valid = true;
+    return m.key;
+}
 } // namespace
 
 QString makeVerify(const tagDataItems* record, int length, bool useUID)
 {
-    return buildVerifyKey(record, length, useUID, false);
+    return verifyKeyOnce(record, length, useUID, false, false);
 }
 
 QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID)
@@ -155,7 +227,7 @@ QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUI
     const QString today = makeVerify(record, length, useUID);
     QStringList keys;
     for (const bool volumeAfterIdentifier : { true, false }) {
-        const QString earlier = buildVerifyKey(record, length, useUID, volumeAfterIdentifier, true);
+        const QString earlier = verifyKeyOnce(record, length, useUID, volumeAfterIdentifier, true);
         if (!earlier.isEmpty() && earlier != today && !keys.contains(earlier))
             keys << earlier;
     }
@@ -187,6 +259,17 @@ QString bareIdentifier(QString id)
         id = id.mid(4).trimmed();
     return id.toLower();
 }
+
+QString doiOfSource(const QString& source)
+{
+    for (int open = source.indexOf(QLatin1Char('[')); open >= 0;
+         open = source.indexOf(QLatin1Char('['), open + 1)) {
+        const QString id = comparableDoi(getIdentifier(source.mid(open)));
+        if (!id.isEmpty())
+            return id;
+    }
+    return QString();
+}
 } // namespace
 
 // The first bracketed part that reads as a DOI: a journal may bring brackets of its own
@@ -195,14 +278,20 @@ QString recordDoi(const tagDataItems* record)
 {
     if (!record)
         return QString();
+    // A record's DOI is asked for when it is checked for twins and again when it is stored.
+    struct Found {
+        bool valid = false;
+        QString source;
+        QString doi;
+    };
+    thread_local Found last;
     const QString& source = record->item[SourceItem];
-    for (int open = source.indexOf(QLatin1Char('[')); open >= 0;
-         open = source.indexOf(QLatin1Char('['), open + 1)) {
-        const QString id = comparableDoi(getIdentifier(source.mid(open)));
-        if (!id.isEmpty())
-            return id;
-    }
-    return QString();
+    if (last.valid && last.source == source)
+        return last.doi;
+    last.doi = doiOfSource(source);
+    keepCopy(last.source, source);
+    last.valid = true;
+    return last.doi;
 }
 
 IdentifierMatch identifierMatch(const tagDataItems* a, const tagDataItems* b)

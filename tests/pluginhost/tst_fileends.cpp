@@ -4,11 +4,13 @@
 #include "importfixture.h"
 #include "importrun.h"
 #include "messages.h"
+#include "pluginimport.h"
 #include "taggedtextdialog.h"
 #include "testsupport.h"
 #include "textimportdialog.h"
 #include "today.h"
 #include "transferformatdialog.h"
+#include "transferimport.h"
 #include "transfertext.h"
 
 #include <QTemporaryDir>
@@ -25,18 +27,23 @@ struct FileEndsFormat {
     QByteArray third;
 };
 
+// One record of transfer text with the title given.
+QString transferBlock(const QString& title)
+{
+    tagDataItems record;
+    record.item[0] = QStringLiteral("25/12/31");
+    record.item[1] = QStringLiteral("Tolvan JD");
+    record.item[2] = title;
+    record.item[3] = QStringLiteral("J Biol 12:1-5");
+    record.item[4] = QStringLiteral("1999");
+    return TransferText::recordBlock(record);
+}
+
 QByteArray fileEndsTransfer()
 {
     QString text = TransferText::firstLine(1, QStringLiteral("source"), { 1, 2 });
-    for (const char* title : { "Caf\xC3\xA9 one", "Two" }) {
-        tagDataItems record;
-        record.item[0] = QStringLiteral("25/12/31");
-        record.item[1] = QStringLiteral("Tolvan JD");
-        record.item[2] = QString::fromUtf8(title);
-        record.item[3] = QStringLiteral("J Biol 12:1-5");
-        record.item[4] = QStringLiteral("1999");
-        text += TransferText::recordBlock(record);
-    }
+    for (const char* title : { "Caf\xC3\xA9 one", "Two" })
+        text += transferBlock(QString::fromUtf8(title));
     return text.toUtf8();
 }
 
@@ -109,6 +116,8 @@ private slots:
     void paddedEndIsToldToo();
     void fileChangedWhileRead_data();
     void fileChangedWhileRead();
+    void fileChangedWithinOneTick_data();
+    void fileChangedWithinOneTick();
 
 private:
     // With startOnly, the import shows its first record and waits.
@@ -309,4 +318,91 @@ void TestFileEnds::fileChangedWhileRead()
 }
 
 VORN_TEST_MAIN(TestFileEnds)
+void TestFileEnds::fileChangedWithinOneTick_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("PubMed plug-in, read on its own thread") << QStringLiteral("libpubmed.so");
+    QTest::newRow("transfer text, read where it is taken") << QStringLiteral("transfer");
+}
+
+// Within one tick of the continuous import the file is looked at by the tick's first record
+// and by the reader after each piece it reads: a file written again in place in the middle
+// of a tick stops the run before any record holding a byte read after the change is taken.
+void TestFileEnds::fileChangedWithinOneTick()
+{
+    QFETCH(QString, reader);
+    // Far more than one piece of the reader (64 KB), each title telling its version.
+    constexpr int Records = 8000;
+    QByteArray bytes;
+    QString transfer = TransferText::firstLine(1, QStringLiteral("source"), { 1, 2 });
+    for (int n = 1; n <= Records; ++n) {
+        const QByteArray title = "Title " + QByteArray::number(n).rightJustified(5, '0') + " old";
+        if (reader == QLatin1String("transfer")) {
+            transfer += transferBlock(QString::fromLatin1(title));
+        } else {
+            bytes += "PMID- " + QByteArray::number(n) + "\nTI  - " + title + ".\nAU  - Lee A\n"
+                + "DP  - 2001\n\n";
+        }
+    }
+    if (reader == QLatin1String("transfer"))
+        bytes = transfer.toUtf8();
+    QVERIFY(bytes.size() > 4 * 65536);
+    const QString input = folder->filePath(QStringLiteral("tick.txt"));
+    QVERIFY(TestSupport::writeAll(input, bytes));
+    DataModel model;
+    const QString path = folder->filePath(QStringLiteral("tick.ref"));
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.createDatabase(QVector<bool>(6, true), QStringLiteral("test")), 0);
+    model.initializeDatabase();
+    tagPlugin plugin = ImportFixture::importPlugin(QStringLiteral("libpubmed.so"));
+    std::unique_ptr<ImportSource> source;
+    if (reader == QLatin1String("transfer"))
+        source = std::make_unique<TransferImport>(&model, nullptr);
+    else
+        source = std::make_unique<PluginImport>(&model, &plugin, nullptr);
+    ImportRun run(&model, source.get());
+    QString file = input;
+    QString dataFile = path;
+    QString settings = settingsFolder;
+    int answer = run.start(
+        file, dataFile, settings, ImportRun::Continuous, CodeUtf8, ImportRun::JustImport);
+    QCOMPARE(answer, int(ImportRecord));
+    run.beginBurst();
+    int taken = 0;
+    bool changed = false;
+    while (answer > 0 && (answer & ImportRecord)) {
+        QVERIFY2(!run.pending().item[2].contains(QLatin1String("new")),
+            qPrintable(run.pending().item[2]));
+        ++taken;
+        QVERIFY(run.writePending());
+        if (taken == 50) {
+            // Written again in place, the same size: only the titles differ.
+            QByteArray other = bytes;
+            other.replace(" old", " new");
+            QFile again(input);
+            QVERIFY(again.open(QIODevice::ReadWrite));
+            QCOMPARE(again.write(other), other.size());
+            again.close();
+            changed = true;
+        }
+        if (run.inputEnded())
+            break;
+        answer = run.readNext();
+    }
+    run.endBurst();
+    run.finishWrites();
+    QVERIFY(changed);
+    QCOMPARE(run.ending(), ImportRun::InputChanged);
+    QVERIFY2(taken < Records, qPrintable(QString::number(taken)));
+    // What was stored is the file as it was.
+    for (int r = 1; r <= model.recordNumber(); ++r) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        QCOMPARE(model.getRecord(r, &record), 0);
+        QVERIFY2(record.item[2].endsWith(QLatin1String("old"))
+                || record.item[2].endsWith(QLatin1String("old.")),
+            qPrintable(record.item[2]));
+    }
+}
+
 #include "tst_fileends.moc"
