@@ -1523,7 +1523,10 @@ int DataBase::claimStillOwn(QString* reason)
         if (same || namesThisSession(blocks, &onDisk, &named)) {
             if (!same)
                 claimSeen = QByteArray(blocks, span);
-            renewIfDue();
+            // A renewal is a write of its own: the write it came before looks again, so that
+            // a take-over landing before the renewal leaves that as the one late write.
+            if (renewIfDue())
+                return claimStillOwn(reason);
             return 1;
         }
     }

@@ -298,6 +298,7 @@ private slots:
     void imageTwinIsAsked_data();
     void imageTwinIsAsked();
     void writerRenewsWhileItHoldsTheSet();
+    void takeOverAtRenewalStopsTheWrite();
     void blockOfEarlierVersionAsToday_data();
     void blockOfEarlierVersionAsToday();
     void renewedTimeDecides_data();
@@ -1114,6 +1115,56 @@ void TestWriterClaims::writerRenewsWhileItHoldsTheSet()
         !DataBase::isStored(Refused::change(db.get(), 3, Refused::itemsWithPieces(0, 1500, u's'))));
     QCOMPARE(
         TestSupport::readAll(path).mid(int(SetWriter::WriterAt), SetWriter::WriterBytes), block);
+}
+
+// A change's look finds its renewal due and writes it: a take-over landing right before that
+// renewal leaves the renewal as the one late write; the change's own writes do not follow.
+void TestWriterClaims::takeOverAtRenewalStopsTheWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    const QString ovfPath = dir.filePath(QStringLiteral("refs.ovf"));
+    QList<QStringList> records;
+    Refused::buildSet(path, 1, &records);
+    if (QTest::currentTestFailed())
+        return;
+    const auto restoreClock = qScopeGuard([]() { SetWriter::setClockOffset(0); });
+    SetWriter::setClockOffset(-600);
+    auto db = Refused::openSet(path, false);
+    QVERIFY(db && db->databaseWritable());
+    QCOMPARE(Refused::change(db.get(), 2, Refused::itemsWithPieces(0, 1500, u'r')),
+        int(DataBase::PutExisting));
+    SetWriter::setClockOffset(0);
+    SetWriter other = WriterFixture::otherHost();
+    other.pidSpace = Claims::otherSpace;
+    const QByteArray block = other.block(WriterFixture::setIdOf(path));
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QByteArray refAtTakeOver;
+    QByteArray ovfAtTakeOver;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (!refAtTakeOver.isEmpty() || op.kind != DiskTrace::Write || op.path != canonical
+            || op.offset != SetWriter::RenewedAt)
+            return;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (::pwrite(fd, block.constData(), size_t(block.size()), SetWriter::WriterAt)
+            == ssize_t(block.size()))
+            refAtTakeOver = TestSupport::readAll(path);
+        ::close(fd);
+        ovfAtTakeOver = TestSupport::readAll(ovfPath);
+    });
+    const auto quiet = qScopeGuard([]() { DiskTrace::setListener(nullptr); });
+    const int result = Refused::change(db.get(), 3, Refused::itemsWithPieces(0, 1500, u's'));
+    DiskTrace::setListener(nullptr);
+    QVERIFY(!refAtTakeOver.isEmpty());
+    QVERIFY(!DataBase::isStored(result));
+    QByteArray ref = TestSupport::readAll(path);
+    QCOMPARE(ref.size(), refAtTakeOver.size());
+    ref.replace(int(SetWriter::RenewedAt), 4, refAtTakeOver.mid(int(SetWriter::RenewedAt), 4));
+    QVERIFY2(ref == refAtTakeOver, "the records file was written after the renewal");
+    QVERIFY2(TestSupport::readAll(ovfPath) == ovfAtTakeOver,
+        "the overflow file was written after the renewal");
 }
 
 void TestWriterClaims::blockOfEarlierVersionAsToday_data()
