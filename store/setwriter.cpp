@@ -383,8 +383,9 @@ SetWriter::State SetWriter::state() const
             // own too. And a log shared with a machine made from the same image (a shared or
             // copied home) names that machine's boot as well: only a writer whose renewed time
             // lies before this boot surely ended with its own. A block that keeps none (an
-            // earlier version's) cannot tell.
-            return ThisComputer::beganBeforeThisBoot(since)
+            // earlier version's), or one before the session's start (damage: it lies outside
+            // the sum), cannot tell.
+            return ThisComputer::beganBeforeThisBoot(since) && renewed >= since
                     && ThisComputer::beganBeforeThisBoot(renewed) && bootLogged(boot)
                 ? Gone
                 : Unseen;

@@ -1236,6 +1236,9 @@ void TestWriterClaims::renewedTimeDecides_data()
     QTest::newRow("within the grace") << qint64(-60) << true;
     QTest::newRow("after this boot began") << qint64(600) << true;
     QTest::newRow("far ahead (a clock set wrong)") << qint64(0xffffffffll) - Claims::bootedAt << true;
+    // A time before its session began is none the writer wrote: damage, which cannot tell.
+    QTest::newRow("before its session began") << qint64(-86400 - 3600) << true;
+    QTest::newRow("one second from the start") << qint64(-86400 + 1) << false;
 }
 
 // A writer of another boot of this computer that began a day before it, its boot in this
