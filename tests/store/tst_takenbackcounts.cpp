@@ -219,6 +219,7 @@ private slots:
     void everyRecordOfTheChangeNamed();
     void journalThatLostNotesSaysSo_data();
     void journalThatLostNotesSaysSo();
+    void journalCutAtEachByteOfItsTally();
 
 private:
     QString baseOf(const QString& kind) const
@@ -436,6 +437,54 @@ void TestTakenBackCounts::journalThatLostNotesSaysSo()
     db.reset();
     const QStringList wrong = Counts::differences(trial, deletedBase);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String(", "))));
+}
+
+// The same restore's journal cut at each byte of its tally and at a few places among its first
+// notes: an opening that takes the change back never tells fewer records
+// than the change was about, and the records are as before.
+void TestTakenBackCounts::journalCutAtEachByteOfItsTally()
+{
+    QTemporaryDir rowDir;
+    const QString trial = rowDir.filePath(QStringLiteral("killed.ref"));
+    QVERIFY(killed(QStringLiteral("restore"), firstWrites.value(QStringLiteral("restore")), trial));
+    const QByteArray journal = TestSupport::readAll(SetJournal::journalPaths(trial).first());
+    const QList<Counts::JournalEntry> entries = Counts::entriesOf(journal);
+    QVERIFY(entries.size() >= 2 + Counts::Records);
+    QVERIFY(entries.at(0).id == quint32(Counts::NoteEntry));
+    // Each byte of the tally's first note, then a few cuts on through its second and the
+    // first record's note.
+    QList<qsizetype> cuts;
+    for (qsizetype at = entries.at(0).at; at < entries.at(1).at; ++at)
+        cuts << at;
+    cuts << entries.at(1).at + 7 << entries.at(2).at << entries.at(2).at + 7 << entries.at(3).at;
+    QStringList wrong;
+    QStringList understated;
+    for (const qsizetype cut : std::as_const(cuts)) {
+        const QString path = rowDir.filePath(QStringLiteral("cut%1.ref").arg(cut));
+        QVERIFY(TestSupport::copySet(trial, path));
+        QVERIFY(TestSupport::writeAll(SetJournal::journalPaths(path).first(), journal.left(cut)));
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        const int unnamed = db->takenBackUnnamedRecords();
+        const int named = int(db->takenBackRemovedRecords().size() + db->takenBackRecords().size());
+        if ((db->openNotes() & DataBase::OpenChangeTakenBack) && unnamed == 0
+            && named < Counts::Records)
+            understated << QStringLiteral("cut at %1 (tally at %2): %3 named, none said lacking")
+                               .arg(cut)
+                               .arg(entries.at(0).at)
+                               .arg(named);
+        db.reset();
+        const QStringList changed = Counts::differences(path, deletedBase);
+        if (!changed.isEmpty())
+            wrong
+                << QStringLiteral("cut at %1: %2").arg(cut).arg(changed.join(QLatin1String(", ")));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
+    // A journal cut before its tally's first note holds no entry at all: the opening cannot
+    // tell it from one that a change about no record leaves, and tells none lacking.
+    QEXPECT_FAIL(
+        "", "a journal cut before its first entry names no record and none lacking", Continue);
+    QVERIFY2(understated.isEmpty(), qPrintable(understated.join(QLatin1String("; "))));
 }
 
 VORN_TEST_MAIN(TestTakenBackCounts)
