@@ -281,13 +281,9 @@ int main(int argc, char** argv)
     }
 
     DataBase db;
-    db.setDatabaseFileNames(path);
     timer.start();
-    if (db.openDatabase(QIODevice::ReadWrite) != 0)
+    if (!Bench::openTypicalSet(db, path, false))
         return 1;
-    db.adjustRecordNumber(db.expandVectors(0));
-    db.initializeloc();
-    db.setxloc();
     // The first screen of the list: forty rows read as the list shows them.
     {
         tagDataItems row;

@@ -92,14 +92,10 @@ int main(int argc, char** argv)
         return 1;
     }
     DataBase db;
-    db.setDatabaseFileNames(path);
-    if (db.openDatabase(QIODevice::ReadWrite) != 0 || !db.databaseWritable()) {
+    if (!Bench::openTypicalSet(db, path)) {
         std::fprintf(stderr, "cannot open %s for writing\n", qPrintable(path));
         return 1;
     }
-    db.adjustRecordNumber(db.expandVectors(0));
-    db.initializeloc();
-    db.setxloc();
     tagDataItems buffer;
     db.clearItems(&buffer, EditAccess);
 

@@ -35,6 +35,19 @@ inline void fillTypical(tagDataItems* buffer, int i)
     buffer->modifiedItems = StoredItemMask;
 }
 
+// Opens the set at path in db as the window does (vectors, locations); false when it cannot
+// be opened, or opened for writing where writable is asked.
+inline bool openTypicalSet(DataBase& db, const QString& path, bool writable = true)
+{
+    db.setDatabaseFileNames(path);
+    if (db.openDatabase(QIODevice::ReadWrite) != 0 || (writable && !db.databaseWritable()))
+        return false;
+    db.adjustRecordNumber(db.expandVectors(0));
+    db.initializeloc();
+    db.setxloc();
+    return true;
+}
+
 // Creates the set at path in db with the benchmarks' index keys and its order built as the
 // record model builds it.
 inline bool createTypicalSet(DataBase& db, const QString& path)
