@@ -2,8 +2,10 @@
 // item text reader as every path reads a stored item: the writer must give back a text that
 // reads as the same runs, typed text must read back as typed, a change of the shown text
 // must read as that change, a record preview must hold no tag but the effects' and line
-// breaks, an output must write what is shown, joined items must each read as alone, and a
-// cut must stay within its capacity.
+// breaks, an output must write what is shown, joined items must each read as alone, a cut
+// must stay within its capacity, and the items a source parser derives from the text must
+// be typed text without effects that the duplicate-check key reads as shown.
+#include "sourceparser.h"
 #include "texttags.h"
 
 #include <QByteArray>
@@ -64,6 +66,29 @@ void check(const QString& stored)
     if (shownItemText(joinItemText(stored, QStringLiteral(" "), inserted))
         != shown + QLatin1Char(' ') + shownItemText(inserted))
         fail("a joined part reads otherwise");
+    // Read as a source: the parser reads what the user sees, and what it derives is typed
+    // text that reads as its letters alone.
+    QString seenSource = shown;
+    seenSource.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
+    if (shownItemText(sourceAsTyped(stored)) != seenSource)
+        fail("the source as typed reads otherwise");
+    for (const QChar group : { QChar(u'J'), QChar(u'B') }) {
+        for (int item = 17; item <= 22; ++item) {
+            const QString derived = getNameVolPage(stored, item, group);
+            for (const ItemTextRun& run : readItemText(derived)) {
+                if (run.effects != 0 || run.text.contains(QChar(QChar::LineSeparator)))
+                    fail("a derived source item holds an effect or a line break");
+            }
+            if (typedItemText(shownItemText(derived)) != derived)
+                fail("a derived source item is not typed text");
+        }
+        const QString volume = keyVolume(stored, group);
+        if (!volume.isEmpty() && volume != shownItemText(getNameVolPage(stored, 19, group)))
+            fail("the key's volume is not the volume shown");
+        const QString page = keyPage(stored, group);
+        if (!page.isEmpty() && page != shownItemText(getNameVolPage(stored, 21, group)))
+            fail("the key's pages are not the pages shown");
+    }
     for (int capacity : { 0, 5, 13, int(stored.size() / 2), int(stored.size()) - 1 }) {
         const QString cut = cutItemText(stored, capacity);
         if (cut.size() > qMax(capacity, 0) && cut != stored)

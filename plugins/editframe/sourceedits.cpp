@@ -93,12 +93,16 @@ EditOutcome SourceEdits::rewriteJournal(const QString& source, bool add) const
     }
     if (rewritten == journal)
         return outcome;
-    const int at = source.indexOf(journal);
-    if (at < 0) {
+    // The journal where the user sees it, written back as typed text there.
+    const MappedText cleaned = removeIdentifier(removeTags(MappedText::of(source)));
+    const int at = int(cleaned.text.indexOf(journal));
+    int begin = 0;
+    int end = 0;
+    if (at < 0 || !cleaned.itemRange(source, at, int(journal.size()), &begin, &end)) {
         outcome.kept = QStringLiteral("the journal name is not written as one text");
         return outcome;
     }
-    outcome.text = replaceInItem(source, at, at + int(journal.size()), rewritten);
+    outcome.text = replaceInItem(source, begin, end, rewritten);
     return outcome;
 }
 

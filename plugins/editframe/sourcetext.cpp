@@ -53,16 +53,31 @@ bool MappedText::itemRange(const QString& item, int position, int count, int* be
 {
     if (count <= 0 || position < 0 || position + count > text.size())
         return false;
-    for (int i = 1; i < count; ++i) {
-        if (origin.at(position + i) != origin.at(position) + i)
+    for (int i = 0; i < count; ++i) {
+        const int at = origin.at(position + i);
+        if (at < 0 || at >= item.size() || (i > 0 && at <= origin.at(position + i - 1)))
             return false;
     }
     const int first = origin.at(position);
-    if (first < 0 || first + count > item.size()
-        || QStringView(item).mid(first, count) != QStringView(text).mid(position, count))
+    const int last = origin.at(position + count - 1) + 1;
+    // The item holds there these characters as typed, with no effect beginning or ending
+    // among them (a rewrite would lose it): a typed tag's stored form stands for the
+    // characters typed.
+    const QString part = text.mid(position, count);
+    if (QStringView(item).mid(first, last - first) != typedItemText(part))
+        return false;
+    // And the user sees them so there: no line break, no character the cleaning left out.
+    QList<int> read;
+    const QString shown = shownItemText(item, &read);
+    QString inRange;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (read.at(i) >= first && read.at(i) < last)
+            inRange += shown.at(i);
+    }
+    if (inRange != part)
         return false;
     *begin = first;
-    *end = first + count;
+    *end = last;
     return true;
 }
 
@@ -80,6 +95,18 @@ QString SourceText::reformTail(const QString& text)
     return cut < 0 ? trimmed : trimmed.left(cut);
 }
 
+namespace
+{
+// The first line of text as the user sees it (cleaned of its tags): a "<br>" there is typed
+// text, no line break.
+QString shownFirstLine(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const int cut = int(trimmed.indexOf(QLatin1String("\r\n")));
+    return cut < 0 ? trimmed : trimmed.left(cut);
+}
+} // namespace
+
 QString SourceText::setDupFirst(const QString& text) const
 {
     if (text.isEmpty())
@@ -88,13 +115,13 @@ QString SourceText::setDupFirst(const QString& text) const
     const QString pages = sourceSeparator();
     QString head = text;
     if (!pages.isEmpty() && text.contains(pages))
-        head = text.startsWith(pages) ? QString() : reformTail(text.left(text.indexOf(pages)));
+        head = text.startsWith(pages) ? QString() : shownFirstLine(text.left(text.indexOf(pages)));
     const QString general = generalSeparator();
     if (general.isEmpty() || !head.contains(general))
-        return reformTail(head);
+        return shownFirstLine(head);
     if (head.startsWith(general))
         return QString();
-    return reformTail(head.left(head.indexOf(general)));
+    return shownFirstLine(head.left(head.indexOf(general)));
 }
 
 int SourceText::frameTagAt(const QString& text, int position)

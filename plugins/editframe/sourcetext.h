@@ -14,8 +14,9 @@ struct MappedText {
 
     static MappedText of(const QString& text);
     void remove(int position, int count);
-    // The item range [begin, end) of text[position, position + count); false when the
-    // characters do not stand together, in this order, in the item.
+    // The item range [begin, end) of text[position, position + count); false when what
+    // the user sees of the item there is not these characters alone, in this order (a
+    // typed tag's stored form stands for the characters typed, effects are no characters).
     bool itemRange(const QString& item, int position, int count, int* begin, int* end) const;
 };
 
@@ -31,6 +32,8 @@ public:
     QString titleSeparator() const { return separators.value(1); }
 
     static QString reformTail(const QString& text);
+    // The part of a source as the user sees it (removeTags) before its separators, first
+    // line only; a "<br>" in such text is typed text.
     QString setDupFirst(const QString& text) const;
     static QString removeTags(const QString& text);
     static MappedText removeTags(const MappedText& text);

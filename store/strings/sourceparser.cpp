@@ -229,11 +229,22 @@ void readTrailingWords(const QString& journalPart, SourceItems* items)
         (*items)[PageSlot] = setPageString(pages.toString());
 }
 
-SourceItems readSource(const QString& source, bool colonPages)
+// Whether item text reads as the characters it holds: no tag, no typed tag, no line break.
+bool readsAsStored(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'\r' || u == u'\n' || u == QChar::LineSeparator
+            || u == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+// Items 17 to 22 of the text t, which the parser reads as it stands.
+SourceItems parseSource(const QString& t, bool colonPages)
 {
     SourceItems items;
-    // Every tag begins with '<'; most sources hold none and need no stripping.
-    const QString t = source.contains(QLatin1Char('<')) ? removeTags(source) : source;
     items[IdentifierSlot] = getIdentifier(t);
     const QString s = withoutIdentifier(t);
     items[LocationSlot] = getLocationString(s);
@@ -281,7 +292,46 @@ SourceItems readSource(const QString& source, bool colonPages)
     return items;
 }
 
+// A part taken from typed text is typed text; one that a page completion cut inside the
+// stored form of a typed tag is written again as what it reads.
+QString typedPart(const QString& part)
+{
+    return part.contains(QLatin1Char('<')) ? typedItemText(shownItemText(part)) : part;
+}
+
+SourceItems readSource(const QString& source, bool colonPages, SourceReading reading)
+{
+    if (reading == SourceReading::EarlierStripped) {
+        // Every tag begins with '<'; most sources hold none and need no stripping.
+        return parseSource(
+            source.contains(QLatin1Char('<')) ? removeTags(source) : source, colonPages);
+    }
+    if (readsAsStored(source))
+        return parseSource(source, colonPages);
+    SourceItems items = parseSource(sourceAsTyped(source), colonPages);
+    for (QString& item : items.item)
+        item = typedPart(item);
+    // The key is made of what the user sees.
+    items.keyVolume = shownItemText(items.keyVolume);
+    items.keyPage = shownItemText(items.keyPage);
+    return items;
+}
+
 } // namespace
+
+bool sourceReadsAsStored(const QString& source)
+{
+    return readsAsStored(source);
+}
+
+QString sourceAsTyped(const QString& source)
+{
+    if (readsAsStored(source))
+        return source;
+    QString seen = shownItemText(source);
+    seen.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
+    return typedItemText(seen);
+}
 
 QString splitJournalVolumeIssue(const QString& journalPart, int item)
 {
@@ -301,8 +351,10 @@ QString splitJournalVolumeIssue(const QString& journalPart, int item)
 namespace
 {
 // A full read asks for the six items of one source in turn, and the duplicate-check key
-// for two of them: the source is read once.
-const SourceItems& cachedSource(const QString& source, QChar groupType)
+// for two of them: the source is read once. The keys of earlier builds read it stripped
+// as they did, beside today's reading: each reading keeps its own.
+const SourceItems& cachedSource(
+    const QString& source, QChar groupType, SourceReading reading = SourceReading::Seen)
 {
     struct Cache {
         bool valid = false;
@@ -312,13 +364,17 @@ const SourceItems& cachedSource(const QString& source, QChar groupType)
         QString anySeparator;
         SourceItems items;
     };
-    thread_local Cache cache;
+    thread_local Cache caches[2];
+    // A source that reads as it stands reads alike both ways.
+    const bool stripped = reading == SourceReading::EarlierStripped && !readsAsStored(source);
+    Cache& cache = caches[stripped ? 1 : 0];
     const bool colonPages = !takesNoColonPages(groupType);
     const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
     const QString anySeparator = fieldSeparator(AnySeparatorKind);
     if (!cache.valid || cache.colonPages != colonPages || cache.source != source
         || cache.sourceSeparator != sourceSeparator || cache.anySeparator != anySeparator) {
-        cache.items = readSource(source, colonPages);
+        cache.items = readSource(
+            source, colonPages, stripped ? SourceReading::EarlierStripped : SourceReading::Seen);
         cache.source = source;
         cache.colonPages = colonPages;
         cache.sourceSeparator = sourceSeparator;
@@ -336,19 +392,19 @@ QString getNameVolPage(const QString& source, int item, QChar groupType)
     return cachedSource(source, groupType).item[item - LocationSlot];
 }
 
-QString keyVolume(const QString& source, QChar groupType)
+QString keyVolume(const QString& source, QChar groupType, SourceReading reading)
 {
-    return cachedSource(source, groupType).keyVolume;
+    return cachedSource(source, groupType, reading).keyVolume;
 }
 
-QString keyPage(const QString& source, QChar groupType)
+QString keyPage(const QString& source, QChar groupType, SourceReading reading)
 {
-    return cachedSource(source, groupType).keyPage;
+    return cachedSource(source, groupType, reading).keyPage;
 }
 
 QString earlierKeyVolume(const QString& source, QChar groupType)
 {
-    const SourceItems& items = cachedSource(source, groupType);
+    const SourceItems& items = cachedSource(source, groupType, SourceReading::EarlierStripped);
     return items.earlierVolume.isNull() ? items.keyVolume : items.earlierVolume;
 }
 

@@ -431,7 +431,12 @@ QString shownItemText(const QString& stored, QList<int>* origins)
 
 QString typedItemText(const QString& typed)
 {
-    return typedAsStored(typed);
+    // Most text holds nothing that would read otherwise, and is kept without a copy.
+    for (const QChar c : typed) {
+        if (c == u'<' || isLineBreak(c))
+            return typedAsStored(typed);
+    }
+    return typed;
 }
 
 int typedTextExtra(const QString& typed)

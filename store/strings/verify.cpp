@@ -90,14 +90,23 @@ QString removeSymbols(const QString& text)
 
 namespace
 {
-// The key as makeVerify builds it; with volumeAfterIdentifier as builds before took it,
-// with the words after a bracketed identifier as the volume; with stored as builds before
-// read the items, tags and all.
-QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
-    bool volumeAfterIdentifier, bool stored = false)
+// The forms of the key: today's, made of what the user sees; the one the build before made
+// of what the user sees but of its source stripped as before; and the forms earlier builds
+// made of the items as stored, tags and all, one of them with the words after a bracketed
+// identifier as the volume. Each names its place in the memo below.
+enum class KeyForm {
+    Today = 0,
+    SeenEarlierSource = 1,
+    Stored = 2,
+    StoredVolumeAfterIdentifier = 3
+};
+constexpr int KeyFormCount = 4;
+
+QString buildVerifyKey(const tagDataItems* record, int length, bool useUID, KeyForm form)
 {
     if (!record)
         return QString();
+    const bool stored = form == KeyForm::Stored || form == KeyForm::StoredVolumeAfterIdentifier;
     const auto read = [record, stored](int item) {
         return stored ? record->item[item] : seen(record, item);
     };
@@ -111,10 +120,16 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
     QString src = source.trimmed();
     if (src.endsWith(QLatin1Char('.')))
         src.chop(1);
-    // The source parser reads the item text itself.
-    QString parsed = record->item[SourceItem].trimmed();
-    if (parsed.endsWith(QLatin1Char('.')))
-        parsed.chop(1);
+    // The source parser reads item text: today's key hands it what the user sees, typed;
+    // the earlier forms hand it the stored text, which they read stripped of its tags.
+    QString parsed;
+    if (form == KeyForm::Today) {
+        parsed = typedItemText(src);
+    } else {
+        parsed = record->item[SourceItem].trimmed();
+        if (parsed.endsWith(QLatin1Char('.')))
+            parsed.chop(1);
+    }
 
     QString key;
     if (src.isEmpty()) {
@@ -123,9 +138,12 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
         const QString& group = record->item[GroupField];
         // A group item without a type letter reads as a journal record.
         const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
-        const QString volume
-            = volumeAfterIdentifier ? earlierKeyVolume(parsed, type) : keyVolume(parsed, type);
-        const QString page = setPageString(keyPage(parsed, type));
+        const SourceReading reading
+            = form == KeyForm::Today ? SourceReading::Seen : SourceReading::EarlierStripped;
+        const QString volume = form == KeyForm::StoredVolumeAfterIdentifier
+            ? earlierKeyVolume(parsed, type)
+            : keyVolume(parsed, type, reading);
+        const QString page = setPageString(keyPage(parsed, type, reading));
         if (!volume.isEmpty() || !page.isEmpty()) {
             // Built in one string: every record stored and checked makes this key.
             key.reserve(3 + yy.size() + volume.size() + page.size());
@@ -177,13 +195,12 @@ QChar groupType(const QString& group)
     return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
 }
 
-QString verifyKeyOnce(
-    const tagDataItems* record, int length, bool useUID, bool volumeAfterIdentifier, bool stored)
+QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyForm form)
 {
     if (!record)
         return QString();
-    thread_local MadeKey made[4];
-    MadeKey& m = made[(volumeAfterIdentifier ? 1 : 0) + (stored ? 2 : 0)];
+    thread_local MadeKey made[KeyFormCount];
+    MadeKey& m = made[int(form)];
     const QString* items = record->item;
     const QString uid = useUID ? items[UidField] : QString();
     // The source is read by the separators set now.
@@ -202,7 +219,7 @@ QString verifyKeyOnce(
                 && authorsRead(m.authors) == authorsRead(items[AuthorsItem])
                 && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)))
         return m.key;
-    m.key = buildVerifyKey(record, length, useUID, volumeAfterIdentifier, stored);
+    m.key = buildVerifyKey(record, length, useUID, form);
     m.length = length;
     m.useUID = useUID;
     keepCopy(m.uid, uid);
@@ -219,15 +236,19 @@ QString verifyKeyOnce(
 
 QString makeVerify(const tagDataItems* record, int length, bool useUID)
 {
-    return verifyKeyOnce(record, length, useUID, false, false);
+    return verifyKeyOnce(record, length, useUID, KeyForm::Today);
 }
 
 QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID)
 {
     const QString today = makeVerify(record, length, useUID);
     QStringList keys;
-    for (const bool volumeAfterIdentifier : { true, false }) {
-        const QString earlier = verifyKeyOnce(record, length, useUID, volumeAfterIdentifier, true);
+    for (const KeyForm form :
+        { KeyForm::StoredVolumeAfterIdentifier, KeyForm::Stored, KeyForm::SeenEarlierSource }) {
+        // A source that reads as it stands was read alike before.
+        if (form == KeyForm::SeenEarlierSource && sourceReadsAsStored(record->item[SourceItem]))
+            continue;
+        const QString earlier = verifyKeyOnce(record, length, useUID, form);
         if (!earlier.isEmpty() && earlier != today && !keys.contains(earlier))
             keys << earlier;
     }
@@ -288,7 +309,8 @@ QString recordDoi(const tagDataItems* record)
     const QString& source = record->item[SourceItem];
     if (last.valid && last.source == source)
         return last.doi;
-    last.doi = doiOfSource(source);
+    // The identifier the user sees: a tag round it or in it is no part of it.
+    last.doi = doiOfSource(shownItemText(source));
     keepCopy(last.source, source);
     last.valid = true;
     return last.doi;
@@ -304,12 +326,12 @@ IdentifierMatch identifierMatch(const tagDataItems* a, const tagDataItems* b)
         return doiA == doiB ? IdentifierMatch::Same : IdentifierMatch::Different;
     if (!doiA.isEmpty() || !doiB.isEmpty())
         return IdentifierMatch::Unknown;
-    const QString idA = bareIdentifier(getIdentifier(a->item[SourceItem]));
-    const QString idB = bareIdentifier(getIdentifier(b->item[SourceItem]));
+    const QString idA = bareIdentifier(getIdentifier(seen(a, SourceItem)));
+    const QString idB = bareIdentifier(getIdentifier(seen(b, SourceItem)));
     if (!idA.isEmpty() && !idB.isEmpty() && idA != idB)
         return IdentifierMatch::Different;
-    const QString uidA = a->item[UidField].trimmed();
-    const QString uidB = b->item[UidField].trimmed();
+    const QString uidA = seen(a, UidField).trimmed();
+    const QString uidB = seen(b, UidField).trimmed();
     if (!uidA.isEmpty() && !uidB.isEmpty() && uidA != uidB)
         return IdentifierMatch::Different;
     return IdentifierMatch::Unknown;
@@ -344,8 +366,8 @@ SimilarityTexts similarityTexts(const tagDataItems* record)
         removeCommaPeriod(firstAuthor(record)), seen(record, TitleItem).left(10) };
     for (const QString& part : parts)
         texts.match += QString::number(part.size()) + QLatin1Char(':') + part;
-    texts.identifier = bareIdentifier(getIdentifier(record->item[SourceItem]));
-    texts.uid = record->item[UidField].trimmed();
+    texts.identifier = bareIdentifier(getIdentifier(seen(record, SourceItem)));
+    texts.uid = seen(record, UidField).trimmed();
     return texts;
 }
 

@@ -14,7 +14,9 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID);
 
 // The keys that earlier builds filed the record under where they differ from makeVerify's:
 // they read the items as stored, tags and all, and some read the words after a bracketed
-// identifier with no colon ('J Name [10.1/x] 12(1)') as a volume. Indexes written then
+// identifier with no colon ('J Name [10.1/x] 12(1)') as a volume; the last read the items
+// as seen but took the volume and pages from the source stripped of its tags, so that a
+// typed "<b>" or a "<" in it was lost. Indexes written then
 // still hold such keys until they are rebuilt; removing a record's keys removes these too,
 // and lookups try them.
 QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID);

@@ -29,6 +29,9 @@ private slots:
     void twinsAsSeen_data();
     void twinsAsSeen();
     void indexKeysAsSeen();
+    void sourcesShowAsTyped();
+    void sourcesFind_data();
+    void sourcesFind();
 
 private:
     bool open(DataModel& model);
@@ -61,6 +64,36 @@ const Title Titles[] = {
     { "<B>Upper</B> real", "Upper real", "<b>Upper</b> real" }, // 11: a real tag in upper case
 };
 const int TitleCount = int(sizeof Titles / sizeof Titles[0]);
+
+// Sources as the editor stores them, and the journal the user sees in each.
+struct Source {
+    const char* stored;
+    const char* journal;
+    const char* volume;
+    const char* pages;
+};
+const Source Sources[] = {
+    { "J <b<i></i>> Chem 265:1-9", "J <b> Chem", "265", "1-9" }, // 1: typed <b>
+    { "Acta </b<i></i>> Med 12:3", "Acta </b> Med", "12", "3" }, // 2: typed </b>
+    { "Line<br<i></i>>Journal 7:1-2", "Line<br>Journal", "7", "1-2" }, // 3: typed <br>
+    { "X <sup<i></i>> 4:5", "X <sup>", "4", "5" }, // 4: typed <sup>
+    { "a < b 3:10", "a < b", "3", "10" }, // 5
+    { "<i>J Biol</i> 5:6", "J Biol", "5", "6" }, // 6: real italic
+    { "\xF0\x9D\x90\x80 J <sub<i></i>> \xF0\x9F\x98\x80 9:1",
+        "\xF0\x9D\x90\x80 J <sub> \xF0\x9F\x98\x80", "9", "1" }, // 7: astral
+    { "J Chem<br>12:3-9", "J Chem", "12", "3-9" }, // 8: a real line break
+    { "Cell 4<b<i></i>>5:12", "Cell", "4<b>5", "12" }, // 9: typed <b> in the volume
+};
+const int SourceCount = int(sizeof Sources / sizeof Sources[0]);
+
+bool openSources(DataModel& model, const QString& path)
+{
+    QVector<FindFixture::Row> rows;
+    for (int i = 0; i < SourceCount; ++i)
+        rows.append({ QStringLiteral("Smith J"), QStringLiteral("Title %1").arg(i + 1),
+            QStringLiteral("2001"), QStringLiteral("cell"), QString::fromUtf8(Sources[i].stored) });
+    return FindFixture::createFile(model, path, rows);
+}
 
 // Titles by row.
 using ChangedTitles = QMap<int, QString>;
@@ -341,6 +374,22 @@ void tst_TypedTags::twinsAsSeen_data()
     QTest::newRow("typed tag against its letters in bold")
         << QStringList { "Smith J", "A title", "J <b<i></i>> Chem" }
         << QStringList { "Smith J", "A title", "J <b>b</b> Chem" } << false;
+    // The volume and pages the key takes from the source are what the user sees there.
+    QTest::newRow("typed tag in the volume")
+        << QStringList { "Smith J", "A title", "Cell 4<b<i></i>>5:12" }
+        << QStringList { "Smith J", "A title", "Cell 4<b<i></i>>5:12" } << true;
+    QTest::newRow("typed tag in the volume against its letters")
+        << QStringList { "Smith J", "A title", "Cell 4<b<i></i>>5:12" }
+        << QStringList { "Smith J", "A title", "Cell 4b>5:12" } << false;
+    QTest::newRow("line break before the volume")
+        << QStringList { "Smith J", "A title", "J Chem<br>12:3-9" }
+        << QStringList { "Smith J", "A title", "J Chem 12:3-9" } << true;
+    QTest::newRow("less than in the pages")
+        << QStringList { "Smith J", "A title", "Cell 4:<5" }
+        << QStringList { "Smith J", "A title", "Cell 4:5" } << false;
+    QTest::newRow("effects in the pages")
+        << QStringList { "Smith J", "A title", "Cell 4:<b>5</b>-9" }
+        << QStringList { "Smith J", "A title", "Cell 4:5-9" } << true;
 }
 
 // The duplicate check takes two records for twins by what the user sees of them, whatever
@@ -374,6 +423,61 @@ void tst_TypedTags::indexKeysAsSeen()
         QVERIFY2(model.findKey(QString::fromUtf8(key)) > 0, key);
     for (const char* key : { "<b>Smith</b> J", "Lee <b<i></i>> B", "<i>Drosophila</i>" })
         QVERIFY2(model.findKey(QString::fromUtf8(key)) == 0, key);
+}
+
+// The journal, volume and pages derived from a source show what the user typed there.
+void tst_TypedTags::sourcesShowAsTyped()
+{
+    DataModel model;
+    QVERIFY(openSources(model, folder->filePath(QStringLiteral("j.ref"))));
+    for (int i = 0; i < SourceCount; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(i + 1, &record), 0);
+        QCOMPARE(shownItemText(model.getItemString(18, &record, i + 1)),
+            QString::fromUtf8(Sources[i].journal));
+        QCOMPARE(shownItemText(model.getItemString(19, &record, i + 1)),
+            QString::fromUtf8(Sources[i].volume));
+        QCOMPARE(shownItemText(model.getItemString(21, &record, i + 1)),
+            QString::fromUtf8(Sources[i].pages));
+        // Text without effects: nothing typed in it reads as a tag.
+        for (const int item : { 18, 19, 21 }) {
+            for (const ItemTextRun& run : readItemText(model.getItemString(item, &record, i + 1)))
+                QCOMPARE(run.effects, 0);
+        }
+    }
+}
+
+void tst_TypedTags::sourcesFind_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("pattern");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("typed <b> in a journal") << "J:\"<b>\"" << false << QList<int> { 1 };
+    QTest::newRow("typed </b>") << "J:\"</b>\"" << false << QList<int> { 2 };
+    QTest::newRow("typed <br>") << "J:\"<br>\"" << false << QList<int> { 3 };
+    QTest::newRow("typed <sup>") << "J:\"<sup>\"" << false << QList<int> { 4 };
+    QTest::newRow("less than") << "J:\"a < b\"" << false << QList<int> { 5 };
+    QTest::newRow("italic letters") << "J:\"J Biol\"" << false << QList<int> { 6 };
+    QTest::newRow("astral") << "J:\"<sub> \xF0\x9F\x98\x80\"" << false << QList<int> { 7 };
+    QTest::newRow("words either side of a line break")
+        << "J==\"J Chem\"" << false << QList<int> { 8 };
+    QTest::newRow("no escape is seen") << "J:\"i>\"" << false << QList<int> {};
+    QTest::newRow("typed <b> in a volume") << "V==\"4<b>5\"" << false << QList<int> { 9 };
+    QTest::newRow("pattern, tag-like text")
+        << "J:\"<[^>]*>\"" << true << QList<int> { 1, 2, 3, 4, 7 };
+}
+
+// Find reads the derived journal and volume as the user sees them.
+void tst_TypedTags::sourcesFind()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, pattern);
+    QFETCH(QList<int>, rows);
+    DataModel model;
+    QVERIFY(openSources(model, folder->filePath(QStringLiteral("f.ref"))));
+    QCOMPARE(find(model, command, pattern), rows.size());
+    QCOMPARE(marks(model), rows);
 }
 
 VORN_TEST_MAIN(tst_TypedTags)

@@ -685,6 +685,18 @@ void TestBibTeXExport::doi_data()
     QTest::newRow("no doi") << "EJ"
                             << "Nature 405:123-6 [PMID 123]" << QString() << "journal"
                             << "Nature";
+    // The DOI the user sees: effects are no part of it, the rest of the source keeps its.
+    QTest::newRow("doi with effects") << "EJ"
+                                      << "Nature 405:123-6 [doi:<i>10.1/x</i>y]"
+                                      << "10.1/xy"
+                                      << "pages"
+                                      << "123-126";
+    QTest::newRow("book with effects and a doi")
+        << "EB"
+        << "<i>Academic</i> <b<i></i>> Press [doi:10.5/<b>book</b>]"
+        << "10.5/book"
+        << "publisher"
+        << "\\textit{Academic} \\textless{}b\\textgreater{} Press";
 }
 
 void TestBibTeXExport::doi()
@@ -817,6 +829,57 @@ void TestBibTeXExport::volumeAndNumber_data()
                             << "Lancet"
                             << "390"
                             << "2" << QString();
+    // The source is read as the user sees it: a typed tag is text, a real tag an effect
+    // that the derived items leave out, a line break a blank.
+    QTest::newRow("typed <b> in the journal") << "EJ"
+                                              << "J <b<i></i>> Chem 265(3):1234-40"
+                                              << "J \\textless{}b\\textgreater{} Chem"
+                                              << "265"
+                                              << "3"
+                                              << "1234-1240";
+    QTest::newRow("typed </b> and <br>") << "EJ"
+                                         << "Acta </b<i></i>> <br<i></i>> Med 12:3-9"
+                                         << "Acta \\textless{}/b\\textgreater{} "
+                                            "\\textless{}br\\textgreater{} Med"
+                                         << "12" << QString() << "3-9";
+    QTest::newRow("typed <sup>") << "EJ"
+                                 << "X <sup<i></i>> Rev 4(2):5"
+                                 << "X \\textless{}sup\\textgreater{} Rev"
+                                 << "4"
+                                 << "2"
+                                 << "5";
+    QTest::newRow("less than") << "EJ"
+                               << "a < b Rev 3:10-2"
+                               << "a \\textless{} b Rev"
+                               << "3" << QString() << "10-12";
+    QTest::newRow("real italic journal") << "EJ"
+                                         << "<i>J Biol</i> Chem 265:1-9"
+                                         << "J Biol Chem"
+                                         << "265" << QString() << "1-9";
+    QTest::newRow("real line break before the volume") << "EJ"
+                                                       << "J Chem<br>12:3-9"
+                                                       << "J Chem"
+                                                       << "12" << QString() << "3-9";
+    QTest::newRow("typed tag in the volume and a colon in the name")
+        << "EJ"
+        << "H&HN: <b<i></i>> 9<b<i></i>>0:26-31"
+        << "H\\&HN: \\textless{}b\\textgreater{}"
+        << "9\\textless{}b\\textgreater{}0" << QString() << "26-31";
+    QTest::newRow("astral characters")
+        << "EJ" << QString::fromUtf8("\xF0\x9D\x90\x80 J <sub<i></i>> \xF0\x9F\x98\x80 9:1-5")
+        << QString::fromUtf8("\xF0\x9D\x90\x80 J \\textless{}sub\\textgreater{} \xF0\x9F\x98\x80")
+        << "9" << QString() << "1-5";
+    QTest::newRow("typed tag and a DOI with effects")
+        << "EJ"
+        << "Rev <b<i></i>> Med [doi:10.1/<i>x</i>] 12(4):e100"
+        << "Rev \\textless{}b\\textgreater{} Med"
+        << "12"
+        << "4"
+        << "e100";
+    QTest::newRow("no colon, tags") << "EJ"
+                                    << "<i>Rev</i> <b<i></i>> Med [10.1/x] (4) 139-62"
+                                    << "Rev \\textless{}b\\textgreater{} Med" << QString() << "4"
+                                    << "139-162";
 }
 
 // The export reads volume and issue from the source; the stored items stay as they are.

@@ -283,7 +283,9 @@ void fillTypedTagRecord(int k, tagDataItems& r)
 {
     r.item[1] = QString::fromUtf8(typedTagNames[k - 1]);
     r.item[2] = QStringLiteral("The <b<i></i>> element and <br<i></i>> in <i>vivo</i>");
-    r.item[3] = QStringLiteral("J Tags 1:2-3");
+    // Typed tags and a "<" in the journal's name, real effects and a line break beside them.
+    r.item[3] = k % 2 ? QStringLiteral("J <b<i></i>> Tags </sup<i></i>> <br<i></i>> a < b 1:2-3")
+                      : QStringLiteral("<i>Real</i> Tags<br>4(<b<i></i>>):5-9");
     r.item[4] = QStringLiteral("2008");
     r.item[6] = QStringLiteral("A note on <sub<i></i>> x<y>z a < b");
     r.item[8] = QStringLiteral("EJ");
@@ -1369,6 +1371,12 @@ void TestOutsideExports::typedTagsSetByPdflatex()
         qPrintable(bibText));
     QVERIFY2(bibText.contains(QStringLiteral("The \\textless{}b\\textgreater{} element")),
         qPrintable(bibText));
+    QVERIFY2(bibText.contains(QStringLiteral("journal = {J \\textless{}b\\textgreater{} Tags "
+                                             "\\textless{}/sup\\textgreater{} "
+                                             "\\textless{}br\\textgreater{} a \\textless{} b}")),
+        qPrintable(bibText));
+    for (const char* field : { "journal = {Real Tags}", "number = {\\textless{}b\\textgreater{}}" })
+        QVERIFY2(bibText.contains(QLatin1String(field)), qPrintable(bibText));
     QByteArray log;
     const QString job = QStringLiteral("typed");
     QVERIFY(TestSupport::writeAll(folder.filePath(job + QStringLiteral(".aux")),

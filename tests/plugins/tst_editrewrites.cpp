@@ -131,9 +131,22 @@ void TestEditRewrites::sourceRemovePeriod_data()
     QTest::newRow("no tag made of text") << "J<b.>x Chem. 276:1-9"
                                          << "J<b>x Chem 276:1-9"
                                          << "J<b<i></i>>x Chem 276:1-9" << false;
+    // A typed tag in the name is text: the name is rewritten round it and it stays typed.
     QTest::newRow("typed tag in the name") << "J. <b<i></i>> Chem. 276:1-9"
                                            << "J <b> Chem 276:1-9"
-                                           << "J. <b<i></i>> Chem. 276:1-9" << true;
+                                           << "J <b<i></i>> Chem 276:1-9" << false;
+    QTest::newRow("typed tags of every kind in the name")
+        << "J. </b<i></i>> <br<i></i>> <sup<i></i>> a < b Chem. 276:1-9"
+        << "J </b> <br> <sup> a < b Chem 276:1-9"
+        << "J </b<i></i>> <br<i></i>> <sup<i></i>> a < b Chem 276:1-9" << false;
+    // Characters beyond U+2FFF mark local-language text, whose periods stay.
+    QTest::newRow("astral characters in the name")
+        << QString::fromUtf8("\xF0\x9D\x90\x80. J. <sub<i></i>>. 276:1-9")
+        << QString::fromUtf8("\xF0\x9D\x90\x80. J. <sub>. 276:1-9")
+        << QString::fromUtf8("\xF0\x9D\x90\x80. J. <sub<i></i>>. 276:1-9") << false;
+    QTest::newRow("line break in the name kept") << "J.<br>Chem. 276:1-9"
+                                                 << "J.Chem. 276:1-9"
+                                                 << "J.<br>Chem. 276:1-9" << true;
     QTest::newRow("local language")
         << QString::fromUtf8("医学. 12:1-5") << QString::fromUtf8("医学. 12:1-5")
         << QString::fromUtf8("医学. 12:1-5") << false;

@@ -73,6 +73,9 @@ void TestSourceText::setDupFirst_data()
                           << "Acta 3:5";
     QTest::newRow("empty") << ""
                            << "";
+    // Text as the user sees it: a "<br>" there was typed.
+    QTest::newRow("typed break") << "Acta <br> Med 3:5 (pp) 5-9"
+                                 << "Acta <br> Med 3:5";
 }
 
 void TestSourceText::setDupFirst()
@@ -163,6 +166,12 @@ void TestSourceText::getJournal_data()
                                          << "J Biol Chem";
     QTest::newRow("no words before the colon") << "() :12"
                                                << "";
+    QTest::newRow("typed tags") << "J </b<i></i>> <br<i></i>> <sup<i></i>> a < b 276:1-9"
+                                << "J </b> <br> <sup> a < b";
+    QTest::newRow("astral and typed") << "\xF0\x9D\x90\x80 J <sub<i></i>> \xF0\x9F\x98\x80 9:1"
+                                      << "\xF0\x9D\x90\x80 J <sub> \xF0\x9F\x98\x80";
+    QTest::newRow("real italic") << "<i>J Biol</i> 5:6"
+                                 << "J Biol";
     QTest::newRow("empty") << ""
                            << "";
 }

@@ -3,6 +3,7 @@
 #include "names.h"
 #include "savefilecommit.h"
 #include "testsupport.h"
+#include "texttags.h"
 #include "today.h"
 #include "verify.h"
 
@@ -124,6 +125,8 @@ private slots:
     void earlierTaggedKeysLeave_data();
     void earlierTaggedKeysLeave();
     void earlierTaggedKeysNeedNoRebuild();
+    void earlierSourceKeysLeave_data();
+    void earlierSourceKeysLeave();
     void storeRestoreDeleteMatchRenewal();
     void entriesOnDiskWhenStoreReturns();
 };
@@ -550,6 +553,78 @@ void TestIndexEntries::earlierTaggedKeysNeedNoRebuild()
     QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
     QCOMPARE(db->openNotes() & (DataBase::OpenIndexBehind | DataBase::OpenIndexRebuilt), 0);
     QCOMPARE(entriesInIndexentries(db.get()), held);
+}
+
+void TestIndexEntries::earlierSourceKeysLeave_data()
+{
+    QTest::addColumn<QString>("source");
+    // The key today, the key of the items as stored and the key the build before made of
+    // the items as seen with the source stripped of its tags.
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("line break before the volume")
+        << "<i>J Chem</i><br>12:3-9"
+        << QStringList { "!J9912_3-9", "!_99Chem12_3-9", "!J99Chem12_3-9" };
+    QTest::newRow("typed tag in the volume")
+        << "<b>Cell</b> 4<b<i></i>>5:12"
+        << QStringList { "!C994_b_5_12", "!_994b_5_12", "!C994b_5_12" };
+    QTest::newRow("less than in the pages")
+        << "<i>Cell</i> 4:<5" << QStringList { "!C994__5", "!_994_5", "!C994_5" };
+}
+
+// A set the build before wrote files a record whose source holds a tag, a typed tag or a
+// "<" under a key made of the source stripped of them: it opens without a rebuild, a twin
+// is found under that key, and a change or a removal of the record leaves no such key.
+void TestIndexEntries::earlierSourceKeysLeave()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, keys);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.ref"));
+    auto db = createSet(path, allKeys);
+    QVERIFY(db);
+    tagDataItems buffer;
+    buffer.item[1] = QStringLiteral("Smith J");
+    buffer.item[2] = QStringLiteral("A title");
+    buffer.item[3] = source;
+    buffer.item[4] = QStringLiteral("1999");
+    buffer.item[5] = QStringLiteral("cell");
+    buffer.item[8] = QStringLiteral("EJ");
+    QCOMPARE(storeTagged(db.get(), buffer), 1);
+    const auto held = [&db] {
+        QStringList all;
+        for (const Entry& e : entriesInIndexentries(db.get()))
+            all << QStringLiteral("%1 %2").arg(e.first).arg(e.second);
+        all.sort(Qt::CaseInsensitive);
+        return all;
+    };
+    const QString today = keys.at(0);
+    QCOMPARE(makeVerify(&buffer, 25, false), today);
+    QCOMPARE(held(), QStringList({ today + " 1", "cell 1", "Smith J 1" }));
+    QCOMPARE(earlierVerifyKeys(&buffer, 25, false), keys.mid(1));
+    // The index as the build before left it.
+    const QString before = keys.at(2);
+    QCOMPARE(db->putKeywords({ before, "cell", "Smith J" }, { today, "cell", "Smith J" }, 1), 0);
+    QCOMPARE(held(), QStringList({ before + " 1", "cell 1", "Smith J 1" }));
+    db.reset(new DataBase);
+    db->setDatabaseFileNames(path);
+    QCOMPARE(db->openDatabase(QIODevice::ReadWrite), 0);
+    QCOMPARE(db->openNotes() & (DataBase::OpenIndexBehind | DataBase::OpenIndexRebuilt), 0);
+    db->adjustRecordNumber(db->expandVectors(0));
+    db->initializeloc();
+    db->setxloc();
+    QCOMPARE(held(), QStringList({ before + " 1", "cell 1", "Smith J 1" }));
+
+    // A twin that shows the same, stored otherwise, is found under the key the index holds.
+    tagDataItems probe = buffer;
+    probe.item[3] = shownItemText(source).replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
+    probe.item[3] = typedItemText(probe.item[3]);
+    QCOMPARE(db->verifyData(&probe, 0), 1);
+
+    QCOMPARE(edit(db.get(), 1, 2, QStringLiteral("Another title")), 0);
+    QCOMPARE(held(), QStringList({ today + " 1", "cell 1", "Smith J 1" }));
+    QCOMPARE(db->putKeywords({ before }, { today }, 1), 0);
+    QCOMPARE(removeRecord(db.get(), 1), 0);
+    QCOMPARE(held(), QStringList());
 }
 
 // Each store hands its record and index pages to the system before it returns: a second

@@ -1,9 +1,10 @@
 #include "characters.h"
 #include "names.h"
 #include "sourceparser.h"
+#include "testsupport.h"
+#include "texttags.h"
 
 #include <QtTest>
-#include "testsupport.h"
 
 class TestSourceParser : public QObject
 {
@@ -13,6 +14,8 @@ private slots:
     void derivedItems_data();
     void derivedItems();
     void otherItemNumbers();
+    void readAsSeen_data();
+    void readAsSeen();
     void journalVolumeIssueAsSplit_data();
     void journalVolumeIssueAsSplit();
     void pageCompletion_data();
@@ -435,6 +438,63 @@ void TestSourceParser::derivedItems()
     QTEST(getNameVolPage(source, 20, g), "issue");
     QTEST(getNameVolPage(source, 21, g), "page");
     QTEST(getNameVolPage(source, 22, g), "doi");
+}
+
+// The source is read as the user sees it: a real tag is an effect, left out of the derived
+// items; a typed tag (stored with an empty italic pair before its ">") is the characters
+// typed, and stays typed text in each derived item, which shows it as typed.
+void TestSourceParser::readAsSeen_data()
+{
+    QTest::addColumn<QString>("source");
+    // What the user sees of the journal, volume, issue, pages and identifier.
+    QTest::addColumn<QStringList>("seen");
+    QTest::newRow("typed <b> in the journal")
+        << "J <b<i></i>> Chem 265(3):1234-40"
+        << QStringList { "J <b> Chem", "265", "3", "1234-1240", "" };
+    QTest::newRow("typed </b>") << "Acta </b<i></i>> Med 12:3-9"
+                                << QStringList { "Acta </b> Med", "12", "", "3-9", "" };
+    QTest::newRow("typed <br>") << "Line<br<i></i>>Journal 7:1-2"
+                                << QStringList { "Line<br>Journal", "7", "", "1-2", "" };
+    QTest::newRow("typed <sup> and upper case")
+        << "X <sup<i></i>> <B<i></i>> 4(2):5" << QStringList { "X <sup> <B>", "4", "2", "5", "" };
+    QTest::newRow("less than") << "a < b and c > d 3:10-2"
+                               << QStringList { "a < b and c > d", "3", "", "10-12", "" };
+    QTest::newRow("real italic journal")
+        << "<i>J Biol</i> Chem 265:1-9" << QStringList { "J Biol Chem", "265", "", "1-9", "" };
+    QTest::newRow("real line break before the volume")
+        << "J Chem<br>12:3-9" << QStringList { "J Chem", "12", "", "3-9", "" };
+    QTest::newRow("upper-case real tags")
+        << "<B>Cell</B> 5(<I>1</I>):2" << QStringList { "Cell", "5", "1", "2", "" };
+    QTest::newRow("astral characters")
+        << "\xF0\x9D\x90\x80 J <sub<i></i>> \xF0\x9F\x98\x80 9:1-5"
+        << QStringList { "\xF0\x9D\x90\x80 J <sub> \xF0\x9F\x98\x80", "9", "", "1-5", "" };
+    QTest::newRow("typed tag in the issue")
+        << "Acta 12(<b<i></i>>):3" << QStringList { "Acta", "12", "<b>", "3", "" };
+    QTest::newRow("tags in the identifier")
+        << "Nature 405:1-2 [doi:10.1/<i>x</i><b<i></i>>]"
+        << QStringList { "Nature", "405", "", "1-2", "doi:10.1/x<b>" };
+    QTest::newRow("no colon, read from its end")
+        << "<i>Rev</i> <b<i></i>> Med [10.1/x] (4) 139-62"
+        << QStringList { "Rev <b> Med", "", "4", "139-162", "10.1/x" };
+}
+
+void TestSourceParser::readAsSeen()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, seen);
+    const QChar journal = QLatin1Char('J');
+    for (int item = 18; item <= 22; ++item) {
+        const QString derived = getNameVolPage(source, item, journal);
+        const QString shown = seen.at(item - 18);
+        QCOMPARE(shownItemText(derived), shown);
+        // Item text without effects: the typed form of what is seen.
+        QCOMPARE(derived, typedItemText(shown));
+    }
+    // The duplicate-check key reads the same as plain text.
+    if (source.contains(QLatin1Char(':'))) {
+        QCOMPARE(keyVolume(source, journal), seen.at(1));
+        QCOMPARE(keyPage(source, journal), seen.at(3));
+    }
 }
 
 void TestSourceParser::otherItemNumbers()

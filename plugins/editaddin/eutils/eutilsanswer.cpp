@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "dataitems.h"
 #include "linereader.h"
+#include "texttags.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -740,11 +741,14 @@ namespace
         return text.mid(from, end - from);
     }
 
-    // Words of a record item, each percent-encoded, joined by "+".
+    // Words of a record item as the user sees it (a tag is no part of a word, a typed tag
+    // is its characters, a line break a blank), each percent-encoded, joined by "+".
     QByteArray words(const QString& text)
     {
         QList<QByteArray> parts;
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        QString seen = shownItemText(text);
+        seen.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
+        for (const QString& word : seen.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             parts.append(QUrl::toPercentEncoding(word));
         return parts.join('+');
     }
@@ -757,7 +761,7 @@ namespace
 
     bool byUID(const tagDataItems& record, bool useUID)
     {
-        return useUID && !record.item[12].trimmed().isEmpty();
+        return useUID && !shownItemText(record.item[12]).trimmed().isEmpty();
     }
 } // namespace
 

@@ -803,11 +803,13 @@ bool takeVolumeIssue(QString* journal, QString* volume, QString* issue)
 // The export's reading of a journal source, over the derived items 18 to 21: a journal
 // name that holds a colon ("H&HN: Hospitals & Health Networks 90:26-31") is read up to the
 // colon before the pages, and a source of volume, issue and pages only ("108(4):123-9")
-// gives them as such. The stored items stay as they are.
+// gives them as such. The stored items stay as they are. The source is read as the derived
+// items read it, as the user sees it: each part is item text in which a typed tag stays
+// typed text.
 void readJournalSource(const QString& source, QChar type, QString* items)
 {
     if (!source.isEmpty()) {
-        QString text = source.contains(QLatin1Char('<')) ? removeTags(source) : source;
+        QString text = sourceAsTyped(source);
         if (const int open = int(text.indexOf(QLatin1Char('['))); open >= 0) {
             for (int i = open + 1, depth = 1; i < text.size(); ++i) {
                 if (text.at(i) == QLatin1Char('['))
@@ -849,9 +851,10 @@ void readJournalSource(const QString& source, QChar type, QString* items)
     // A source without a colon before its pages names no volume ("PLoS ONE 13(2)" and
     // "Revista (107) 139-162" alike): its words stay in the journal, as the derived items
     // have them.
-    if (!items[19].trimmed().isEmpty() && namesNoJournal(items[18])) {
+    if (!items[19].trimmed().isEmpty() && namesNoJournal(shownItemText(items[18]))) {
         // "108(4):123-9" reads as journal "108" and volume "(4)".
-        const QString journal = (items[18] + QLatin1Char(' ') + items[19]).trimmed();
+        const QString journal
+            = (sourceAsTyped(items[18]) + QLatin1Char(' ') + sourceAsTyped(items[19])).trimmed();
         if (!readVolumeIssue(journal)) {
             items[19] = journal;
             items[18].clear();
@@ -1272,13 +1275,16 @@ QString BibTeX::exportText(tagDataItems* stored)
         items[item] = record->item[item];
     int open = -1;
     int close = -1;
-    const QString doi = doiOf(record->item[3], &open, &close);
+    // The DOI the user sees: it is found in the text shown, and taken out of the stored
+    // text there, its effects and the rest's kept.
+    const QString seenSource = shownItemText(record->item[3]);
+    const QString doi = doiOf(seenSource, &open, &close);
     const QChar type = group.size() > 1 ? group.at(1) : QChar();
     QString source = record->item[3];
     if (!doi.isEmpty()) {
-        source.remove(open, close - open + 1);
+        source = editShownItemText(source, { { open, close - open + 1, QString() } });
         items[3] = source.simplified();
-        if (open != record->item[3].indexOf(QLatin1Char('['))) {
+        if (open != seenSource.indexOf(QLatin1Char('['))) {
             for (int item : { 17, 18, 19, 20, 21 })
                 items[item] = getNameVolPage(source, item, type);
         } else {

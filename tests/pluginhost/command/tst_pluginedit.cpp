@@ -782,7 +782,8 @@ void TestPluginEdit::fullIndexIsTold()
 }
 
 // A run reads each source as the record editor shows it: an upper-case tag is an effect, a
-// typed tag the characters typed, and text the run changes never turns into a tag.
+// typed tag the characters typed, and text the run changes never turns into a tag; a typed
+// tag in a journal's name is rewritten with it and stays typed.
 void TestPluginEdit::sourceTagsReadAsTheEditorReadsThem()
 {
     const QStringList sources = { QStringLiteral("J<b.>x Chem. 276:1-9"),
@@ -814,15 +815,17 @@ void TestPluginEdit::sourceTagsReadAsTheEditorReadsThem()
             window.recordModel()->select(n);
         window.pluginEdit(editPlugin(QStringLiteral("libsourceremoveperiod.so"), 3));
         const QString report = shown(Messages::Information);
-        QVERIFY2(report.contains(QStringLiteral("Records left unchanged: 1\n  3: ")),
-            qPrintable(report));
+        QVERIFY2(report.startsWith(QStringLiteral("Records changed: 3\n")), qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("Records left unchanged")), qPrintable(report));
     }
     QStringList items;
     for (const QString& line : dump(path))
         items << line.section(QLatin1Char('|'), 3, 3);
     QCOMPARE(items,
-        QStringList({ "J<b<i></i>>x Chem 276:1-9", "<I>J Biol Chem</I> 276:1-9", sources.at(2) }));
+        QStringList({ "J<b<i></i>>x Chem 276:1-9", "<I>J Biol Chem</I> 276:1-9",
+            "J <b<i></i>> Chem 276:1-9" }));
     QCOMPARE(shownItemText(items.at(0)), QStringLiteral("J<b>x Chem 276:1-9"));
+    QCOMPARE(shownItemText(items.at(2)), QStringLiteral("J <b> Chem 276:1-9"));
     const auto walks = indexAndRebuild(path, folder->path());
     QVERIFY(!walks.first.isEmpty());
     QCOMPARE(walks.first, walks.second);
