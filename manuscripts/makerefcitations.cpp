@@ -38,7 +38,8 @@ QString citedUid(DataModel* model, int record)
     model->clearItems(&items, PlainAccess);
     if (model->getRawRecord(record, &items, 1u << CitedUidItem) != 0)
         return QString();
-    return items.item[CitedUidItem].trimmed().toUpper();
+    // As the index keys it: what the user sees.
+    return shownItemText(items.item[CitedUidItem]).trimmed().toUpper();
 }
 
 // The duplicate-check key length of a data file, as its index cuts keys.
@@ -60,9 +61,11 @@ bool sameCitedPaper(DataModel* a, int recordA, DataModel* b, int recordB)
     b->clearItems(&second, PlainAccess);
     if (a->getRawRecord(recordA, &first) != 0 || b->getRawRecord(recordB, &second) != 0)
         return false;
+    // Compared as the user sees them: a tag in another letter case is the same effect.
     bool same = true;
     for (int item = 1; item <= 5 && same; ++item)
-        same = first.item[item].trimmed() == second.item[item].trimmed();
+        same = shownItemText(first.item[item]).trimmed()
+            == shownItemText(second.item[item]).trimmed();
     if (same)
         return true;
     if (identifierMatch(&first, &second) == IdentifierMatch::Different)

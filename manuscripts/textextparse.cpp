@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "indexentries.h"
 #include "refheader.h"
+#include "texttags.h"
 #include "verify.h"
 
 #include <QSet>
@@ -2505,7 +2506,8 @@ int TeXTextParse::getPos(QString& key)
         tagDataItems record;
         model->clearItems(&record, PlainAccess);
         if (model->getRawRecord(p, &record) == 0
-            && record.item[UidItemNumber].trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            && shownItemText(record.item[UidItemNumber]).trimmed().compare(key, Qt::CaseInsensitive)
+                == 0)
             return p;
         p = model->nextKey();
         if (p > 0 && foldIndexKey(model->foundKey()) != indexKey)

@@ -23,7 +23,8 @@ QString texDescribe(const QVector<tagRecordPosition>& marks)
     return parts.join(QLatin1Char('|'));
 }
 
-const char* const texUids[] = { "ABC123", "A1", "B2", "12345678", "92345678" };
+// The last is stored with an effect: it is cited by what the user sees.
+const char* const texUids[] = { "ABC123", "A1", "B2", "12345678", "92345678", "<b>C7</b>" };
 } // namespace
 
 // The citation-mark scanner of TeX manuscripts.
@@ -54,7 +55,7 @@ void tst_TeXTextParse::initTestCase()
     QVERIFY(ModelFixture::useSettingsIn(home));
     const QString name
         = ModelFixture::createFile(model, home.filePath(QStringLiteral("Papers.ref")),
-            { true, true, true, false, false, true }, 5, [](int k, tagDataItems& record) {
+            { true, true, true, false, false, true }, 6, [](int k, tagDataItems& record) {
                 record.item[1] = QStringLiteral("Author%1").arg(k);
                 record.item[2] = QStringLiteral("Title %1").arg(k);
                 record.item[4] = QStringLiteral("2010");
@@ -63,7 +64,7 @@ void tst_TeXTextParse::initTestCase()
     QVERIFY(!name.isEmpty());
     QVERIFY(model.indexReady());
     QVERIFY(model.useUID());
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 1; k <= 6; ++k)
         QCOMPARE(model.physicalNumber(k), k);
     const QString plain
         = ModelFixture::createFile(plainModel, home.filePath(QStringLiteral("Plain.ref")),
@@ -91,6 +92,7 @@ void tst_TeXTextParse::marks_data()
     };
     row("UID", "~\\cite{ABC123}", "0-13/0/1/ABC123");
     row("UID in any case", "see~\\cite{abc123}.", "3-16/0/1/abc123");
+    row("UID as seen", "~\\cite{C7}", "0-9/0/6/C7");
     row("other data file", "See ~\\cite{refs: 12}.", "4-19/1/12/refs: 12", "refs");
     row("open data file by name", "~\\cite{Papers: 12} ~\\cite{ refs :3}",
         "0-17/0/12/Papers: 12|19-34/1/3/refs :3", "refs");
