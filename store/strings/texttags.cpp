@@ -574,7 +574,12 @@ QList<ItemTextPiece> itemTextPieces(QStringView stored)
         }
     }
     flush();
-    for (qsizetype i = open.size() - 1; i >= 0; --i)
-        pieces.append({ open.at(i) + TagItalicOff - TagItalicOn, QString() });
+    for (qsizetype i = open.size() - 1; i >= 0; --i) {
+        // An effect opened at the very end holds nothing: it writes nothing.
+        if (!pieces.isEmpty() && pieces.last().tag == open.at(i))
+            pieces.removeLast();
+        else
+            pieces.append({ open.at(i) + TagItalicOff - TagItalicOn, QString() });
+    }
     return pieces;
 }

@@ -460,6 +460,16 @@ tagDataItems taggedRecord()
     return buffer;
 }
 
+// Every "key record" pair of the index, in key order without regard to case.
+QStringList heldKeys(DataBase* db)
+{
+    QStringList all;
+    for (const Entry& e : entriesInIndexentries(db))
+        all << QStringLiteral("%1 %2").arg(e.first).arg(e.second);
+    all.sort(Qt::CaseInsensitive);
+    return all;
+}
+
 int storeTagged(DataBase* db, const tagDataItems& items)
 {
     tagDataItems buffer;
@@ -500,13 +510,7 @@ void TestIndexEntries::earlierTaggedKeysLeave()
     QVERIFY(db);
     const tagDataItems buffer = taggedRecord();
     QCOMPARE(storeTagged(db.get(), buffer), 1);
-    const auto keys = [&db] {
-        QStringList all;
-        for (const Entry& e : entriesInIndexentries(db.get()))
-            all << QStringLiteral("%1 %2").arg(e.first).arg(e.second);
-        all.sort(Qt::CaseInsensitive);
-        return all;
-    };
+    const auto keys = [&db] { return heldKeys(db.get()); };
     const QStringList today { "!N99405_12 1", "Drosophila 1", "Smith J 1" };
     QCOMPARE(keys(), today);
     // The index as an earlier build left it.
@@ -590,13 +594,7 @@ void TestIndexEntries::earlierSourceKeysLeave()
     buffer.item[5] = QStringLiteral("cell");
     buffer.item[8] = QStringLiteral("EJ");
     QCOMPARE(storeTagged(db.get(), buffer), 1);
-    const auto held = [&db] {
-        QStringList all;
-        for (const Entry& e : entriesInIndexentries(db.get()))
-            all << QStringLiteral("%1 %2").arg(e.first).arg(e.second);
-        all.sort(Qt::CaseInsensitive);
-        return all;
-    };
+    const auto held = [&db] { return heldKeys(db.get()); };
     const QString today = keys.at(0);
     QCOMPARE(makeVerify(&buffer, 25, false), today);
     QCOMPARE(held(), QStringList({ today + " 1", "cell 1", "Smith J 1" }));

@@ -528,6 +528,9 @@ void TestTextTags::outputPieces_data()
     QTest::newRow("typed <b>") << "The <b<i></i>> element" << "The <b> element";
     QTest::newRow("lone closer is text") << "a</b> b" << "a</b> b";
     QTest::newRow("open effect closed by the end") << "<i>x" << "[1]x[6]";
+    QTest::newRow("effect opened at the end writes nothing") << "a</<i>" << "a</";
+    QTest::newRow("effects opened at the end inside another")
+        << "<b>x<sup><i>" << "[2]x[7]";
     QTest::newRow("line break") << "a<BR>b" << "a[0]b";
     QTest::newRow("other tag") << "x<y>z" << "x<y>z";
 }
