@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -262,6 +263,10 @@ private:
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
     void nameLandedWrites();
+    void findShownBits();
+    // Names records whose chains' rests may have been exchanged by one bit in each of two
+    // pointers.
+    void nameExchangedRests();
     void nameChainsReaching(
         const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names);
     bool readsWholeThrough(int r, const QVector<int>& chain);
@@ -368,6 +373,8 @@ private:
     // whole through its chain: no chain is linked again or kept by its text, and a record
     // keeps no overflow record that may be another's.
     bool strictOwnership = false;
+    // The walk found chain pointers damaged or mended them.
+    bool chainsDamaged = false;
     // The pointers the relinking wrote: record, overflow record (0 for the head) and the
     // value it held.
     struct Mended {
@@ -376,6 +383,9 @@ private:
         int old;
     };
     QVector<Mended> mendedPointers;
+    // Per bit: overflow records in use that no pointer reached as found, one bit from a
+    // pointer that led nowhere or where another led too.
+    QVector<QSet<int>> shownRuns;
     // For records written again: overflow records no pointer names, and those of the free
     // chain among them, in the order of the chain (the next one last); read once.
     QVector<bool> pointedOverflow;

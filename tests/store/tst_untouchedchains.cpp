@@ -546,6 +546,53 @@ DataFileCheckRun runCheck(RealChains::RealSet& s, const QString& settings,
     return run;
 }
 
+// Low bits of pointers flipped as a failing controller leaves them: every pointer (heads and
+// next links), every head, half the heads (every other record with overflow), or one head.
+enum LowBitShape { EveryPointer, EveryHead, HalfTheHeads, OneHead };
+
+const char* lowBitName(int shape)
+{
+    static const char* const names[]
+        = { "every pointer", "every head", "half the heads", "one head" };
+    return names[shape];
+}
+
+void flipLowBits(RealChains::RealSet& s, int shape)
+{
+    const QVector<int> chained = withChains(s, 1);
+    for (int i = 0; i < chained.size(); ++i) {
+        if (shape == HalfTheHeads && i % 2 == 1)
+            continue;
+        if (shape == OneHead && i != chained.size() / 2)
+            continue;
+        s.flip(true, chained[i], 1);
+    }
+    if (shape != EveryPointer)
+        return;
+    for (int v = 1; v <= s.ovf.recordCount(); ++v) {
+        if (s.ovf.getLink(v) == 0 && s.next(v) > 0)
+            s.flip(false, v, 1);
+    }
+}
+
+// Records that hold text other than their own after check c of s (their items not the
+// beginnings of their own, twins' identical text aside) and that none of the check's lists
+// names (the notes show the first of each list, the log all of them).
+QStringList foreignUnnamed(RealChains::RealSet& s, DataFileCheck& c)
+{
+    QStringList found;
+    for (int k = 1; k <= s.records(); ++k) {
+        tagDataItems after;
+        if (!s.read(k, &after) || RealChains::ownBeginning(s.before[k], after))
+            continue;
+        if (!c.recordsCut().contains(k) && !c.recordsSkipping().contains(k)
+            && !c.recordsKeptInDoubt().contains(k) && !c.recordsRelinked().contains(k)
+            && !c.recordsGivenCopies().contains(k))
+            found << realRecordState(s, c, k);
+    }
+    return found;
+}
+
 RealOutcome checkReal(quint32 seed, int kind)
 {
     RealOutcome outcome;
@@ -581,6 +628,8 @@ private slots:
     void realRecordsKeepUntouchedText();
     void realShapesKeepUntouchedRecord_data();
     void realShapesKeepUntouchedRecord();
+    void lowBitFlipsNameEveryForeignRecord_data();
+    void lowBitFlipsNameEveryForeignRecord();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -1013,6 +1062,49 @@ void TestUntouchedChains::realShapesKeepUntouchedRecord()
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+}
+
+// Low bits of pointers flipped as a failing controller or memory leaves them, in sets of
+// real-shaped records (long abstracts and notes that run on, twins and near-twins), a hundred
+// seeds a row: every pointer, every head, half the heads, one head. Chains then pair off one
+// to one, each looking whole. Every record that ends holding text other than its own is named
+// in the check's lists, every record it changed is named, no untouched live record loses text,
+// and a second check finds the set sound.
+void TestUntouchedChains::lowBitFlipsNameEveryForeignRecord_data()
+{
+    QTest::addColumn<int>("shape");
+    for (int shape = 0; shape < 4; ++shape)
+        QTest::newRow(untouchedchains::lowBitName(shape)) << shape;
+}
+
+void TestUntouchedChains::lowBitFlipsNameEveryForeignRecord()
+{
+    QFETCH(int, shape);
+    QStringList found;
+    int foreign = 0;
+    int kept = 0;
+    for (quint32 seed = 1; seed <= 100; ++seed) {
+        RealChains::RealSet s(seed, 18, 4);
+        untouchedchains::flipLowBits(s, shape);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        s.check(&c);
+        kept += c.recordsKeptInDoubt().size();
+        for (int k = 1; k <= s.records(); ++k) {
+            tagDataItems after;
+            if (s.read(k, &after) && !RealChains::ownBeginning(s.before[k], after))
+                ++foreign;
+        }
+        untouchedchains::RealOutcome outcome;
+        outcome.wrong = untouchedchains::foreignUnnamed(s, c);
+        for (QString& w : outcome.wrong)
+            w += QStringLiteral(" holds another's text, not named");
+        untouchedchains::judgeReal(s, c, &outcome);
+        if (!outcome.wrong.isEmpty())
+            found << QStringLiteral("seed %1: %2").arg(seed).arg(outcome.wrong.join(QStringLiteral("; ")));
+    }
+    qInfo("%d records with another's text, %d kept in doubt; %d sets with a fault", foreign, kept,
+        int(found.size()));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
