@@ -1544,6 +1544,9 @@ void DataFileCheck::nameExchangedRests()
         if (n >= 3 && 32 * n * n >= pointers)
             bits << b;
     }
+    // The bits shown most first, while the reads last.
+    std::stable_sort(bits.begin(), bits.end(),
+        [&](int a, int b) { return shownRuns[a].size() > shownRuns[b].size(); });
     if (bits.isEmpty() || doubtSearchStopped)
         return;
     const auto inDoubt = [&](int r) {
@@ -1551,11 +1554,11 @@ void DataFileCheck::nameExchangedRests()
             keepInDoubt(r);
     };
     int trials = trialLimit >= 0 ? trialLimit : 4000;
-    for (int v = 1; v <= overflows; ++v) {
-        const int r = heldBy[v];
-        if (r == 0)
-            continue;
-        for (int b : bits) {
+    for (int b : std::as_const(bits)) {
+        for (int v = 1; v <= overflows; ++v) {
+            const int r = heldBy[v];
+            if (r == 0)
+                continue;
             const int w = v ^ (1 << b);
             if (w < 1 || w > overflows || ovfInfo[w].link != 0 || heldBy[w] == r)
                 continue;

@@ -630,6 +630,7 @@ private slots:
     void realShapesKeepUntouchedRecord();
     void lowBitFlipsNameEveryForeignRecord_data();
     void lowBitFlipsNameEveryForeignRecord();
+    void exchangedHeadsAloneAreNotSeen();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -1105,6 +1106,49 @@ void TestUntouchedChains::lowBitFlipsNameEveryForeignRecord()
     qInfo("%d records with another's text, %d kept in doubt; %d sets with a fault", foreign, kept,
         int(found.size()));
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// Two heads one bit apart, each flipped in that bit, with no other damage: the two records
+// read whole through each other's overflow record, every pointer reaches one overflow record
+// in use and every walk ends as the store ends one. Nothing on the disk tells this set from
+// one stored so (the overflow file keeps no owner of its records, and a last item takes any
+// text up to a terminator), so the check finds it sound and names neither record.
+void TestUntouchedChains::exchangedHeadsAloneAreNotSeen()
+{
+    for (quint32 seed = 1; seed <= 50; ++seed) {
+        RealChains::RealSet s(seed, 18, 0);
+        int a = 0;
+        int b = 0;
+        for (int k = 1; k <= s.records() && a == 0; ++k) {
+            for (int j = 1; j <= s.records(); ++j) {
+                if (s.chains[k].size() == 1 && s.chains[j].size() == 1
+                    && s.chains[j].first() == (s.chains[k].first() ^ 1)
+                    && !untouchedchains::sameItems(s.before[k], s.before[j])) {
+                    a = k;
+                    b = j;
+                    break;
+                }
+            }
+        }
+        if (a == 0)
+            continue;
+        s.flip(true, a, 1);
+        s.flip(true, b, 1);
+        if (DataFileCheck::recordState(s.ref, s.ovf, a) != DataFileCheck::RecordWhole
+            || DataFileCheck::recordState(s.ref, s.ovf, b) != DataFileCheck::RecordWhole)
+            continue;
+        tagDataItems after;
+        QVERIFY(s.read(a, &after));
+        QVERIFY(!RealChains::ownBeginning(s.before[a], after));
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        const QVector<bool> results = s.check(&c);
+        QCOMPARE(results, QVector<bool>(4, true));
+        QEXPECT_FAIL("", "two heads exchanged by one bit each, with no other damage, leave a set "
+                         "no check can tell from one stored so",
+            Abort);
+        QVERIFY(c.recordsKeptInDoubt().contains(a) && c.recordsKeptInDoubt().contains(b));
+    }
+    QSKIP("no seed gave two records that read whole through each other's overflow record");
 }
 
 VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
