@@ -339,11 +339,12 @@ bool DataFileCheck::checkOverflow()
         nameExchangedRests();
         return false;
     }
-    nameExchangedRests();
     const int unfreed = collectGarbage();
+    const int images = repairImages();
+    nameExchangedRests();
     // Unused overflow records are no damage: when they cannot be freed they are only
     // reported.
-    return repairImages() == 0 && (unfreed == 0 || !repairing) && relinked == 0;
+    return images == 0 && (unfreed == 0 || !repairing) && relinked == 0;
 }
 
 // Whether the file counts the records it holds: a count too low hides records from the
@@ -468,6 +469,8 @@ int DataFileCheck::repairImages()
 {
     int found = 0;
     int strays = 0;
+    // Records put right that keep text read on into their chains.
+    QVector<int> onChains;
     std::unique_ptr<tagRefData> image(new tagRefData);
     for (int r = 1; r < refInfo.size(); ++r) {
         if (!goOn())
@@ -495,6 +498,8 @@ int DataFileCheck::repairImages()
         ++found;
         if (state == RecordStrayValues)
             ++strays;
+        // Text that runs past its chain, or that the reader refuses, shows chain damage.
+        chainsDamaged = chainsDamaged || state == RecordChainShort || state == RecordUnreadable;
         if (!repairing)
             continue;
         // Only the overflow records this record was found to own are let go with it: a
@@ -505,6 +510,10 @@ int DataFileCheck::repairImages()
                 own.append(v);
         }
         if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own)) {
+            // What it keeps of a chain that damage elsewhere may have sent into another
+            // record's overflow records may be that record's text.
+            if (needed > 0)
+                onChains << r;
             // What is left of it may still hold values the store does not write.
             image->clear();
             if (refFile.getRec(image->bytes, RefRecordLength, r) >= 0
@@ -516,8 +525,8 @@ int DataFileCheck::repairImages()
         if (state == RecordStrayValues) {
             // Bytes behind its end in a chain that damage elsewhere may have sent into another
             // record's overflow records: the text it reads may be that record's.
-            if (cleanStrayValues(r, *image, chain, own) && chainsDamaged && !chain.isEmpty())
-                keepInDoubt(r);
+            if (cleanStrayValues(r, *image, chain, own) && !chain.isEmpty())
+                onChains << r;
             continue;
         }
         QString line;
@@ -536,12 +545,18 @@ int DataFileCheck::repairImages()
             writeLog(line);
             // Items read on into a chain that damage elsewhere may have sent into another
             // record's overflow records may be that record's text.
-            if (state == RecordOffsetsWrong && chainsDamaged && !chain.isEmpty())
-                keepInDoubt(r);
+            if (state == RecordOffsetsWrong && !chain.isEmpty())
+                onChains << r;
         } else {
             logFailure(-1,
                 tr("Record [%1] could not be repaired: its new form cannot be written.").arg(r));
         }
+    }
+    // What a record put right read on into its chain may be another's where chains were
+    // damaged: it keeps its text and is named.
+    for (int r : std::as_const(onChains)) {
+        if (chainsDamaged)
+            keepInDoubt(r);
     }
     if (found > 0 && !repairing) {
         unrepaired[2] = true;
@@ -1519,6 +1534,9 @@ void DataFileCheck::findShownBits()
 // hold another's text.
 void DataFileCheck::nameExchangedRests()
 {
+    // Chains that all hold together show no bit changed, whatever leftovers lie unused.
+    if (!chainsDamaged)
+        return;
     const int overflows = ovfInfo.size() - 1;
     // The record whose kept chain holds each overflow record, and where.
     QVector<int> heldBy(overflows + 1, 0);
@@ -1544,7 +1562,7 @@ void DataFileCheck::nameExchangedRests()
         if (n >= 3 && 32 * n * n >= pointers)
             bits << b;
     }
-    // The bits shown most first, while the reads last.
+    // The bits shown most are read first, while the trials last.
     std::stable_sort(bits.begin(), bits.end(),
         [&](int a, int b) { return shownRuns[a].size() > shownRuns[b].size(); });
     if (bits.isEmpty() || doubtSearchStopped)

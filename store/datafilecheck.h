@@ -133,6 +133,15 @@ struct tagOvfInfo {
 // left to be linked to, one keeps them and each other one is given a copy of them, written as
 // the store writes overflow records: each then holds its whole text, and all are named.
 //
+// Two pointers one bit apart, each with that bit changed, exchange the rests of two chains and
+// leave walks that hold together and read whole: nothing on the disk tells them from a sound
+// pair. Where the damage shows a bit changed in pointers often enough for two such changes to
+// meet, a record is named, keeping its text, when one such bit from a pointer of its kept chain
+// lies an overflow record in use that no kept chain holds, or another record's rest through
+// which each would read whole with other text (twins aside). So is a record whose image is put
+// right (written again from its items, cleaned of stray values, or its spare overflow records
+// cut) while chains were found damaged: what it read on into its chain may be another's.
+//
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
 // reloads its list from the files.
@@ -373,7 +382,8 @@ private:
     // whole through its chain: no chain is linked again or kept by its text, and a record
     // keeps no overflow record that may be another's.
     bool strictOwnership = false;
-    // The walk found chain pointers damaged or mended them.
+    // The walk found chain pointers damaged or mended them, or a record's text ran past its
+    // chain or could not be read along it.
     bool chainsDamaged = false;
     // The pointers the relinking wrote: record, overflow record (0 for the head) and the
     // value it held.

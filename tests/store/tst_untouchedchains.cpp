@@ -557,7 +557,7 @@ const char* lowBitName(int shape)
     return names[shape];
 }
 
-void flipLowBits(RealChains::RealSet& s, int shape)
+void flipLowBits(RealChains::RealSet& s, int shape, int bit = 0)
 {
     const QVector<int> chained = withChains(s, 1);
     for (int i = 0; i < chained.size(); ++i) {
@@ -565,13 +565,13 @@ void flipLowBits(RealChains::RealSet& s, int shape)
             continue;
         if (shape == OneHead && i != chained.size() / 2)
             continue;
-        s.flip(true, chained[i], 1);
+        s.flip(true, chained[i], 1 << bit);
     }
     if (shape != EveryPointer)
         return;
     for (int v = 1; v <= s.ovf.recordCount(); ++v) {
         if (s.ovf.getLink(v) == 0 && s.next(v) > 0)
-            s.flip(false, v, 1);
+            s.flip(false, v, 1 << bit);
     }
 }
 
@@ -631,6 +631,8 @@ private slots:
     void lowBitFlipsNameEveryForeignRecord_data();
     void lowBitFlipsNameEveryForeignRecord();
     void exchangedHeadsAloneAreNotSeen();
+    void lowBitFlipsLeftUnnamed_data();
+    void lowBitFlipsLeftUnnamed();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -1149,6 +1151,45 @@ void TestUntouchedChains::exchangedHeadsAloneAreNotSeen()
         QVERIFY(c.recordsKeptInDoubt().contains(a) && c.recordsKeptInDoubt().contains(b));
     }
     QSKIP("no seed gave two records that read whole through each other's overflow record");
+}
+
+// Two shapes where a record still ends holding another's text without being named. One head
+// flipped onto its neighbour's only overflow record (records 9 and 10 of seed 7073): both read
+// whole through either, and the relinking gives record 9, whose pointer was intact, record
+// 10's overflow record, naming 9 as mended; record 10 keeps 9's and is named nowhere. Every
+// pointer flipped in bit 1 among 60 records (seed 7029): record 58 reads whole through record
+// 57's first overflow record and its own last, one bit from a bit the damage shows in too few
+// pointers to be weighed.
+void TestUntouchedChains::lowBitFlipsLeftUnnamed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<int>("unnamed");
+    QTest::newRow("one head onto its neighbour's")
+        << quint32(7073) << 18 << int(untouchedchains::OneHead) << 0 << 10;
+    QTest::newRow("every pointer, bit 1, sixty records")
+        << quint32(7029) << 60 << int(untouchedchains::EveryPointer) << 1 << 58;
+}
+
+void TestUntouchedChains::lowBitFlipsLeftUnnamed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, records);
+    QFETCH(int, shape);
+    QFETCH(int, bit);
+    QFETCH(int, unnamed);
+    RealChains::RealSet s(seed, records, records / 5);
+    untouchedchains::flipLowBits(s, shape, bit);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    tagDataItems after;
+    QVERIFY(s.read(unnamed, &after));
+    QVERIFY(!RealChains::ownBeginning(s.before[unnamed], after));
+    QEXPECT_FAIL("", "a record holding another's text that no rule of the check names yet", Abort);
+    QVERIFY2(untouchedchains::foreignUnnamed(s, c).isEmpty(),
+        qPrintable(untouchedchains::foreignUnnamed(s, c).join(QStringLiteral("; "))));
 }
 
 VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
