@@ -269,7 +269,14 @@ int main(int argc, char** argv)
                 int(check.recordsCut().size()), int(check.recordsRelinked().size()),
                 int(check.recordsListed().size()));
             if (pass == 1 || pass == 0) {
-                int other = 0, unreadable = 0, lost = 0, same = 0;
+                int other = 0, unreadable = 0, lost = 0, same = 0, unnamed = 0;
+                // Records the check names for the user to look at.
+                const auto named = [&](int r) {
+                    return check.recordsCut().contains(r) || check.recordsKeptInDoubt().contains(r)
+                        || check.recordsRelinked().contains(r)
+                        || check.recordsSkipping().contains(r)
+                        || check.recordsGivenCopies().contains(r);
+                };
                 for (int r = 1; r <= Records; ++r) {
                     tagRefData image;
                     image.clear();
@@ -286,6 +293,7 @@ int main(int argc, char** argv)
                     const tagDataItems want = itemsOf(r);
                     if (items.item[2] != want.item[2]) {
                         ++other;
+                        unnamed += pass == 1 && !named(r) ? 1 : 0;
                         if (other < 4)
                             std::printf("  record %d title %s\n", r, qPrintable(items.item[2]));
                         continue;
@@ -297,6 +305,7 @@ int main(int argc, char** argv)
                         && (t.size() > want.item[11].size()
                             || (want.item[11].isEmpty() || t.at(0) != want.item[11].at(0)))) {
                         ++other;
+                        unnamed += pass == 1 && !named(r) ? 1 : 0;
                         if (other < 6)
                             std::printf(
                                 "  record %d has other text: %d units of '%c' (own %d of '%c')\n",
@@ -305,8 +314,13 @@ int main(int argc, char** argv)
                     } else
                         ++lost;
                 }
-                std::printf("  whole %d, cut/lost %d, unreadable %d, OTHER'S TEXT %d\n", same, lost,
+                std::printf("  whole %d, cut/lost %d, unreadable %d, OTHER'S TEXT %d", same, lost,
                     unreadable, other);
+                // The notes then say that records not named may hold another's text.
+                const bool told = check.notes().contains(QStringLiteral("damaged in too many places"));
+                if (pass == 1)
+                    std::printf(", not named %d%s", unnamed, told ? " (told: too many places)" : "");
+                std::printf("\n");
             }
             ref.closeFile();
             ovf.closeFile();

@@ -294,6 +294,7 @@ int DataFileCheck::repairHeader(DataFile& file, bool overflow)
 
 bool DataFileCheck::checkOverflow()
 {
+    chainsDamaged = false;
     if (!readTables()) {
         unrepaired[2] = !stopped;
         return false;
@@ -302,6 +303,7 @@ bool DataFileCheck::checkOverflow()
     spareKnown = false;
     spareOverflow.clear();
     findCopies();
+    findShownBits();
     forgetUntouched();
     int relinked = relinkFlippedPointers();
     forgetUntouched();
@@ -318,6 +320,7 @@ bool DataFileCheck::checkOverflow()
     const int broken = resolveChains();
     if (stopped)
         return false;
+    chainsDamaged = broken > 0 || relinked > 0 || strictOwnership;
     if (broken > 0) {
         if (repairing)
             repairChains();
@@ -333,12 +336,15 @@ bool DataFileCheck::checkOverflow()
             }
         }
         repairImages();
+        nameExchangedRests();
         return false;
     }
     const int unfreed = collectGarbage();
+    const int images = repairImages();
+    nameExchangedRests();
     // Unused overflow records are no damage: when they cannot be freed they are only
     // reported.
-    return repairImages() == 0 && (unfreed == 0 || !repairing) && relinked == 0;
+    return images == 0 && (unfreed == 0 || !repairing) && relinked == 0;
 }
 
 // Whether the file counts the records it holds: a count too low hides records from the
@@ -463,6 +469,8 @@ int DataFileCheck::repairImages()
 {
     int found = 0;
     int strays = 0;
+    // Records put right that keep text read on into their chains.
+    QVector<int> onChains;
     std::unique_ptr<tagRefData> image(new tagRefData);
     for (int r = 1; r < refInfo.size(); ++r) {
         if (!goOn())
@@ -490,6 +498,8 @@ int DataFileCheck::repairImages()
         ++found;
         if (state == RecordStrayValues)
             ++strays;
+        // Text that runs past its chain, or that the reader refuses, shows chain damage.
+        chainsDamaged = chainsDamaged || state == RecordChainShort || state == RecordUnreadable;
         if (!repairing)
             continue;
         // Only the overflow records this record was found to own are let go with it: a
@@ -500,6 +510,10 @@ int DataFileCheck::repairImages()
                 own.append(v);
         }
         if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own)) {
+            // What it keeps of a chain that damage elsewhere may have sent into another
+            // record's overflow records may be that record's text.
+            if (needed > 0)
+                onChains << r;
             // What is left of it may still hold values the store does not write.
             image->clear();
             if (refFile.getRec(image->bytes, RefRecordLength, r) >= 0
@@ -509,7 +523,10 @@ int DataFileCheck::repairImages()
             continue;
         }
         if (state == RecordStrayValues) {
-            cleanStrayValues(r, *image, chain, own);
+            // Bytes behind its end in a chain that damage elsewhere may have sent into another
+            // record's overflow records: the text it reads may be that record's.
+            if (cleanStrayValues(r, *image, chain, own) && !chain.isEmpty())
+                onChains << r;
             continue;
         }
         QString line;
@@ -526,10 +543,20 @@ int DataFileCheck::repairImages()
                 : tr("Repairing record [%1]");
             line = line.arg(r);
             writeLog(line);
+            // Items read on into a chain that damage elsewhere may have sent into another
+            // record's overflow records may be that record's text.
+            if (state == RecordOffsetsWrong && !chain.isEmpty())
+                onChains << r;
         } else {
             logFailure(-1,
                 tr("Record [%1] could not be repaired: its new form cannot be written.").arg(r));
         }
+    }
+    // What a record put right read on into its chain may be another's where chains were
+    // damaged: it keeps its text and is named.
+    for (int r : std::as_const(onChains)) {
+        if (chainsDamaged)
+            keepInDoubt(r);
     }
     if (found > 0 && !repairing) {
         unrepaired[2] = true;
@@ -1447,6 +1474,159 @@ void DataFileCheck::nameSkipping(int r)
                       "text out.")
                        .arg(r);
     writeLog(line);
+}
+
+// Which bits of pointers the damage shows changed, as found: a pointer that leads nowhere or
+// into an overflow record another pointer reaches too, while the value one bit away is an
+// overflow record in use that no pointer reaches, had that bit changed. Each such record is
+// counted once for its bit, however many pointers lead one bit from it; an overflow record
+// linked to itself counts for every bit that leads from it to another in use.
+void DataFileCheck::findShownBits()
+{
+    shownRuns.fill(QSet<int>(), 16);
+    const int overflows = ovfInfo.size() - 1;
+    const auto inUse = [&](int n) { return n >= 1 && n <= overflows && ovfInfo[n].link == 0; };
+    QVector<int> pointers;
+    for (int r = 1; r < rawHead.size(); ++r) {
+        if (!textInRecord[r] && rawHead[r] != 0)
+            pointers << rawHead[r];
+    }
+    for (int v = 1; v <= overflows; ++v) {
+        if (inUse(v) && ovfInfo[v].next != -1)
+            pointers << ovfInfo[v].next;
+    }
+    QVector<int> reached(overflows + 1, 0);
+    for (int p : std::as_const(pointers)) {
+        if (inUse(p))
+            ++reached[p];
+    }
+    for (int p : std::as_const(pointers)) {
+        if (inUse(p) && reached[p] < 2)
+            continue;
+        for (int b = 0; b < 16; ++b) {
+            const int c = qint16(quint16(p) ^ quint16(1u << b));
+            if (inUse(c) && reached[c] == 0)
+                shownRuns[b].insert(c);
+        }
+    }
+    // An overflow record linked to itself had its link changed in a bit that leaves
+    // another in use, which one cannot be told.
+    for (int v = 1; v <= overflows; ++v) {
+        if (!inUse(v) || ovfInfo[v].next != v)
+            continue;
+        for (int b = 0; b < 16; ++b) {
+            if (inUse(v ^ (1 << b)))
+                shownRuns[b].insert(v);
+        }
+    }
+}
+
+// Two pointers whose values lie one bit apart, each with that bit changed, exchange the rests
+// of two chains: both walks then hold together, end, and no other pointer reaches them, and
+// where the records' last items run on into any text up to a terminator both read whole.
+// Nothing on the disk tells such a pair from a sound one. Where the damage shows a bit changed
+// in pointers (findShownBits) often enough for two such changes to meet, the same bit may have
+// changed in pointers that left no trace. A record keeps its chain and is named when, one such
+// bit from a pointer of the chain it keeps, lies an overflow record in use that no kept chain
+// holds (its pointer may have been sent from there, into text that may be another's), or one
+// of another record's kept chain, where both would read whole, with other text, through each
+// other's rest. With more pairs than can be read, the notes say that records not named may
+// hold another's text.
+void DataFileCheck::nameExchangedRests()
+{
+    // Chains that all hold together show no bit changed, whatever leftovers lie unused.
+    if (!chainsDamaged)
+        return;
+    const int overflows = ovfInfo.size() - 1;
+    // The record whose kept chain holds each overflow record, and where.
+    QVector<int> heldBy(overflows + 1, 0);
+    QVector<int> heldAt(overflows + 1, 0);
+    int pointers = 0;
+    for (int r = 1; r < keptChain.size(); ++r) {
+        for (int i = 0; i < keptChain[r].size(); ++i) {
+            const int v = keptChain[r][i];
+            if (v >= 1 && v <= overflows) {
+                heldBy[v] = r;
+                heldAt[v] = i;
+                ++pointers;
+            }
+        }
+    }
+    // An exchange takes two more changes of one bit, each landing on the other: a bit is
+    // weighed where the damage shows it changed in at least three pointers, and in so many
+    // that two changed ones meet by chance (of n among all, about n * n / pointers) more
+    // than a few hundredths of the time.
+    QVector<int> bits;
+    for (int b = 0; b < shownRuns.size(); ++b) {
+        const qint64 n = shownRuns[b].size();
+        if (n >= 3 && 32 * n * n >= pointers)
+            bits << b;
+    }
+    // The bits shown most are read first, while the trials last.
+    std::stable_sort(bits.begin(), bits.end(),
+        [&](int a, int b) { return shownRuns[a].size() > shownRuns[b].size(); });
+    if (bits.isEmpty() || doubtSearchStopped)
+        return;
+    const auto inDoubt = [&](int r) {
+        if (!cutRecords.contains(r) && !relinkedRecords.contains(r))
+            keepInDoubt(r);
+    };
+    int trials = trialLimit >= 0 ? trialLimit : 4000;
+    for (int b : std::as_const(bits)) {
+        for (int v = 1; v <= overflows; ++v) {
+            const int r = heldBy[v];
+            if (r == 0)
+                continue;
+            const int w = v ^ (1 << b);
+            if (w < 1 || w > overflows || ovfInfo[w].link != 0 || heldBy[w] == r)
+                continue;
+            const int s = heldBy[w];
+            if (s == 0) {
+                QString line = tr("Record [%1]: overflow [%2] of its chain lies one bit from "
+                                  "overflow [%3], which no chain keeps, a bit the damage shows "
+                                  "changed in other pointers: its text may be another's.")
+                                   .arg(r)
+                                   .arg(v)
+                                   .arg(w);
+                writeLog(line);
+                inDoubt(r);
+                continue;
+            }
+            if (w < v)
+                continue;
+            const QVector<int>& ownR = keptChain[r];
+            const QVector<int>& ownS = keptChain[s];
+            const QVector<int> asR = ownR.mid(0, heldAt[v]) + ownS.mid(heldAt[w]);
+            const QVector<int> asS = ownS.mid(0, heldAt[w]) + ownR.mid(heldAt[v]);
+            if (asR.size() > chainLimit() || asS.size() > chainLimit())
+                continue;
+            if (trials <= 0) {
+                doubtSearchStopped = true;
+                return;
+            }
+            --trials;
+            if (!decodesWhole(r, asR) || !decodesWhole(s, asS))
+                continue;
+            // A twin's rest gives it nothing but its own text either way.
+            const bool otherR = !sameText(r, ownR, r, asR);
+            const bool otherS = !sameText(s, ownS, s, asS);
+            if (!otherR && !otherS)
+                continue;
+            QString line = tr("Records [%1] and [%2] would read whole with the rests of their "
+                              "chains from overflow [%3] and [%4] exchanged, one bit apart, a "
+                              "bit the damage shows changed in other pointers: either may hold "
+                              "the other's text.")
+                               .arg(r)
+                               .arg(s)
+                               .arg(v)
+                               .arg(w);
+            writeLog(line);
+            if (otherR)
+                inDoubt(r);
+            if (otherS)
+                inDoubt(s);
+        }
+    }
 }
 
 // Writes the pointer at position of record r's chain with value, and the tables after it.
@@ -3233,7 +3413,8 @@ void DataFileCheck::repairChains()
         const int n = ovfInfo[v].next;
         if (ovfInfo[v].link != 0 || keeperOf[v] != 0 || ovfInfo[v].cut != 0 || n == -1)
             continue;
-        const bool inUse = n >= 1 && n < ovfInfo.size() && ovfInfo[n].link == 0;
+        // One linked to itself leads nowhere either, and would show a changed bit.
+        const bool inUse = n >= 1 && n < ovfInfo.size() && ovfInfo[n].link == 0 && n != v;
         if (inUse && keeperOf[n] == 0)
             continue;
         std::vector<char> record(OvfRecordLength, '\0');

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -131,6 +132,15 @@ struct tagOvfInfo {
 // the other. Where twins continue in the same overflow records and none has a run of its own
 // left to be linked to, one keeps them and each other one is given a copy of them, written as
 // the store writes overflow records: each then holds its whole text, and all are named.
+//
+// Two pointers one bit apart, each with that bit changed, exchange the rests of two chains and
+// leave walks that hold together and read whole: nothing on the disk tells them from a sound
+// pair. Where the damage shows a bit changed in pointers often enough for two such changes to
+// meet, a record is named, keeping its text, when one such bit from a pointer of its kept chain
+// lies an overflow record in use that no kept chain holds, or another record's rest through
+// which each would read whole with other text (twins aside). So is a record whose image is put
+// right (written again from its items, cleaned of stray values, or its spare overflow records
+// cut) while chains were found damaged: what it read on into its chain may be another's.
 //
 // Every record moved onto the deleted records (marked deleted, but not on the free chain),
 // listed again, or cut is named in the log and in the notes for the user; the caller
@@ -262,6 +272,10 @@ private:
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
     void nameLandedWrites();
+    void findShownBits();
+    // Names records whose chains' rests may have been exchanged by one bit in each of two
+    // pointers.
+    void nameExchangedRests();
     void nameChainsReaching(
         const QVector<bool>& reached, QVector<bool>* marked, QVector<int>* names);
     bool readsWholeThrough(int r, const QVector<int>& chain);
@@ -368,6 +382,9 @@ private:
     // whole through its chain: no chain is linked again or kept by its text, and a record
     // keeps no overflow record that may be another's.
     bool strictOwnership = false;
+    // The walk found chain pointers damaged or mended them, or a record's text ran past its
+    // chain or could not be read along it.
+    bool chainsDamaged = false;
     // The pointers the relinking wrote: record, overflow record (0 for the head) and the
     // value it held.
     struct Mended {
@@ -376,6 +393,9 @@ private:
         int old;
     };
     QVector<Mended> mendedPointers;
+    // Per bit: overflow records in use that no pointer reached as found, one bit from a
+    // pointer that led nowhere or where another led too.
+    QVector<QSet<int>> shownRuns;
     // For records written again: overflow records no pointer names, and those of the free
     // chain among them, in the order of the chain (the next one last); read once.
     QVector<bool> pointedOverflow;

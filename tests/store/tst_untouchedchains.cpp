@@ -546,6 +546,53 @@ DataFileCheckRun runCheck(RealChains::RealSet& s, const QString& settings,
     return run;
 }
 
+// Low bits of pointers flipped as a failing controller leaves them: every pointer (heads and
+// next links), every head, half the heads (every other record with overflow), or one head.
+enum LowBitShape { EveryPointer, EveryHead, HalfTheHeads, OneHead };
+
+const char* lowBitName(int shape)
+{
+    static const char* const names[]
+        = { "every pointer", "every head", "half the heads", "one head" };
+    return names[shape];
+}
+
+void flipLowBits(RealChains::RealSet& s, int shape, int bit = 0)
+{
+    const QVector<int> chained = withChains(s, 1);
+    for (int i = 0; i < chained.size(); ++i) {
+        if (shape == HalfTheHeads && i % 2 == 1)
+            continue;
+        if (shape == OneHead && i != chained.size() / 2)
+            continue;
+        s.flip(true, chained[i], 1 << bit);
+    }
+    if (shape != EveryPointer)
+        return;
+    for (int v = 1; v <= s.ovf.recordCount(); ++v) {
+        if (s.ovf.getLink(v) == 0 && s.next(v) > 0)
+            s.flip(false, v, 1 << bit);
+    }
+}
+
+// Records that hold text other than their own after check c of s (their items not the
+// beginnings of their own, twins' identical text aside) and that none of the check's lists
+// names (the notes show the first of each list, the log all of them).
+QStringList foreignUnnamed(RealChains::RealSet& s, DataFileCheck& c)
+{
+    QStringList found;
+    for (int k = 1; k <= s.records(); ++k) {
+        tagDataItems after;
+        if (!s.read(k, &after) || RealChains::ownBeginning(s.before[k], after))
+            continue;
+        if (!c.recordsCut().contains(k) && !c.recordsSkipping().contains(k)
+            && !c.recordsKeptInDoubt().contains(k) && !c.recordsRelinked().contains(k)
+            && !c.recordsGivenCopies().contains(k))
+            found << realRecordState(s, c, k);
+    }
+    return found;
+}
+
 RealOutcome checkReal(quint32 seed, int kind)
 {
     RealOutcome outcome;
@@ -581,6 +628,11 @@ private slots:
     void realRecordsKeepUntouchedText();
     void realShapesKeepUntouchedRecord_data();
     void realShapesKeepUntouchedRecord();
+    void lowBitFlipsNameEveryForeignRecord_data();
+    void lowBitFlipsNameEveryForeignRecord();
+    void exchangedHeadsAloneAreNotSeen();
+    void lowBitFlipsLeftUnnamed_data();
+    void lowBitFlipsLeftUnnamed();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -1013,6 +1065,131 @@ void TestUntouchedChains::realShapesKeepUntouchedRecord()
     DataFileCheck second(s.ref, s.ovf, nullptr);
     QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
     QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+}
+
+// Low bits of pointers flipped as a failing controller or memory leaves them, in sets of
+// real-shaped records (long abstracts and notes that run on, twins and near-twins), a hundred
+// seeds a row: every pointer, every head, half the heads, one head. Chains then pair off one
+// to one, each looking whole. Every record that ends holding text other than its own is named
+// in the check's lists, every record it changed is named, no untouched live record loses text,
+// and a second check finds the set sound.
+void TestUntouchedChains::lowBitFlipsNameEveryForeignRecord_data()
+{
+    QTest::addColumn<int>("shape");
+    for (int shape = 0; shape < 4; ++shape)
+        QTest::newRow(untouchedchains::lowBitName(shape)) << shape;
+}
+
+void TestUntouchedChains::lowBitFlipsNameEveryForeignRecord()
+{
+    QFETCH(int, shape);
+    QStringList found;
+    int foreign = 0;
+    int kept = 0;
+    for (quint32 seed = 1; seed <= 100; ++seed) {
+        RealChains::RealSet s(seed, 18, 4);
+        untouchedchains::flipLowBits(s, shape);
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        s.check(&c);
+        kept += c.recordsKeptInDoubt().size();
+        for (int k = 1; k <= s.records(); ++k) {
+            tagDataItems after;
+            if (s.read(k, &after) && !RealChains::ownBeginning(s.before[k], after))
+                ++foreign;
+        }
+        untouchedchains::RealOutcome outcome;
+        outcome.wrong = untouchedchains::foreignUnnamed(s, c);
+        for (QString& w : outcome.wrong)
+            w += QStringLiteral(" holds another's text, not named");
+        untouchedchains::judgeReal(s, c, &outcome);
+        if (!outcome.wrong.isEmpty())
+            found << QStringLiteral("seed %1: %2").arg(seed).arg(outcome.wrong.join(QStringLiteral("; ")));
+    }
+    qInfo("%d records with another's text, %d kept in doubt; %d sets with a fault", foreign, kept,
+        int(found.size()));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+// Two heads one bit apart, each flipped in that bit, with no other damage: the two records
+// read whole through each other's overflow record, every pointer reaches one overflow record
+// in use and every walk ends as the store ends one. Nothing on the disk tells this set from
+// one stored so (the overflow file keeps no owner of its records, and a last item takes any
+// text up to a terminator), so the check finds it sound and names neither record.
+void TestUntouchedChains::exchangedHeadsAloneAreNotSeen()
+{
+    for (quint32 seed = 1; seed <= 50; ++seed) {
+        RealChains::RealSet s(seed, 18, 0);
+        int a = 0;
+        int b = 0;
+        for (int k = 1; k <= s.records() && a == 0; ++k) {
+            for (int j = 1; j <= s.records(); ++j) {
+                if (s.chains[k].size() == 1 && s.chains[j].size() == 1
+                    && s.chains[j].first() == (s.chains[k].first() ^ 1)
+                    && !untouchedchains::sameItems(s.before[k], s.before[j])) {
+                    a = k;
+                    b = j;
+                    break;
+                }
+            }
+        }
+        if (a == 0)
+            continue;
+        s.flip(true, a, 1);
+        s.flip(true, b, 1);
+        if (DataFileCheck::recordState(s.ref, s.ovf, a) != DataFileCheck::RecordWhole
+            || DataFileCheck::recordState(s.ref, s.ovf, b) != DataFileCheck::RecordWhole)
+            continue;
+        tagDataItems after;
+        QVERIFY(s.read(a, &after));
+        QVERIFY(!RealChains::ownBeginning(s.before[a], after));
+        DataFileCheck c(s.ref, s.ovf, nullptr);
+        const QVector<bool> results = s.check(&c);
+        QCOMPARE(results, QVector<bool>(4, true));
+        QEXPECT_FAIL("", "two heads exchanged by one bit each, with no other damage, leave a set "
+                         "no check can tell from one stored so",
+            Abort);
+        QVERIFY(c.recordsKeptInDoubt().contains(a) && c.recordsKeptInDoubt().contains(b));
+    }
+    QSKIP("no seed gave two records that read whole through each other's overflow record");
+}
+
+// Two shapes where a record still ends holding another's text without being named. One head
+// flipped onto its neighbour's only overflow record (records 9 and 10 of seed 7073): both read
+// whole through either, and the relinking gives record 9, whose pointer was intact, record
+// 10's overflow record, naming 9 as mended; record 10 keeps 9's and is named nowhere. Every
+// pointer flipped in bit 1 among 60 records (seed 7029): record 58 reads whole through record
+// 57's first overflow record and its own last, one bit from a bit the damage shows in too few
+// pointers to be weighed.
+void TestUntouchedChains::lowBitFlipsLeftUnnamed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<int>("unnamed");
+    QTest::newRow("one head onto its neighbour's")
+        << quint32(7073) << 18 << int(untouchedchains::OneHead) << 0 << 10;
+    QTest::newRow("every pointer, bit 1, sixty records")
+        << quint32(7029) << 60 << int(untouchedchains::EveryPointer) << 1 << 58;
+}
+
+void TestUntouchedChains::lowBitFlipsLeftUnnamed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, records);
+    QFETCH(int, shape);
+    QFETCH(int, bit);
+    QFETCH(int, unnamed);
+    RealChains::RealSet s(seed, records, records / 5);
+    untouchedchains::flipLowBits(s, shape, bit);
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    tagDataItems after;
+    QVERIFY(s.read(unnamed, &after));
+    QVERIFY(!RealChains::ownBeginning(s.before[unnamed], after));
+    QEXPECT_FAIL("", "a record holding another's text that no rule of the check names yet", Abort);
+    QVERIFY2(untouchedchains::foreignUnnamed(s, c).isEmpty(),
+        qPrintable(untouchedchains::foreignUnnamed(s, c).join(QStringLiteral("; "))));
 }
 
 VORN_TEST_GUILESS_MAIN(TestUntouchedChains)
