@@ -238,6 +238,19 @@ public:
                 const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
                 if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
                     break;
+                // Most exports end lines with LF alone: with no CR in the block nor just
+                // before it, each LF ends a line and no pair begins here.
+                const __m128i lfA = _mm_cmpeq_epi8(a, lineFeed);
+                const __m128i lfB = _mm_cmpeq_epi8(b, lineFeed);
+                if (p[j - 1] != '\r'
+                    && _mm_movemask_epi8(
+                           _mm_or_si128(_mm_cmpeq_epi8(a, carriage), _mm_cmpeq_epi8(b, carriage)))
+                        == 0) {
+                    const __m128i both = _mm_add_epi8(lfA, lfB);
+                    ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
+                    j += 32;
+                    continue;
+                }
                 const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
                 const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 15));
                 const __m128i qa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 2));
@@ -254,9 +267,9 @@ public:
                     break;
                 }
                 const __m128i endsA = _mm_or_si128(_mm_cmpeq_epi8(a, carriage),
-                    _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), _mm_cmpeq_epi8(a, lineFeed)));
+                    _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), lfA));
                 const __m128i endsB = _mm_or_si128(_mm_cmpeq_epi8(b, carriage),
-                    _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), _mm_cmpeq_epi8(b, lineFeed)));
+                    _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), lfB));
                 const __m128i both = _mm_add_epi8(endsA, endsB);
                 ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
                 j += 32;

@@ -182,9 +182,16 @@ QString verifyKeyOnce(
 {
     if (!record)
         return QString();
+    const QString* items = record->item;
+    // Most records hold no tag in what the key reads, nor a bracketed identifier in the
+    // source: their earlier forms are today's key, found in its memo rather than made again.
+    if (stored && (!useUID || showsAsStored(items[UidField])) && showsAsStored(items[YearItem])
+        && showsAsStored(items[SourceItem]) && showsAsStored(items[AuthorsItem]))
+        stored = false;
+    if (volumeAfterIdentifier && !items[SourceItem].contains(QLatin1Char('[')))
+        volumeAfterIdentifier = false;
     thread_local MadeKey made[4];
     MadeKey& m = made[(volumeAfterIdentifier ? 1 : 0) + (stored ? 2 : 0)];
-    const QString* items = record->item;
     const QString uid = useUID ? items[UidField] : QString();
     // The source is read by the separators set now.
     const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);

@@ -15,6 +15,8 @@ private slots:
     void keyReadsOnly();
     void earlierKey_data();
     void earlierKey();
+    void earlierKeyReadsTags_data();
+    void earlierKeyReadsTags();
     void symbols_data();
     void symbols();
     void sameWork_data();
@@ -270,6 +272,56 @@ void TestVerify::earlierKey()
     record.item[4] = QStringLiteral("2018");
     record.item[8] = QStringLiteral("EJ");
     record.item[12] = QStringLiteral("W1");
+    QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
+}
+
+void TestVerify::earlierKeyReadsTags_data()
+{
+    QTest::addColumn<QString>("authors");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<bool>("useUID");
+    QTest::addColumn<QString>("earlier");
+    // Builds before read the items as stored, tags and all: a tag where the key reads gives
+    // another key; untagged items give today's key, which is no earlier one.
+    QTest::newRow("tag in the source") << "Smith J"
+                                       << "<i>Nature</i> 405:12"
+                                       << "" << false << "!_18405_12";
+    QTest::newRow("tag in the authors, no source") << "<b>Smith</b> J"
+                                                   << ""
+                                                   << "" << false << "!_18_b_Smith__b_ J";
+    QTest::newRow("tag in the authors, source read") << "<b>Smith</b> J"
+                                                     << "Nature 405:12"
+                                                     << "" << false << "";
+    QTest::newRow("tag in the uid") << "Smith J"
+                                    << "Nature 405:12"
+                                    << "W<i>1</i>" << true << "!UID!_i_1__i_";
+    QTest::newRow("tag in an unread uid") << "Smith J"
+                                          << "Nature 405:12"
+                                          << "W<i>1</i>" << false << "";
+    QTest::newRow("line break in the authors") << "Smith J<br>Lee K"
+                                               << ""
+                                               << "" << false << "!_18Smith J_br_Lee K";
+    QTest::newRow("tag and identifier") << "Smith J"
+                                        << "<i>PLOS</i> [10.1/x] 12(1)"
+                                        << "" << false << "!_1812_";
+    QTest::newRow("none") << "Smith J"
+                          << "Nature 405:12"
+                          << "" << false << "";
+}
+
+void TestVerify::earlierKeyReadsTags()
+{
+    QFETCH(QString, authors);
+    QFETCH(QString, source);
+    QFETCH(QString, uid);
+    QFETCH(bool, useUID);
+    tagDataItems record;
+    record.item[1] = authors;
+    record.item[3] = source;
+    record.item[4] = QStringLiteral("2018");
+    record.item[8] = QStringLiteral("EJ");
+    record.item[12] = uid;
     QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
 }
 
