@@ -90,6 +90,15 @@ QString removeSymbols(const QString& text)
 
 namespace
 {
+// The source as the key's parse reads it: the item text itself, without a final point.
+QString parsedSource(const tagDataItems* record)
+{
+    QString parsed = record->item[SourceItem].trimmed();
+    if (parsed.endsWith(QLatin1Char('.')))
+        parsed.chop(1);
+    return parsed;
+}
+
 // The key as makeVerify builds it; with volumeAfterIdentifier as builds before took it,
 // with the words after a bracketed identifier as the volume; with stored as builds before
 // read the items, tags and all.
@@ -111,10 +120,7 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID,
     QString src = source.trimmed();
     if (src.endsWith(QLatin1Char('.')))
         src.chop(1);
-    // The source parser reads the item text itself.
-    QString parsed = record->item[SourceItem].trimmed();
-    if (parsed.endsWith(QLatin1Char('.')))
-        parsed.chop(1);
+    const QString parsed = parsedSource(record);
 
     QString key;
     if (src.isEmpty()) {
@@ -188,8 +194,15 @@ QString verifyKeyOnce(
     if (stored && (!useUID || showsAsStored(items[UidField])) && showsAsStored(items[YearItem])
         && showsAsStored(items[SourceItem]) && showsAsStored(items[AuthorsItem]))
         stored = false;
-    if (volumeAfterIdentifier && !items[SourceItem].contains(QLatin1Char('[')))
+    if (volumeAfterIdentifier && items[SourceItem].contains(QLatin1Char('['))) {
+        // The identifier stands elsewhere than before the volume: the volume read is today's.
+        const QString parsed = parsedSource(record);
+        const QChar type = groupType(items[GroupField]);
+        if (earlierKeyVolume(parsed, type) == keyVolume(parsed, type))
+            volumeAfterIdentifier = false;
+    } else {
         volumeAfterIdentifier = false;
+    }
     thread_local MadeKey made[4];
     MadeKey& m = made[(volumeAfterIdentifier ? 1 : 0) + (stored ? 2 : 0)];
     const QString uid = useUID ? items[UidField] : QString();
