@@ -189,11 +189,8 @@ QString verifyKeyOnce(
     if (!record)
         return QString();
     const QString* items = record->item;
-    // Most records hold no tag in what the key reads, nor a bracketed identifier in the
-    // source: their earlier forms are today's key, found in its memo rather than made again.
-    if (stored && (!useUID || showsAsStored(items[UidField])) && showsAsStored(items[YearItem])
-        && showsAsStored(items[SourceItem]) && showsAsStored(items[AuthorsItem]))
-        stored = false;
+    // Most records hold no bracketed identifier in the source: their earlier forms are
+    // today's key, found in its memo rather than made again.
     if (volumeAfterIdentifier && items[SourceItem].contains(QLatin1Char('['))) {
         // The identifier stands elsewhere than before the volume: the volume read is today's.
         const QString parsed = parsedSource(record);
@@ -244,10 +241,19 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
 
 QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID)
 {
+    if (!record)
+        return {};
     const QString today = makeVerify(record, length, useUID);
+    // Items with no tag in what the key reads read the same stored as seen: the earlier
+    // forms are then made of what today's key is made of.
+    const QString* items = record->item;
+    const bool stored = (useUID && !showsAsStored(items[UidField]))
+        || !showsAsStored(items[YearItem]) || !showsAsStored(items[SourceItem])
+        || !showsAsStored(items[AuthorsItem]);
     QStringList keys;
     for (const bool volumeAfterIdentifier : { true, false }) {
-        const QString earlier = verifyKeyOnce(record, length, useUID, volumeAfterIdentifier, true);
+        const QString earlier
+            = verifyKeyOnce(record, length, useUID, volumeAfterIdentifier, stored);
         if (!earlier.isEmpty() && earlier != today && !keys.contains(earlier))
             keys << earlier;
     }

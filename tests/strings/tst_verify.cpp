@@ -242,6 +242,7 @@ void TestVerify::keyReadsOnly()
     QCOMPARE(record.item[3], QStringLiteral(" Springer. "));
     QCOMPARE(makeVerify(&record, 25, false), key);
     QVERIFY(makeVerify(nullptr, 25, false).isEmpty());
+    QVERIFY(earlierVerifyKeys(nullptr, 25, false).isEmpty());
 }
 
 void TestVerify::earlierKey_data()
