@@ -160,7 +160,7 @@ struct MadeKey {
     int length = 0;
     bool useUID = false;
     QString uid; // the UID, where the key is made of it
-    QString authors; // only their first length characters are read
+    QString authors; // as read: their first length characters, all of them after a tag
     QString source;
     QString year;
     QChar type; // the group's type letter
@@ -216,7 +216,7 @@ QString verifyKeyOnce(
         && (!uid.isEmpty()
             || (m.year == items[YearItem] && m.type == groupType(items[GroupField])
                 && m.source == items[SourceItem]
-                && authorsRead(m.authors) == authorsRead(items[AuthorsItem])
+                && QStringView(m.authors) == authorsRead(items[AuthorsItem])
                 && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)))
         return m.key;
     m.key = buildVerifyKey(record, length, useUID, volumeAfterIdentifier, stored);

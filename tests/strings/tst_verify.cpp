@@ -17,6 +17,7 @@ private slots:
     void earlierKey();
     void earlierKeyReadsTags_data();
     void earlierKeyReadsTags();
+    void keysAgreeInAnyOrder();
     void symbols_data();
     void symbols();
     void sameWork_data();
@@ -324,6 +325,43 @@ void TestVerify::earlierKeyReadsTags()
     record.item[8] = QStringLiteral("EJ");
     record.item[12] = uid;
     QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
+}
+
+// Keys are remembered between calls: records that differ only where the key reads them as
+// seen (a tag before or after the characters read, a line break) get each its own key, in
+// whatever order they are asked for.
+void TestVerify::keysAgreeInAnyOrder()
+{
+    const QString names = QStringLiteral("Smith J, Lee K, Brown A, Chen B");
+    const QStringList authors { names, names + QStringLiteral(", <i>Wu</i> C"),
+        QStringLiteral("<b>Smith</b> J, Lee K, Brown A, Chen B"), names.left(18),
+        names.left(18) + QStringLiteral("<br>Wu C"), names.left(21) + QStringLiteral("<u>x</u>"),
+        names + QStringLiteral(", Wu C") };
+    const QStringList sources { QString(), QStringLiteral("Nature 405:12"),
+        QStringLiteral("Nature [10.1/x] 12(1)"), QStringLiteral("<i>Nature</i> [10.1/x] 12(1)") };
+    QList<tagDataItems> records;
+    for (const QString& source : sources) {
+        for (const QString& text : authors) {
+            tagDataItems record;
+            record.item[1] = text;
+            record.item[3] = source;
+            record.item[4] = QStringLiteral("2018");
+            record.item[8] = QStringLiteral("EJ");
+            records << record;
+        }
+    }
+    QList<QPair<QString, QStringList>> forward;
+    for (const tagDataItems& record : records)
+        forward.append({ makeVerify(&record, 25, false), earlierVerifyKeys(&record, 25, false) });
+    for (int i = int(records.size()) - 1; i >= 0; --i) {
+        const tagDataItems& record = records.at(i);
+        QCOMPARE(earlierVerifyKeys(&record, 25, false), forward.at(i).second);
+        QCOMPARE(makeVerify(&record, 25, false), forward.at(i).first);
+    }
+    for (int i = 0; i < int(records.size()); i += 2) {
+        QCOMPARE(makeVerify(&records.at(i), 25, false), forward.at(i).first);
+        QCOMPARE(earlierVerifyKeys(&records.at(i), 25, false), forward.at(i).second);
+    }
 }
 
 void TestVerify::symbols_data()
