@@ -15,8 +15,6 @@ private slots:
     void keyReadsOnly();
     void earlierKey_data();
     void earlierKey();
-    void earlierKeyReadsTags_data();
-    void earlierKeyReadsTags();
     void keysAgreeInAnyOrder();
     void symbols_data();
     void symbols();
@@ -248,71 +246,45 @@ void TestVerify::keyReadsOnly()
 
 void TestVerify::earlierKey_data()
 {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<bool>("useUID");
-    QTest::addColumn<QString>("earlier");
-    // Only a source whose volume stood after a bracketed identifier was keyed otherwise.
-    QTest::newRow("identifier before volume")
-        << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)" << false
-        << "!P1812_";
-    // An issue and pages after the identifier were read as a volume "139-162".
-    QTest::newRow("identifier before issue and pages")
-        << "Colombia Internacional [10.1/x] (107) 139-162" << false << "!C18139-162_";
-    QTest::newRow("no identifier") << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << false << "";
-    QTest::newRow("colon") << "Cell [10.1/x] 5(2):10-9" << false << "";
-    QTest::newRow("identifier last") << "Nature 405 [10.1/x]" << false << "";
-    QTest::newRow("keyed by uid") << "Name [10.1/x] 12(1)" << true << "";
-}
-
-void TestVerify::earlierKey()
-{
-    QFETCH(QString, source);
-    QFETCH(bool, useUID);
-    tagDataItems record;
-    record.item[1] = QStringLiteral("Smith J");
-    record.item[3] = source;
-    record.item[4] = QStringLiteral("2018");
-    record.item[8] = QStringLiteral("EJ");
-    record.item[12] = QStringLiteral("W1");
-    QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
-}
-
-void TestVerify::earlierKeyReadsTags_data()
-{
     QTest::addColumn<QString>("authors");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("uid");
     QTest::addColumn<bool>("useUID");
     QTest::addColumn<QString>("earlier");
+    const QString smith = QStringLiteral("Smith J");
+    const QString uid = QStringLiteral("W1");
+    // Only a source whose volume stood after a bracketed identifier was keyed otherwise.
+    QTest::newRow("identifier before volume")
+        << smith << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)"
+        << uid << false << "!P1812_";
+    // An issue and pages after the identifier were read as a volume "139-162".
+    QTest::newRow("identifier before issue and pages")
+        << smith << "Colombia Internacional [10.1/x] (107) 139-162" << uid << false
+        << "!C18139-162_";
+    QTest::newRow("no identifier")
+        << smith << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << uid << false << "";
+    QTest::newRow("colon") << smith << "Cell [10.1/x] 5(2):10-9" << uid << false << "";
+    QTest::newRow("identifier last") << smith << "Nature 405 [10.1/x]" << uid << false << "";
+    QTest::newRow("keyed by uid") << smith << "Name [10.1/x] 12(1)" << uid << true << "";
     // Builds before read the items as stored, tags and all: a tag where the key reads gives
     // another key; untagged items give today's key, which is no earlier one.
-    QTest::newRow("tag in the source") << "Smith J"
-                                       << "<i>Nature</i> 405:12"
-                                       << "" << false << "!_18405_12";
-    QTest::newRow("tag in the authors, no source") << "<b>Smith</b> J"
-                                                   << ""
-                                                   << "" << false << "!_18_b_Smith__b_ J";
-    QTest::newRow("tag in the authors, source read") << "<b>Smith</b> J"
-                                                     << "Nature 405:12"
-                                                     << "" << false << "";
-    QTest::newRow("tag in the uid") << "Smith J"
-                                    << "Nature 405:12"
-                                    << "W<i>1</i>" << true << "!UID!_i_1__i_";
-    QTest::newRow("tag in an unread uid") << "Smith J"
-                                          << "Nature 405:12"
-                                          << "W<i>1</i>" << false << "";
-    QTest::newRow("line break in the authors") << "Smith J<br>Lee K"
-                                               << ""
-                                               << "" << false << "!_18Smith J_br_Lee K";
-    QTest::newRow("tag and identifier") << "Smith J"
-                                        << "<i>PLOS</i> [10.1/x] 12(1)"
-                                        << "" << false << "!_1812_";
-    QTest::newRow("none") << "Smith J"
-                          << "Nature 405:12"
-                          << "" << false << "";
+    QTest::newRow("tag in the source")
+        << smith << "<i>Nature</i> 405:12" << QString() << false << "!_18405_12";
+    QTest::newRow("tag in the authors, no source")
+        << "<b>Smith</b> J" << QString() << QString() << false << "!_18_b_Smith__b_ J";
+    QTest::newRow("tag in the authors, source read")
+        << "<b>Smith</b> J" << "Nature 405:12" << QString() << false << "";
+    QTest::newRow("tag in the uid")
+        << smith << "Nature 405:12" << "W<i>1</i>" << true << "!UID!_i_1__i_";
+    QTest::newRow("tag in an unread uid")
+        << smith << "Nature 405:12" << "W<i>1</i>" << false << "";
+    QTest::newRow("line break in the authors")
+        << "Smith J<br>Lee K" << QString() << QString() << false << "!_18Smith J_br_Lee K";
+    QTest::newRow("tag and identifier")
+        << smith << "<i>PLOS</i> [10.1/x] 12(1)" << QString() << false << "!_1812_";
 }
 
-void TestVerify::earlierKeyReadsTags()
+void TestVerify::earlierKey()
 {
     QFETCH(QString, authors);
     QFETCH(QString, source);
@@ -327,9 +299,6 @@ void TestVerify::earlierKeyReadsTags()
     QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
 }
 
-// Keys are remembered between calls: records that differ only where the key reads them as
-// seen (a tag before or after the characters read, a line break) get each its own key, in
-// whatever order they are asked for.
 void TestVerify::keysAgreeInAnyOrder()
 {
     const QString names = QStringLiteral("Smith J, Lee K, Brown A, Chen B");
