@@ -169,6 +169,21 @@ int utf8Length(const unsigned char* p, qint64 size)
     return length;
 }
 
+// The plain ASCII runs the first scan of a block found in it, in order: the other scans of
+// the same bytes, which begin a run at the same place with the same line end waiting, take
+// what it found instead of passing the run again.
+struct AsciiRuns {
+    struct Run {
+        qint64 from;
+        unsigned char endBefore;
+        qint64 to;
+        qint64 lines;
+        unsigned char endAfter;
+    };
+    std::vector<Run> runs;
+    bool recording = false;
+};
+
 // One pass over a file's bytes in one code: where they stop being its text, NUL bytes
 // inside the text and after it, a character cut by the end, and characters that a Latin
 // file read in a Japanese code turns its accented letters into.
@@ -238,6 +253,19 @@ public:
                 const __m128i nul = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
                 if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), nul)) != 0)
                     break;
+                // Most exports end lines with LF alone: with no CR in the block nor just
+                // before it, each LF ends a line and no pair begins here.
+                const __m128i lfA = _mm_cmpeq_epi8(a, lineFeed);
+                const __m128i lfB = _mm_cmpeq_epi8(b, lineFeed);
+                if (p[j - 1] != '\r'
+                    && _mm_movemask_epi8(
+                           _mm_or_si128(_mm_cmpeq_epi8(a, carriage), _mm_cmpeq_epi8(b, carriage)))
+                        == 0) {
+                    const __m128i both = _mm_add_epi8(lfA, lfB);
+                    ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
+                    j += 32;
+                    continue;
+                }
                 const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
                 const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 15));
                 const __m128i qa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 2));
@@ -254,9 +282,9 @@ public:
                     break;
                 }
                 const __m128i endsA = _mm_or_si128(_mm_cmpeq_epi8(a, carriage),
-                    _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), _mm_cmpeq_epi8(a, lineFeed)));
+                    _mm_andnot_si128(_mm_cmpeq_epi8(pa, carriage), lfA));
                 const __m128i endsB = _mm_or_si128(_mm_cmpeq_epi8(b, carriage),
-                    _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), _mm_cmpeq_epi8(b, lineFeed)));
+                    _mm_andnot_si128(_mm_cmpeq_epi8(pb, carriage), lfB));
                 const __m128i both = _mm_add_epi8(endsA, endsB);
                 ends = _mm_add_epi64(ends, _mm_sad_epu8(_mm_sub_epi8(zero, both), zero));
                 j += 32;
@@ -308,6 +336,39 @@ public:
         }
     }
 
+    // The block fed next is the one the runs were found in (null: none are shared).
+    void shareRuns(AsciiRuns* runs)
+    {
+        shared = runs;
+        sharedAt = 0;
+    }
+
+    // asciiRun from j with this scan's line end waiting, found by the block's first scan
+    // where it began one there so.
+    qint64 sharedRun(const unsigned char* p, qint64 j, qint64 size, qint64* lines)
+    {
+        if (!shared)
+            return asciiRun(p, j, size, lines, &lastEnd);
+        const std::vector<AsciiRuns::Run>& runs = shared->runs;
+        while (sharedAt < runs.size() && runs[sharedAt].from < j)
+            ++sharedAt;
+        if (!shared->recording && sharedAt < runs.size() && runs[sharedAt].from == j
+            && runs[sharedAt].endBefore == lastEnd) {
+            *lines += runs[sharedAt].lines;
+            lastEnd = runs[sharedAt].endAfter;
+            return runs[sharedAt].to;
+        }
+        const unsigned char endBefore = lastEnd;
+        qint64 counted = 0;
+        const qint64 to = asciiRun(p, j, size, &counted, &lastEnd);
+        *lines += counted;
+        // A block of many short runs between characters keeps only its first ones.
+        constexpr size_t MostRuns = 1 << 16;
+        if (shared->recording && runs.size() < MostRuns && (runs.empty() || runs.back().from < j))
+            shared->runs.push_back({ j, endBefore, to, counted, lastEnd });
+        return to;
+    }
+
     void feed(const unsigned char* p, qint64 size, qint64 base)
     {
         if (family == Utf16Le || family == Utf16Be) {
@@ -320,7 +381,7 @@ public:
             // and the letter before: most of an export, passed at memory speed.
             if (need == 0 && nulStart < 0 && !foreignWaiting && !wantBadNext) {
                 qint64 lines = 0;
-                qint64 j = asciiRun(p, i, size, &lines, &lastEnd);
+                qint64 j = sharedRun(p, i, size, &lines);
                 // A whole, valid UTF-8 character inside the block is one more non-ASCII
                 // character and nothing else: the run goes on after it.
                 unsigned char lastLead = 0;
@@ -337,7 +398,7 @@ public:
                         firstHighLine = line + lines;
                     }
                     lastEnd = 0;
-                    j = asciiRun(p, j + length, size, &lines, &lastEnd);
+                    j = sharedRun(p, j + length, size, &lines);
                 }
                 if (j > i) {
                     line += lines;
@@ -733,6 +794,8 @@ private:
 
     qint64 line = 1;
     unsigned char lastEnd = 0;
+    AsciiRuns* shared = nullptr;
+    size_t sharedAt = 0;
     bool prevLetter = false;
     unsigned char last = 0;
     unsigned char seq[4] = {};
@@ -783,13 +846,21 @@ void scanDevice(QIODevice* device, qint64 from, const std::vector<ByteScan*>& sc
 {
     device->seek(from);
     QByteArray block(1 << 20, Qt::Uninitialized);
+    AsciiRuns runs;
     qint64 at = from;
     for (;;) {
         const qint64 got = device->read(block.data(), block.size());
         if (got <= 0)
             break;
-        for (ByteScan* scan : scans)
-            scan->feed(reinterpret_cast<const unsigned char*>(block.constData()), got, at);
+        // Most of an export is plain ASCII, which reads the same in every code: passed by
+        // the first scan, taken as found by the others.
+        runs.runs.clear();
+        for (size_t k = 0; k < scans.size(); ++k) {
+            runs.recording = k == 0;
+            scans[k]->shareRuns(scans.size() > 1 ? &runs : nullptr);
+            scans[k]->feed(reinterpret_cast<const unsigned char*>(block.constData()), got, at);
+            scans[k]->shareRuns(nullptr);
+        }
         at += got;
     }
     for (ByteScan* scan : scans)

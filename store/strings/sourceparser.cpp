@@ -410,36 +410,44 @@ QString earlierKeyVolume(const QString& source, QChar groupType)
 
 QString setPageString(const QString& pages)
 {
-    const QStringList parts = pages.split(QLatin1Char('-'));
-    if (parts.size() != 2)
+    // Read in views: every record keyed reads its pages here, most of them one page or a
+    // range that needs no new string.
+    const qsizetype dash = pages.indexOf(QLatin1Char('-'));
+    if (dash < 0 || pages.indexOf(QLatin1Char('-'), dash + 1) >= 0)
         return pages;
     // Blanks beside the dash are no digits: "123 - 5" is read as "123-5".
-    QString first = parts.at(0);
-    QString second = parts.at(1);
+    QStringView first = QStringView(pages).left(dash);
+    QStringView second = QStringView(pages).mid(dash + 1);
     while (!first.isEmpty() && first.back().isSpace())
         first.chop(1);
     while (!second.isEmpty() && second.front().isSpace())
-        second.remove(0, 1);
+        second = second.mid(1);
     if (second.endsWith(QLatin1Char('.')))
         second.chop(1);
-    const auto blank = [](const QString& text) {
+    const auto blank = [](QStringView text) {
         return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
     };
     // A range without its end is left open rather than closed on its own start.
     if (first.isEmpty() || second.isEmpty() || second.size() >= first.size() || blank(second))
         return pages;
-    if (first.at(0).isDigit()) {
-        if (blank(first))
+    QStringView digits = first;
+    if (!first.at(0).isDigit()) {
+        qsizetype digit = 0;
+        while (digit < first.size() && !first.at(digit).isDigit())
+            ++digit;
+        if (digit == first.size())
             return pages;
-        return first + QLatin1Char('-') + first.left(first.size() - second.size()) + second;
+        digits = first.mid(digit);
+        if (second.size() >= digits.size())
+            return pages;
     }
-    int digit = 0;
-    while (digit < first.size() && !first.at(digit).isDigit())
-        ++digit;
-    if (digit == first.size())
+    if (blank(digits))
         return pages;
-    const QString digits = first.mid(digit);
-    if (second.size() >= digits.size() || blank(digits))
-        return pages;
-    return first + QLatin1Char('-') + digits.left(digits.size() - second.size()) + second;
+    QString range;
+    range.reserve(first.size() + 1 + digits.size());
+    range += first;
+    range += QLatin1Char('-');
+    range += digits.left(digits.size() - second.size());
+    range += second;
+    return range;
 }

@@ -1,5 +1,9 @@
 #include "texttags.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 QStringList getTags(const QString& kind)
 {
     if (kind == QLatin1String("html") || kind == QLatin1String("htm"))
@@ -295,11 +299,7 @@ QString typedAsStored(QStringView text)
 
 bool needsReading(QStringView stored)
 {
-    for (QChar c : stored) {
-        if (c == u'<' || c == u'\r' || c == u'\n' || c == QChar(QChar::ParagraphSeparator))
-            return true;
-    }
-    return false;
+    return !showsAsStored(stored);
 }
 
 const char* const effectTags[][2] = { { "<sub>", "</sub>" }, { "<sup>", "</sup>" },
@@ -401,6 +401,34 @@ QString writeItemText(const QList<ItemTextRun>& runs)
     for (const ItemTextRun& run : merged)
         result += wrapped(typedAsStored(run.text), run.effects);
     return result;
+}
+
+// Every record stored and keyed passes its items through here: eight units at a time.
+bool showsAsStored(QStringView stored)
+{
+    const char16_t* p = stored.utf16();
+    const qsizetype size = stored.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i tag = _mm_set1_epi16(short(u'<'));
+    const __m128i carriage = _mm_set1_epi16(short(u'\r'));
+    const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
+    const __m128i paragraph = _mm_set1_epi16(short(QChar::ParagraphSeparator));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, tag), _mm_cmpeq_epi16(units, carriage)),
+            _mm_or_si128(_mm_cmpeq_epi16(units, lineFeed), _mm_cmpeq_epi16(units, paragraph)));
+        if (_mm_movemask_epi8(hits) != 0)
+            return false;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char16_t c = p[i];
+        if (c == u'<' || c == u'\r' || c == u'\n' || c == char16_t(QChar::ParagraphSeparator))
+            return false;
+    }
+    return true;
 }
 
 QString shownItemText(const QString& stored)

@@ -78,6 +78,9 @@ QList<ItemTextRun> readItemText(QStringView stored);
 // The stored form of the runs: effects as tags, line breaks as "<br>", and every typed
 // text that would read as a tag written so that it reads as typed.
 QString writeItemText(const QList<ItemTextRun>& runs);
+// Whether the user sees stored as it is (no tag, no line end to read): shownItemText gives
+// it back unchanged.
+bool showsAsStored(QStringView stored);
 // The characters the user sees, line breaks as U+2028.
 QString shownItemText(const QString& stored);
 // The same, with the place in stored of each character shown (of a line break, where its

@@ -199,9 +199,30 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyFo
 {
     if (!record)
         return QString();
+    const QString* items = record->item;
+    // Most records hold no bracketed identifier and no tag: their earlier forms are today's
+    // key, found in its memo rather than made again.
+    if (form == KeyForm::StoredVolumeAfterIdentifier) {
+        bool differs = items[SourceItem].contains(QLatin1Char('['));
+        if (differs) {
+            // The identifier stands elsewhere than before the volume: the volume read is
+            // the stored form's.
+            QString parsed = items[SourceItem].trimmed();
+            if (parsed.endsWith(QLatin1Char('.')))
+                parsed.chop(1);
+            const QChar type = groupType(items[GroupField]);
+            differs = earlierKeyVolume(parsed, type)
+                != keyVolume(parsed, type, SourceReading::EarlierStripped);
+        }
+        if (!differs)
+            form = KeyForm::Stored;
+    }
+    if (form == KeyForm::Stored && (!useUID || showsAsStored(items[UidField]))
+        && showsAsStored(items[YearItem]) && showsAsStored(items[AuthorsItem])
+        && sourceReadsAsStored(items[SourceItem]))
+        form = KeyForm::Today;
     thread_local MadeKey made[KeyFormCount];
     MadeKey& m = made[int(form)];
-    const QString* items = record->item;
     const QString uid = useUID ? items[UidField] : QString();
     // The source is read by the separators set now.
     const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
@@ -216,7 +237,7 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyFo
         && (!uid.isEmpty()
             || (m.year == items[YearItem] && m.type == groupType(items[GroupField])
                 && m.source == items[SourceItem]
-                && authorsRead(m.authors) == authorsRead(items[AuthorsItem])
+                && QStringView(m.authors) == authorsRead(items[AuthorsItem])
                 && m.sourceSeparator == sourceSeparator && m.anySeparator == anySeparator)))
         return m.key;
     m.key = buildVerifyKey(record, length, useUID, form);
@@ -241,6 +262,8 @@ QString makeVerify(const tagDataItems* record, int length, bool useUID)
 
 QStringList earlierVerifyKeys(const tagDataItems* record, int length, bool useUID)
 {
+    if (!record)
+        return {};
     const QString today = makeVerify(record, length, useUID);
     QStringList keys;
     for (const KeyForm form :

@@ -844,6 +844,12 @@ void TestLineReader::linesAsTheReaderCounts_data()
     for (int n = 0; withLfCr.size() < (1 << 20) + 5000; ++n)
         withLfCr += QByteArray(n % 41, 'a') + ends[n % 9];
     QTest::newRow("a megabyte with LF CR") << withLfCr + "x\xE9y z\xE9z\n" << int(CodeUtf8);
+    // Mostly LF alone, as most exports end lines, with now and then another end at every
+    // place of a block and just before one.
+    QByteArray mostlyLf;
+    for (int n = 0; mostlyLf.size() < (1 << 20) + 5000; ++n)
+        mostlyLf += QByteArray(n % 67, 'a') + (n % 11 == 0 ? ends[(n / 11) % 9] : "\n");
+    QTest::newRow("a megabyte mostly LF") << mostlyLf + "x\xE9y z\xE9z\n" << int(CodeUtf8);
     // Line ends in every order and run, drawn from a fixed seed.
     for (quint32 seed : { 1u, 2u, 3u }) {
         QRandomGenerator random(seed);

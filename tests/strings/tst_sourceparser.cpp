@@ -609,6 +609,14 @@ void TestSourceParser::pageCompletion_data()
     QTest::newRow("blank inside the end") << "1234-4 0"
                                           << "1234-4 0";
     QTest::newRow("ideographic blank") << QString::fromUtf8("123\u3000-5") << "123-125";
+    QTest::newRow("blank inside the prefixed digits") << "S1 2-5"
+                                                      << "S1 2-5";
+    QTest::newRow("no digit before the dash") << "AB-1"
+                                              << "AB-1";
+    QTest::newRow("prefix, end as long as the digits") << "S12-34"
+                                                       << "S12-34";
+    QTest::newRow("blanks only around a point") << "12 - ."
+                                                << "12 - .";
 }
 
 void TestSourceParser::pageCompletion()

@@ -42,6 +42,7 @@ private slots:
     void outputPieces_data();
     void outputPieces();
     void shownPlaces();
+    void showsAsStoredEachPlace();
 };
 
 void TestTextTags::tagColumns_data()
@@ -556,6 +557,33 @@ void TestTextTags::shownPlaces()
     QCOMPARE(shownItemText(QStringLiteral("x<br>y"), &places),
         QStringLiteral("x") + QChar(QChar::LineSeparator) + QStringLiteral("y"));
     QCOMPARE(places, QList<int>({ 0, 1, 5 }));
+}
+
+// The look for what must be read goes by blocks: a tag, a line end or a paragraph end is
+// found at every place of texts of every length around a block's, and only there.
+void TestTextTags::showsAsStoredEachPlace()
+{
+    const QChar marks[] = { QLatin1Char('<'), QLatin1Char('\r'), QLatin1Char('\n'),
+        QChar(QChar::ParagraphSeparator) };
+    for (int length = 0; length <= 40; ++length) {
+        const QString plain(length, QLatin1Char('a'));
+        QVERIFY(showsAsStored(plain));
+        QVERIFY(shownItemText(plain) == plain);
+        // Units that differ from the marks by one bit or one byte stay plain.
+        QVERIFY(showsAsStored(plain + QStringLiteral("=;\x0b\x0c") + QChar(0x2028) + QChar(0x203C)
+            + QChar(0x3C00) + QChar(0x0D0A)));
+        for (int at = 0; at < length; ++at) {
+            for (const QChar mark : marks) {
+                QString text = plain;
+                text[at] = mark;
+                QVERIFY2(!showsAsStored(text),
+                    qPrintable(
+                        QStringLiteral("%1 at %2 of %3").arg(mark.unicode()).arg(at).arg(length)));
+                QVERIFY(!showsAsStored(QStringView(text).mid(at)));
+                QVERIFY(showsAsStored(QStringView(text).left(at)));
+            }
+        }
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestTextTags)

@@ -15,6 +15,7 @@ private slots:
     void keyReadsOnly();
     void earlierKey_data();
     void earlierKey();
+    void keysAgreeInAnyOrder();
     void symbols_data();
     void symbols();
     void sameWork_data();
@@ -240,37 +241,96 @@ void TestVerify::keyReadsOnly()
     QCOMPARE(record.item[3], QStringLiteral(" Springer. "));
     QCOMPARE(makeVerify(&record, 25, false), key);
     QVERIFY(makeVerify(nullptr, 25, false).isEmpty());
+    QVERIFY(earlierVerifyKeys(nullptr, 25, false).isEmpty());
 }
 
 void TestVerify::earlierKey_data()
 {
+    QTest::addColumn<QString>("authors");
     QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("uid");
     QTest::addColumn<bool>("useUID");
     QTest::addColumn<QString>("earlier");
+    const QString smith = QStringLiteral("Smith J");
+    const QString uid = QStringLiteral("W1");
     // Only a source whose volume stood after a bracketed identifier was keyed otherwise.
     QTest::newRow("identifier before volume")
-        << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)" << false
-        << "!P1812_";
+        << smith << "PLOS NEGLECTED TROPICAL DISEASES [10.1371/journal.pntd.0006111] 12(1)"
+        << uid << false << "!P1812_";
     // An issue and pages after the identifier were read as a volume "139-162".
     QTest::newRow("identifier before issue and pages")
-        << "Colombia Internacional [10.1/x] (107) 139-162" << false << "!C18139-162_";
-    QTest::newRow("no identifier") << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << false << "";
-    QTest::newRow("colon") << "Cell [10.1/x] 5(2):10-9" << false << "";
-    QTest::newRow("identifier last") << "Nature 405 [10.1/x]" << false << "";
-    QTest::newRow("keyed by uid") << "Name [10.1/x] 12(1)" << true << "";
+        << smith << "Colombia Internacional [10.1/x] (107) 139-162" << uid << false
+        << "!C18139-162_";
+    QTest::newRow("no identifier")
+        << smith << "PLOS NEGLECTED TROPICAL DISEASES 12(1)" << uid << false << "";
+    QTest::newRow("colon") << smith << "Cell [10.1/x] 5(2):10-9" << uid << false << "";
+    QTest::newRow("identifier last") << smith << "Nature 405 [10.1/x]" << uid << false << "";
+    QTest::newRow("keyed by uid") << smith << "Name [10.1/x] 12(1)" << uid << true << "";
+    // Builds before read the items as stored, tags and all: a tag where the key reads gives
+    // another key; untagged items give today's key, which is no earlier one.
+    QTest::newRow("tag in the source")
+        << smith << "<i>Nature</i> 405:12" << QString() << false << "!_18405_12";
+    QTest::newRow("tag in the authors, no source")
+        << "<b>Smith</b> J" << QString() << QString() << false << "!_18_b_Smith__b_ J";
+    QTest::newRow("tag in the authors, source read")
+        << "<b>Smith</b> J" << "Nature 405:12" << QString() << false << "";
+    QTest::newRow("tag in the uid")
+        << smith << "Nature 405:12" << "W<i>1</i>" << true << "!UID!_i_1__i_";
+    QTest::newRow("tag in an unread uid")
+        << smith << "Nature 405:12" << "W<i>1</i>" << false << "";
+    QTest::newRow("line break in the authors")
+        << "Smith J<br>Lee K" << QString() << QString() << false << "!_18Smith J_br_Lee K";
+    QTest::newRow("tag and identifier")
+        << smith << "<i>PLOS</i> [10.1/x] 12(1)" << QString() << false << "!_1812_";
 }
 
 void TestVerify::earlierKey()
 {
+    QFETCH(QString, authors);
     QFETCH(QString, source);
+    QFETCH(QString, uid);
     QFETCH(bool, useUID);
     tagDataItems record;
-    record.item[1] = QStringLiteral("Smith J");
+    record.item[1] = authors;
     record.item[3] = source;
     record.item[4] = QStringLiteral("2018");
     record.item[8] = QStringLiteral("EJ");
-    record.item[12] = QStringLiteral("W1");
+    record.item[12] = uid;
     QTEST(earlierVerifyKey(&record, 25, useUID), "earlier");
+}
+
+void TestVerify::keysAgreeInAnyOrder()
+{
+    const QString names = QStringLiteral("Smith J, Lee K, Brown A, Chen B");
+    const QStringList authors { names, names + QStringLiteral(", <i>Wu</i> C"),
+        QStringLiteral("<b>Smith</b> J, Lee K, Brown A, Chen B"), names.left(18),
+        names.left(18) + QStringLiteral("<br>Wu C"), names.left(21) + QStringLiteral("<u>x</u>"),
+        names + QStringLiteral(", Wu C") };
+    const QStringList sources { QString(), QStringLiteral("Nature 405:12"),
+        QStringLiteral("Nature [10.1/x] 12(1)"), QStringLiteral("<i>Nature</i> [10.1/x] 12(1)") };
+    QList<tagDataItems> records;
+    for (const QString& source : sources) {
+        for (const QString& text : authors) {
+            tagDataItems record;
+            record.item[1] = text;
+            record.item[3] = source;
+            record.item[4] = QStringLiteral("2018");
+            record.item[8] = QStringLiteral("EJ");
+            records << record;
+        }
+    }
+    QList<QPair<QString, QStringList>> forward;
+    for (const tagDataItems& record : records)
+        forward.append({ makeVerify(&record, 25, false), earlierVerifyKeys(&record, 25, false) });
+    for (int i = int(records.size()) - 1; i >= 0; --i) {
+        const tagDataItems& record = records.at(i);
+        QCOMPARE(earlierVerifyKeys(&record, 25, false), forward.at(i).second);
+        QCOMPARE(makeVerify(&record, 25, false), forward.at(i).first);
+    }
+    for (int i = 0; i < int(records.size()); i += 2) {
+        QCOMPARE(makeVerify(&records.at(i), 25, false), forward.at(i).first);
+        QCOMPARE(earlierVerifyKeys(&records.at(i), 25, false), forward.at(i).second);
+    }
 }
 
 void TestVerify::symbols_data()
