@@ -232,6 +232,10 @@ public:
     static QByteArray reframed(const QByteArray& journal, const SetIdentity& id);
     // The same for a journal of an earlier version, which names device and inode.
     static QByteArray reframed(const QByteArray& journal, const Identity& id);
+    // The journal as a version that counted no notes in its header wrote it: its number,
+    // with the same stamp, tells no count, and its sums are made again (entries as reframed
+    // keeps them). For tests and fuzzing.
+    static QByteArray uncounted(const QByteArray& journal);
     // What a journal's header names: its set, and whether it is an earlier version's.
     static SetIdentity namedSet(const QByteArray& journal);
     // A journal in folder (a hidden file of a journal's name, or one kept aside) that holds a

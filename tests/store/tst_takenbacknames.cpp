@@ -309,7 +309,8 @@ int runChild(const QString& path, const QString& op, KillAt at, int n, int stopA
 
 // A journal without the notes naming the records its change was about, as a journal of a
 // change that named none: the records whose overflow records it overwrote are found by
-// their chains alone. Each entry's sum stands on its own, so the others still hold.
+// their chains alone. Each entry's sum stands on its own, so the others still hold; the
+// header, which counts the notes its write held, then counts none.
 QByteArray withoutNotes(const QByteArray& journal)
 {
     constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
@@ -325,7 +326,7 @@ QByteArray withoutNotes(const QByteArray& journal)
             kept += journal.mid(at, total);
         at += total;
     }
-    return kept;
+    return SetJournal::uncounted(kept);
 }
 
 // The records the change op's step (from 0) was about, in the set as the steps before it
@@ -347,11 +348,11 @@ QSet<int> aboutRecords(const QString& op, int step, const SetFiles& before)
         range(1, Refused::ChangedRecord);
         range(next, next + 2);
     } else if (words.first() == QLatin1String("saves")) {
-        // A new record's number is named once it is written (see changedRecords).
+        // A new record (0) is named by the number it takes, before anything is written.
         const int saved[]
             = { Refused::ChangedRecord, Refused::ChangedRecord, 3, 5, 0, Refused::ChangedRecord };
-        if (step < 6 && saved[step] > 0)
-            about.insert(saved[step]);
+        if (step < 6)
+            about.insert(saved[step] > 0 ? saved[step] : next);
     } else {
         range(2, 6);
     }
