@@ -269,9 +269,8 @@ void TestTakenBackCounts::initTestCase()
     }
     // The writes each change makes, on a copy.
     const QString counting = dir.filePath(QStringLiteral("count.ref"));
-    for (const char* name :
-        { "restore", "restore one", "delete", "delete one", "import", "fields", "sort", "save",
-            "new" }) {
+    for (const char* name : { "restore", "restore one", "delete", "delete one", "import", "fields",
+             "sort", "save", "new" }) {
         const QString kind = QLatin1String(name);
         QVERIFY(TestSupport::copySet(baseOf(kind), counting));
         auto db = Refused::openSet(counting, false);
@@ -440,16 +439,16 @@ void TestTakenBackCounts::journalThatLostNotesSaysSo()
         journal.truncate(entries.at(1).at);
     else if (words.first() == QLatin1String("header"))
         journal.truncate(entries.at(0).at);
+    else if (words.first() == QLatin1String("untallied"))
+        journal.remove(entries.at(0).at, entries.at(0).size + entries.at(1).size);
+    else if (words.first() == QLatin1String("gone"))
+        journal.remove(noteAt(500), noteAt(500 + k) - noteAt(500));
     if (words.first() == QLatin1String("earlier")) {
         journal = SetJournal::uncounted(journal);
         QCOMPARE(Counts::entriesOf(journal).size(), entries.size());
         if (words.at(1) == QLatin1String("tally"))
             journal.truncate(entries.at(1).at);
     }
-    else if (words.first() == QLatin1String("untallied"))
-        journal.remove(entries.at(0).at, entries.at(0).size + entries.at(1).size);
-    else if (words.first() == QLatin1String("gone"))
-        journal.remove(noteAt(500), noteAt(500 + k) - noteAt(500));
     QVERIFY(TestSupport::writeAll(path, journal));
 
     auto db = Refused::openSet(trial, false);
