@@ -324,6 +324,10 @@ void readNotes(ReadJournal* j)
     // header tells, and only of its own.
     if (tallyNext && head > 0 && j->entries.size() == 1)
         tallyNext = false;
+    // Nothing behind a header that counts nothing (an earlier version's): cut before its
+    // first note, or of a change that named none, which cannot be told apart.
+    if (j->entries.empty() && j->headNotes < 0)
+        unsure = true;
     if (unsure || tallyNext)
         j->unnamed = -1;
     else if (tally > int(j->noted.size()))

@@ -400,6 +400,8 @@ void TestTakenBackCounts::journalThatLostNotesSaysSo_data()
     QTest::newRow("earlier version's, whole") << QStringLiteral("earlier whole") << 0 << 10000;
     QTest::newRow("earlier version's, cut inside the tally")
         << QStringLiteral("earlier tally") << -1 << 0;
+    QTest::newRow("earlier version's, cut before the tally")
+        << QStringLiteral("earlier header") << -1 << 0;
     // Notes without a tally (as an earlier version wrote them): not known to be all.
     QTest::newRow("notes without a tally") << QStringLiteral("untallied") << -1 << 10000;
     // Ten notes gone from the middle, the rest whole: ten lacking.
@@ -448,6 +450,8 @@ void TestTakenBackCounts::journalThatLostNotesSaysSo()
         QCOMPARE(Counts::entriesOf(journal).size(), entries.size());
         if (words.at(1) == QLatin1String("tally"))
             journal.truncate(entries.at(1).at);
+        else if (words.at(1) == QLatin1String("header"))
+            journal.truncate(entries.at(0).at);
     }
     QVERIFY(TestSupport::writeAll(path, journal));
 
