@@ -2793,8 +2793,10 @@ int DataBase::putData(int n, tagDataItems* buffer)
             emit changesLeftUnsure(writeFailure);
         }
     });
-    if (!isNew)
-        noteChanged(p);
+    // A new record takes the records file's next number (it reuses none): named before the
+    // first write, so that a save cut off before the record is written names what it added.
+    const int added = isNew ? refFile.recordCount() + 1 : 0;
+    noteChanged(isNew ? added : p);
     // Alone, the save keeps the old bytes of everything it overwrites before the first
     // overwrite: one sync of the journal serves the whole save.
     const int pieces = overflowPiecesFor(length);
@@ -2829,7 +2831,8 @@ int DataBase::putData(int n, tagDataItems* buffer)
             change.rollBack();
             return PutWriteFailed;
         }
-        noteChanged(p);
+        if (p != added)
+            noteChanged(p);
     } else if (refFile.putRec(image->bytes, RefRecordLength, p) < 0) {
         writeFailure = journal.failure();
         if (!stored.isEmpty())

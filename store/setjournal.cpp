@@ -84,6 +84,34 @@ quint32 sum(quint32 seed, const char* bytes, qint64 length)
     return quint32(h ^ (h >> 32));
 }
 
+// The header holds no field for how many records its own write names (the first group of
+// notes, behind their tally), and a header of a new kind would read to earlier versions as
+// one cut off before it was whole: they would remove the journal unplayed. The count goes in
+// the change's random number, which earlier versions only use for the stamp: its high half
+// random, its low half a check made of the high half with the count laid over it. A number
+// whose check gives no count (an earlier version's random one) says nothing of the notes.
+constexpr quint32 CountSeed = 0x4E6F7465;
+
+quint32 countCheck(quint32 random)
+{
+    char bytes[4];
+    RawBytes::put32(bytes, random);
+    return sum(CountSeed, bytes, 4);
+}
+
+quint64 nonceCounting(quint64 random, int count)
+{
+    const quint32 high = quint32(random ^ (random >> 32));
+    return (quint64(high) << 32) | (countCheck(high) ^ quint32(count));
+}
+
+// The records the header's write names, as the change's number tells; -1 when it tells none.
+int countOfNonce(quint64 nonce)
+{
+    const quint32 count = quint32(nonce) ^ countCheck(quint32(nonce >> 32));
+    return count <= quint32(RefMaxRecords) ? int(count) : -1;
+}
+
 int cutFile(int fd, qint64 size)
 {
     const int result = ::ftruncate(fd, size);
@@ -242,6 +270,9 @@ struct ReadJournal {
     SetJournal::Identity identity;
     SetIdentity set;
     quint64 nonce = 0; // the change's random number
+    // How many records the header's own write names, as its number tells (-1: it tells
+    // none, an earlier version's).
+    int headNotes = -1;
     // The identity block as the change found it (its first entry keeps its old bytes);
     // invalid when the journal holds none.
     SetIdentity before;
@@ -255,7 +286,19 @@ struct ReadJournal {
 // Reads the notes among the entries: the records, and the tallies before them.
 void readNotes(ReadJournal* j)
 {
-    int tally = -1;
+    // The header's write puts its count's tally first: a journal that begins otherwise is an
+    // earlier version's, whose number happened to read as a count. Cut before its tally, or
+    // between the tally's two notes, it lacks what the header counts.
+    int head = j->headNotes;
+    if (head > 0 && !j->entries.empty()) {
+        const Entry& first = j->entries.front();
+        const bool tallyFirst = first.id == NoteEntry && first.offset == 0
+            && (j->entries.size() < 2
+                || (j->entries[1].id == NoteEntry && j->entries[1].offset == head));
+        if (!tallyFirst)
+            head = -1;
+    }
+    int tally = head > 0 ? head : -1;
     bool tallyNext = false; // the note before named record 0: this one is a tally
     bool unsure = false;
     for (const Entry& e : j->entries) {
@@ -277,6 +320,14 @@ void readNotes(ReadJournal* j)
             unsure = unsure || tally < 0;
         }
     }
+    // A tally cut from its pair counts more than the notes before it, how many only the
+    // header tells, and only of its own.
+    if (tallyNext && head > 0 && j->entries.size() == 1)
+        tallyNext = false;
+    // Nothing behind a header that counts nothing (an earlier version's): cut before its
+    // first note, or of a change that named none, which cannot be told apart.
+    if (j->entries.empty() && j->headNotes < 0)
+        unsure = true;
     if (unsure || tallyNext)
         j->unnamed = -1;
     else if (tally > int(j->noted.size()))
@@ -317,6 +368,7 @@ ReadJournal readJournal(int fd, bool entries = true)
             j.set.id.clear();
         j.set.changes = get64(head + ChangesAt);
         j.nonce = get64(head + 12);
+        j.headNotes = countOfNonce(j.nonce);
     }
     j.valid = true;
     if (!entries)
@@ -961,7 +1013,10 @@ bool SetJournal::startChange()
         return false;
     char head[HeaderBytes];
     std::memcpy(head, Magic, 12);
-    nonce = nonceSource ? nonceSource() : QRandomGenerator::global()->generate64();
+    // The records named before anything was written go with the header, in its write: a
+    // journal that holds the change names them all, and its number says how many.
+    nonce = nonceCounting(nonceSource ? nonceSource() : QRandomGenerator::global()->generate64(),
+        notes.empty() ? 0 : namedCount);
     put64(head + 12, nonce);
     for (int i = 0; i < Files; ++i) {
         // The size the file object keeps from its own writes: no system call a change.
@@ -975,8 +1030,6 @@ bool SetJournal::startChange()
     const quint32 headSum = sum(0, head, HeaderBytes - 4);
     put32(head + HeaderBytes - 4, headSum);
     changeSum = headSum;
-    // The records named before anything was written go with the header, in its write: a
-    // journal that holds the change names them all.
     std::vector<char> bytes(head, head + HeaderBytes);
     const std::vector<char> noted = noteBytes(notes);
     bytes.insert(bytes.end(), noted.begin(), noted.end());
@@ -2014,6 +2067,25 @@ QByteArray SetJournal::reframed(const QByteArray& journal, const Identity& id)
     const quint32 newSum = sum(0, head, OldHeaderBytes - 4);
     put32(head + OldHeaderBytes - 4, newSum);
     resumEntries(&bytes, OldHeaderBytes, oldSum, newSum);
+    return bytes;
+}
+
+QByteArray SetJournal::uncounted(const QByteArray& journal)
+{
+    if (journal.size() < HeaderBytes || std::memcmp(journal.constData(), Magic, 12) != 0)
+        return journal;
+    QByteArray bytes = journal;
+    char* const head = bytes.data();
+    const quint64 was = get64(head + 12);
+    // Both halves turned alike keep the stamp, their fold.
+    quint64 now = was;
+    for (quint64 turn = 1; countOfNonce(now) >= 0; ++turn)
+        now = was ^ (turn << 32 | turn);
+    put64(head + 12, now);
+    const quint32 oldSum = get32(head + HeaderBytes - 4);
+    const quint32 newSum = sum(0, head, HeaderBytes - 4);
+    put32(head + HeaderBytes - 4, newSum);
+    resumEntries(&bytes, HeaderBytes, oldSum, newSum);
     return bytes;
 }
 

@@ -188,7 +188,9 @@ public:
     // Names the record (records-file number) the change in progress is about, so that a
     // put-back can tell which records came back. Each note the journal holds follows a
     // tally of the records the change had named by then, so that an opening can tell a
-    // journal that names them all from one cut off or damaged among its notes.
+    // journal that names them all from one cut off or damaged among its notes. The records
+    // named before the change's first write go with its header, which counts them too: a
+    // journal cut before its first note still tells how many it lacks.
     void noteRecord(int p);
     // A file the next opening makes again from the others whenever a change of it may have
     // been cut off (the index, while the set's open-for-writing mark is on the disk): the
@@ -232,6 +234,10 @@ public:
     static QByteArray reframed(const QByteArray& journal, const SetIdentity& id);
     // The same for a journal of an earlier version, which names device and inode.
     static QByteArray reframed(const QByteArray& journal, const Identity& id);
+    // The journal as a version that counted no notes in its header wrote it: its number,
+    // with the same stamp, tells no count, and its sums are made again (entries as reframed
+    // keeps them). For tests and fuzzing.
+    static QByteArray uncounted(const QByteArray& journal);
     // What a journal's header names: its set, and whether it is an earlier version's.
     static SetIdentity namedSet(const QByteArray& journal);
     // A journal in folder (a hidden file of a journal's name, or one kept aside) that holds a

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datafile.h"
 #include "datafilefixture.h"
+#include "datamodel.h"
 #include "fixturesyncs.h"
 #include "mainwindow.h"
 #include "messages.h"
@@ -29,6 +30,8 @@ private slots:
     void listsAreCut();
     void restoreCountsEveryRecord_data();
     void restoreCountsEveryRecord();
+    void editorsNewRecordNamed_data();
+    void editorsNewRecordNamed();
 
 private:
     // The message of the opening of the set at path, as shown.
@@ -133,6 +136,36 @@ VORN_TEST_CHILD(takenbackmessage_restore)
     TestSupport::endChild(done ? 0 : 3);
 }
 
+// Arguments: the set's records file and the write that kills (0: none). Saves a new record
+// from the editor's buffer, as the record editor does; reports the writes it made and the
+// first made once the journal held the change.
+VORN_TEST_CHILD(takenbackmessage_editornew)
+{
+    DataModel model;
+    model.setDatabaseFileNames(arguments.at(0));
+    if (model.openDatabase(QIODevice::ReadWrite) != 0)
+        TestSupport::endChild(2);
+    model.initializeDatabase();
+    CutWriter::writesLeft() = arguments.at(1).toInt();
+    CutWriter::writesSeen() = 0;
+    restoreJournal = SetJournal::journalPaths(arguments.at(0)).first();
+    // The row past the last, read into the editor's buffer: a new record, its abstract long
+    // enough for an overflow chain, written before its record.
+    const int row = model.recordNumber();
+    model.data(model.index(row, 2), Qt::EditRole);
+    tagDataItems typed;
+    typed.item[2] = QStringLiteral("A new title");
+    typed.item[6] = QString(3000, u'w');
+    typed.modifiedItems = (1 << 2) | (1 << 6);
+    model.dataModified(&typed);
+    DataFile::setBeforeWrite(countRestoreWrite);
+    const bool saved = model.saveData() == row + 1;
+    DataFile::setBeforeWrite(nullptr);
+    TestSupport::reportToParent(
+        QByteArray::number(CutWriter::writesSeen()) + ' ' + QByteArray::number(firstJournaled));
+    TestSupport::endChild(saved ? 0 : 3);
+}
+
 void tst_TakenBackMessage::initTestCase()
 {
     keepMessages(false);
@@ -234,7 +267,8 @@ void tst_TakenBackMessage::restoreCountsEveryRecord_data()
 {
     // 0: the last, -1: the first once the journal holds the change, -2: the middle one
     QTest::addColumn<int>("write");
-    QTest::addColumn<int>("notesKept"); // the journal cut after so many notes (-1: whole)
+    // the journal cut after so many notes (-1: whole, -2: inside the first)
+    QTest::addColumn<int>("notesKept");
     QTest::addColumn<QString>("text");
     const QString all = QStringLiteral(
         "A change of set.ref was cut off when the program ended. It has been taken back.\n"
@@ -254,6 +288,14 @@ void tst_TakenBackMessage::restoreCountsEveryRecord_data()
                "9916, 9917, 9918, 9919, 9920 and 80 more): they can "
                "be restored again.\nIts journal is cut off or damaged: the change was about "
                "9900 more record(s) than the journal names, which are not listed here.");
+    // -2: cut inside the first note, which the header's write holds: its header counts them.
+    QTest::newRow("journal cut before its first note")
+        << -1 << -2
+        << QStringLiteral(
+               "A change of set.ref was cut off when the program ended. It has been taken "
+               "back: the data file's headers and free records are as they were before "
+               "it.\nIts journal is cut off or damaged: the change was about 10000 more "
+               "record(s) than the journal names, which are not listed here.");
 }
 
 // A restore of 10,000 deleted records cut off by a kill is taken back whole, and the
@@ -276,15 +318,53 @@ void tst_TakenBackMessage::restoreCountsEveryRecord()
     const int status = TestSupport::runChildReporting(
         "takenbackmessage_restore", { path, QString::number(kill) }, &report);
     QVERIFY(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    if (notesKept >= 0) {
+    if (notesKept >= 0 || notesKept == -2) {
         // The header, the tally's two notes, then the records' notes, 20 bytes each, in the
         // order the restore takes them (the deleted chain's: the last deleted first).
         constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
         const QString journal = SetJournal::journalPaths(path).first();
         QByteArray bytes = TestSupport::readAll(journal);
-        bytes.truncate(HeaderBytes + 20 * (2 + notesKept));
+        bytes.truncate(notesKept >= 0 ? HeaderBytes + 20 * (2 + notesKept) : HeaderBytes + 4);
         QVERIFY(TestSupport::writeAll(journal, bytes));
     }
+    const QStringList texts = openingTexts(path);
+    QVERIFY2(texts.contains(text), qPrintable(texts.join(QStringLiteral("\n--\n"))));
+}
+
+void tst_TakenBackMessage::editorsNewRecordNamed_data()
+{
+    // 0: the last, -1: the first once the journal holds the change, -2: the middle one
+    QTest::addColumn<int>("write");
+    QTest::newRow("killed at its first write") << -1;
+    QTest::newRow("killed at its middle write") << -2;
+    QTest::newRow("killed at its last write") << 0;
+}
+
+// A new record saved from the editor and cut off by a kill is named by the number it was
+// taking, wherever the kill fell: before its record was written too.
+void tst_TakenBackMessage::editorsNewRecordNamed()
+{
+    QFETCH(int, write);
+    QTemporaryDir rowFolder;
+    const QString path = createListedDataFile(rowFolder.filePath(QStringLiteral("set.ref")), 10);
+    QVERIFY(!path.isEmpty());
+    const QString dry = rowFolder.filePath(QStringLiteral("dry.ref"));
+    QVERIFY(TestSupport::copySet(path, dry));
+    QByteArray report;
+    int status = TestSupport::runChildReporting(
+        "takenbackmessage_editornew", { dry, QStringLiteral("0") }, &report);
+    QVERIFY(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QList<QByteArray> counts = report.split(' ');
+    const int writes = counts.value(0).toInt();
+    const int first = counts.value(1).toInt();
+    QVERIFY2(first > 0 && writes > first, report.constData());
+    const int kill = write == 0 ? writes : write == -1 ? first : (first + writes) / 2;
+    status = TestSupport::runChildReporting(
+        "takenbackmessage_editornew", { path, QString::number(kill) }, &report);
+    QVERIFY(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QString text = QStringLiteral(
+        "A change of set.ref was cut off when the program ended. It has been taken back.\n1 "
+        "record(s) the change had added are removed (ID 11).");
     const QStringList texts = openingTexts(path);
     QVERIFY2(texts.contains(text), qPrintable(texts.join(QStringLiteral("\n--\n"))));
 }

@@ -99,6 +99,12 @@ bool runChange(DataBase* db, const QString& kind)
     if (kind == QLatin1String("save"))
         return Refused::change(db, OneSaved, Refused::itemsWithPieces(2, 0, u'S'))
             == DataBase::PutExisting;
+    if (kind == QLatin1String("new")) {
+        // A new record saved alone, as the editor saves it: on the disk before it is called
+        // stored. Its overflow chain is written before its record.
+        db->setSyncEachStore(true);
+        return Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'N')) == DataBase::PutNew;
+    }
     return false;
 }
 
@@ -115,6 +121,8 @@ QList<int> recordsOf(const QString& kind)
         range(1, Records);
     else if (kind == QLatin1String("import"))
         range(Records + 1, Records + Added);
+    else if (kind == QLatin1String("new"))
+        records << Records + 1;
     else if (kind == QLatin1String("fields"))
         for (int k = 0; k < Added; ++k)
             records << 1 + 10 * k;
@@ -130,7 +138,8 @@ QList<int> recordsOf(const QString& kind)
 // Whether the change's records were live before it (named back) or not (named removed).
 bool aboutLiveRecords(const QString& kind)
 {
-    return !kind.startsWith(QLatin1String("restore")) && kind != QLatin1String("import");
+    return !kind.startsWith(QLatin1String("restore")) && kind != QLatin1String("import")
+        && kind != QLatin1String("new");
 }
 
 bool quickSync(int)
@@ -260,8 +269,8 @@ void TestTakenBackCounts::initTestCase()
     }
     // The writes each change makes, on a copy.
     const QString counting = dir.filePath(QStringLiteral("count.ref"));
-    for (const char* name :
-        { "restore", "restore one", "delete", "delete one", "import", "fields", "sort", "save" }) {
+    for (const char* name : { "restore", "restore one", "delete", "delete one", "import", "fields",
+             "sort", "save", "new" }) {
         const QString kind = QLatin1String(name);
         QVERIFY(TestSupport::copySet(baseOf(kind), counting));
         auto db = Refused::openSet(counting, false);
@@ -382,8 +391,17 @@ void TestTakenBackCounts::journalThatLostNotesSaysSo_data()
     QTest::newRow("cut inside a note") << QStringLiteral("torn 50") << 9950 << 50;
     // A note whose bytes changed: the notes after it are not read.
     QTest::newRow("note 4000 damaged") << QStringLiteral("flip 4000") << 6001 << 3999;
-    // Cut between a tally's two notes: how many is not known.
-    QTest::newRow("cut inside the tally") << QStringLiteral("tally cut") << -1 << 0;
+    // Cut before the notes the header's write holds, or between their tally's two notes:
+    // the header tells how many.
+    QTest::newRow("cut before the tally") << QStringLiteral("header cut") << 10000 << 0;
+    QTest::newRow("cut inside the tally") << QStringLiteral("tally cut") << 10000 << 0;
+    // The same journal as an earlier version wrote it, its header telling no count: whole, it
+    // names them all; cut between its tally's two notes, how many is not known.
+    QTest::newRow("earlier version's, whole") << QStringLiteral("earlier whole") << 0 << 10000;
+    QTest::newRow("earlier version's, cut inside the tally")
+        << QStringLiteral("earlier tally") << -1 << 0;
+    QTest::newRow("earlier version's, cut before the tally")
+        << QStringLiteral("earlier header") << -1 << 0;
     // Notes without a tally (as an earlier version wrote them): not known to be all.
     QTest::newRow("notes without a tally") << QStringLiteral("untallied") << -1 << 10000;
     // Ten notes gone from the middle, the rest whole: ten lacking.
@@ -421,10 +439,20 @@ void TestTakenBackCounts::journalThatLostNotesSaysSo()
         journal[noteAt(k - 1) + 5] = char(journal.at(noteAt(k - 1) + 5) ^ 0x10);
     else if (words.first() == QLatin1String("tally"))
         journal.truncate(entries.at(1).at);
+    else if (words.first() == QLatin1String("header"))
+        journal.truncate(entries.at(0).at);
     else if (words.first() == QLatin1String("untallied"))
         journal.remove(entries.at(0).at, entries.at(0).size + entries.at(1).size);
     else if (words.first() == QLatin1String("gone"))
         journal.remove(noteAt(500), noteAt(500 + k) - noteAt(500));
+    if (words.first() == QLatin1String("earlier")) {
+        journal = SetJournal::uncounted(journal);
+        QCOMPARE(Counts::entriesOf(journal).size(), entries.size());
+        if (words.at(1) == QLatin1String("tally"))
+            journal.truncate(entries.at(1).at);
+        else if (words.at(1) == QLatin1String("header"))
+            journal.truncate(entries.at(0).at);
+    }
     QVERIFY(TestSupport::writeAll(path, journal));
 
     auto db = Refused::openSet(trial, false);
@@ -451,6 +479,10 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsTally()
     const QList<Counts::JournalEntry> entries = Counts::entriesOf(journal);
     QVERIFY(entries.size() >= 2 + Counts::Records);
     QVERIFY(entries.at(0).id == quint32(Counts::NoteEntry));
+    // Earlier versions play it: a header of another kind would read to them as one cut off
+    // before it was whole, and the journal would be removed unplayed.
+    QCOMPARE(journal.left(12), QByteArray("VornJournal3"));
+    QCOMPARE(entries.at(0).at, qsizetype(Counts::HeaderBytes));
     // Each byte of the tally's first note, then a few cuts on through its second and the
     // first record's note.
     QList<qsizetype> cuts;
@@ -480,10 +512,6 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsTally()
                 << QStringLiteral("cut at %1: %2").arg(cut).arg(changed.join(QLatin1String(", ")));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
-    // A journal cut before its tally's first note holds no entry at all: the opening cannot
-    // tell it from one that a change about no record leaves, and tells none lacking.
-    QEXPECT_FAIL(
-        "", "a journal cut before its first entry names no record and none lacking", Continue);
     QVERIFY2(understated.isEmpty(), qPrintable(understated.join(QLatin1String("; "))));
 }
 

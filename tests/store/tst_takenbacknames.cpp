@@ -309,13 +309,15 @@ int runChild(const QString& path, const QString& op, KillAt at, int n, int stopA
 
 // A journal without the notes naming the records its change was about, as a journal of a
 // change that named none: the records whose overflow records it overwrote are found by
-// their chains alone. Each entry's sum stands on its own, so the others still hold.
+// their chains alone. Each entry's sum stands on its own, so the others still hold; the
+// header, which counts the notes its write held, then counts none.
+constexpr int JournalHeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
+
 QByteArray withoutNotes(const QByteArray& journal)
 {
-    constexpr int HeaderBytes = 12 + 8 + 3 * 8 + 16 + 8 + 4;
     constexpr int NoteEntry = 3;
-    QByteArray kept = journal.left(HeaderBytes);
-    for (qsizetype at = HeaderBytes; at + 20 <= journal.size();) {
+    QByteArray kept = journal.left(JournalHeaderBytes);
+    for (qsizetype at = JournalHeaderBytes; at + 20 <= journal.size();) {
         const quint32 id = qFromLittleEndian<quint32>(journal.constData() + at);
         const quint32 length = qFromLittleEndian<quint32>(journal.constData() + at + 12);
         const qsizetype total = 16 + qsizetype(length) + 4;
@@ -325,7 +327,7 @@ QByteArray withoutNotes(const QByteArray& journal)
             kept += journal.mid(at, total);
         at += total;
     }
-    return kept;
+    return SetJournal::uncounted(kept);
 }
 
 // The records the change op's step (from 0) was about, in the set as the steps before it
@@ -347,11 +349,11 @@ QSet<int> aboutRecords(const QString& op, int step, const SetFiles& before)
         range(1, Refused::ChangedRecord);
         range(next, next + 2);
     } else if (words.first() == QLatin1String("saves")) {
-        // A new record's number is named once it is written (see changedRecords).
+        // A new record (0) is named by the number it takes, before anything is written.
         const int saved[]
             = { Refused::ChangedRecord, Refused::ChangedRecord, 3, 5, 0, Refused::ChangedRecord };
-        if (step < 6 && saved[step] > 0)
-            about.insert(saved[step]);
+        if (step < 6)
+            about.insert(saved[step] > 0 ? saved[step] : next);
     } else {
         range(2, 6);
     }
@@ -521,11 +523,14 @@ void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n
     Today::set(QDate(2024, 5, 10));
     QCOMPARE(Cut::runChild(trial, made.op, at, n), 1);
     const Cut::SetFiles cut = Cut::filesOf(trial);
+    bool headerAlone = false;
     if (withoutNotes) {
         const QString journal = SetJournal::journalPaths(trial).first();
-        if (QFileInfo::exists(journal))
-            QVERIFY(
-                TestSupport::writeAll(journal, Cut::withoutNotes(TestSupport::readAll(journal))));
+        if (QFileInfo::exists(journal)) {
+            const QByteArray kept = Cut::withoutNotes(TestSupport::readAll(journal));
+            headerAlone = kept.size() == Cut::JournalHeaderBytes;
+            QVERIFY(TestSupport::writeAll(journal, kept));
+        }
     }
 
     auto db = Refused::openSet(trial, false);
@@ -579,7 +584,9 @@ void TestTakenBackNames::killAndCheck(const QString& name, Cut::KillAt at, int n
         wrong << QStringLiteral("%1 named, unchanged and not the change's").arg(p);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(QLatin1Char(' '))));
     QVERIFY(takenBack || (back.isEmpty() && removed.isEmpty()));
-    QCOMPARE(db->takenBackUnnamedRecords(), 0);
+    // A journal left with nothing behind a header that counts nothing cannot tell whether its
+    // change named records: it says so.
+    QCOMPARE(db->takenBackUnnamedRecords(), takenBack && headerAlone ? -1 : 0);
 
     // A record named back existed before and reads as it did; one named removed did not.
     auto earlier = StoreFixture::openSet(made.afterStep.at(step), false, Refused::indexEverything,
