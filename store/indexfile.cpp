@@ -266,7 +266,7 @@ int IndexFile::writePages(int from, bool through)
             next += changed ? 1 : 0;
             if (!changed && unknown)
                 continue;
-            const dbpage* pg = (q < int(copied.size()) && copied[q]) ? copies[q].get() : nullptr;
+            const dbpage* pg = (q < int(copied.size()) && copied[q]) ? copies[q] : nullptr;
             whole = pg != nullptr;
             if (pg)
                 pack(*pg, bytes.data() + size_t(q - first) * PageBytes);
@@ -385,6 +385,10 @@ void IndexFile::dropCopies()
 {
     copies.clear();
     copies.shrink_to_fit();
+    freeCopies.clear();
+    freeCopies.shrink_to_fit();
+    pageBlocks.clear();
+    pageBlocks.shrink_to_fit();
     copied.clear();
     copied.shrink_to_fit();
     usedLately.clear();
@@ -408,11 +412,26 @@ IndexFile::dbpage& IndexFile::copySlot(int page)
         usedLately.resize(page + 1, false);
     }
     if (!copies[page]) {
-        copies[page] = std::make_unique<dbpage>();
+        copies[page] = takeCopy();
         ++liveCopies;
     }
     usedLately[page] = true;
     return *copies[page];
+}
+
+IndexFile::dbpage* IndexFile::takeCopy()
+{
+    if (freeCopies.empty()) {
+        constexpr size_t Block = 64;
+        pageBlocks.push_back(std::make_unique<dbpage[]>(Block));
+        dbpage* block = pageBlocks.back().get();
+        for (size_t i = Block; i > 0; --i)
+            freeCopies.push_back(block + i - 1);
+    }
+    dbpage* page = freeCopies.back();
+    freeCopies.pop_back();
+    *page = dbpage();
+    return page;
 }
 
 // Between operations, when more unchanged copies are kept than the budget allows besides
@@ -434,7 +453,8 @@ void IndexFile::trimCopies(size_t waiting)
             usedLately[page] = false;
             continue;
         }
-        copies[page].reset();
+        freeCopies.push_back(copies[page]);
+        copies[page] = nullptr;
         copied[page] = false;
         usedLately[page] = false;
         --liveCopies;
@@ -467,7 +487,7 @@ void IndexFile::keepCopy(int page, const dbpage& pg)
 // a copy in scratch, so that a write that fails leaves the kept copy as the file holds it.
 IndexFile::dbpage* IndexFile::editable(int page, void* scratch)
 {
-    dbpage* kept = copies[page].get();
+    dbpage* kept = copies[page];
     if (deferring || holdingPages)
         return kept;
     return new (scratch) dbpage(*kept);
@@ -543,7 +563,7 @@ const IndexFile::dbpage* IndexFile::pageAt(int page)
     // Nearly every page asked for is kept already.
     if (page < int(copied.size()) && copied[page]) {
         usedLately[page] = true;
-        return copies[page].get();
+        return copies[page];
     }
     return copyOf(page);
 }

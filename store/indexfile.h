@@ -167,7 +167,12 @@ private:
     // By page number, each made when its page is read: a page handed out stays where it is
     // while others are added. Unchanged copies are dropped only between operations
     // (trimCopies), least lately used first, when more than the budget are kept.
-    std::vector<std::unique_ptr<dbpage>> copies;
+    std::vector<dbpage*> copies;
+    // The copies' storage, taken in blocks and handed back to a free list: a full import
+    // makes tens of thousands of copies, and one allocation each cost more than the rest.
+    std::vector<std::unique_ptr<dbpage[]>> pageBlocks;
+    std::vector<dbpage*> freeCopies;
+    dbpage* takeCopy();
     std::vector<bool> copied;
     std::vector<bool> usedLately;
     size_t liveCopies = 0;
