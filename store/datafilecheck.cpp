@@ -3016,6 +3016,15 @@ int DataFileCheck::resolveChains()
                 if (!run.isEmpty() && relink(r, i, walked[r].mid(0, i) + run, run.first(), false)) {
                     leave(r, i);
                     keepRun(r, run, previous);
+                    // Unless one record alone reads whole through it, nothing told whose it
+                    // is: a pointer of any of them may be the one a bit changed, so those
+                    // left with it are named too.
+                    if (owner == 0 || wholeClaims[n] > 1) {
+                        for (int s : claimants[n]) {
+                            if (s != r)
+                                keepInDoubt(s);
+                        }
+                    }
                     break;
                 }
                 // Twins whose own rest is gone: the first keeps the shared overflow records and

@@ -631,8 +631,8 @@ private slots:
     void lowBitFlipsNameEveryForeignRecord_data();
     void lowBitFlipsNameEveryForeignRecord();
     void exchangedHeadsAloneAreNotSeen();
-    void lowBitFlipsLeftUnnamed_data();
-    void lowBitFlipsLeftUnnamed();
+    void lowBitFlipsOneByOne_data();
+    void lowBitFlipsOneByOne();
 };
 
 // Record 2 in overflow 1, record 3 in 4 - 3 - 2, deleted record 4 in 6 - 5, record 6 in
@@ -1160,26 +1160,30 @@ void TestUntouchedChains::exchangedHeadsAloneAreNotSeen()
 // pointer flipped in bit 1 among 60 records (seed 7029): record 58 reads whole through record
 // 57's first overflow record and its own last, one bit from a bit the damage shows in too few
 // pointers to be weighed.
-void TestUntouchedChains::lowBitFlipsLeftUnnamed_data()
+void TestUntouchedChains::lowBitFlipsOneByOne_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("records");
     QTest::addColumn<int>("shape");
     QTest::addColumn<int>("bit");
     QTest::addColumn<int>("unnamed");
+    QTest::addColumn<bool>("named");
+    // Records 9 and 10 read whole through 9's overflow record and one bit from 10's: which
+    // one's head changed cannot be told, so both are named.
     QTest::newRow("one head onto its neighbour's")
-        << quint32(7073) << 18 << int(untouchedchains::OneHead) << 0 << 10;
+        << quint32(7073) << 18 << int(untouchedchains::OneHead) << 0 << 10 << true;
     QTest::newRow("every pointer, bit 1, sixty records")
-        << quint32(7029) << 60 << int(untouchedchains::EveryPointer) << 1 << 58;
+        << quint32(7029) << 60 << int(untouchedchains::EveryPointer) << 1 << 58 << false;
 }
 
-void TestUntouchedChains::lowBitFlipsLeftUnnamed()
+void TestUntouchedChains::lowBitFlipsOneByOne()
 {
     QFETCH(quint32, seed);
     QFETCH(int, records);
     QFETCH(int, shape);
     QFETCH(int, bit);
     QFETCH(int, unnamed);
+    QFETCH(bool, named);
     RealChains::RealSet s(seed, records, records / 5);
     untouchedchains::flipLowBits(s, shape, bit);
     DataFileCheck c(s.ref, s.ovf, nullptr);
@@ -1187,7 +1191,9 @@ void TestUntouchedChains::lowBitFlipsLeftUnnamed()
     tagDataItems after;
     QVERIFY(s.read(unnamed, &after));
     QVERIFY(!RealChains::ownBeginning(s.before[unnamed], after));
-    QEXPECT_FAIL("", "a record holding another's text that no rule of the check names yet", Abort);
+    if (!named)
+        QEXPECT_FAIL(
+            "", "a record holding another's text that no rule of the check names yet", Abort);
     QVERIFY2(untouchedchains::foreignUnnamed(s, c).isEmpty(),
         qPrintable(untouchedchains::foreignUnnamed(s, c).join(QStringLiteral("; "))));
 }
