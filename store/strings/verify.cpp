@@ -172,6 +172,7 @@ struct MadeKey {
     int length = 0;
     bool useUID = false;
     QString uid; // the UID, where the key is made of it
+    bool byUid = false; // the key is made of the UID alone (one that reads empty is not)
     QString authors; // only their first length characters are read
     QString source;
     QString year;
@@ -227,14 +228,14 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyFo
     // The source is read by the separators set now.
     const QString sourceSeparator = fieldSeparator(SourceSeparatorKind);
     const QString anySeparator = fieldSeparator(AnySeparatorKind);
-    // Only the first length characters are read, but of the text as seen: a tag before
-    // them moves what they are made of further into the stored text.
+    // Only the first length characters are read, but of the text as seen: a tag or a line
+    // end before them moves what they are made of further into the stored text.
     const auto authorsRead = [length](const QString& authors) {
-        return authors.contains(QLatin1Char('<')) ? QStringView(authors)
-                                                   : QStringView(authors).left(qMax(0, length));
+        return showsAsStored(authors) ? QStringView(authors).left(qMax(0, length))
+                                      : QStringView(authors);
     };
     if (m.valid && m.length == length && m.useUID == useUID && m.uid == uid
-        && (!uid.isEmpty()
+        && (m.byUid
             || (m.year == items[YearItem] && m.type == groupType(items[GroupField])
                 && m.source == items[SourceItem]
                 && QStringView(m.authors) == authorsRead(items[AuthorsItem])
@@ -244,6 +245,8 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyFo
     m.length = length;
     m.useUID = useUID;
     keepCopy(m.uid, uid);
+    const bool stored = form == KeyForm::Stored || form == KeyForm::StoredVolumeAfterIdentifier;
+    m.byUid = !uid.isEmpty() && !(stored ? uid : shownItemText(uid)).isEmpty();
     keepCopy(m.authors, authorsRead(items[AuthorsItem]));
     keepCopy(m.source, items[SourceItem]);
     keepCopy(m.year, items[YearItem]);

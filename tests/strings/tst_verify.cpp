@@ -16,6 +16,8 @@ private slots:
     void earlierKey_data();
     void earlierKey();
     void keysAgreeInAnyOrder();
+    void keyAfterAnotherAsAlone_data();
+    void keyAfterAnotherAsAlone();
     void symbols_data();
     void symbols();
     void sameWork_data();
@@ -330,6 +332,74 @@ void TestVerify::keysAgreeInAnyOrder()
     for (int i = 0; i < int(records.size()); i += 2) {
         QCOMPARE(makeVerify(&records.at(i), 25, false), forward.at(i).first);
         QCOMPARE(earlierVerifyKeys(&records.at(i), 25, false), forward.at(i).second);
+    }
+}
+
+void TestVerify::keyAfterAnotherAsAlone_data()
+{
+    QTest::addColumn<QString>("authorsA");
+    QTest::addColumn<QString>("authorsB");
+    QTest::addColumn<QString>("sourceA");
+    QTest::addColumn<QString>("sourceB");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<int>("length");
+    const QString ends = QStringLiteral("\r\n\r\n\r\n\r\n\r\n");
+    // The seen text's first characters reach past the stored text's first length ones.
+    QTest::newRow("authors-line-ends-before-the-length")
+        << ends + QStringLiteral("Xavier") << ends + QStringLiteral("Yvonne") << QString()
+        << QString() << QString() << 10;
+    // A UID that reads as nothing keys the record by its source.
+    QTest::newRow("uid-that-reads-empty")
+        << QStringLiteral("Smith A") << QStringLiteral("Jones B") << QStringLiteral("J Chem 12:1-5")
+        << QStringLiteral("J Phys 40:7-9") << QStringLiteral("<i></i>") << 20;
+    QTest::newRow("uid-that-reads")
+        << QStringLiteral("Smith A") << QStringLiteral("Jones B") << QStringLiteral("J Chem 12:1-5")
+        << QStringLiteral("J Phys 40:7-9") << QStringLiteral("<i>u1</i>") << 20;
+}
+
+// The keys of a record asked right after another's are those it has asked alone.
+void TestVerify::keyAfterAnotherAsAlone()
+{
+    QFETCH(QString, authorsA);
+    QFETCH(QString, authorsB);
+    QFETCH(QString, sourceA);
+    QFETCH(QString, sourceB);
+    QFETCH(QString, uid);
+    QFETCH(int, length);
+    tagDataItems filler;
+    filler.item[1] = QStringLiteral("<i>Zed</i> Q");
+    filler.item[3] = QStringLiteral("<b>J</b> Zz [10.1/x] 9(2):1-2");
+    filler.item[4] = QStringLiteral("<b>1999</b>");
+    filler.item[12] = QStringLiteral("<i>f</i>");
+    tagDataItems a;
+    tagDataItems b;
+    a.item[1] = authorsA;
+    b.item[1] = authorsB;
+    a.item[3] = sourceA;
+    b.item[3] = sourceB;
+    a.item[4] = b.item[4] = QStringLiteral("2001");
+    a.item[12] = b.item[12] = uid;
+    for (const bool useUID : { false, true }) {
+        // Each asked alone: right after a record that fills every form's memo otherwise.
+        const auto alone = [&](const tagDataItems& record) {
+            makeVerify(&filler, length, useUID);
+            earlierVerifyKeys(&filler, length, useUID);
+            return earlierVerifyKeys(&record, length, useUID)
+                << makeVerify(&record, length, useUID);
+        };
+        const QStringList keysA = alone(a);
+        const QStringList keysB = alone(b);
+        for (const bool aFirst : { true, false }) {
+            const tagDataItems& first = aFirst ? a : b;
+            const tagDataItems& second = aFirst ? b : a;
+            const QStringList& keys = aFirst ? keysB : keysA;
+            makeVerify(&first, length, useUID);
+            earlierVerifyKeys(&first, length, useUID);
+            QCOMPARE(makeVerify(&second, length, useUID), keys.last());
+            QCOMPARE(earlierVerifyKeys(&second, length, useUID) << keys.last(), keys);
+            earlierVerifyKeys(&first, length, useUID);
+            QCOMPARE(earlierVerifyKeys(&second, length, useUID) << keys.last(), keys);
+        }
     }
 }
 
