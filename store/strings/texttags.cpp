@@ -537,6 +537,32 @@ QString joinItemText(const QString& first, const QString& between, const QString
     return writeItemText(expected);
 }
 
+QString itemTextPart(const QString& stored, qsizetype start, qsizetype length)
+{
+    QList<ItemTextRun> expected;
+    qsizetype at = 0;
+    qsizetype from = -1;
+    qsizetype to = -1;
+    walkPieces(stored, [&](const StoredPiece& piece) {
+        if (piece.isTag())
+            return;
+        if (at >= start && at - start < length) {
+            appendRun(expected, QString(piece.shown), piece.effects);
+            if (from < 0)
+                from = piece.start;
+            to = piece.end;
+        }
+        ++at;
+    });
+    if (from < 0)
+        return QString();
+    // Most parts read alone as they read within the whole, and keep their stored form.
+    const QString plain = stored.mid(from, to - from);
+    if (readItemText(plain) == expected)
+        return plain;
+    return writeItemText(expected);
+}
+
 QList<ItemTextPiece> itemTextPieces(QStringView stored)
 {
     QList<ItemTextPiece> pieces;

@@ -100,6 +100,11 @@ QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edi
 // Two item texts joined by typed text (a blank, a comma), each part reading as it read
 // alone: an effect one leaves open or a closing tag the other starts with changes nothing.
 QString joinItemText(const QString& first, const QString& between, const QString& second);
+// The part of stored item text that shows length characters of its shown text from start
+// (shownItemText's positions), reading alone as it read within the whole: each effect it
+// shows is opened and closed within it, and typed text stays typed, so a part cut at a
+// separator shows neither a stray tag nor half of a typed tag's stored form.
+QString itemTextPart(const QString& stored, qsizetype start, qsizetype length);
 // Item text as an output writes it, read as readItemText reads it: runs of shown text (tag
 // -1, line breaks apart) and the tags (TagPosition) that switch effects or break the line,
 // in the order they stand; every effect the text opens is closed by its end.
