@@ -609,3 +609,64 @@ QList<ItemTextPiece> itemTextPieces(QStringView stored)
     }
     return pieces;
 }
+
+namespace
+{
+// Whether the Memo holds nothing that reads otherwise than it stands and no line break.
+bool memoIsOneLine(const QString& memo)
+{
+    for (const QChar c : memo) {
+        if (c == u'<' || isLineBreak(c))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QStringList memoLines(const QString& memo)
+{
+    if (memoIsOneLine(memo))
+        return memo.isEmpty() ? QStringList() : QStringList { memo };
+    return shownItemText(memo).split(QChar(QChar::LineSeparator), Qt::SkipEmptyParts);
+}
+
+QStringList storedMemoLines(const QString& memo)
+{
+    if (memoIsOneLine(memo))
+        return memo.isEmpty() ? QStringList() : QStringList { memo };
+    const QString seen = shownItemText(memo);
+    QStringList lines;
+    qsizetype from = 0;
+    while (from <= seen.size()) {
+        qsizetype at = seen.indexOf(QChar(QChar::LineSeparator), from);
+        if (at < 0)
+            at = seen.size();
+        if (at > from)
+            lines << itemTextPart(memo, from, at - from);
+        from = at + 1;
+    }
+    return lines;
+}
+
+QString joinMemoLines(const QStringList& storedLines)
+{
+    return storedLines.join(QLatin1String("<br>"));
+}
+
+QString memoLineText(const QString& line)
+{
+    QString text = line;
+    for (QChar& c : text) {
+        if (isLineBreak(c))
+            c = u' ';
+    }
+    return typedItemText(text.trimmed());
+}
+
+QString memoWithLineOnTop(const QString& memo, const QString& line)
+{
+    const QString text = memoLineText(line);
+    if (memo.isEmpty() || text.isEmpty())
+        return memo.isEmpty() ? text : memo;
+    return text + QLatin1String("<br>") + memo;
+}

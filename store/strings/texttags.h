@@ -113,6 +113,21 @@ struct ItemTextPiece {
     QString text;
 };
 QList<ItemTextPiece> itemTextPieces(QStringView stored);
+
+// The Memo's lines, split where the user sees a line break (a "<br>" tag, CR, LF), never at
+// a typed "<br>", empty lines left out: each as the user sees it (no effects, typed tags as
+// typed), for a reader of "Link:" lines and web addresses.
+QStringList memoLines(const QString& memo);
+// The same lines as item text, each reading alone as it read in the Memo, for a writer that
+// keeps some of them.
+QStringList storedMemoLines(const QString& memo);
+// The Memo of lines given as item text (storedMemoLines), one line each.
+QString joinMemoLines(const QStringList& storedLines);
+// A line the program writes ("Link:" and a file name) as Memo item text: what it says as
+// typed text, never a tag, on one line.
+QString memoLineText(const QString& line);
+// The Memo with such a line on its top.
+QString memoWithLineOnTop(const QString& memo, const QString& line);
 // The length of the stored form of a typed tag at at ("<b<i></i>>"), or 0. A cut keeps it
 // whole or drops it whole; a reader of tags reads it as text.
 qsizetype typedTagAt(QStringView text, qsizetype at);

@@ -1,9 +1,9 @@
 #include "deriveditems.h"
 #include "names.h"
+#include "testsupport.h"
 #include "texttags.h"
 
 #include <QtTest>
-#include "testsupport.h"
 
 // Items derived by cutting item text at separators and delimiters show what the user typed
 // and the effects they saw, with no stray tag and no half of a typed tag's stored form.
@@ -19,6 +19,10 @@ private slots:
     void plainTextKeepsItsForm();
     void parts_data();
     void parts();
+    void memoLines_data();
+    void memoLines();
+    void memoLineWritten_data();
+    void memoLineWritten();
 };
 
 void TestSeparatedText::init()
@@ -109,12 +113,13 @@ void TestSeparatedText::separatorInsideEscape()
     setFieldSeparators({ QStringLiteral("(Ed)"), QStringLiteral("i>"), QStringLiteral("(pp)"),
         QStringLiteral("||") });
     const QString title = typedItemText(QStringLiteral("The <b> element i> Book <u>"));
-    QCOMPARE(shownItemText(setDupFirst(title, TitleSeparatorKind)), QStringLiteral("The <b> element"));
+    QCOMPARE(
+        shownItemText(setDupFirst(title, TitleSeparatorKind)), QStringLiteral("The <b> element"));
     QCOMPARE(shownItemText(setDupSecond(title, TitleSeparatorKind)), QStringLiteral("Book <u>"));
     QCOMPARE(setDupSecond(title, TitleSeparatorKind), typedItemText(QStringLiteral("Book <u>")));
     // Plain text (what an item shows, a key) is cut as it stands.
-    QCOMPARE(setDupFirst(title, TitleSeparatorKind, SeparatorReading::Plain),
-        QStringLiteral("The <b<"));
+    QCOMPARE(
+        setDupFirst(title, TitleSeparatorKind, SeparatorReading::Plain), QStringLiteral("The <b<"));
 }
 
 void TestSeparatedText::plainTextKeepsItsForm()
@@ -138,12 +143,11 @@ void TestSeparatedText::parts_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("inside bold") << QStringLiteral("a<b>bcd</b>e") << 2 << 2
                                  << QStringLiteral("<b>cd</b>");
-    QTest::newRow("typed tag whole") << typedItemText(QStringLiteral("x<b>y")) << 1 << 3
-                                     << typedItemText(QStringLiteral("<b>"));
-    QTest::newRow("half a typed tag") << typedItemText(QStringLiteral("x<b>y")) << 1 << 2
-                                      << QStringLiteral("<b");
-    QTest::newRow("line break") << QStringLiteral("a<br>b") << 0 << 3
-                                << QStringLiteral("a<br>b");
+    QTest::newRow("typed tag whole")
+        << typedItemText(QStringLiteral("x<b>y")) << 1 << 3 << typedItemText(QStringLiteral("<b>"));
+    QTest::newRow("half a typed tag")
+        << typedItemText(QStringLiteral("x<b>y")) << 1 << 2 << QStringLiteral("<b");
+    QTest::newRow("line break") << QStringLiteral("a<br>b") << 0 << 3 << QStringLiteral("a<br>b");
     QTest::newRow("nothing") << QStringLiteral("<b>ab</b>") << 2 << 0 << QString();
     QTest::newRow("astral") << QString::fromUtf8("<i>𝔄𝔅</i>") << 2 << 2
                             << QString::fromUtf8("<i>𝔅</i>");
@@ -158,6 +162,71 @@ void TestSeparatedText::parts()
     const QString part = itemTextPart(stored, start, length);
     QCOMPARE(readItemText(part), readItemText(expected));
     QCOMPARE(shownItemText(part), shownItemText(stored).mid(start, length));
+}
+
+void TestSeparatedText::memoLines_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("lines"); // as the user sees them
+    const auto typed = [](const char* text) { return typedItemText(QString::fromUtf8(text)); };
+    QTest::newRow("plain") << QStringLiteral("Link:a.pdf") << QStringList { "Link:a.pdf" };
+    QTest::newRow("real breaks") << QStringLiteral("Link:a.pdf<br>note<BR>\r\nLink:b.pdf")
+                                 << QStringList { "Link:a.pdf", "note", "Link:b.pdf" };
+    QTest::newRow("typed <br> is text")
+        << typed("Link:a<br>b.pdf") << QStringList { "Link:a<br>b.pdf" };
+    QTest::newRow("typed <b> and </b>") << typed("Link:x<b>y</b>.pdf") + "<br>" + typed("</b>")
+                                        << QStringList { "Link:x<b>y</b>.pdf", "</b>" };
+    QTest::newRow("real bold across the break")
+        << QStringLiteral("<b>note<br>Link:c.pdf</b>") << QStringList { "note", "Link:c.pdf" };
+    QTest::newRow("a < b") << QStringLiteral("a < b<br>Link:d.pdf")
+                           << QStringList { "a < b", "Link:d.pdf" };
+    QTest::newRow("astral") << QString::fromUtf8("Link:𝔄.pdf<br><i>𝔅</i>")
+                            << QStringList { QString::fromUtf8("Link:𝔄.pdf"),
+                                   QString::fromUtf8("𝔅") };
+}
+
+void TestSeparatedText::memoLines()
+{
+    QFETCH(QString, memo);
+    QFETCH(QStringList, lines);
+    QCOMPARE(::memoLines(memo), lines);
+    // The lines kept as item text, joined again, read the same; each reads alone as it did.
+    const QStringList stored = storedMemoLines(memo);
+    QCOMPARE(stored.size(), lines.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        QCOMPARE(shownItemText(stored.at(i)), lines.at(i));
+        QCOMPARE(
+            readItemText(writeItemText(readItemText(stored.at(i)))), readItemText(stored.at(i)));
+    }
+    QCOMPARE(::memoLines(joinMemoLines(stored)), lines);
+}
+
+void TestSeparatedText::memoLineWritten_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("line"); // as the Link command makes it
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("into nothing") << QString() << QStringLiteral("Link:a.pdf") + QChar(0x2028)
+                                  << QStringList { "Link:a.pdf" };
+    QTest::newRow("typed tags in the name")
+        << QStringLiteral("<b>note</b>") << QStringLiteral("Link:x<b>y<br>z</b>.pdf")
+        << QStringList { "Link:x<b>y<br>z</b>.pdf", "note" };
+    QTest::newRow("a < b") << QStringLiteral("old") << QStringLiteral("Link:a < b.pdf")
+                           << QStringList { "Link:a < b.pdf", "old" };
+    QTest::newRow("astral") << QStringLiteral("old") << QString::fromUtf8("Link:𝔄.pdf")
+                            << QStringList { QString::fromUtf8("Link:𝔄.pdf"), "old" };
+}
+
+void TestSeparatedText::memoLineWritten()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, line);
+    QFETCH(QStringList, lines);
+    const QString written = memoWithLineOnTop(memo, line);
+    QCOMPARE(::memoLines(written), lines);
+    // What was there before reads as it did.
+    if (!memo.isEmpty())
+        QVERIFY(written.endsWith(QStringLiteral("<br>") + memo));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSeparatedText)
