@@ -202,10 +202,7 @@ namespace
 {
 
 // A stretch of a text: start and length.
-struct Span {
-    qsizetype start = 0;
-    qsizetype length = 0;
-};
+using Span = ShownSpan;
 
 // reformTail's line of the stretch of text, as a stretch of it. What the user sees of item
 // text (seen) breaks lines at U+2028 alone: a "<br>" there is typed text.
@@ -347,11 +344,11 @@ QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keep
     const QString seen = shownItemText(list);
     TextParts parts;
     splitTextViews(seen, getDelimiter(seen, item, mark), quote, quote, keepQuotes, &parts);
-    QStringList entries;
-    entries.reserve(parts.size());
+    QList<ShownSpan> spans;
+    spans.reserve(parts.size());
     for (const QStringView part : parts)
-        entries << itemTextPart(list, part.data() - seen.constData(), part.size());
-    return entries;
+        spans.append({ part.data() - seen.constData(), part.size() });
+    return itemTextParts(list, spans);
 }
 
 tagNames setName(const QString& name, bool spaced, int mode)

@@ -537,30 +537,48 @@ QString joinItemText(const QString& first, const QString& between, const QString
     return writeItemText(expected);
 }
 
-QString itemTextPart(const QString& stored, qsizetype start, qsizetype length)
+QStringList itemTextParts(const QString& stored, const QList<ShownSpan>& spans)
 {
-    QList<ItemTextRun> expected;
+    // One walk for all the parts: a list of many names is cut into each of them.
+    struct Part {
+        QList<ItemTextRun> expected;
+        qsizetype from = -1;
+        qsizetype to = -1;
+    };
+    QList<Part> parts(spans.size());
     qsizetype at = 0;
-    qsizetype from = -1;
-    qsizetype to = -1;
+    qsizetype k = 0;
     walkPieces(stored, [&](const StoredPiece& piece) {
         if (piece.isTag())
             return;
-        if (at >= start && at - start < length) {
-            appendRun(expected, QString(piece.shown), piece.effects);
-            if (from < 0)
-                from = piece.start;
-            to = piece.end;
+        while (k < spans.size() && at >= spans.at(k).start + spans.at(k).length)
+            ++k;
+        if (k < spans.size() && at >= spans.at(k).start) {
+            Part& part = parts[k];
+            appendRun(part.expected, QString(piece.shown), piece.effects);
+            if (part.from < 0)
+                part.from = piece.start;
+            part.to = piece.end;
         }
         ++at;
     });
-    if (from < 0)
-        return QString();
-    // Most parts read alone as they read within the whole, and keep their stored form.
-    const QString plain = stored.mid(from, to - from);
-    if (readItemText(plain) == expected)
-        return plain;
-    return writeItemText(expected);
+    QStringList result;
+    result.reserve(parts.size());
+    for (const Part& part : std::as_const(parts)) {
+        if (part.from < 0) {
+            result << QString();
+            continue;
+        }
+        // Most parts read alone as they read within the whole, and keep their stored form.
+        const QString plain = stored.mid(part.from, part.to - part.from);
+        result << (readItemText(plain) == part.expected ? plain : writeItemText(part.expected));
+    }
+    return result;
+}
+
+QString itemTextPart(const QString& stored, qsizetype start, qsizetype length)
+{
+    return itemTextParts(stored, { ShownSpan { start, length } }).value(0);
 }
 
 QList<ItemTextPiece> itemTextPieces(QStringView stored)
@@ -635,17 +653,17 @@ QStringList storedMemoLines(const QString& memo)
     if (memoIsOneLine(memo))
         return memo.isEmpty() ? QStringList() : QStringList { memo };
     const QString seen = shownItemText(memo);
-    QStringList lines;
+    QList<ShownSpan> spans;
     qsizetype from = 0;
     while (from <= seen.size()) {
         qsizetype at = seen.indexOf(QChar(QChar::LineSeparator), from);
         if (at < 0)
             at = seen.size();
         if (at > from)
-            lines << itemTextPart(memo, from, at - from);
+            spans.append({ from, at - from });
         from = at + 1;
     }
-    return lines;
+    return itemTextParts(memo, spans);
 }
 
 QString joinMemoLines(const QStringList& storedLines)

@@ -105,6 +105,12 @@ QString joinItemText(const QString& first, const QString& between, const QString
 // shows is opened and closed within it, and typed text stays typed, so a part cut at a
 // separator shows neither a stray tag nor half of a typed tag's stored form.
 QString itemTextPart(const QString& stored, qsizetype start, qsizetype length);
+// The same for several stretches (in order, not overlapping), read in one pass.
+struct ShownSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+QStringList itemTextParts(const QString& stored, const QList<ShownSpan>& spans);
 // Item text as an output writes it, read as readItemText reads it: runs of shown text (tag
 // -1, line breaks apart) and the tags (TagPosition) that switch effects or break the line,
 // in the order they stand; every effect the text opens is closed by its end.
