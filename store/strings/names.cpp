@@ -291,7 +291,17 @@ QString itemPart(const QString& text, int kind, SeparatorReading reading, Cut cu
         const Span span = cut(QStringView(text), kind, false);
         return span.length < 0 ? QString() : text.mid(span.start, span.length);
     }
-    const QString seen = shownItemText(text);
+    // A full read asks for both parts of one item in turn: it is read once.
+    struct Seen {
+        QString text;
+        QString seen;
+    };
+    thread_local Seen last;
+    if (last.text.isNull() || last.text != text) {
+        last.seen = shownItemText(text);
+        last.text = text;
+    }
+    const QString seen = last.seen;
     const Span span = cut(QStringView(seen), kind, true);
     return span.length < 0 ? QString() : itemTextPart(text, span.start, span.length);
 }

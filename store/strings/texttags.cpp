@@ -539,39 +539,62 @@ QString joinItemText(const QString& first, const QString& between, const QString
 
 QStringList itemTextParts(const QString& stored, const QList<ShownSpan>& spans)
 {
-    // One walk for all the parts: a list of many names is cut into each of them.
+    // One walk for all the parts: a list of many names is cut into each of them. Most parts
+    // keep their stored form, so the runs of the others are read in a second walk.
     struct Part {
-        QList<ItemTextRun> expected;
+        QList<ItemTextRun> runs;
         qsizetype from = -1;
         qsizetype to = -1;
+        int firstEffects = 0;
+        int lastEffects = 0;
+        bool written = false;
     };
     QList<Part> parts(spans.size());
-    qsizetype at = 0;
-    qsizetype k = 0;
-    walkPieces(stored, [&](const StoredPiece& piece) {
-        if (piece.isTag())
-            return;
-        while (k < spans.size() && at >= spans.at(k).start + spans.at(k).length)
-            ++k;
-        if (k < spans.size() && at >= spans.at(k).start) {
-            Part& part = parts[k];
-            appendRun(part.expected, QString(piece.shown), piece.effects);
-            if (part.from < 0)
-                part.from = piece.start;
-            part.to = piece.end;
-        }
-        ++at;
-    });
+    const auto walk = [&](bool collect) {
+        qsizetype at = 0;
+        qsizetype k = 0;
+        walkPieces(stored, [&](const StoredPiece& piece) {
+            if (piece.isTag())
+                return;
+            while (k < spans.size() && at >= spans.at(k).start + spans.at(k).length)
+                ++k;
+            if (k < spans.size() && at >= spans.at(k).start) {
+                Part& part = parts[k];
+                if (collect) {
+                    if (part.written)
+                        appendRun(part.runs, QString(piece.shown), piece.effects);
+                } else {
+                    if (part.from < 0) {
+                        part.from = piece.start;
+                        part.firstEffects = piece.effects;
+                    }
+                    part.to = piece.end;
+                    part.lastEffects = piece.effects;
+                }
+            }
+            ++at;
+        });
+    };
+    walk(false);
+    bool anyWritten = false;
+    for (Part& part : parts) {
+        // Something open where the part begins or ends: it is written with its effects.
+        part.written = part.from >= 0 && (part.firstEffects != 0 || part.lastEffects != 0);
+        anyWritten = anyWritten || part.written;
+    }
+    if (anyWritten)
+        walk(true);
     QStringList result;
     result.reserve(parts.size());
     for (const Part& part : std::as_const(parts)) {
-        if (part.from < 0) {
+        if (part.from < 0)
             result << QString();
-            continue;
-        }
-        // Most parts read alone as they read within the whole, and keep their stored form.
-        const QString plain = stored.mid(part.from, part.to - part.from);
-        result << (readItemText(plain) == part.expected ? plain : writeItemText(part.expected));
+        else if (part.written)
+            result << writeItemText(part.runs);
+        else
+            // Nothing is open where the part begins or ends: its stored form reads alone as
+            // it read within the whole.
+            result << stored.mid(part.from, part.to - part.from);
     }
     return result;
 }
