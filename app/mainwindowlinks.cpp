@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "recordview.h"
 #include "showlinkdialog.h"
+#include "texttags.h"
 
 #include <QFileInfo>
 
@@ -99,11 +100,7 @@ bool MainWindow::storeMemoLine(const QString& line, int logical)
     model->clearItems(&record, 3);
     if (model->getRecord(logical, &record) != 0)
         return false;
-    QString text = line;
-    if (text.endsWith(QChar(0x2028)))
-        text.chop(1);
-    QString& memo = record.item[10];
-    memo = memo.isEmpty() ? text : text + QLatin1String("<br>") + memo;
+    record.item[10] = memoWithLineOnTop(record.item[10], line);
     record.modifiedItems |= 1 << 10;
     const int stored = model->putRecord(logical, &record);
     return stored == 0 || stored == 1;

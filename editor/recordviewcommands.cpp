@@ -89,11 +89,11 @@ bool holdsAnswer(const QString& own, const QString& got)
         || own.contains(joiner + got + joiner);
 }
 
-// The List as typed names make it: their first line, for names in the Latin alphabet.
+// The List as typed names make it: their first line (split as Memo lines are), for names
+// in the Latin alphabet.
 QString addinListOf(DataModel* model, const QString& names)
 {
-    return DataModel::cutToLength(
-        names.split(QStringLiteral("<br>"), Qt::SkipEmptyParts).value(0), model->itemCapacity(7));
+    return DataModel::cutToLength(storedMemoLines(names).value(0), model->itemCapacity(7));
 }
 
 // A List that only repeats the old Latin names follows the new Latin names, as it does when
@@ -135,9 +135,7 @@ void RecordView::updateRecordView(int logical)
         return;
     }
     bool linked = false;
-    const QStringList parts = memoEdit->toSimpleHtml().split(
-        QRegularExpression(QStringLiteral("<br>"), QRegularExpression::CaseInsensitiveOption),
-        Qt::SkipEmptyParts);
+    const QStringList parts = memoLines(memoEdit->toSimpleHtml());
     for (const QString& part : parts) {
         if (part.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive)
             || part.startsWith(QLatin1String("http://"))
@@ -433,16 +431,15 @@ bool RecordView::setMemo(QStringList& lines, bool add, int logical)
             return false;
         for (const QString& line : lines) {
             if (add) {
-                memoEdit->setItemText(line + memoEdit->toSimpleHtml());
+                memoEdit->setItemText(memoWithLineOnTop(memoEdit->toSimpleHtml(), line));
             } else {
-                // Only whole memo lines equal to the line go, never part of a longer one.
-                QString whole = line;
-                if (whole.endsWith(QLatin1String("<br>")))
-                    whole.chop(4);
-                QStringList parts = memoEdit->toSimpleHtml().split(QLatin1String("<br>"));
-                parts.removeAll(whole);
+                // Only whole memo lines that show the line go, never part of a longer one.
+                const QString whole = shownItemText(memoLineText(line));
+                QStringList parts = storedMemoLines(memoEdit->toSimpleHtml());
+                parts.removeIf(
+                    [&whole](const QString& part) { return shownItemText(part) == whole; });
                 memoEdit->clear();
-                memoEdit->setItemText(parts.join(QLatin1String("<br>")));
+                memoEdit->setItemText(joinMemoLines(parts));
             }
             memoEdit->document()->setModified(true);
         }
@@ -458,8 +455,7 @@ bool RecordView::setMemo(QStringList& lines, bool add, int logical)
     if (model->getRecord(logical, &record) != 0)
         return false;
     for (const QString& line : lines) {
-        QString& memo = record.item[10];
-        memo = memo.isEmpty() ? line : line + QLatin1String("<br>") + memo;
+        record.item[10] = memoWithLineOnTop(record.item[10], line);
     }
     record.modifiedItems |= 1 << 10;
     const int r = model->putRecord(logical, &record);

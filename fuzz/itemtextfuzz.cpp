@@ -4,7 +4,10 @@
 // must read as that change, a record preview must hold no tag but the effects' and line
 // breaks, an output must write what is shown, joined items must each read as alone, a cut
 // must stay within its capacity, and the items a source parser derives from the text must
-// be typed text without effects that the duplicate-check key reads as shown.
+// be typed text without effects that the duplicate-check key reads as shown; a part cut at
+// a separator or a Memo line reads alone as it read in the whole.
+#include "deriveditems.h"
+#include "names.h"
 #include "sourceparser.h"
 #include "texttags.h"
 
@@ -89,6 +92,41 @@ void check(const QString& stored)
         if (!page.isEmpty() && page != shownItemText(getNameVolPage(stored, 21, group)))
             fail("the key's pages are not the pages shown");
     }
+    // Cut at the separators the user sees: each part shows a stretch of what the whole
+    // shows and reads alone as it read there.
+    static const bool separatorsSet = [] {
+        setFieldSeparators(QStringList());
+        return true;
+    }();
+    Q_UNUSED(separatorsSet);
+    tagDataItems record;
+    record.item[1] = stored;
+    record.item[2] = stored;
+    record.item[8] = QStringLiteral("EJ");
+    for (int item : { 13, 14, 15, 16, 23, 24 }) {
+        const QString part = setEachItem(&record, item);
+        const QString seenPart = shownItemText(part);
+        QString seenQuotesGone = shown;
+        if (item >= 23)
+            seenQuotesGone.remove(QLatin1Char('"'));
+        if (!seenQuotesGone.contains(seenPart))
+            fail("a derived part shows what the item does not");
+        const QList<ItemTextRun> partRuns = readItemText(part);
+        if (readItemText(writeItemText(partRuns)) != partRuns)
+            fail("a derived part reads otherwise when written again");
+    }
+    // A Memo's lines: no line breaks in them, and written again they read as they did.
+    const QStringList lines = memoLines(stored);
+    QStringList typed;
+    for (const QString& line : lines) {
+        if (line.isEmpty() || line.contains(QChar(QChar::LineSeparator)))
+            fail("a Memo line is empty or holds a line break");
+        typed << typedItemText(line);
+    }
+    if (memoLines(joinMemoLines(typed)) != lines)
+        fail("Memo lines written again read otherwise");
+    if (memoLines(joinMemoLines(storedMemoLines(stored))) != lines)
+        fail("stored Memo lines joined again read otherwise");
     for (int capacity : { 0, 5, 13, int(stored.size() / 2), int(stored.size()) - 1 }) {
         const QString cut = cutItemText(stored, capacity);
         if (cut.size() > qMax(capacity, 0) && cut != stored)

@@ -1,9 +1,10 @@
 // Feeds arbitrary Memo text to the reader of "Link:" lines that the link-update plug-in
 // uses, and checks what must hold whatever a record says: no line holds a line break or
-// is empty, link lines carry no "\", a named file is never a web address or a
-// drive-letter path, and a name that passes the folder check cannot climb out.
+// is empty (a typed "<br>" is text), link lines carry no "\", a named file is never a web
+// address or a drive-letter path, and a name that passes the folder check cannot climb out.
 #include "linkfolders.h"
 #include "linkmemo.h"
+#include "texttags.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -21,8 +22,7 @@ void fail(const char* what)
 
 void run(const QString& memo)
 {
-    static const QRegularExpression breaks(
-        QStringLiteral("<br>|\\r\\n"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
     const QStringList lines = LinkMemo::lines(memo);
     for (const QString& line : lines) {
         if (line.isEmpty())
@@ -51,7 +51,10 @@ void run(const QString& memo)
             && !LinkFolders::isBelow(QStringLiteral("/set"), QStringLiteral("/set/") + path))
             fail("a plain relative path is not below its folder");
     }
-    if (LinkMemo::lines(lines.join(QLatin1String("<br>"))) != lines)
+    QStringList typed;
+    for (const QString& line : lines)
+        typed << typedItemText(line);
+    if (LinkMemo::lines(joinMemoLines(typed)) != lines)
         fail("the lines joined again read differently");
 }
 

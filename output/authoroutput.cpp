@@ -120,8 +120,8 @@ QString AuthorOutput::output(QString names, QString group)
         return QString();
     const QChar mark = group.isEmpty() ? QChar() : group.at(0);
     const QChar quote = QLatin1Char('"');
-    const QStringList parts
-        = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
+    // Split where the user sees the delimiters: a name's effects stay within it.
+    const QStringList parts = itemTextEntries(names, 1, mark, true);
     if (parts.isEmpty())
         return QString();
     const int n = parts.size();

@@ -8,6 +8,7 @@
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
 #include "storetally.h"
+#include "texttags.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,8 +43,6 @@ QStringList editRunMemoLinks(DataModel* model)
     const int total = store->totalPhysicalRecordNumber();
     // Deleted records name nothing.
     const std::vector<bool> deleted = store->deletedRecords();
-    static const QRegularExpression breaks(
-        QStringLiteral("\\r\\n|\\r|\\n|<br>"), QRegularExpression::CaseInsensitiveOption);
     tagDataItems record;
     model->clearItems(&record, RawAccess);
     for (int p = 1; p <= total; ++p) {
@@ -54,7 +53,7 @@ QStringList editRunMemoLinks(DataModel* model)
             lines << who + QStringLiteral("0\t");
             continue;
         }
-        for (const QString& line : record.item[10].split(breaks, Qt::SkipEmptyParts)) {
+        for (const QString& line : memoLines(record.item[10])) {
             if (line.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive))
                 lines << who + QString::number(record.logicalNumber) + QLatin1Char('\t') + line;
         }

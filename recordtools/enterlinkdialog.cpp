@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "setmodes.h"
 #include "settings.h"
+#include "texttags.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,8 +95,6 @@ QString EnterLinkDialog::memoNaming(
     const int total = store->totalPhysicalRecordNumber();
     // Deleted records name nothing.
     const std::vector<bool> deleted = store->deletedRecords();
-    static const QRegularExpression breaks(
-        QStringLiteral("\\r\\n|\\r|\\n|<br>"), QRegularExpression::CaseInsensitiveOption);
     const auto which = [](const tagDataItems& record, int p) {
         return record.logicalNumber > 0 ? EnterLinkDialog::tr("record %1").arg(record.logicalNumber)
                                         : EnterLinkDialog::tr("the record with ID %1").arg(p);
@@ -113,7 +112,7 @@ QString EnterLinkDialog::memoNaming(
                                  .arg(p);
             continue;
         }
-        for (QString line : record.item[10].split(breaks, Qt::SkipEmptyParts)) {
+        for (const QString& line : memoLines(record.item[10])) {
             if (!line.startsWith(QLatin1String("Link:"), Qt::CaseInsensitive))
                 continue;
             const QString file = line.mid(5).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -303,9 +302,8 @@ int EnterLinkDialog::memoRoom(const QString& memo, int capacity)
 
 bool EnterLinkDialog::fitsMemo(QWidget* parent, const QString& line, int memoRoom)
 {
-    QString text = line;
-    if (text.endsWith(QChar(0x2028)))
-        text.chop(1);
+    // The line as the Memo keeps it, a typed tag in a file name included.
+    const QString text = memoLineText(line);
     if (memoRoom < 0 || text.size() <= memoRoom)
         return true;
     Messages::information(parent, registeringTitle(),

@@ -9,6 +9,7 @@
 #include "linkoptiondialog.h"
 #include "messages.h"
 #include "settings.h"
+#include "texttags.h"
 #include "windowgeometry.h"
 
 #include <QContextMenuEvent>
@@ -132,12 +133,9 @@ bool ShowLinkDialog::start(
     fileCount = 0;
     linkedFileWidget->clear();
     if (!memo.isEmpty()) {
-        // Each list entry keeps its Memo line as it stood, so that deleting it removes
-        // exactly that line.
-        const QStringList lines
-            = memo.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n|<br>"),
-                             QRegularExpression::CaseInsensitiveOption),
-                Qt::SkipEmptyParts);
+        // Each list entry keeps its Memo line as the user sees it, so that deleting it
+        // removes exactly the lines that show it.
+        const QStringList lines = memoLines(memo);
         for (const QString& line : lines) {
             const QString text
                 = toFileOrUrl(QString(line).replace(QLatin1Char('\\'), QLatin1Char('/')));

@@ -5,6 +5,7 @@
 #include "datafilecheck.h"
 #include "dataitems.h"
 #include "datamodel.h"
+#include "texttags.h"
 
 #include <QStringList>
 
@@ -15,17 +16,19 @@ namespace
 QString recordWords(const tagDataItems& record)
 {
     const auto cut = [](QString text, int length) {
-        text.replace(QStringLiteral("<br>"), QStringLiteral(" "));
+        text.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
         text = text.simplified();
         if (text.size() > length)
             text = text.left(length - 1) + QStringLiteral("…");
         return text;
     };
     QStringList words;
-    const QString author = cut(record.item[1].section(QStringLiteral("<br>"), 0, 0), 30);
+    // As the user sees the items: a typed "<br>" is text, a real one ends the first author.
+    const QString author
+        = cut(shownItemText(record.item[1]).section(QChar(QChar::LineSeparator), 0, 0), 30);
     if (!author.isEmpty())
         words << author;
-    const QString title = cut(record.item[2], 40);
+    const QString title = cut(shownItemText(record.item[2]), 40);
     if (!title.isEmpty())
         words << QLatin1Char('"') + title + QLatin1Char('"');
     return words.join(QStringLiteral(", "));

@@ -2415,8 +2415,10 @@ void DataBase::fullRead(tagAccessData* slot)
         buffer->item[item] = setEachItem(buffer, item);
     const QChar mark = languageMarkOf(*buffer);
     buffer->keySeparator = keySeparatorText;
-    buffer->authorList
-        = connectStrings(splitNames(setDupFirst(buffer->item[1], 1), 1, mark), keySeparatorText);
+    // The lists are the old keys of the names: read as the stored index keys were made.
+    buffer->authorList = connectStrings(
+        splitNames(setDupFirst(buffer->item[1], 1, SeparatorReading::Plain), 1, mark),
+        keySeparatorText);
     buffer->editorList = connectStrings(splitNames(buffer->item[14], 1, mark), keySeparatorText);
     buffer->keywordList = connectStrings(splitNames(buffer->item[5], 5, mark), keySeparatorText);
     const RefHeader* h = indexFileHeader();

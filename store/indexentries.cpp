@@ -130,7 +130,10 @@ QString keyText(const tagDataItems& items, int item, KeyForm form)
 // kept, so that a record of many authors makes no string for each.
 void addAuthorKeys(const tagDataItems& items, DistinctKeys& all, KeyForm form = KeyForm::Shown)
 {
-    const QString authors = setDupFirst(keyText(items, 1, form), 1);
+    // The key's text is no item text (what the item shows, or the stored text as earlier
+    // builds read it).
+    const QString authors
+        = setDupFirst(keyText(items, 1, form), 1, SeparatorReading::Plain);
     TextParts names;
     splitTextViews(authors, getDelimiter(authors, 1, markOf(items)), QLatin1Char('"'),
         QLatin1Char('"'), true, &names);

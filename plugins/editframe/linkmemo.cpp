@@ -1,6 +1,6 @@
 #include "linkmemo.h"
 
-#include <QRegularExpression>
+#include "texttags.h"
 
 namespace LinkMemo
 {
@@ -15,9 +15,7 @@ bool isLinkLine(const QString& line)
 
 QStringList lines(const QString& memo)
 {
-    static const QRegularExpression breaks(
-        QStringLiteral("<br>|\\r\\n"), QRegularExpression::CaseInsensitiveOption);
-    QStringList result = memo.split(breaks, Qt::SkipEmptyParts);
+    QStringList result = memoLines(memo);
     for (QString& line : result) {
         if (isLinkLine(line))
             line.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "names.h"
 #include "sourceparser.h"
+#include "texttags.h"
 #include "today.h"
 
 #include <QHash>
@@ -45,6 +46,19 @@ QChar groupType(const tagDataItems* buffer)
     return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
 }
 
+// Item text without the quotes the user sees; a quote never stands inside a tag, but its
+// going may join characters that would then read as one.
+QString withoutQuotes(const QString& text)
+{
+    const QString seen = shownItemText(text);
+    QList<ShownTextEdit> edits;
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        if (seen.at(i) == QLatin1Char('"'))
+            edits.append({ i, 1, QString() });
+    }
+    return edits.isEmpty() ? text : editShownItemText(text, edits);
+}
+
 // The first or last name of the names before the editor separator, without quotes.
 QString nameOfList(const QString& text, QChar mark, bool last)
 {
@@ -72,14 +86,21 @@ QString nameOfList(const QString& text, QChar mark, bool last)
     auto found = lists.constFind(text);
     if (found == lists.constEnd()) {
         const QString names = setDupFirst(text, AuthorSeparatorKind);
-        const QChar quote = QLatin1Char('"');
-        const QStringList entries
-            = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
         Names result;
-        result.first = entries.isEmpty() ? QString() : entries.first();
-        result.last = entries.isEmpty() ? QString() : entries.last();
-        result.first.remove(quote);
-        result.last.remove(quote);
+        if (!names.contains(QLatin1Char('<'))) {
+            const QChar quote = QLatin1Char('"');
+            const QStringList entries
+                = splitText(names, getDelimiter(names, 1, mark), quote, quote, true);
+            result.first = entries.isEmpty() ? QString() : entries.first();
+            result.last = entries.isEmpty() ? QString() : entries.last();
+            result.first.remove(quote);
+            result.last.remove(quote);
+        } else {
+            // Split where the user sees the delimiters, each name reading as it read.
+            const QStringList entries = itemTextEntries(names, 1, mark, true);
+            result.first = entries.isEmpty() ? QString() : withoutQuotes(entries.first());
+            result.last = entries.isEmpty() ? QString() : withoutQuotes(entries.last());
+        }
         if (lists.size() >= 4096)
             lists.clear();
         found = lists.insert(text, result);

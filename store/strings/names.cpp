@@ -1,5 +1,8 @@
 #include "names.h"
 
+#include "characters.h"
+#include "texttags.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -18,21 +21,6 @@ Separators& separators()
 {
     static Separators current;
     return current;
-}
-
-// An empty separator divides nothing: searching for it would match at every position
-// and empty the first part of every field.
-// Where separator (not empty) first occurs in text, or -1. The search starts at the first
-// occurrence of its first character, which is cheap to find and usually absent.
-qsizetype findSeparator(const QString& text, const QString& separator)
-{
-    const qsizetype first = text.indexOf(separator.at(0));
-    return first < 0 ? -1 : text.indexOf(separator, first);
-}
-
-bool holds(const QString& text, const QString& separator)
-{
-    return !separator.isEmpty() && findSeparator(text, separator) >= 0;
 }
 
 // Words separated by runs of white space.
@@ -142,9 +130,9 @@ namespace
 {
 
 // Whether text holds a unit that may begin a line break: CR, LF or '<'.
-bool mayBreak(const QString& text)
+bool mayBreak(QStringView text)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     qsizetype i = 0;
 #ifdef __SSE2__
@@ -166,14 +154,12 @@ bool mayBreak(const QString& text)
     return false;
 }
 
-} // namespace
-
-QString reformTail(const QString& text)
+// How much of trimmed stored text its first line takes.
+qsizetype lineLength(QStringView t)
 {
     // Most texts hold no break at all.
-    if (!mayBreak(text))
-        return text.trimmed();
-    const QString t = text.trimmed();
+    if (!mayBreak(t))
+        return t.size();
     // One pass finds each kind of line break; the kinds are tried in a fixed order.
     qsizetype crlf = -1;
     qsizetype cr = -1;
@@ -193,58 +179,147 @@ QString reformTail(const QString& text)
         } else if (u == '\n') {
             if (lf < 0 && i > 0)
                 lf = i;
-        } else if (u == '<' && br < 0
-            && QStringView(t).mid(i).startsWith(u"<br>", Qt::CaseInsensitive)) {
+        } else if (u == '<' && br < 0 && t.mid(i).startsWith(u"<br>", Qt::CaseInsensitive)) {
             br = i;
         }
     }
     for (const qsizetype cut : { crlf, cr, lf, br }) {
         if (cut >= 0)
-            return t.left(cut);
+            return cut;
     }
-    return t;
+    return n;
 }
 
-QString setDupFirst(const QString& text, int kind)
+} // namespace
+
+QString reformTail(const QString& text)
 {
-    if (text.isEmpty())
-        return QString();
+    const QString t = text.trimmed();
+    return t.left(lineLength(t));
+}
+
+namespace
+{
+
+// A stretch of a text: start and length.
+using Span = ShownSpan;
+
+// reformTail's line of the stretch of text, as a stretch of it. What the user sees of item
+// text (seen) breaks lines at U+2028 alone: a "<br>" there is typed text.
+Span tailSpan(QStringView text, Span span, bool seen)
+{
+    qsizetype from = span.start;
+    qsizetype to = span.start + span.length;
+    while (from < to && text.at(from).isSpace())
+        ++from;
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    if (seen) {
+        const qsizetype cut = text.mid(from, to - from).indexOf(QChar(QChar::LineSeparator));
+        return { from, cut >= 0 ? cut : to - from };
+    }
+    return { from, lineLength(text.mid(from, to - from)) };
+}
+
+// Where separator (not empty) first occurs in the stretch of text, from its start, or -1.
+// The search starts at the first occurrence of its first character, which is cheap to find
+// and usually absent.
+qsizetype findIn(QStringView text, Span span, const QString& separator)
+{
+    const QStringView part = text.mid(span.start, span.length);
+    const qsizetype first = part.indexOf(separator.at(0));
+    return first < 0 ? -1 : part.indexOf(separator, first);
+}
+
+Span firstSpan(QStringView text, int kind, bool seen)
+{
+    Span candidate { 0, text.size() };
     const QString separator = fieldSeparator(kind);
-    QString candidate = text;
     if (!separator.isEmpty()) {
-        const int pos = int(findSeparator(text, separator));
+        const qsizetype pos = findIn(text, candidate, separator);
         if (pos == 0)
-            candidate.clear();
+            candidate.length = 0;
         else if (pos > 0)
-            candidate = reformTail(text.left(pos));
+            candidate = tailSpan(text, { 0, pos }, seen);
     }
     const QString general = fieldSeparator(AnySeparatorKind);
     if (!general.isEmpty()) {
-        const int pos = int(findSeparator(candidate, general));
+        const qsizetype pos = findIn(text, candidate, general);
         if (pos == 0)
-            return QString();
+            return {};
         if (pos > 0)
-            candidate.truncate(pos);
+            candidate.length = pos;
     }
-    return reformTail(candidate);
+    return tailSpan(text, candidate, seen);
 }
 
-QString setDupSecond(const QString& text, int kind)
+// The second part of text split at its separator with empty parts left out, or the first
+// when it is the only one and the text begins with the separator; length -1 when none.
+Span secondSpan(QStringView text, int kind, bool seen)
+{
+    QString separator = fieldSeparator(kind);
+    const Span whole { 0, text.size() };
+    if (separator.isEmpty() || findIn(text, whole, separator) < 0) {
+        separator = fieldSeparator(AnySeparatorKind);
+        if (separator.isEmpty() || findIn(text, whole, separator) < 0)
+            return { 0, -1 };
+    }
+    Span parts[2];
+    int found = 0;
+    for (qsizetype from = 0; found < 2 && from <= text.size();) {
+        qsizetype at = text.indexOf(separator, from);
+        if (at < 0)
+            at = text.size();
+        if (at > from)
+            parts[found++] = { from, at - from };
+        from = at + separator.size();
+    }
+    if (found == 2)
+        return tailSpan(text, parts[1], seen);
+    if (found == 1 && text.startsWith(separator))
+        return tailSpan(text, parts[0], seen);
+    return { 0, -1 };
+}
+
+// A part of item text cut at separators: text that holds no '<' is cut as it is stored;
+// other text is cut where the user sees the separators, and the part written so that it
+// reads alone as it read in the whole.
+template <typename Cut>
+QString itemPart(const QString& text, int kind, SeparatorReading reading, Cut cut)
+{
+    if (reading == SeparatorReading::Plain || !text.contains(QLatin1Char('<'))) {
+        const Span span = cut(QStringView(text), kind, false);
+        return span.length < 0 ? QString() : text.mid(span.start, span.length);
+    }
+    // A full read asks for both parts of one item in turn: it is read once.
+    struct Seen {
+        QString text;
+        QString seen;
+    };
+    thread_local Seen last;
+    if (last.text.isNull() || last.text != text) {
+        last.seen = shownItemText(text);
+        last.text = text;
+    }
+    const QString seen = last.seen;
+    const Span span = cut(QStringView(seen), kind, true);
+    return span.length < 0 ? QString() : itemTextPart(text, span.start, span.length);
+}
+
+} // namespace
+
+QString setDupFirst(const QString& text, int kind, SeparatorReading reading)
 {
     if (text.isEmpty())
         return QString();
-    QString separator = fieldSeparator(kind);
-    if (!holds(text, separator)) {
-        separator = fieldSeparator(AnySeparatorKind);
-        if (!holds(text, separator))
-            return QString();
-    }
-    const QStringList pieces = text.split(separator, Qt::SkipEmptyParts);
-    if (pieces.size() >= 2)
-        return reformTail(pieces.at(1));
-    if (pieces.size() == 1 && text.startsWith(separator))
-        return reformTail(pieces.at(0));
-    return QString();
+    return itemPart(text, kind, reading, firstSpan);
+}
+
+QString setDupSecond(const QString& text, int kind, SeparatorReading reading)
+{
+    if (text.isEmpty())
+        return QString();
+    return itemPart(text, kind, reading, secondSpan);
 }
 
 QChar getDelimiter(const QString& text, int item, QChar mark)
@@ -269,6 +344,21 @@ QChar getDelimiter(const QString& text, int item, QChar mark)
             ++capitalised;
     }
     return capitalised >= 2 ? comma : semicolon;
+}
+
+QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keepQuotes)
+{
+    const QChar quote = QLatin1Char('"');
+    if (!list.contains(QLatin1Char('<')))
+        return splitText(list, getDelimiter(list, item, mark), quote, quote, keepQuotes);
+    const QString seen = shownItemText(list);
+    TextParts parts;
+    splitTextViews(seen, getDelimiter(seen, item, mark), quote, quote, keepQuotes, &parts);
+    QList<ShownSpan> spans;
+    spans.reserve(parts.size());
+    for (const QStringView part : parts)
+        spans.append({ part.data() - seen.constData(), part.size() });
+    return itemTextParts(list, spans);
 }
 
 tagNames setName(const QString& name, bool spaced, int mode)

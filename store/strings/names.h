@@ -27,10 +27,22 @@ QString fieldSeparator(int kind);
 void setFieldSeparators(const QStringList& separators);
 
 QString reformTail(const QString& text);
-QString setDupFirst(const QString& text, int kind);
-QString setDupSecond(const QString& text, int kind);
+// How a split at the separators reads its text: as item text (cut where the user sees a
+// separator, each part written so that it reads alone as it read in the whole: no stray
+// tag, no half of a typed tag's stored form), or as plain characters, for text that is no
+// item text (what an item shows, a key's text) and for the keys of earlier builds.
+enum class SeparatorReading { ItemText, Plain };
+QString setDupFirst(
+    const QString& text, int kind, SeparatorReading reading = SeparatorReading::ItemText);
+QString setDupSecond(
+    const QString& text, int kind, SeparatorReading reading = SeparatorReading::ItemText);
 
 QChar getDelimiter(const QString& text, int item, QChar mark);
+// The entries of a list in item text (item 1's names, item 5's keywords), split as
+// splitText splits what the user sees (at getDelimiter's delimiter, a quoted entry whole,
+// kept with its quotes when keepQuotes), each written so that it reads alone as it read
+// in the list.
+QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keepQuotes);
 
 // One person name split into its parts.
 struct tagNames {

@@ -242,14 +242,15 @@ bool readsAsStored(const QString& text)
 }
 
 // Items 17 to 22 of the text t, which the parser reads as it stands.
-SourceItems parseSource(const QString& t, bool colonPages)
+SourceItems parseSource(
+    const QString& t, bool colonPages, SeparatorReading reading = SeparatorReading::ItemText)
 {
     SourceItems items;
     items[IdentifierSlot] = getIdentifier(t);
     const QString s = withoutIdentifier(t);
     items[LocationSlot] = getLocationString(s);
     items[PageSlot] = getPageString(s);
-    const QString journalPart = setDupFirst(s, SourceSeparatorKind);
+    const QString journalPart = setDupFirst(s, SourceSeparatorKind, reading);
     // The first two parts of a split at ':' with empty parts left out, which are all that
     // is read; the others need no strings.
     QStringView pieces[2];
@@ -303,8 +304,8 @@ SourceItems readSource(const QString& source, bool colonPages, SourceReading rea
 {
     if (reading == SourceReading::EarlierStripped) {
         // Every tag begins with '<'; most sources hold none and need no stripping.
-        return parseSource(
-            source.contains(QLatin1Char('<')) ? removeTags(source) : source, colonPages);
+        return parseSource(source.contains(QLatin1Char('<')) ? removeTags(source) : source,
+            colonPages, SeparatorReading::Plain);
     }
     if (readsAsStored(source))
         return parseSource(source, colonPages);

@@ -565,6 +565,73 @@ QString joinItemText(const QString& first, const QString& between, const QString
     return writeItemText(expected);
 }
 
+QStringList itemTextParts(const QString& stored, const QList<ShownSpan>& spans)
+{
+    // One walk for all the parts: a list of many names is cut into each of them. Most parts
+    // keep their stored form, so the runs of the others are read in a second walk.
+    struct Part {
+        QList<ItemTextRun> runs;
+        qsizetype from = -1;
+        qsizetype to = -1;
+        int firstEffects = 0;
+        int lastEffects = 0;
+        bool written = false;
+    };
+    QList<Part> parts(spans.size());
+    const auto walk = [&](bool collect) {
+        qsizetype at = 0;
+        qsizetype k = 0;
+        walkPieces(stored, [&](const StoredPiece& piece) {
+            if (piece.isTag())
+                return;
+            while (k < spans.size() && at >= spans.at(k).start + spans.at(k).length)
+                ++k;
+            if (k < spans.size() && at >= spans.at(k).start) {
+                Part& part = parts[k];
+                if (collect) {
+                    if (part.written)
+                        appendRun(part.runs, QString(piece.shown), piece.effects);
+                } else {
+                    if (part.from < 0) {
+                        part.from = piece.start;
+                        part.firstEffects = piece.effects;
+                    }
+                    part.to = piece.end;
+                    part.lastEffects = piece.effects;
+                }
+            }
+            ++at;
+        });
+    };
+    walk(false);
+    bool anyWritten = false;
+    for (Part& part : parts) {
+        // Something open where the part begins or ends: it is written with its effects.
+        part.written = part.from >= 0 && (part.firstEffects != 0 || part.lastEffects != 0);
+        anyWritten = anyWritten || part.written;
+    }
+    if (anyWritten)
+        walk(true);
+    QStringList result;
+    result.reserve(parts.size());
+    for (const Part& part : std::as_const(parts)) {
+        if (part.from < 0)
+            result << QString();
+        else if (part.written)
+            result << writeItemText(part.runs);
+        else
+            // Nothing is open where the part begins or ends: its stored form reads alone as
+            // it read within the whole.
+            result << stored.mid(part.from, part.to - part.from);
+    }
+    return result;
+}
+
+QString itemTextPart(const QString& stored, qsizetype start, qsizetype length)
+{
+    return itemTextParts(stored, { ShownSpan { start, length } }).value(0);
+}
+
 QList<ItemTextPiece> itemTextPieces(QStringView stored)
 {
     QList<ItemTextPiece> pieces;
@@ -610,4 +677,65 @@ QList<ItemTextPiece> itemTextPieces(QStringView stored)
             pieces.append({ open.at(i) + TagItalicOff - TagItalicOn, QString() });
     }
     return pieces;
+}
+
+namespace
+{
+// Whether the Memo holds nothing that reads otherwise than it stands and no line break.
+bool memoIsOneLine(const QString& memo)
+{
+    for (const QChar c : memo) {
+        if (c == u'<' || isLineBreak(c))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QStringList memoLines(const QString& memo)
+{
+    if (memoIsOneLine(memo))
+        return memo.isEmpty() ? QStringList() : QStringList { memo };
+    return shownItemText(memo).split(QChar(QChar::LineSeparator), Qt::SkipEmptyParts);
+}
+
+QStringList storedMemoLines(const QString& memo)
+{
+    if (memoIsOneLine(memo))
+        return memo.isEmpty() ? QStringList() : QStringList { memo };
+    const QString seen = shownItemText(memo);
+    QList<ShownSpan> spans;
+    qsizetype from = 0;
+    while (from <= seen.size()) {
+        qsizetype at = seen.indexOf(QChar(QChar::LineSeparator), from);
+        if (at < 0)
+            at = seen.size();
+        if (at > from)
+            spans.append({ from, at - from });
+        from = at + 1;
+    }
+    return itemTextParts(memo, spans);
+}
+
+QString joinMemoLines(const QStringList& storedLines)
+{
+    return storedLines.join(QLatin1String("<br>"));
+}
+
+QString memoLineText(const QString& line)
+{
+    QString text = line;
+    for (QChar& c : text) {
+        if (isLineBreak(c))
+            c = u' ';
+    }
+    return typedItemText(text.trimmed());
+}
+
+QString memoWithLineOnTop(const QString& memo, const QString& line)
+{
+    const QString text = memoLineText(line);
+    if (memo.isEmpty() || text.isEmpty())
+        return memo.isEmpty() ? text : memo;
+    return text + QLatin1String("<br>") + memo;
 }

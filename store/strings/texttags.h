@@ -103,6 +103,17 @@ QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edi
 // Two item texts joined by typed text (a blank, a comma), each part reading as it read
 // alone: an effect one leaves open or a closing tag the other starts with changes nothing.
 QString joinItemText(const QString& first, const QString& between, const QString& second);
+// The part of stored item text that shows length characters of its shown text from start
+// (shownItemText's positions), reading alone as it read within the whole: each effect it
+// shows is opened and closed within it, and typed text stays typed, so a part cut at a
+// separator shows neither a stray tag nor half of a typed tag's stored form.
+QString itemTextPart(const QString& stored, qsizetype start, qsizetype length);
+// The same for several stretches (in order, not overlapping), read in one pass.
+struct ShownSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+QStringList itemTextParts(const QString& stored, const QList<ShownSpan>& spans);
 // Item text as an output writes it, read as readItemText reads it: runs of shown text (tag
 // -1, line breaks apart) and the tags (TagPosition) that switch effects or break the line,
 // in the order they stand; every effect the text opens is closed by its end.
@@ -111,6 +122,21 @@ struct ItemTextPiece {
     QString text;
 };
 QList<ItemTextPiece> itemTextPieces(QStringView stored);
+
+// The Memo's lines, split where the user sees a line break (a "<br>" tag, CR, LF), never at
+// a typed "<br>", empty lines left out: each as the user sees it (no effects, typed tags as
+// typed), for a reader of "Link:" lines and web addresses.
+QStringList memoLines(const QString& memo);
+// The same lines as item text, each reading alone as it read in the Memo, for a writer that
+// keeps some of them.
+QStringList storedMemoLines(const QString& memo);
+// The Memo of lines given as item text (storedMemoLines), one line each.
+QString joinMemoLines(const QStringList& storedLines);
+// A line the program writes ("Link:" and a file name) as Memo item text: what it says as
+// typed text, never a tag, on one line.
+QString memoLineText(const QString& line);
+// The Memo with such a line on its top.
+QString memoWithLineOnTop(const QString& memo, const QString& line);
 // The length of the stored form of a typed tag at at ("<b<i></i>>"), or 0. A cut keeps it
 // whole or drops it whole; a reader of tags reads it as text.
 qsizetype typedTagAt(QStringView text, qsizetype at);

@@ -7,6 +7,7 @@
 #include "pluginframe.h"
 #include "pluginsettings.h"
 #include "savefilecommit.h"
+#include "texttags.h"
 
 #include <QDir>
 #include <QFile>
@@ -324,9 +325,11 @@ QString LinkUpdate::edit(tagDataItems* record)
     const QString memo = record->item[10];
     if (memo.isEmpty())
         return QString();
-    const QStringList lines = LinkMemo::lines(memo);
+    // Lines are read as the user sees them; a line that stays keeps its effects.
+    const QStringList lines = storedMemoLines(memo);
     recordNumber = record->physicalNumber;
     QStringList kept;
+    QStringList keptSeen;
     bool placeable = !dataName.isEmpty() && !dataFolder.isEmpty() && record->physicalNumber > 0;
     const QString linkFolder = dataFolder + QLatin1Char('/') + dataName + QStringLiteral("/link");
     const QString recordFolder = linkFolder + QLatin1Char('/')
@@ -336,17 +339,21 @@ QString LinkUpdate::edit(tagDataItems* record)
         = placeable ? LinkFolders::symbolicLinkBelow(dataFolder, recordFolder) : QString();
     if (!linkOnWay.isEmpty())
         placeable = false;
-    for (const QString& line : lines) {
+    for (const QString& stored : lines) {
+        const QString line = LinkMemo::lines(stored).value(0);
         const QString path = isLinkedFile(line);
         if (!path.isEmpty() && !linkOnWay.isEmpty())
             notPlaced << path
                     + tr(": the record's folder would be reached through the symbolic link %1")
                           .arg(linkOnWay);
-        if (path.isEmpty() || !placeable || !setEachLinkItem(path, linkFolder, recordFolder))
-            kept << line;
+        if (path.isEmpty() || !placeable || !setEachLinkItem(path, linkFolder, recordFolder)) {
+            // A link line the reader mended ("\" to "/") is written as read.
+            kept << (line == shownItemText(stored) ? stored : memoLineText(line));
+            keptSeen << line;
+        }
     }
-    keptLines = kept;
-    return kept.join(QLatin1String("<br>"));
+    keptLines = keptSeen;
+    return joinMemoLines(kept);
 }
 
 bool LinkUpdate::setEachLinkItem(
