@@ -102,6 +102,12 @@ enum class KeyForm {
 };
 constexpr int KeyFormCount = 4;
 
+// A group item without a type letter reads as a journal record.
+QChar groupType(const QString& group)
+{
+    return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
+}
+
 QString buildVerifyKey(const tagDataItems* record, int length, bool useUID, KeyForm form)
 {
     if (!record)
@@ -135,9 +141,7 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID, KeyF
     if (src.isEmpty()) {
         key = QStringLiteral("!_") + yy + leftPart(read(AuthorsItem), length - 4);
     } else {
-        const QString& group = record->item[GroupField];
-        // A group item without a type letter reads as a journal record.
-        const QChar type = group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
+        const QChar type = groupType(record->item[GroupField]);
         const SourceReading reading
             = form == KeyForm::Today ? SourceReading::Seen : SourceReading::EarlierStripped;
         const QString volume = form == KeyForm::StoredVolumeAfterIdentifier
@@ -189,11 +193,6 @@ void keepCopy(QString& into, QStringView text)
     into.resize(text.size());
     if (!text.isEmpty())
         std::memcpy(into.data(), text.data(), size_t(text.size()) * sizeof(QChar));
-}
-
-QChar groupType(const QString& group)
-{
-    return group.size() >= 2 ? group.at(1) : QChar(QLatin1Char('J'));
 }
 
 QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyForm form)
