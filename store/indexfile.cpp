@@ -1,5 +1,7 @@
 #include "indexfile.h"
 
+#include "setjournal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -24,8 +26,10 @@ constexpr int MaxPages = 32767;
 constexpr int DefaultPageBudget = 16384;
 int pageBudget = DefaultPageBudget;
 int testPageLimit = 0;
-// Dirty pages that flushPages packs into one write at most: its buffer stays small.
+// Dirty pages that flushPages packs into one write at most: its buffer stays small. Writes
+// straight to the file, each of which looks at the set besides its own call, go by more.
 constexpr int MaxRunPages = 64;
+constexpr int MaxThroughRunPages = 256;
 } // namespace
 
 void IndexFile::setPageBudget(int pages)
@@ -216,7 +220,11 @@ int IndexFile::flushPages()
 // file, past what it holds.
 int IndexFile::writePages(int from, bool through)
 {
-    constexpr int MaxGap = 16;
+    // Straight to the file, the unchanged pages between are not copied to be held, and the
+    // journal kept them already with the changed pages around them: no budget for them, and
+    // gaps as long as the journal joins.
+    const int maxGap = through ? int(SetJournal::KeepGap / PageBytes) : 16;
+    const int maxRun = through ? MaxThroughRunPages : MaxRunPages;
     constexpr int MaxReadGap = 4;
     // Pages freed since they changed are no longer written.
     dirtyPages.erase(std::remove_if(dirtyPages.begin(), dirtyPages.end(),
@@ -238,9 +246,10 @@ int IndexFile::writePages(int from, bool through)
         int last = first;
         size_t j = i + 1;
         bool unknown = false; // a page between is not one this object wrote and keeps
-        while (j < dirtyPages.size() && dirtyPages[j] - last <= MaxGap + 1
-            && dirtyPages[j] - first < MaxRunPages
-            && gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size() - start) {
+        while (j < dirtyPages.size() && dirtyPages[j] - last <= maxGap + 1
+            && dirtyPages[j] - first < maxRun
+            && (through
+                || gapPages + size_t(dirtyPages[j] - last - 1) <= dirtyPages.size() - start)) {
             bool gapUnknown = false;
             for (int q = last + 1; q < dirtyPages[j] && !gapUnknown; ++q)
                 gapUnknown = q >= int(written.size()) || !written[q] || !copied[q];

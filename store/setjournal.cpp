@@ -1327,7 +1327,7 @@ bool SetJournal::keepAhead(int id, std::vector<std::pair<qint64, qint64>> ranges
     if (baseSize[id] <= 0)
         return true;
     // Bytes between two ranges this close cost less to keep than another two system calls.
-    constexpr qint64 Gap = 32 * 1024;
+    constexpr qint64 Gap = KeepGap;
     std::sort(ranges.begin(), ranges.end());
     qint64 from = -1;
     qint64 to = -1;

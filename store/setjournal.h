@@ -34,6 +34,8 @@ class SetJournal
 {
 public:
     static constexpr int Files = 3; // records, overflow, index
+    // keepAhead keeps two ranges this close as one, with the bytes between them.
+    static constexpr qint64 KeepGap = 32 * 1024;
 
     SetJournal() = default;
     ~SetJournal();
