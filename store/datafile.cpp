@@ -2,6 +2,7 @@
 
 #include "dataitems.h"
 #include "disktrace.h"
+#include "piecearena.h"
 #include "setjournal.h"
 #include "today.h"
 
@@ -1077,8 +1078,12 @@ char* DataFile::heldSlot(qint64 slot, bool whole, size_t* found)
     }
     const size_t index = heldEnds.size();
     // Slots live in chunks kept from batch to batch: growing never moves them.
-    if (index / ChunkSlots >= heldChunks.size())
-        heldChunks.emplace_back(new char[ChunkSlots * size_t(slotLength)]);
+    if (index / ChunkSlots >= heldChunks.size()) {
+        const size_t chunkBytes = ChunkSlots * size_t(slotLength);
+        if (!heldArena || (heldChunks.empty() && heldArena->pieceBytes() != chunkBytes))
+            heldArena = std::make_unique<PieceArena>(chunkBytes);
+        heldChunks.push_back(static_cast<char*>(heldArena->take()));
+    }
     char* bytes = heldBytesAt(index);
     const qint64 start = slot * slotLength;
     const int present = int(qBound<qint64>(0, diskEnd - start, qint64(slotLength)));
@@ -1378,6 +1383,7 @@ int DataFile::releaseWrites()
     const int result = writeHeld();
     holding = false;
     heldChunks.clear();
+    heldArena.reset();
     heldIndexOf = {};
     return result;
 }

@@ -16,6 +16,7 @@
 // index file of a data-file set. Record n starts at byte n × record length; record 0 holds
 // the header. Every change of the header is written to disk at once.
 // Results: 0 (or a record number) on success, -1 on failure, unless noted.
+class PieceArena;
 class SetJournal;
 
 class DataFile
@@ -267,14 +268,15 @@ private:
     static constexpr size_t ChunkSlots = 64;
     char* heldBytesAt(size_t index) const
     {
-        return heldChunks[index / ChunkSlots].get() + (index % ChunkSlots) * size_t(slotLength);
+        return heldChunks[index / ChunkSlots] + (index % ChunkSlots) * size_t(slotLength);
     }
     bool holding = false;
     int slotLength = 0;
     std::vector<quint32> heldIndexOf; // index + 1 by slot; 0: not held
     std::vector<qint64> heldSlotAt;
     size_t heldCount = 0;
-    std::vector<std::unique_ptr<char[]>> heldChunks;
+    std::vector<char*> heldChunks;
+    std::unique_ptr<PieceArena> heldArena;
     std::vector<int> heldEnds;
     qint64 heldFrom = 0; // the file's size when holding began or last wrote
     qint64 diskEnd = 0; // heldFrom and the growth written at once since

@@ -396,8 +396,7 @@ void IndexFile::dropCopies()
     copies.shrink_to_fit();
     freeCopies.clear();
     freeCopies.shrink_to_fit();
-    pageBlocks.clear();
-    pageBlocks.shrink_to_fit();
+    pageArena.release();
     copied.clear();
     copied.shrink_to_fit();
     usedLately.clear();
@@ -430,13 +429,8 @@ IndexFile::dbpage& IndexFile::copySlot(int page)
 
 IndexFile::dbpage* IndexFile::takeCopy()
 {
-    if (freeCopies.empty()) {
-        constexpr size_t Block = 64;
-        pageBlocks.push_back(std::make_unique<dbpage[]>(Block));
-        dbpage* block = pageBlocks.back().get();
-        for (size_t i = Block; i > 0; --i)
-            freeCopies.push_back(block + i - 1);
-    }
+    if (freeCopies.empty())
+        return new (pageArena.take()) dbpage();
     dbpage* page = freeCopies.back();
     freeCopies.pop_back();
     *page = dbpage();

@@ -2,6 +2,7 @@
 #define INDEXFILE_H
 
 #include "datafile.h"
+#include "piecearena.h"
 
 #include <QChar>
 #include <memory>
@@ -168,9 +169,10 @@ private:
     // while others are added. Unchanged copies are dropped only between operations
     // (trimCopies), least lately used first, when more than the budget are kept.
     std::vector<dbpage*> copies;
-    // The copies' storage, taken in blocks and handed back to a free list: a full import
-    // makes tens of thousands of copies, and one allocation each cost more than the rest.
-    std::vector<std::unique_ptr<dbpage[]>> pageBlocks;
+    // The copies' storage, taken from an arena and handed back to a free list: a full
+    // import makes tens of thousands of copies, and one allocation each cost more than the
+    // rest.
+    PieceArena pageArena { sizeof(dbpage) };
     std::vector<dbpage*> freeCopies;
     dbpage* takeCopy();
     std::vector<bool> copied;

@@ -190,6 +190,8 @@ private slots:
     void readerRereadsAfterAScan();
     void failedCommitRemakesIndex_data();
     void failedCommitRemakesIndex();
+    void spreadPagesSameBytesAsOneByOne_data();
+    void spreadPagesSameBytesAsOneByOne();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
@@ -859,6 +861,39 @@ void TestBatch::failedCommitRemakesIndex()
     QCOMPARE(db->recordsLackingKeys(), 0);
     db.reset();
     QCOMPARE(Refused::checkSet(path, dir.path()), QVector<bool>(4, true));
+}
+
+void TestBatch::spreadPagesSameBytesAsOneByOne_data()
+{
+    QTest::addColumn<int>("pageBudget");
+    QTest::addRow("every page kept") << 0;
+    // Pages between the changed ones are then read to be written back.
+    QTest::addRow("few pages kept") << 6;
+}
+
+// Commits of many keys a record change index pages far apart, which go out in runs with
+// the unchanged pages between them: the bytes are those of the same stores one at a time.
+void TestBatch::spreadPagesSameBytesAsOneByOne()
+{
+    QFETCH(int, pageBudget);
+    constexpr int Records = 48;
+    QTemporaryDir dir;
+    const QString single = dir.filePath(QStringLiteral("single"));
+    const QString batched = dir.filePath(QStringLiteral("batched"));
+    {
+        auto db = openBatchSet(single + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        for (int i = 0; i < Records; ++i)
+            QCOMPARE(storeManyAuthors(db.get(), i), int(DataBase::PutNew));
+    }
+    const auto restore = qScopeGuard([] { IndexFile::setPageBudget(0); });
+    IndexFile::setPageBudget(pageBudget);
+    {
+        auto db = openBatchSet(batched + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        QCOMPARE(storeManyAuthorsInBatches(db.get(), 0, Records), Records);
+    }
+    compareSetBytes(single, batched);
 }
 
 #include "tst_batch.moc"
