@@ -311,7 +311,7 @@ private slots:
     void fullDiskInTheHeadersWrite();
     void newRecordsNumberTakenAgain_data();
     void newRecordsNumberTakenAgain();
-    void failedNewStoreInBatchOnlyOverNames();
+    void failedNewStoreInBatchNotNamed();
 
 private:
     QString baseOf(const QString& kind) const
@@ -783,10 +783,9 @@ void TestTakenBackCounts::newRecordsNumberTakenAgain()
 }
 
 // A batch whose last new record the overflow file refuses, killed at the first, a middle
-// and the last write of its commit: the opening names every record the batch added and at
-// most the one number the refused store named (a record never added), and the set is as
-// before.
-void TestTakenBackCounts::failedNewStoreInBatchOnlyOverNames()
+// and the last write of its commit: the opening names every record the batch added, not the
+// number the refused store named (a record never added), and the set is as before.
+void TestTakenBackCounts::failedNewStoreInBatchNotNamed()
 {
     const QString kind = QStringLiteral("batch with a failed new");
     // The set with one record that has overflow records, its overflow file full.
@@ -842,10 +841,7 @@ void TestTakenBackCounts::failedNewStoreInBatchOnlyOverNames()
         for (int p : removed)
             names << QString::number(p);
         qInfo("killed at write %d of %d: named %s", write, last, qPrintable(names.join(u' ')));
-        for (int p : added)
-            QVERIFY2(removed.contains(p), qPrintable(QString::number(p)));
-        for (int p : removed)
-            QVERIFY2(added.contains(p) || p == Counts::Records + 5, qPrintable(QString::number(p)));
+        QCOMPARE(removed, added);
         QVERIFY(db->takenBackRecords().isEmpty());
         QCOMPARE(db->takenBackUnnamedRecords(), 0);
         QCOMPARE(db->recordNumber(), Counts::Records + 1);
