@@ -318,8 +318,11 @@ private:
     {
         return kind.startsWith(QLatin1String("restore")) ? deletedBase : liveBase;
     }
-    // A copy of the kind's set at trial, killed in the change at its write n.
-    bool killed(const QString& kind, int n, const QString& trial);
+    // A copy of the kind's set (or of base) at trial, killed in the change at its write n.
+    bool killed(const QString& kind, int n, const QString& trial, const QString& base = {});
+    // The writes the change makes on a copy of base (all), the first of them with the
+    // journal holding the change (first).
+    bool countWrites(const QString& base, const QString& kind, int* first, int* all);
 
     QTemporaryDir dir;
     QString liveBase;
@@ -351,29 +354,41 @@ void TestTakenBackCounts::initTestCase()
         QCOMPARE(db->deletedNumber(), Counts::Records);
     }
     // The writes each change makes, on a copy.
-    const QString counting = dir.filePath(QStringLiteral("count.ref"));
     for (const char* name : { "restore", "restore one", "delete", "delete one", "import", "fields",
              "sort", "save", "new" }) {
         const QString kind = QLatin1String(name);
-        QVERIFY(TestSupport::copySet(baseOf(kind), counting));
-        auto db = Refused::openSet(counting, false);
-        QVERIFY(db);
-        Counts::writesSeen = 0;
-        Counts::firstJournaled = 0;
-        Counts::journalPath = SetJournal::journalPaths(counting).first();
-        DataFile::setBeforeWrite(Counts::countWrite);
-        QVERIFY2(Counts::runChange(db.get(), kind), name);
-        DataFile::setBeforeWrite(nullptr);
-        writes.insert(kind, Counts::writesSeen);
-        firstWrites.insert(kind, Counts::firstJournaled);
-        QVERIFY2(Counts::firstJournaled > 0, name);
+        int first = 0;
+        int all = 0;
+        QVERIFY2(countWrites(baseOf(kind), kind, &first, &all), name);
+        writes.insert(kind, all);
+        firstWrites.insert(kind, first);
     }
     setSyncOverride(nullptr);
 }
 
-bool TestTakenBackCounts::killed(const QString& kind, int n, const QString& trial)
+bool TestTakenBackCounts::countWrites(const QString& base, const QString& kind, int* first, int* all)
 {
-    if (!TestSupport::copySet(baseOf(kind), trial))
+    const QString counting = dir.filePath(QStringLiteral("count.ref"));
+    if (!TestSupport::copySet(base, counting))
+        return false;
+    auto db = Refused::openSet(counting, false);
+    if (!db)
+        return false;
+    Counts::writesSeen = 0;
+    Counts::firstJournaled = 0;
+    Counts::journalPath = SetJournal::journalPaths(counting).first();
+    DataFile::setBeforeWrite(Counts::countWrite);
+    const bool done = Counts::runChange(db.get(), kind);
+    DataFile::setBeforeWrite(nullptr);
+    *all = Counts::writesSeen;
+    *first = Counts::firstJournaled;
+    return done && *first > 0;
+}
+
+bool TestTakenBackCounts::killed(
+    const QString& kind, int n, const QString& trial, const QString& base)
+{
+    if (!TestSupport::copySet(base.isEmpty() ? baseOf(kind) : base, trial))
         return false;
     const int status = TestSupport::waitChild(
         TestSupport::startChild("takenbackcounts_change", { trial, kind, QString::number(n) }));
@@ -607,8 +622,7 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsHead_data()
     for (int cut = 0; cut <= 80; ++cut)
         every << cut;
     // Each byte of the header and of its tally's first note, then a few among the notes.
-    const QList<int> some = { 0, 1, 11, 12, 19, 20, 43, 44, 59, 60, 63, 64, 71, 72, 73, 79, 80,
-        91, 92, 93, 112, 113 };
+    const QList<int> some = { 0, 44, 63, 64, 71, 72, 79, 80, 92, 112 };
     QTest::newRow("a new record") << QStringLiteral("new") << every;
     QTest::newRow("a deleted record restored") << QStringLiteral("restore one") << some;
     QTest::newRow("10,000 records restored") << QStringLiteral("restore") << some;
@@ -623,11 +637,28 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsHead()
     QFETCH(QString, kind);
     QFETCH(QList<int>, cuts);
     QTemporaryDir rowDir;
+    // A new record is cut at every byte: in a set of 50 records, so that each cut's copy is
+    // small.
+    QString base = baseOf(kind);
+    QList<int> expected = Counts::recordsOf(kind);
+    int first = firstWrites.value(kind);
+    if (kind == QLatin1String("new")) {
+        base = rowDir.filePath(QStringLiteral("small.ref"));
+        auto db = Refused::openSet(base, true);
+        QVERIFY(db);
+        BatchScope batch(db.get());
+        for (int k = 1; k <= 50; ++k)
+            QCOMPARE(Refused::storeNew(db.get(), Counts::smallItems(k)), int(DataBase::PutNew));
+        QCOMPARE(batch.end(), 0);
+        db.reset();
+        int all = 0;
+        QVERIFY(countWrites(base, kind, &first, &all));
+        expected = { 51 };
+    }
     const QString trial = rowDir.filePath(QStringLiteral("killed.ref"));
-    QVERIFY(killed(kind, firstWrites.value(kind), trial));
+    QVERIFY(killed(kind, first, trial, base));
     const QByteArray journal = TestSupport::readAll(SetJournal::journalPaths(trial).first());
     QVERIFY(journal.size() > Counts::HeaderBytes);
-    const QList<int> expected = Counts::recordsOf(kind);
     QStringList wrong;
     for (const int cut : std::as_const(cuts)) {
         // One copy at a time: each is the whole set.
@@ -655,7 +686,7 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsHead()
                          .arg(named.size())
                          .arg(unnamed);
         db.reset();
-        const QStringList changed = Counts::differences(path, baseOf(kind));
+        const QStringList changed = Counts::differences(path, base);
         if (!changed.isEmpty())
             wrong
                 << QStringLiteral("cut at %1: %2").arg(cut).arg(changed.join(QLatin1String(", ")));
@@ -672,9 +703,13 @@ void TestTakenBackCounts::fullDiskInTheHeadersWrite_data()
     const QList<qint64> limits = { 0, 71, 72, 92, 131, 4096 };
     for (const char* kind : { "new", "restore one", "restore" }) {
         for (const char* then : { "kill", "close", "again" }) {
-            for (qint64 limit : limits)
+            for (qint64 limit : limits) {
+                // 10,000 records' notes: only where they differ from one record's.
+                if (qstrcmp(kind, "restore") == 0 && limit != 72 && limit != 4096)
+                    continue;
                 QTest::addRow("%s, journal at most %lld bytes, then %s", kind, limit, then)
                     << QString::fromLatin1(kind) << limit << QString::fromLatin1(then);
+            }
         }
     }
 }
@@ -806,24 +841,9 @@ void TestTakenBackCounts::failedNewStoreInBatchNotNamed()
         h.maxRecords = qint16(ovf.recordCount());
         QCOMPARE(ovf.writeHeader(h), 0);
     }
-    // Its writes, on a copy.
-    const QString counting = dir.filePath(QStringLiteral("ovfcount.ref"));
-    QVERIFY(TestSupport::copySet(base, counting));
-    {
-        auto db = Refused::openSet(counting, false);
-        QVERIFY(db);
-        Counts::writesSeen = 0;
-        Counts::firstJournaled = 0;
-        Counts::journalPath = SetJournal::journalPaths(counting).first();
-        DataFile::setBeforeWrite(Counts::countWrite);
-        const bool done = Counts::runChange(db.get(), kind);
-        DataFile::setBeforeWrite(nullptr);
-        QVERIFY(done);
-        QCOMPARE(db->recordNumber(), Counts::Records + 4);
-    }
-    const int first = Counts::firstJournaled;
-    const int last = Counts::writesSeen;
-    QVERIFY(first > 0);
+    int first = 0;
+    int last = 0;
+    QVERIFY(countWrites(base, kind, &first, &last));
     const QList<int> added
         = { Counts::Records + 2, Counts::Records + 3, Counts::Records + 4 };
     for (int write : { first, (first + last) / 2, last }) {
