@@ -1,8 +1,8 @@
 #include "changefixture.h"
 #include "database.h"
+#include "datafile.h"
 #include "disktrace.h"
 #include "limitedwrites.h"
-#include "datafile.h"
 #include "refheader.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
@@ -106,7 +106,8 @@ bool runChange(DataBase* db, const QString& kind)
         // stored. Its overflow chain is written before its record.
         db->setSyncEachStore(true);
         const bool other = kind == QLatin1String("new other");
-        return Refused::storeNew(db, Refused::itemsWithPieces(other ? 3 : 2, 0, other ? u'O' : u'N'))
+        return Refused::storeNew(
+                   db, Refused::itemsWithPieces(other ? 3 : 2, 0, other ? u'O' : u'N'))
             == DataBase::PutNew;
     }
     if (kind == QLatin1String("batch with a failed new")) {
@@ -222,7 +223,6 @@ VORN_TEST_CHILD(takenbackcounts_change)
     const bool done = Counts::runChange(db.get(), arguments.at(1));
     TestSupport::endChild(done ? 0 : 2);
 }
-
 
 namespace Counts
 {
@@ -366,7 +366,8 @@ void TestTakenBackCounts::initTestCase()
     setSyncOverride(nullptr);
 }
 
-bool TestTakenBackCounts::countWrites(const QString& base, const QString& kind, int* first, int* all)
+bool TestTakenBackCounts::countWrites(
+    const QString& base, const QString& kind, int* first, int* all)
 {
     const QString counting = dir.filePath(QStringLiteral("count.ref"));
     if (!TestSupport::copySet(base, counting))
@@ -613,7 +614,6 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsTally()
     QVERIFY2(understated.isEmpty(), qPrintable(understated.join(QLatin1String("; "))));
 }
 
-
 void TestTakenBackCounts::journalCutAtEachByteOfItsHead_data()
 {
     QTest::addColumn<QString>("kind");
@@ -629,9 +629,9 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsHead_data()
 }
 
 // A change killed at its first overwrite, its journal then cut at each byte of its header
-// and first notes, as a power cut in the header's write could leave it: an opening never crashes, the
-// records are as before, and a change taken back names only records it was about, all of
-// them unless it says that it lacks some.
+// and first notes, as a power cut in the header's write could leave it: an opening never crashes,
+// the records are as before, and a change taken back names only records it was about, all of them
+// unless it says that it lacks some.
 void TestTakenBackCounts::journalCutAtEachByteOfItsHead()
 {
     QFETCH(QString, kind);
@@ -737,9 +737,11 @@ void TestTakenBackCounts::fullDiskInTheHeadersWrite()
     const int status = TestSupport::waitChild(TestSupport::startChild(
         "takenbackcounts_fulldisk", { trial, kind, QString::number(limit), then }));
     if (then == QLatin1String("again"))
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(status)));
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+            qPrintable(QString::number(status)));
     else
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+        QVERIFY2(
+            WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
     auto db = Refused::openSet(trial, false);
     QVERIFY(db);
     const QList<int> expected = Counts::recordsOf(kind);
@@ -844,8 +846,7 @@ void TestTakenBackCounts::failedNewStoreInBatchNotNamed()
     int first = 0;
     int last = 0;
     QVERIFY(countWrites(base, kind, &first, &last));
-    const QList<int> added
-        = { Counts::Records + 2, Counts::Records + 3, Counts::Records + 4 };
+    const QList<int> added = { Counts::Records + 2, Counts::Records + 3, Counts::Records + 4 };
     for (int write : { first, (first + last) / 2, last }) {
         QTemporaryDir rowDir;
         const QString trial = rowDir.filePath(QStringLiteral("batch.ref"));

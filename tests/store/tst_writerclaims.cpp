@@ -714,8 +714,8 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         // record and what the taker wrote past where the writer's change began (or on
         // overflow records past it); never a record neither of them wrote.
         for (int r : named) {
-            QVERIFY2((r == Refused::ChangedRecord && save.isEmpty()) || r == 4
-                    || r == records.size(),
+            QVERIFY2(
+                (r == Refused::ChangedRecord && save.isEmpty()) || r == 4 || r == records.size(),
                 qPrintable(QStringLiteral("stop %1: record %2 named").arg(stopAt).arg(r)));
         }
         if (!taken)
