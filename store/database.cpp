@@ -2798,7 +2798,14 @@ int DataBase::putData(int n, tagDataItems* buffer)
     // A new record takes the records file's next number (it reuses none): named before the
     // first write, so that a save cut off before the record is written names what it added.
     const int added = isNew ? refFile.recordCount() + 1 : 0;
+    const size_t namedBefore = batchNotes.size();
     noteChanged(isNew ? added : p);
+    // In a batch the names wait for its commit: a new record refused here added nothing, and
+    // its number is the next store's (or none's).
+    auto addedNothing = qScopeGuard([&]() {
+        if (isNew && inBatch && batchNotes.size() > namedBefore)
+            batchNotes.resize(namedBefore);
+    });
     // Alone, the save keeps the old bytes of everything it overwrites before the first
     // overwrite: one sync of the journal serves the whole save.
     const int pieces = overflowPiecesFor(length);
@@ -2867,6 +2874,7 @@ int DataBase::putData(int n, tagDataItems* buffer)
             reloadAfterPutBack();
         return PutWriteFailed;
     }
+    addedNothing.dismiss();
     if (isNew) {
         ++logicalCount;
         loc[logicalCount] = short(p);

@@ -1036,7 +1036,12 @@ bool SetJournal::startChange()
     // The journal is emptied when a change ends; only a new descriptor may hold anything.
     if ((!knownEmpty && cutFile(fd, 0) != 0)
         || !writeAll(fd, bytes.data(), qint64(bytes.size()), 0)) {
-        lastFailure = failureAt(journalPath, errno ? errno : EIO);
+        const int error = errno ? errno : EIO;
+        lastFailure = failureAt(journalPath, error);
+        // A write cut off by a full disk may have left the header whole, and its notes cut:
+        // the next opening would take that for a change cut off, which never wrote a byte of
+        // the set. Nothing of the change is on the disk, so the journal holds nothing.
+        knownEmpty = cutFile(fd, 0) == 0;
         return false;
     }
     knownEmpty = false;

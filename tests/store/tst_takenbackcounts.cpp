@@ -1,6 +1,8 @@
 #include "changefixture.h"
 #include "database.h"
 #include "datafile.h"
+#include "disktrace.h"
+#include "limitedwrites.h"
 #include "refheader.h"
 #include "savefilecommit.h"
 #include "setjournal.h"
@@ -99,11 +101,26 @@ bool runChange(DataBase* db, const QString& kind)
     if (kind == QLatin1String("save"))
         return Refused::change(db, OneSaved, Refused::itemsWithPieces(2, 0, u'S'))
             == DataBase::PutExisting;
-    if (kind == QLatin1String("new")) {
+    if (kind == QLatin1String("new") || kind == QLatin1String("new other")) {
         // A new record saved alone, as the editor saves it: on the disk before it is called
         // stored. Its overflow chain is written before its record.
         db->setSyncEachStore(true);
-        return Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'N')) == DataBase::PutNew;
+        const bool other = kind == QLatin1String("new other");
+        return Refused::storeNew(
+                   db, Refused::itemsWithPieces(other ? 3 : 2, 0, other ? u'O' : u'N'))
+            == DataBase::PutNew;
+    }
+    if (kind == QLatin1String("batch with a failed new")) {
+        // Three records added in a batch, then a fourth whose overflow records the full
+        // overflow file refuses: the batch goes on without it.
+        BatchScope batch(db);
+        for (int k = 1; k <= 3; ++k) {
+            if (Refused::storeNew(db, smallItems(Records + 1 + k)) != DataBase::PutNew)
+                return false;
+        }
+        if (Refused::storeNew(db, Refused::itemsWithPieces(2, 0, u'F')) == DataBase::PutNew)
+            return false;
+        return batch.end() == 0;
     }
     return false;
 }
@@ -207,6 +224,65 @@ VORN_TEST_CHILD(takenbackcounts_change)
     TestSupport::endChild(done ? 0 : 2);
 }
 
+namespace Counts
+{
+
+QString fullDiskJournal;
+
+// A change that leaves the set as a first one left it: a record's sort links written as
+// they are read.
+bool primeSession(DataBase* db)
+{
+    // Read: the free-chain word, then the two links; written: the two links.
+    short words[3] = { 0, 0, 0 };
+    return db->getSortLink(2, words) == 0 && db->putSortLink(2, words + 1) == 0;
+}
+
+// Kills the process once the journal holding the change is synced, before the change's first
+// write to the set.
+void killAtJournalSync(const DiskTrace::Op& op)
+{
+    if (op.kind == DiskTrace::Sync && op.path == fullDiskJournal)
+        ::raise(SIGKILL);
+}
+
+} // namespace Counts
+
+// Arguments: the set's records file, the change, the journal's size limit in bytes, and what
+// follows the change the full disk refused: "kill" (the program dies at once), "close" (it
+// closes the set) or "again" (the disk has room again and the same change is killed once its
+// journal holds it). Exit 0 when the change was refused, 1 when it went through.
+VORN_TEST_CHILD(takenbackcounts_fulldisk)
+{
+    Today::set(QDate(2024, 5, 10));
+    setSyncOverride(Counts::quickSync);
+    auto db = Refused::openSet(arguments.at(0), false);
+    if (!db)
+        TestSupport::endChild(3);
+    const QString kind = arguments.at(1);
+    const qint64 limit = arguments.at(2).toLongLong();
+    const QString then = arguments.at(3);
+    // The session's first change names the writer in the set, so that the full disk meets the
+    // refused change's journal first.
+    if (!Counts::primeSession(db.get()))
+        TestSupport::endChild(5);
+    const int done = runWithFileLimit(limit, [&]() { return Counts::runChange(db.get(), kind); });
+    if (done != 0)
+        TestSupport::endChild(1);
+    if (then == QLatin1String("close")) {
+        db.reset();
+        TestSupport::endChild(0);
+    }
+    if (then == QLatin1String("again")) {
+        Counts::fullDiskJournal
+            = QFileInfo(SetJournal::journalPaths(arguments.at(0)).first()).absoluteFilePath();
+        DiskTrace::setListener(Counts::killAtJournalSync);
+        Counts::runChange(db.get(), kind);
+        TestSupport::endChild(4);
+    }
+    TestSupport::endChild(0);
+}
+
 class TestTakenBackCounts : public QObject
 {
     Q_OBJECT
@@ -229,14 +305,24 @@ private slots:
     void journalThatLostNotesSaysSo_data();
     void journalThatLostNotesSaysSo();
     void journalCutAtEachByteOfItsTally();
+    void journalCutAtEachByteOfItsHead_data();
+    void journalCutAtEachByteOfItsHead();
+    void fullDiskInTheHeadersWrite_data();
+    void fullDiskInTheHeadersWrite();
+    void newRecordsNumberTakenAgain_data();
+    void newRecordsNumberTakenAgain();
+    void failedNewStoreInBatchNotNamed();
 
 private:
     QString baseOf(const QString& kind) const
     {
         return kind.startsWith(QLatin1String("restore")) ? deletedBase : liveBase;
     }
-    // A copy of the kind's set at trial, killed in the change at its write n.
-    bool killed(const QString& kind, int n, const QString& trial);
+    // A copy of the kind's set (or of base) at trial, killed in the change at its write n.
+    bool killed(const QString& kind, int n, const QString& trial, const QString& base = {});
+    // The writes the change makes on a copy of base (all), the first of them with the
+    // journal holding the change (first).
+    bool countWrites(const QString& base, const QString& kind, int* first, int* all);
 
     QTemporaryDir dir;
     QString liveBase;
@@ -268,29 +354,42 @@ void TestTakenBackCounts::initTestCase()
         QCOMPARE(db->deletedNumber(), Counts::Records);
     }
     // The writes each change makes, on a copy.
-    const QString counting = dir.filePath(QStringLiteral("count.ref"));
     for (const char* name : { "restore", "restore one", "delete", "delete one", "import", "fields",
              "sort", "save", "new" }) {
         const QString kind = QLatin1String(name);
-        QVERIFY(TestSupport::copySet(baseOf(kind), counting));
-        auto db = Refused::openSet(counting, false);
-        QVERIFY(db);
-        Counts::writesSeen = 0;
-        Counts::firstJournaled = 0;
-        Counts::journalPath = SetJournal::journalPaths(counting).first();
-        DataFile::setBeforeWrite(Counts::countWrite);
-        QVERIFY2(Counts::runChange(db.get(), kind), name);
-        DataFile::setBeforeWrite(nullptr);
-        writes.insert(kind, Counts::writesSeen);
-        firstWrites.insert(kind, Counts::firstJournaled);
-        QVERIFY2(Counts::firstJournaled > 0, name);
+        int first = 0;
+        int all = 0;
+        QVERIFY2(countWrites(baseOf(kind), kind, &first, &all), name);
+        writes.insert(kind, all);
+        firstWrites.insert(kind, first);
     }
     setSyncOverride(nullptr);
 }
 
-bool TestTakenBackCounts::killed(const QString& kind, int n, const QString& trial)
+bool TestTakenBackCounts::countWrites(
+    const QString& base, const QString& kind, int* first, int* all)
 {
-    if (!TestSupport::copySet(baseOf(kind), trial))
+    const QString counting = dir.filePath(QStringLiteral("count.ref"));
+    if (!TestSupport::copySet(base, counting))
+        return false;
+    auto db = Refused::openSet(counting, false);
+    if (!db)
+        return false;
+    Counts::writesSeen = 0;
+    Counts::firstJournaled = 0;
+    Counts::journalPath = SetJournal::journalPaths(counting).first();
+    DataFile::setBeforeWrite(Counts::countWrite);
+    const bool done = Counts::runChange(db.get(), kind);
+    DataFile::setBeforeWrite(nullptr);
+    *all = Counts::writesSeen;
+    *first = Counts::firstJournaled;
+    return done && *first > 0;
+}
+
+bool TestTakenBackCounts::killed(
+    const QString& kind, int n, const QString& trial, const QString& base)
+{
+    if (!TestSupport::copySet(base.isEmpty() ? baseOf(kind) : base, trial))
         return false;
     const int status = TestSupport::waitChild(
         TestSupport::startChild("takenbackcounts_change", { trial, kind, QString::number(n) }));
@@ -513,6 +612,264 @@ void TestTakenBackCounts::journalCutAtEachByteOfItsTally()
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
     QVERIFY2(understated.isEmpty(), qPrintable(understated.join(QLatin1String("; "))));
+}
+
+void TestTakenBackCounts::journalCutAtEachByteOfItsHead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("cuts");
+    QList<int> every;
+    for (int cut = 0; cut <= 80; ++cut)
+        every << cut;
+    // Each byte of the header and of its tally's first note, then a few among the notes.
+    const QList<int> some = { 0, 44, 63, 64, 71, 72, 79, 80, 92, 112 };
+    QTest::newRow("a new record") << QStringLiteral("new") << every;
+    QTest::newRow("a deleted record restored") << QStringLiteral("restore one") << some;
+    QTest::newRow("10,000 records restored") << QStringLiteral("restore") << some;
+}
+
+// A change killed at its first overwrite, its journal then cut at each byte of its header
+// and first notes, as a power cut in the header's write could leave it: an opening never crashes,
+// the records are as before, and a change taken back names only records it was about, all of them
+// unless it says that it lacks some.
+void TestTakenBackCounts::journalCutAtEachByteOfItsHead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, cuts);
+    QTemporaryDir rowDir;
+    // A new record is cut at every byte: in a set of 50 records, so that each cut's copy is
+    // small.
+    QString base = baseOf(kind);
+    QList<int> expected = Counts::recordsOf(kind);
+    int first = firstWrites.value(kind);
+    if (kind == QLatin1String("new")) {
+        base = rowDir.filePath(QStringLiteral("small.ref"));
+        auto db = Refused::openSet(base, true);
+        QVERIFY(db);
+        BatchScope batch(db.get());
+        for (int k = 1; k <= 50; ++k)
+            QCOMPARE(Refused::storeNew(db.get(), Counts::smallItems(k)), int(DataBase::PutNew));
+        QCOMPARE(batch.end(), 0);
+        db.reset();
+        int all = 0;
+        QVERIFY(countWrites(base, kind, &first, &all));
+        expected = { 51 };
+    }
+    const QString trial = rowDir.filePath(QStringLiteral("killed.ref"));
+    QVERIFY(killed(kind, first, trial, base));
+    const QByteArray journal = TestSupport::readAll(SetJournal::journalPaths(trial).first());
+    QVERIFY(journal.size() > Counts::HeaderBytes);
+    QStringList wrong;
+    for (const int cut : std::as_const(cuts)) {
+        // One copy at a time: each is the whole set.
+        QTemporaryDir cutDir(rowDir.filePath(QStringLiteral("cutXXXXXX")));
+        const QString path = cutDir.filePath(QStringLiteral("cut.ref"));
+        QVERIFY(TestSupport::copySet(trial, path));
+        QVERIFY(TestSupport::writeAll(SetJournal::journalPaths(path).first(), journal.left(cut)));
+        auto db = Refused::openSet(path, false);
+        QVERIFY(db);
+        const int unnamed = db->takenBackUnnamedRecords();
+        QList<int> named = db->takenBackRecords() + db->takenBackRemovedRecords();
+        std::sort(named.begin(), named.end());
+        for (int p : std::as_const(named)) {
+            if (!expected.contains(p))
+                wrong << QStringLiteral("cut at %1: record %2 named").arg(cut).arg(p);
+        }
+        if ((db->openNotes() & DataBase::OpenChangeTakenBack) && unnamed == 0
+            && named.size() < expected.size())
+            wrong << QStringLiteral("cut at %1: %2 named, none said lacking")
+                         .arg(cut)
+                         .arg(named.size());
+        if (unnamed > 0 && named.size() + unnamed < expected.size())
+            wrong << QStringLiteral("cut at %1: %2 named, %3 said lacking")
+                         .arg(cut)
+                         .arg(named.size())
+                         .arg(unnamed);
+        db.reset();
+        const QStringList changed = Counts::differences(path, base);
+        if (!changed.isEmpty())
+            wrong
+                << QStringLiteral("cut at %1: %2").arg(cut).arg(changed.join(QLatin1String(", ")));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
+}
+
+void TestTakenBackCounts::fullDiskInTheHeadersWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("then");
+    // Inside the header, at its end, inside and after the tally, among the notes.
+    const QList<qint64> limits = { 0, 71, 72, 92, 131, 4096 };
+    for (const char* kind : { "new", "restore one", "restore" }) {
+        for (const char* then : { "kill", "close", "again" }) {
+            for (qint64 limit : limits) {
+                // 10,000 records' notes: only where they differ from one record's.
+                if (qstrcmp(kind, "restore") == 0 && limit != 72 && limit != 4096)
+                    continue;
+                QTest::addRow("%s, journal at most %lld bytes, then %s", kind, limit, then)
+                    << QString::fromLatin1(kind) << limit << QString::fromLatin1(then);
+            }
+        }
+    }
+}
+
+// A full disk cuts the journal's first write (its header and the notes it counts) at any
+// byte: the change is refused, and whatever the program does next (dies, closes, or writes
+// the change again once there is room and is killed in it), the next opening finds the
+// records as before and never names a record the change was not about, nor says that none
+// lacks where the journal no longer names them all.
+void TestTakenBackCounts::fullDiskInTheHeadersWrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, limit);
+    QFETCH(QString, then);
+    QTemporaryDir rowDir;
+    const QString trial = rowDir.filePath(QStringLiteral("full.ref"));
+    QVERIFY(TestSupport::copySet(baseOf(kind), trial));
+    {
+        auto db = Refused::openSet(trial, false);
+        QVERIFY(db);
+        QVERIFY(Counts::primeSession(db.get()));
+    }
+    const QString before = rowDir.filePath(QStringLiteral("before.ref"));
+    QVERIFY(TestSupport::copySet(trial, before));
+    const int status = TestSupport::waitChild(TestSupport::startChild(
+        "takenbackcounts_fulldisk", { trial, kind, QString::number(limit), then }));
+    if (then == QLatin1String("again"))
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+            qPrintable(QString::number(status)));
+    else
+        QVERIFY2(
+            WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    auto db = Refused::openSet(trial, false);
+    QVERIFY(db);
+    const QList<int> expected = Counts::recordsOf(kind);
+    const int unnamed = db->takenBackUnnamedRecords();
+    QList<int> named = db->takenBackRecords() + db->takenBackRemovedRecords();
+    std::sort(named.begin(), named.end());
+    for (int p : std::as_const(named))
+        QVERIFY2(expected.contains(p), qPrintable(QString::number(p)));
+    if (then == QLatin1String("again")) {
+        QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+        QCOMPARE(unnamed, 0);
+        QCOMPARE(named, expected);
+    } else {
+        // The refused change wrote nothing to the set: there is nothing to take back.
+        QVERIFY2(!(db->openNotes() & DataBase::OpenChangeTakenBack),
+            qPrintable(QStringLiteral("%1 named, %2 lacking").arg(named.size()).arg(unnamed)));
+    }
+    db.reset();
+    const QStringList changed = Counts::differences(trial, before);
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1String(", "))));
+}
+
+void TestTakenBackCounts::newRecordsNumberTakenAgain_data()
+{
+    QTest::addColumn<int>("write");
+    const int first = firstWrites.value(QStringLiteral("new"));
+    const int last = writes.value(QStringLiteral("new"));
+    QList<int> at = { first, (first + last) / 2, last };
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    for (int n : at)
+        QTest::addRow("first killed at write %d of %d", n, last) << n;
+}
+
+// A program that named its new record's number is killed before or while writing it; the
+// next program takes the set back and adds its own new record, which gets that number, and
+// is then killed adding another. Each opening names only the record of the change it took
+// back, the second program's record stays as it stored it, and the check finds it sound.
+void TestTakenBackCounts::newRecordsNumberTakenAgain()
+{
+    QFETCH(int, write);
+    QTemporaryDir rowDir;
+    const QString trial = rowDir.filePath(QStringLiteral("again.ref"));
+    QVERIFY(killed(QStringLiteral("new"), write, trial));
+    const int number = Counts::Records + 1;
+    const tagDataItems second = Refused::itemsWithPieces(1, 200, u'B');
+    {
+        auto db = Refused::openSet(trial, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+        QCOMPARE(db->takenBackRemovedRecords(), QList<int>({ number }));
+        QVERIFY(db->takenBackRecords().isEmpty());
+        QCOMPARE(db->takenBackUnnamedRecords(), 0);
+        QCOMPARE(db->recordNumber(), Counts::Records);
+        db->setSyncEachStore(true);
+        QCOMPARE(Refused::storeNew(db.get(), second), int(DataBase::PutNew));
+        QCOMPARE(db->recordNumber(), number);
+    }
+    // The second program again, killed once its next new record's journal is on the disk.
+    const int status = TestSupport::waitChild(TestSupport::startChild("takenbackcounts_change",
+        { trial, QStringLiteral("new other"),
+            QString::number(firstWrites.value(QStringLiteral("new"))) }));
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    auto db = Refused::openSet(trial, false);
+    QVERIFY(db);
+    QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+    QCOMPARE(db->takenBackRemovedRecords(), QList<int>({ number + 1 }));
+    QVERIFY(db->takenBackRecords().isEmpty());
+    QCOMPARE(db->takenBackUnnamedRecords(), 0);
+    QCOMPARE(db->recordNumber(), number);
+    tagDataItems read;
+    db->clearItems(&read, PlainAccess);
+    QCOMPARE(db->getData(number, &read), 0);
+    QCOMPARE(Refused::storedOf(read), Refused::storedOf(second));
+    db.reset();
+    QCOMPARE(Refused::checkSet(trial, rowDir.path()), QVector<bool>(4, true));
+}
+
+// A batch whose last new record the overflow file refuses, killed at the first, a middle
+// and the last write of its commit: the opening names every record the batch added, not the
+// number the refused store named (a record never added), and the set is as before.
+void TestTakenBackCounts::failedNewStoreInBatchNotNamed()
+{
+    const QString kind = QStringLiteral("batch with a failed new");
+    // The set with one record that has overflow records, its overflow file full.
+    const QString base = dir.filePath(QStringLiteral("ovffull.ref"));
+    QVERIFY(TestSupport::copySet(liveBase, base));
+    {
+        auto db = Refused::openSet(base, false);
+        QVERIFY(db);
+        QCOMPARE(Refused::storeNew(db.get(), Refused::itemsWithPieces(2, 0, u'P')),
+            int(DataBase::PutNew));
+    }
+    {
+        DataFile ovf(OvfRecordLength);
+        ovf.setFileName(makeFileName(base, QStringLiteral(".ovf")));
+        QVERIFY(ovf.openFile(QIODevice::ReadWrite) >= 0);
+        RefHeader h = ovf.header();
+        QVERIFY(ovf.recordCount() > 0);
+        h.maxRecords = qint16(ovf.recordCount());
+        QCOMPARE(ovf.writeHeader(h), 0);
+    }
+    int first = 0;
+    int last = 0;
+    QVERIFY(countWrites(base, kind, &first, &last));
+    const QList<int> added = { Counts::Records + 2, Counts::Records + 3, Counts::Records + 4 };
+    for (int write : { first, (first + last) / 2, last }) {
+        QTemporaryDir rowDir;
+        const QString trial = rowDir.filePath(QStringLiteral("batch.ref"));
+        QVERIFY(TestSupport::copySet(base, trial));
+        const int status = TestSupport::waitChild(TestSupport::startChild(
+            "takenbackcounts_change", { trial, kind, QString::number(write) }));
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        auto db = Refused::openSet(trial, false);
+        QVERIFY(db);
+        QVERIFY(db->openNotes() & DataBase::OpenChangeTakenBack);
+        const QList<int> removed = db->takenBackRemovedRecords();
+        QStringList names;
+        for (int p : removed)
+            names << QString::number(p);
+        qInfo("killed at write %d of %d: named %s", write, last, qPrintable(names.join(u' ')));
+        QCOMPARE(removed, added);
+        QVERIFY(db->takenBackRecords().isEmpty());
+        QCOMPARE(db->takenBackUnnamedRecords(), 0);
+        QCOMPARE(db->recordNumber(), Counts::Records + 1);
+        db.reset();
+        const QStringList changed = Counts::differences(trial, base);
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1String(", "))));
+    }
 }
 
 VORN_TEST_MAIN(TestTakenBackCounts)

@@ -91,6 +91,15 @@ const tagDataItems& takersNew()
     return items;
 }
 
+// The writer's save: record 8 changed, or with arguments[4] "new" a record added, which
+// takes the number the taker's own new record takes after the take-over.
+int writersSave(DataBase* db, const QStringList& arguments)
+{
+    if (arguments.value(4) == QLatin1String("new"))
+        return Refused::storeNew(db, writersVersion());
+    return Refused::change(db, Refused::ChangedRecord, writersVersion());
+}
+
 QString goFile;
 int stopAt = 0;
 int claimChecks = 0;
@@ -147,8 +156,7 @@ VORN_TEST_CHILD(writerclaims_writer)
         (void)!::write(3, &told, 1);
         Claims::awaitFile(Claims::goFile);
     });
-    const int result
-        = Refused::change(db.get(), Refused::ChangedRecord, Claims::writersVersion());
+    const int result = Claims::writersSave(db.get(), arguments);
     SetJournal::setClaimWatch(nullptr);
     if (Claims::claimChecks < Claims::stopAt)
         return DataBase::isStored(result) ? 9 : 5;
@@ -264,8 +272,7 @@ VORN_TEST_CHILD(writerclaims_late)
             ::pause();
     });
     Claims::inSave = true;
-    const int result
-        = Refused::change(db.get(), Refused::ChangedRecord, Claims::writersVersion());
+    const int result = Claims::writersSave(db.get(), arguments);
     Claims::inSave = false;
     if (Claims::stoppedAtWrite) {
         // A write with no look of its own after it (the change's count): the change's end
@@ -289,7 +296,9 @@ private slots:
     void bootLogKeepsTheLatest();
     void blockKeepsOldForm();
     void thisBootAndSpaceAreKnown();
+    void takeOverBeforeEachWrite_data();
     void takeOverBeforeEachWrite();
+    void lateWriteOfKilledWriterIsNamed_data();
     void lateWriteOfKilledWriterIsNamed();
     void takeOverWithoutNoteOnlyReads();
     void takeOverOnFullDiskClaimsNothing();
@@ -583,8 +592,18 @@ void TestWriterClaims::blockKeepsOldForm()
 // turn; the user here takes the set over meanwhile, stores a changed and a new record, and the
 // writer then goes on: it writes nothing more, says that its change was not stored, and the
 // taker's records read back whole, as does every other record. The check finds the files sound.
+void TestWriterClaims::takeOverBeforeEachWrite_data()
+{
+    QTest::addColumn<QString>("save");
+    QTest::newRow("writer changes a record") << QString();
+    // The writer names the number its new record takes before its first write; the taker's
+    // own new record takes the same number.
+    QTest::newRow("writer adds a record") << QStringLiteral("new");
+}
+
 void TestWriterClaims::takeOverBeforeEachWrite()
 {
+    QFETCH(QString, save);
     int stops = 0;
     int noted = 0;
     int journaled = 0;
@@ -602,7 +621,7 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         QVERIFY(QDir().mkpath(writerHome));
         bool stopped = false;
         const qint64 writer = WriterFixture::startToldChild("writerclaims_writer",
-            { path, writerHome, go, QString::number(stopAt) }, {}, &stopped);
+            { path, writerHome, go, QString::number(stopAt), save }, {}, &stopped);
         QVERIFY(writer > 0);
         auto endWriter = qScopeGuard([writer]() {
             ::kill(pid_t(writer), SIGKILL);
@@ -695,7 +714,8 @@ void TestWriterClaims::takeOverBeforeEachWrite()
         // record and what the taker wrote past where the writer's change began (or on
         // overflow records past it); never a record neither of them wrote.
         for (int r : named) {
-            QVERIFY2(r == Refused::ChangedRecord || r == 4 || r == records.size(),
+            QVERIFY2(
+                (r == Refused::ChangedRecord && save.isEmpty()) || r == 4 || r == records.size(),
                 qPrintable(QStringLiteral("stop %1: record %2 named").arg(stopAt).arg(r)));
         }
         if (!taken)
@@ -723,8 +743,14 @@ void TestWriterClaims::takeOverBeforeEachWrite()
 // at the set: the write lands once the taker has the set, and the writer is killed before its
 // look after the write, so it notes nothing. The taker's note of the writer's journal names
 // every record that write reached: each one the writer itself would have named.
+void TestWriterClaims::lateWriteOfKilledWriterIsNamed_data()
+{
+    takeOverBeforeEachWrite_data();
+}
+
 void TestWriterClaims::lateWriteOfKilledWriterIsNamed()
 {
+    QFETCH(QString, save);
     int stops = 0;
     int reachedRecords = 0;
     for (int stopAt = 1; stopAt < 64; ++stopAt) {
@@ -742,7 +768,7 @@ void TestWriterClaims::lateWriteOfKilledWriterIsNamed()
         TestSupport::ChildOptions options;
         options.passFd = channel[1];
         const qint64 writer = TestSupport::startChild("writerclaims_late",
-            { path, writerHome, go, QString::number(stopAt) }, options);
+            { path, writerHome, go, QString::number(stopAt), save }, options);
         ::close(channel[1]);
         const auto closeChannel = qScopeGuard([&channel]() { ::close(channel[0]); });
         QVERIFY(writer > 0);
