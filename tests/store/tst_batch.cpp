@@ -165,6 +165,70 @@ int storeManyAuthorsInBatches(DataBase* db, int from, int to)
     return committed;
 }
 
+
+// Record n (0: a new one) with the authors of variant v: many per record, so that a commit
+// changes index pages far apart; long: names that fill a key; v below 0: the authors of
+// record -v - 1 again, keys equal to theirs.
+int putSpreadRecord(DataBase* db, int n, int v, bool longNames)
+{
+    const int of = v < 0 ? -v - 1 : v;
+    QStringList authors;
+    for (int j = 0; j < 60; ++j) {
+        const QString name = QStringLiteral("Spread%1x%2 Q").arg(of).arg(j);
+        authors << (longNames ? name + QString(120, QLatin1Char('a' + j % 26)) : name);
+    }
+    tagDataItems buffer;
+    db->clearItems(&buffer, n == 0 ? PlainAccess : EditAccess);
+    const int at = n == 0 ? db->recordNumber() + 1 : n;
+    if (db->getData(at, &buffer) != 0 && n != 0)
+        return -100;
+    buffer.item[1] = authors.join(QStringLiteral(", "));
+    buffer.item[2] = QStringLiteral("Title of spread record %1").arg(v);
+    buffer.item[5] = QStringLiteral("keyword%1, shared").arg(of % 5);
+    buffer.item[12] = QStringLiteral("PM%1").arg(300 + v);
+    buffer.modifiedItems = StoredItemMask;
+    return db->putData(at, &buffer);
+}
+
+// Stores, replaces (other authors) and deletes among records of many authors; commitEvery:
+// steps per batch commit, 0: no batch at all.
+bool runSpreadShape(DataBase* db, int commitEvery, bool longNames)
+{
+    const bool batched = commitEvery > 0;
+    if (batched)
+        db->beginBatch();
+    int step = 0;
+    auto next = [&]() {
+        ++step;
+        return !batched || step % commitEvery != 0 || db->commitBatch() == 0;
+    };
+    for (int i = 0; i < 36; ++i) {
+        if (putSpreadRecord(db, 0, i, longNames) != DataBase::PutNew || !next())
+            return false;
+    }
+    for (const int n : { 5, 17, 30, 2 }) {
+        if (putSpreadRecord(db, n, 100 + n, longNames) != DataBase::PutExisting || !next())
+            return false;
+    }
+    for (const int n : { 9, 3, 22, 23 }) {
+        if (db->deleteRecord(n) != 0 || !next())
+            return false;
+    }
+    for (const int v : { -5, -12, -101, -28 }) {
+        if (putSpreadRecord(db, 0, v, longNames) != DataBase::PutNew || !next())
+            return false;
+    }
+    if (putSpreadRecord(db, 12, -1, longNames) != DataBase::PutExisting || !next())
+        return false;
+    if (db->deleteRecord(12) != 0 || !next())
+        return false;
+    for (int i = 40; i < 46; ++i) {
+        if (putSpreadRecord(db, 0, i, longNames) != DataBase::PutNew || !next())
+            return false;
+    }
+    return !batched || db->endBatch() == 0;
+}
+
 } // namespace
 
 class TestBatch : public QObject
@@ -192,6 +256,8 @@ private slots:
     void failedCommitRemakesIndex();
     void spreadPagesSameBytesAsOneByOne_data();
     void spreadPagesSameBytesAsOneByOne();
+    void spreadChangesSameBytesAsOneByOne_data();
+    void spreadChangesSameBytesAsOneByOne();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
@@ -892,6 +958,46 @@ void TestBatch::spreadPagesSameBytesAsOneByOne()
         auto db = openBatchSet(batched + QStringLiteral(".ref"), true);
         QVERIFY(db);
         QCOMPARE(storeManyAuthorsInBatches(db.get(), 0, Records), Records);
+    }
+    compareSetBytes(single, batched);
+}
+
+void TestBatch::spreadChangesSameBytesAsOneByOne_data()
+{
+    QTest::addColumn<int>("pageBudget");
+    QTest::addColumn<int>("commitEvery");
+    QTest::addColumn<bool>("longNames");
+    for (const int budget : { 0, 6, 1 }) {
+        for (const int every : { 1, 5, 1000 }) {
+            for (const bool longNames : { false, true })
+                QTest::addRow("budget %d, commit every %d%s", budget, every,
+                    longNames ? ", long names" : "")
+                    << budget << every << longNames;
+        }
+    }
+}
+
+// Replaces, deletions and keys equal to others' among changes far apart in the index: the
+// bytes are those of the same changes one at a time, whatever the copies kept.
+void TestBatch::spreadChangesSameBytesAsOneByOne()
+{
+    QFETCH(int, pageBudget);
+    QFETCH(int, commitEvery);
+    QFETCH(bool, longNames);
+    QTemporaryDir dir;
+    const QString single = dir.filePath(QStringLiteral("single"));
+    const QString batched = dir.filePath(QStringLiteral("batched"));
+    {
+        auto db = openBatchSet(single + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        QVERIFY(runSpreadShape(db.get(), 0, longNames));
+    }
+    const auto restore = qScopeGuard([] { IndexFile::setPageBudget(0); });
+    IndexFile::setPageBudget(pageBudget);
+    {
+        auto db = openBatchSet(batched + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        QVERIFY(runSpreadShape(db.get(), commitEvery, longNames));
     }
     compareSetBytes(single, batched);
 }
