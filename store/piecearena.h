@@ -19,7 +19,7 @@ public:
     PieceArena& operator=(const PieceArena&) = delete;
 
     // Uninitialised bytes for one piece, valid until release; throws std::bad_alloc when
-    // the system has no memory.
+    // neither a region nor the heap has room for it.
     void* take();
     // Gives every piece back to the system.
     void release();
@@ -30,12 +30,14 @@ private:
         void* start;
         size_t length;
     };
+    void* heapPiece();
+    bool mapRegion();
     size_t piece;
     std::vector<Region> regions;
     char* next = nullptr;
     char* end = nullptr;
     // Under the address checker each piece is an allocation of its own, so that a write
-    // past a piece is still caught.
+    // past a piece is still caught; elsewhere, those taken while no region could be mapped.
     std::vector<std::unique_ptr<char[]>> checked;
 };
 

@@ -165,7 +165,6 @@ int storeManyAuthorsInBatches(DataBase* db, int from, int to)
     return committed;
 }
 
-
 // Record n (0: a new one) with the authors of variant v: many per record, so that a commit
 // changes index pages far apart; long: names that fill a key; v below 0: the authors of
 // record -v - 1 again, keys equal to theirs.

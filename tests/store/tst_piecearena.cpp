@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <cstdint>
 #include <cstring>
+#include <sys/resource.h>
 
 // Pieces taken from the arena: each its own bytes, aligned, over as many regions as they
 // fill, and the arena taken again after a release.
@@ -15,6 +16,7 @@ private slots:
     void piecesAreDistinct_data();
     void piecesAreDistinct();
     void takenAgainAfterRelease();
+    void takenWithLittleAddressSpace();
 };
 
 void TestPieceArena::piecesAreDistinct_data()
@@ -65,6 +67,49 @@ void TestPieceArena::takenAgainAfterRelease()
     auto* piece = static_cast<char*>(arena.take());
     std::memset(piece, 7, 4000);
     QCOMPARE(int(piece[3999]), 7);
+}
+
+namespace
+{
+// The process's address space so far, from the system's own count.
+qint64 addressSpaceBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+} // namespace
+
+// Under an address-space limit (ulimit -v) too tight for another region, pieces still come
+// while the heap has room, as small blocks did: the limit is not met sooner than before.
+void TestPieceArena::takenWithLittleAddressSpace()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address checker reserves more address space than any limit leaves");
+#endif
+    for (const qint64 headroom : { qint64(3) << 20, qint64(3) << 19 }) {
+        PieceArena arena(968);
+        rlimit before;
+        QVERIFY(getrlimit(RLIMIT_AS, &before) == 0);
+        const qint64 used = addressSpaceBytes();
+        QVERIFY(used > 0);
+        rlimit limited = before;
+        limited.rlim_cur = rlim_t(used + headroom);
+        QVERIFY(setrlimit(RLIMIT_AS, &limited) == 0);
+        int taken = 0;
+        try {
+            for (; taken < 200; ++taken)
+                std::memset(arena.take(), taken & 0xff, 968);
+        } catch (const std::bad_alloc&) {
+        }
+        setrlimit(RLIMIT_AS, &before);
+        QCOMPARE(taken, 200);
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestPieceArena)
