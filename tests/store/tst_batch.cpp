@@ -191,6 +191,9 @@ int putSpreadRecord(DataBase* db, int n, int v, bool longNames)
 
 // Stores, replaces (other authors) and deletes among records of many authors; commitEvery:
 // steps per batch commit, 0: no batch at all.
+// Fewer index pages than the shape below fills.
+constexpr int FullShapePages = 150;
+
 bool runSpreadShape(DataBase* db, int commitEvery, bool longNames)
 {
     const bool batched = commitEvery > 0;
@@ -202,11 +205,11 @@ bool runSpreadShape(DataBase* db, int commitEvery, bool longNames)
         return !batched || step % commitEvery != 0 || db->commitBatch() == 0;
     };
     for (int i = 0; i < 36; ++i) {
-        if (putSpreadRecord(db, 0, i, longNames) != DataBase::PutNew || !next())
+        if (!DataBase::isStored(putSpreadRecord(db, 0, i, longNames)) || !next())
             return false;
     }
     for (const int n : { 5, 17, 30, 2 }) {
-        if (putSpreadRecord(db, n, 100 + n, longNames) != DataBase::PutExisting || !next())
+        if (!DataBase::isStored(putSpreadRecord(db, n, 100 + n, longNames)) || !next())
             return false;
     }
     for (const int n : { 9, 3, 22, 23 }) {
@@ -214,15 +217,15 @@ bool runSpreadShape(DataBase* db, int commitEvery, bool longNames)
             return false;
     }
     for (const int v : { -5, -12, -101, -28 }) {
-        if (putSpreadRecord(db, 0, v, longNames) != DataBase::PutNew || !next())
+        if (!DataBase::isStored(putSpreadRecord(db, 0, v, longNames)) || !next())
             return false;
     }
-    if (putSpreadRecord(db, 12, -1, longNames) != DataBase::PutExisting || !next())
+    if (!DataBase::isStored(putSpreadRecord(db, 12, -1, longNames)) || !next())
         return false;
     if (db->deleteRecord(12) != 0 || !next())
         return false;
     for (int i = 40; i < 46; ++i) {
-        if (putSpreadRecord(db, 0, i, longNames) != DataBase::PutNew || !next())
+        if (!DataBase::isStored(putSpreadRecord(db, 0, i, longNames)) || !next())
             return false;
     }
     return !batched || db->endBatch() == 0;
@@ -966,13 +969,20 @@ void TestBatch::spreadChangesSameBytesAsOneByOne_data()
     QTest::addColumn<int>("pageBudget");
     QTest::addColumn<int>("commitEvery");
     QTest::addColumn<bool>("longNames");
+    QTest::addColumn<int>("pageLimit");
     for (const int budget : { 0, 6, 1 }) {
         for (const int every : { 1, 5, 1000 }) {
             for (const bool longNames : { false, true })
                 QTest::addRow("budget %d, commit every %d%s", budget, every,
                     longNames ? ", long names" : "")
-                    << budget << every << longNames;
+                    << budget << every << longNames << 0;
         }
+    }
+    // The index fills among the last changes.
+    for (const int budget : { 0, 6 }) {
+        for (const int every : { 1, 5 })
+            QTest::addRow("budget %d, commit every %d, index full", budget, every)
+                << budget << every << false << FullShapePages;
     }
 }
 
@@ -983,6 +993,9 @@ void TestBatch::spreadChangesSameBytesAsOneByOne()
     QFETCH(int, pageBudget);
     QFETCH(int, commitEvery);
     QFETCH(bool, longNames);
+    QFETCH(int, pageLimit);
+    const auto noLimit = qScopeGuard([] { IndexFile::setPageLimitForTest(0); });
+    IndexFile::setPageLimitForTest(pageLimit);
     QTemporaryDir dir;
     const QString single = dir.filePath(QStringLiteral("single"));
     const QString batched = dir.filePath(QStringLiteral("batched"));
@@ -997,6 +1010,7 @@ void TestBatch::spreadChangesSameBytesAsOneByOne()
         auto db = openBatchSet(batched + QStringLiteral(".ref"), true);
         QVERIFY(db);
         QVERIFY(runSpreadShape(db.get(), commitEvery, longNames));
+        QCOMPARE(db->indexFull(), pageLimit > 0);
     }
     compareSetBytes(single, batched);
 }
