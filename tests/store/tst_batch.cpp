@@ -260,6 +260,8 @@ private slots:
     void spreadPagesSameBytesAsOneByOne();
     void spreadChangesSameBytesAsOneByOne_data();
     void spreadChangesSameBytesAsOneByOne();
+    void batchAfterPutBackStoreSameBytes_data();
+    void batchAfterPutBackStoreSameBytes();
 };
 
 void TestBatch::sameBytesAsOneByOne_data()
@@ -1013,6 +1015,60 @@ void TestBatch::spreadChangesSameBytesAsOneByOne()
         QCOMPARE(db->indexFull(), pageLimit > 0);
     }
     compareSetBytes(single, batched);
+}
+
+void TestBatch::batchAfterPutBackStoreSameBytes_data()
+{
+    QTest::addColumn<int>("pages");
+    for (const int pages : { 0, 1, 2, 3, 5, 8 })
+        QTest::addRow("room for %d more index pages", pages) << pages;
+}
+
+// A store the disk cut off is put back; a batch after it, in the same opening, writes the
+// index pages between its changes as the file holds them, not as the cut-off store left
+// them in memory.
+void TestBatch::batchAfterPutBackStoreSameBytes()
+{
+    QFETCH(int, pages);
+    QTemporaryDir dir;
+    const QString want = dir.filePath(QStringLiteral("want"));
+    const QString got = dir.filePath(QStringLiteral("got"));
+    const auto batch = [](DataBase* db) {
+        db->beginBatch();
+        bool ok = true;
+        for (const int n : { 2, 11, 20 })
+            ok = ok && DataBase::isStored(putSpreadRecord(db, n, 200 + n, false));
+        ok = ok && db->commitBatch() == 0;
+        for (int v = 300; v < 304; ++v)
+            ok = ok && DataBase::isStored(putSpreadRecord(db, 0, v, false));
+        return db->endBatch() == 0 && ok;
+    };
+    for (const QString& base : { want, got }) {
+        auto db = openBatchSet(base + QStringLiteral(".ref"), true);
+        QVERIFY(db);
+        for (int i = 0; i < 24; ++i)
+            QCOMPARE(putSpreadRecord(db.get(), 0, i, false), int(DataBase::PutNew));
+    }
+    {
+        auto db = openBatchSet(got + QStringLiteral(".ref"), false);
+        QVERIFY(db);
+        const qint64 limit = QFileInfo(got + QStringLiteral(".idx")).size() + pages * 902;
+        int stored = 0;
+        QCOMPARE(runWithFileLimit(limit, [&]() {
+            stored = putSpreadRecord(db.get(), 0, 99, false);
+            return 0;
+        }),
+            0);
+        if (DataBase::isStored(stored))
+            QSKIP("the store fitted");
+        QVERIFY(batch(db.get()));
+    }
+    {
+        auto db = openBatchSet(want + QStringLiteral(".ref"), false);
+        QVERIFY(db);
+        QVERIFY(batch(db.get()));
+    }
+    compareSetBytes(want, got);
 }
 
 #include "tst_batch.moc"
