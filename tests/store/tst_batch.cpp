@@ -975,8 +975,8 @@ void TestBatch::spreadChangesSameBytesAsOneByOne_data()
     for (const int budget : { 0, 6, 1 }) {
         for (const int every : { 1, 5, 1000 }) {
             for (const bool longNames : { false, true })
-                QTest::addRow("budget %d, commit every %d%s", budget, every,
-                    longNames ? ", long names" : "")
+                QTest::addRow(
+                    "budget %d, commit every %d%s", budget, every, longNames ? ", long names" : "")
                     << budget << every << longNames << 0;
         }
     }
@@ -1054,11 +1054,11 @@ void TestBatch::batchAfterPutBackStoreSameBytes()
         QVERIFY(db);
         const qint64 limit = QFileInfo(got + QStringLiteral(".idx")).size() + pages * 902;
         int stored = 0;
-        QCOMPARE(runWithFileLimit(limit, [&]() {
+        const int child = runWithFileLimit(limit, [&]() {
             stored = putSpreadRecord(db.get(), 0, 99, false);
             return 0;
-        }),
-            0);
+        });
+        QCOMPARE(child, 0);
         if (DataBase::isStored(stored))
             QSKIP("the store fitted");
         QVERIFY(batch(db.get()));
