@@ -43,7 +43,9 @@ void* PieceArena::take()
 // A piece of its own from the heap, as under the address checker.
 void* PieceArena::heapPiece()
 {
-    checked.reserve(checked.size() + 1);
+    // Room first, so that the piece is owned once made; grown by halves, not by one.
+    if (checked.size() == checked.capacity())
+        checked.reserve(checked.size() + checked.size() / 2 + 16);
     checked.emplace_back(new char[piece]);
     return checked.back().get();
 }
@@ -52,7 +54,8 @@ void* PieceArena::heapPiece()
 // limit, say), and the pieces come from the heap, which may still have room.
 bool PieceArena::mapRegion()
 {
-    regions.reserve(regions.size() + 1);
+    if (regions.size() == regions.capacity())
+        regions.reserve(regions.size() + regions.size() / 2 + 4);
     const size_t length = (piece + RegionBytes - 1) / RegionBytes * RegionBytes;
     // A region more than needed, its ends given back: what is left starts on a boundary
     // that a large page can fill. Where that much is not to be had, the region alone.
