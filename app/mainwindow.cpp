@@ -888,6 +888,10 @@ void MainWindow::connectFirstSetUp()
     listView->setItemDelegate(new ListDelegate(listView));
     listView->setTextElideMode(Qt::ElideRight);
     listView->setModel(model);
+    // After the view's and its selection model's own handling of a reset.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+        &MainWindow::holdRowsAcrossReset);
+    connect(model, &QAbstractItemModel::modelReset, this, &MainWindow::findRowsAfterReset);
     prepareModel();
 
     connect(model, &DataModel::rowCountChanged, this, &MainWindow::rowCountChangeAccept);

@@ -362,14 +362,37 @@ private:
     bool heldOnScreen = false;
     bool heldWhenActive = false;
     void connectRecordView();
-    // Set while the list goes back to a record whose save was refused.
+    // Set while the list is put on a row for the record it holds (a record whose save was
+    // refused, the row found again after a reset): the editor is not moved by it.
     bool revertingRow = false;
+    // A list row held across a change that may append, move or reset the rows (a save, a
+    // sort, a reload): held by its record's ID, or as the row for a new record, and found
+    // again from that after the change. A QModelIndex taken before the change is never used
+    // after it: a reset leaves the list with no current row.
+    struct HeldRow {
+        int record = 0; // the record's ID; 0 for none
+        bool newRow = false;
+        int row = -1; // where it stood, for a record that is no longer listed
+        int column = 1;
+    };
+    HeldRow holdRow(const QModelIndex& index);
+    QModelIndex heldRowNow(const HeldRow& held);
+    // Every reset of the record model (a save that adds a record, a sort, a reload, a
+    // deletion, a display change) leaves the list with no current row and the editor bound
+    // to none; both are put back on their records.
+    void holdRowsAcrossReset();
+    void findRowsAfterReset();
+    HeldRow listAcrossReset;
+    HeldRow editorAcrossReset;
+    // Makes the row current and selected again (and once more after the event that moved
+    // the list, which selects the row under the mouse as it ends), without saving or
+    // reading anything; the editor is moved by the caller.
+    void setListRow(const QModelIndex& index);
     // A header click sorts the list: the edits go first, then the current record is
     // shown at its new row.
     void prepareListSort(bool* allowed);
     void followSortedRecord();
-    int sortedRecord = 0;
-    bool sortedNewRow = false;
+    HeldRow sortedRow;
     void createActions();
     void createMenus();
     void createToolBars();

@@ -89,6 +89,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -266,6 +267,107 @@ void MainWindow::renewDisplay(const QModelIndex& index)
     updateStatusBar();
 }
 
+// ---- Rows held by their records ----
+
+MainWindow::HeldRow MainWindow::holdRow(const QModelIndex& index)
+{
+    HeldRow held;
+    if (!index.isValid() || index.model() != model)
+        return held;
+    held.row = index.row();
+    held.column = qMax(index.column(), 0);
+    if (index.row() >= model->recordNumber())
+        held.newRow = true;
+    else
+        held.record = model->physicalNumber(index.row() + 1);
+    return held;
+}
+
+// The row of the held record now; a record no longer listed leaves its row to the record
+// that took it, and no row when there is none.
+QModelIndex MainWindow::heldRowNow(const HeldRow& held)
+{
+    if (held.row < 0 || model->databaseFileName().isEmpty())
+        return QModelIndex();
+    const int count = model->recordNumber();
+    if (held.newRow)
+        return model->index(count, held.column);
+    const int n = held.record > 0 && model->isValidRecord(held.record) > 0
+        ? model->logicalNumber(held.record)
+        : 0;
+    if (n >= 1 && n <= count)
+        return model->index(n - 1, held.column);
+    return held.row <= count ? model->index(held.row, held.column) : QModelIndex();
+}
+
+void MainWindow::setListRow(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const bool was = revertingRow;
+    revertingRow = true;
+    listView->setCurrentIndex(index);
+    revertingRow = was;
+    // A click ends by selecting the row under the mouse, which a sort may have given to
+    // another record: the current row is selected again once it has.
+    const QPersistentModelIndex kept(index);
+    QTimer::singleShot(0, this, [this, kept]() {
+        if (!kept.isValid() || listView->currentIndex() != QModelIndex(kept)
+            || listView->selectionModel()->isRowSelected(kept.row(), QModelIndex()))
+            return;
+        const bool was = revertingRow;
+        revertingRow = true;
+        listView->selectionModel()->setCurrentIndex(
+            kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        revertingRow = was;
+    });
+}
+
+void MainWindow::holdRowsAcrossReset()
+{
+    listAcrossReset = holdRow(listView->currentIndex());
+    editorAcrossReset = HeldRow();
+    if (recordView != nullptr && recordView->showsRecord()) {
+        const int row = recordView->recordMapper()->currentIndex();
+        if (row >= 0)
+            editorAcrossReset = holdRow(model->index(row, 1));
+    }
+}
+
+// The editor is bound to its record's row again at once, without reading it: what it shows,
+// typing included, goes on reaching the edit buffer. The list's current row is left to the
+// command that reset the model, which sets it by the records it held (and so moves the
+// editor); where none does, the list goes back to its record once the command is over.
+void MainWindow::findRowsAfterReset()
+{
+    const HeldRow list = std::exchange(listAcrossReset, HeldRow());
+    const HeldRow editor = std::exchange(editorAcrossReset, HeldRow());
+    if (recordView != nullptr && editor.row >= 0) {
+        const QModelIndex edited = heldRowNow(editor);
+        // An edited record that left the list binds its fields to no other record.
+        if (edited.isValid()
+            && (editor.newRow || edited.row() + 1 == model->logicalNumber(editor.record)))
+            recordView->bindRow(edited);
+    }
+    if (list.row < 0)
+        return;
+    QTimer::singleShot(0, this, [this, list]() {
+        if (listView->currentIndex().isValid() || LongCommand::running())
+            return;
+        const QModelIndex row = heldRowNow(list);
+        if (!row.isValid())
+            return;
+        const bool was = revertingRow;
+        revertingRow = true;
+        listView->setCurrentIndex(row);
+        revertingRow = was;
+        // The editor reads the row only where it is bound to another.
+        if (recordView != nullptr && recordView->showsRecord()
+            && recordView->recordMapper()->currentIndex() != row.row())
+            updateRecord(row);
+    });
+}
+
 void MainWindow::rowCountChangeAccept(int added)
 {
     listView->setRowCountChanged(model->recordNumber() + 1, added);
@@ -367,6 +469,9 @@ void MainWindow::updateRecord(const QModelIndex& index)
     if (recordView == nullptr || revertingRow)
         return;
     const int editedRow = recordView->recordMapper()->currentIndex();
+    // The save may add the record, sort it into the list and reset the model: the row the
+    // list moved to is found again by its record afterwards.
+    const HeldRow target = holdRow(index);
     if (!saveEditedRecord(true)) {
         const int column = qMax(1, index.column());
         revertingRow = true;
@@ -384,8 +489,11 @@ void MainWindow::updateRecord(const QModelIndex& index)
         });
         return;
     }
-    emit recordView->rowChanged(index);
-    recordView->updateRecordView(index.row() + 1);
+    const QModelIndex now = heldRowNow(target);
+    if (now.isValid() && now.row() != listView->currentIndex().row())
+        setListRow(now);
+    emit recordView->rowChanged(now);
+    recordView->updateRecordView(now.isValid() ? now.row() + 1 : index.row() + 1);
 }
 
 // The sort moves records to other rows: edits kept for the old row could never be stored
@@ -393,30 +501,26 @@ void MainWindow::updateRecord(const QModelIndex& index)
 // order.
 void MainWindow::prepareListSort(bool* allowed)
 {
-    const int row = listView->currentIndex().row() + 1;
+    const HeldRow current = holdRow(listView->currentIndex());
     int stored = 0;
     if (!saveEditedRecord(true, &stored)) {
         *allowed = false;
         return;
     }
     // A saved new record is no longer on the new-record row.
-    const int shown = stored > 0 ? stored : row;
-    const int count = model->recordNumber();
-    sortedNewRow = shown == count + 1;
-    sortedRecord = shown >= 1 && shown <= count ? model->physicalNumber(shown) : 0;
+    sortedRow = stored > 0 ? holdRow(model->index(stored - 1, qMax(current.column, 1)))
+                           : holdRow(heldRowNow(current));
 }
 
 // The reset left no current row; the record shown before goes on being shown, so the
 // editor reads it again with its new number.
 void MainWindow::followSortedRecord()
 {
-    const int n = sortedRecord > 0 ? model->logicalNumber(sortedRecord) : 0;
-    if (n >= 1 && n <= model->recordNumber())
-        jump(n);
-    else if (sortedNewRow)
-        listView->setCurrentIndex(model->index(model->recordNumber(), 1));
-    sortedRecord = 0;
-    sortedNewRow = false;
+    const QModelIndex now = heldRowNow(std::exchange(sortedRow, HeldRow()));
+    if (!now.isValid())
+        return;
+    // The reset left no current row: setting it makes the editor read the record there.
+    listView->setCurrentIndex(now);
 }
 
 // Leaving the editor or the window: a data file opened read-only never takes the edits,
@@ -1517,24 +1621,26 @@ void MainWindow::moveField()
     // One command over many records at a time.
     if (LongCommand::running())
         return;
-    const QModelIndex index = listView->currentIndex();
+    // Taken after the save, which may have added the record being edited.
     if (!updateRecord())
         return;
+    const HeldRow current = holdRow(listView->currentIndex());
     MoveFieldDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)
-        renewDisplay(index);
+        renewDisplay(heldRowNow(current));
 }
 
 void MainWindow::enterField()
 {
     if (LongCommand::running())
         return;
-    const QModelIndex index = listView->currentIndex();
+    // Taken after the save, which may have added the record being edited.
     if (!updateRecord())
         return;
+    const HeldRow current = holdRow(listView->currentIndex());
     EnterFieldDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)
-        renewDisplay(index);
+        renewDisplay(heldRowNow(current));
 }
 
 void MainWindow::jump()
@@ -1608,12 +1714,13 @@ void MainWindow::replace()
 {
     if (LongCommand::running())
         return;
-    const QModelIndex index = listView->currentIndex();
+    // Taken after the save, which may have added the record being edited.
     if (!updateRecord())
         return;
+    const HeldRow current = holdRow(listView->currentIndex());
     ReplaceDialog dialog(model, this);
-    if (dialog.exec() == QDialog::Accepted)
-        renewDisplay(index);
+    if (DialogRunner::exec(dialog) == QDialog::Accepted)
+        renewDisplay(heldRowNow(current));
 }
 
 void MainWindow::multifileFind()
@@ -1726,10 +1833,11 @@ void MainWindow::moveSelRecord()
 {
     if (!updateRecord())
         return;
-    const QModelIndex index = listView->currentIndex();
+    // The current record stays current wherever the selected records went.
+    const HeldRow current = holdRow(listView->currentIndex());
     MoveSelRecordDialog dialog(model, this);
     if (dialog.exec() == QDialog::Accepted)
-        renewDisplay(index);
+        renewDisplay(heldRowNow(current));
 }
 
 void MainWindow::checkDuplication()

@@ -118,23 +118,28 @@ void MainWindow::showLink()
         Messages::information(this, title, none);
         return;
     }
-    const QModelIndex memoIndex = model->index(row, 10);
+    const HeldRow current = holdRow(model->index(row, 1));
     if (recordView != nullptr) {
         recordView->memoChanged();
         if (model->itemModified() != 0 && model->saveData() <= 0 && model->itemModified() != 0)
             return;
     }
+    // A data file that sorts itself may have given the saved record another row.
+    const int shown = heldRowNow(current).row();
+    if (shown < 0 || shown + 1 > model->recordNumber())
+        return;
+    const QModelIndex memoIndex = model->index(shown, 10);
     QString associated = LinkFolders::associatedFolder(dataFilePath);
     QString base = LinkFolders::setName(dataFilePath);
     QString memo = model->data(memoIndex, Qt::EditRole).toString();
     ShowLinkDialog dialog(this);
     // A window that only reads the set deletes no linked file.
     dialog.setReadOnly(!model->databaseWritable());
-    const int physical = model->physicalNumber(row + 1);
+    const int physical = model->physicalNumber(shown + 1);
     dialog.setOtherUsers([this, physical](const QString& path) {
         return EnterLinkDialog::memoNaming(model, dataFilePath, path, physical);
     });
-    if (!dialog.start(associated, base, model->physicalNumber(row + 1), memo)) {
+    if (!dialog.start(associated, base, physical, memo)) {
         Messages::information(this, title, none);
         return;
     }

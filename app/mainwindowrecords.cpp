@@ -314,10 +314,11 @@ void MainWindow::sendRecord()
 {
     if (LongCommand::running())
         return;
-    const int current = listView->currentIndex().row() + 1;
     // Edits the store refused are not in the stored record: nothing is sent without them.
     if (!updateRecord())
         return;
+    // Taken after the save, which may have added the record being edited.
+    const int current = listView->currentIndex().row() + 1;
     const QString title = tr("Send selected records");
     const int selected = model->selectedNumber();
     if (selected < 1) {

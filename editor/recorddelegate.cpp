@@ -19,7 +19,7 @@ RecordDelegate::RecordDelegate(QWidget* editorWindow)
 
 void RecordDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    if (editor == nullptr || !index.isValid())
+    if (editor == nullptr || !index.isValid() || fieldsKept)
         return;
     const QVariant value = index.model()->data(index, Qt::EditRole);
     // An invalid value means the model kept edits it could not save: what the user

@@ -27,11 +27,15 @@ public:
     // holds a tab, which formatted text would not keep.
     static void showItem(QTextEdit* edit, const QString& text);
 
+    // While set, the fields keep what they show when the mapper is bound to a row.
+    void keepFields(bool keep) { fieldsKept = keep; }
+
 private:
     bool tabDefinition() const;
 
     QWidget* editorWindow;
     QPointer<QTextEdit> focusedEditor;
+    bool fieldsKept = false;
 };
 
 #endif

@@ -56,6 +56,10 @@ public:
     // No record to show (every record of the list was deleted): the fields are emptied and
     // disabled until a row is shown again.
     void showNoRecord();
+    // Binds the fields to the row their record stands in now (after a reset of the model,
+    // which leaves them bound to none), without reading it: what they show, typed text
+    // included, stays and goes on reaching the edit buffer.
+    void bindRow(const QModelIndex& index);
     bool showsRecord() const { return recordShown; }
     // Typing a field holds that the model has not taken yet (a field's text is taken when
     // it loses the focus).

@@ -145,6 +145,13 @@ void RecordView::updateRecordView(int logical)
     showLinkAct->setEnabled(linked);
 }
 
+void RecordView::bindRow(const QModelIndex& index)
+{
+    delegate->keepFields(true);
+    mapper->setCurrentModelIndex(index);
+    delegate->keepFields(false);
+}
+
 void RecordView::showNoRecord()
 {
     currentLogical = 0;

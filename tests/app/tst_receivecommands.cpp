@@ -1,4 +1,5 @@
 #include "datafilefixture.h"
+#include "database.h"
 #include "datamodel.h"
 #include "dialogrunner.h"
 #include "listview.h"
