@@ -60,6 +60,8 @@ private:
     // back, or empty with what the user is told in refusal.
     QString use(const QString& kind, const QString& path, QString* refusal);
     bool mapsFromBundle() const;
+    bool sameSizeBuilds(
+        const QString& builtOlder, const QString& builtNewer, QString* older, QString* newer);
 
     QTemporaryDir folder;
     std::unique_ptr<QTemporaryDir> bundle;
@@ -178,6 +180,24 @@ QString TestPluginReplaced::use(const QString& kind, const QString& path, QStrin
     return QString::fromUtf8(TestSupport::readAll(log)).trimmed();
 }
 
+// Copies of the two builds of one size: the shorter is padded with zero bytes at its end,
+// which the loader never reads. Built with debug information their sizes differ by the
+// length of the build folder's path, which the test must not depend on.
+bool TestPluginReplaced::sameSizeBuilds(
+    const QString& builtOlder, const QString& builtNewer, QString* older, QString* newer)
+{
+    QByteArray first = TestSupport::readAll(builtOlder);
+    QByteArray second = TestSupport::readAll(builtNewer);
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    const qsizetype size = qMax(first.size(), second.size());
+    first.append(size - first.size(), '\0');
+    second.append(size - second.size(), '\0');
+    *older = folder.filePath(QStringLiteral("older-") + QFileInfo(builtOlder).fileName());
+    *newer = folder.filePath(QStringLiteral("newer-") + QFileInfo(builtNewer).fileName());
+    return TestSupport::writeAll(*older, first) && TestSupport::writeAll(*newer, second);
+}
+
 // Whether a library is mapped from the bundle's plug-in folder.
 bool TestPluginReplaced::mapsFromBundle() const
 {
@@ -200,9 +220,11 @@ void TestPluginReplaced::newerBuildAtNextUse()
     QFETCH(QString, kind);
     QFETCH(bool, byRename);
     const QString fixture = QLatin1String(fixtureOf(kind));
-    const QString older = QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture + ".so";
-    const QString newer = QStringLiteral(VORN_FIXTURE_PLUGINS "/newer/lib") + fixture + ".so";
+    QString older;
+    QString newer;
     // Another build of the same size, as an administrator's copy brings it.
+    QVERIFY(sameSizeBuilds(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture + ".so",
+        QStringLiteral(VORN_FIXTURE_PLUGINS "/newer/lib") + fixture + ".so", &older, &newer));
     QCOMPARE(QFileInfo(newer).size(), QFileInfo(older).size());
     QVERIFY(TestSupport::readAll(newer) != TestSupport::readAll(older));
     const QString path = install(kind, older);
