@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "programstart.h"
+#include "buildmanifest.h"
 #include "testsupport.h"
 
 #include <QDirIterator>
@@ -105,7 +106,12 @@ void TestInstalledTree::initTestCase()
     // The MIME database of this process is the installed one (read on first use).
     qputenv("XDG_DATA_HOME", QFile::encodeName(prefix + QStringLiteral("/share")));
     qunsetenv("DESTDIR");
+    // The build folder's list of install prefixes is its user's: this install lists its
+    // prefix in a list of its own.
+    qputenv("VORN_INSTALL_PREFIXES", QFile::encodeName(root->filePath("install_prefixes.txt")));
+    BuildManifest users(build);
     const Result installed = runTool(cmake, { "--install", build, "--prefix", prefix });
+    users.take();
     QVERIFY2(installed.exitCode == 0, qPrintable(installed.output));
 }
 

@@ -1,3 +1,4 @@
+#include "buildmanifest.h"
 #include "testsupport.h"
 
 #include <QDirIterator>
@@ -20,6 +21,7 @@ private slots:
 private:
     // A folder every user may read, for this test's prefixes.
     std::unique_ptr<QTemporaryDir> root;
+    QString prefixList() const { return root->filePath(QStringLiteral("install_prefixes.txt")); }
 };
 
 namespace
@@ -30,14 +32,21 @@ bool lstatOf(const QString& path, struct stat* info)
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
 }
 
-// cmake --install of the build into prefix under umask 027.
-bool installUnderTightMask(const QString& prefix, const QString& folder, QByteArray* output)
+// cmake --install of the build into prefix under umask 027; the manifest CMake wrote for it
+// in manifest, the build folder's own put back.
+bool installUnderTightMask(const QString& prefix, const QString& folder, QByteArray* output,
+    QByteArray* manifest = nullptr)
 {
-    return TestSupport::runProgram(QStringLiteral("sh"),
+    BuildManifest users(qEnvironmentVariable("VORN_BUILD_DIR"));
+    const bool done = TestSupport::runProgram(QStringLiteral("sh"),
         { QStringLiteral("-c"),
             QStringLiteral("umask 027 && exec \"$0\" --install \"$1\" --prefix \"$2\""),
             qEnvironmentVariable("VORN_CMAKE"), qEnvironmentVariable("VORN_BUILD_DIR"), prefix },
         folder, output);
+    const QByteArray written = users.take();
+    if (manifest != nullptr)
+        *manifest = written;
+    return done;
 }
 
 bool uninstall(const QStringList& targets, const QString& folder, QByteArray* output)
@@ -74,21 +83,23 @@ void TestInstallRemoval::init()
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
             | QFile::ReadOther | QFile::ExeOther));
     qunsetenv("DESTDIR");
+    // The build folder's list of install prefixes is its user's: these installs list their
+    // prefixes in a list of their own, which stands for the build folder's.
+    qputenv("VORN_INSTALL_PREFIXES", QFile::encodeName(prefixList()));
 }
 
 void TestInstallRemoval::installUnderTightMaskIsReadableAndRemovable()
 {
-    const QString build = qEnvironmentVariable("VORN_BUILD_DIR");
     const QDir root(this->root->path());
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     QByteArray output;
-    QVERIFY2(installUnderTightMask(prefix, root.path(), &output), output.constData());
+    QByteArray manifest;
+    QVERIFY2(installUnderTightMask(prefix, root.path(), &output, &manifest), output.constData());
 
-    // The manifest is the build folder's; keep this install's copy for the removal.
+    // The manifest in a build folder of its own, for the removal.
     const QString kept = root.filePath(QStringLiteral("manifest"));
     QVERIFY(QDir().mkpath(kept));
-    QVERIFY(QFile::copy(build + QStringLiteral("/install_manifest.txt"),
-        kept + QStringLiteral("/install_manifest.txt")));
+    QVERIFY(TestSupport::writeAll(kept + QStringLiteral("/install_manifest.txt"), manifest));
     const QStringList listed = QString::fromLocal8Bit(
         TestSupport::readAll(kept + QStringLiteral("/install_manifest.txt")))
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -154,10 +165,9 @@ void TestInstallRemoval::twoInstallsBothRemoved()
         QVERIFY2((info.st_mode & 0777) == 0755,
             qPrintable(QStringLiteral("%1: %2").arg(made).arg(info.st_mode & 0777, 0, 8)));
     }
-    // The build folder names both prefixes; a copy of its list stands for it here, as other
-    // tests install from the same build at the same time.
-    const QStringList prefixes = QString::fromLocal8Bit(
-        TestSupport::readAll(qEnvironmentVariable("VORN_BUILD_DIR") + "/install_prefixes.txt"))
+    // The list names both prefixes; a copy of it in a build folder of its own stands for
+    // the build folder's.
+    const QStringList prefixes = QString::fromLocal8Bit(TestSupport::readAll(prefixList()))
                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(prefixes.contains(first));
     QVERIFY(prefixes.contains(second));
