@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDataWidgetMapper>
 #include <QElapsedTimer>
@@ -448,6 +449,45 @@ void tst_EditorFollowsRow::modelTesterWalk()
     DialogRunner::setRunner(nullptr);
     check("replace");
     QVERIFY(storedTitles(path).contains(QStringLiteral("Heading 1")));
+
+    // The windows that list the window's records: the selected records and a find's result,
+    // each with Qt's model tester over its own model and each of its rows made current in
+    // turn, which the main list and the editor follow.
+    window->jump(2);
+    window->select();
+    window->jump(5);
+    window->select();
+    model->prepareFind();
+    model->setFound(0);
+    for (int n : { 1, 4, 6 })
+        model->setFound(model->physicalNumber(n));
+    model->setFindResult(3, QStringLiteral("T:Heading"), QString());
+    QStringList offRow;
+    int listings = 0;
+    DialogRunner::setRunner([&](QDialog& dialog) {
+        auto* view = dialog.findChild<QTableView*>();
+        if (view == nullptr)
+            return int(QDialog::Rejected);
+        ++listings;
+        QAbstractItemModelTester listed(
+            view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (auto* follow = dialog.findChild<QCheckBox*>(QStringLiteral("synchronizeBox")))
+            follow->setChecked(true);
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            view->setCurrentIndex(view->model()->index(row, 1));
+            const QString off = editorOffRow(window.data());
+            if (!off.isEmpty())
+                offRow << dialog.objectName() + QStringLiteral(" row %1: ").arg(row) + off;
+        }
+        return int(QDialog::Rejected);
+    });
+    window->showSelected();
+    check("the selected records");
+    window->showFindResult(model->findTurn());
+    check("a find's result");
+    DialogRunner::setRunner(nullptr);
+    QCOMPARE(listings, 2);
+    QVERIFY2(offRow.isEmpty(), qPrintable(offRow.join(QLatin1Char('\n'))));
 
     // New record, typing, and a click on the row for a new record itself: nothing moves.
     window->newRecord();
