@@ -357,10 +357,7 @@ void MainWindow::findRowsAfterReset()
         const QModelIndex row = heldRowNow(list);
         if (!row.isValid())
             return;
-        const bool was = revertingRow;
-        revertingRow = true;
-        listView->setCurrentIndex(row);
-        revertingRow = was;
+        setListRow(row);
         // The editor reads the row only where it is bound to another.
         if (recordView != nullptr && recordView->showsRecord()
             && recordView->recordMapper()->currentIndex() != row.row())
