@@ -327,10 +327,13 @@ void MainWindow::holdRowsAcrossReset()
 {
     listAcrossReset = holdRow(listView->currentIndex());
     editorAcrossReset = HeldRow();
-    if (recordView != nullptr && recordView->showsRecord()) {
-        const int row = recordView->recordMapper()->currentIndex();
-        if (row >= 0)
-            editorAcrossReset = holdRow(model->index(row, 1));
+    // The editor's record by the ID it shows: the rows may have changed under it already
+    // (a deletion, a sort), so its row says nothing of its record.
+    if (recordView != nullptr && recordView->showsRecord()
+        && recordView->recordMapper()->currentIndex() >= 0) {
+        editorAcrossReset.row = recordView->recordMapper()->currentIndex();
+        editorAcrossReset.record = recordView->shownRecord();
+        editorAcrossReset.newRow = editorAcrossReset.record == 0;
     }
 }
 
@@ -345,8 +348,10 @@ void MainWindow::findRowsAfterReset()
     if (recordView != nullptr && editor.row >= 0) {
         const QModelIndex edited = heldRowNow(editor);
         // An edited record that left the list binds its fields to no other record.
-        if (edited.isValid()
-            && (editor.newRow || edited.row() + 1 == model->logicalNumber(editor.record)))
+        const bool listed = editor.newRow
+            || (model->isValidRecord(editor.record) > 0
+                && edited.row() + 1 == model->logicalNumber(editor.record));
+        if (edited.isValid() && listed)
             recordView->bindRow(edited);
     }
     if (list.row < 0)

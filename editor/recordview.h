@@ -61,6 +61,8 @@ public:
     // included, stays and goes on reaching the edit buffer.
     void bindRow(const QModelIndex& index);
     bool showsRecord() const { return recordShown; }
+    // The ID of the record shown, 0 for a new record.
+    int shownRecord() const { return currentPhysical; }
     // Typing a field holds that the model has not taken yet (a field's text is taken when
     // it loses the focus).
     bool holdsTyping() const;
