@@ -148,6 +148,7 @@ private slots:
     void newRecordLeftByClick();
     void modelTesterWalk();
     void readerFollowsWhileEditing();
+    void typingKeptAcrossDisplayReset();
 
 private:
     MainWindow* openWindow(const QString& path);
@@ -535,6 +536,30 @@ void tst_EditorFollowsRow::readerFollowsWhileEditing()
     QVERIFY2(off.isEmpty(), qPrintable(off));
     QCOMPARE(reader->recordEditor()->titleEdit->toSimpleHtml(), QStringLiteral("Title 5"));
     QCOMPARE(reader->recordList()->currentIndex().row(), 3);
+}
+
+// A display command resets the record model while a record is being typed: the list comes
+// back to its row, and what was typed is stored into that record by the next save.
+void tst_EditorFollowsRow::typingKeptAcrossDisplayReset()
+{
+    boxesTakeFocus = false;
+    const QString path = createListedDataFile(folder->filePath("display.ref"), 6);
+    QVERIFY(!path.isEmpty());
+    QScopedPointer<MainWindow> window(openWindow(path));
+    DataModel* model = window->recordModel();
+    window->rowActivated(model->index(3, 1));
+    RecordView* editor = window->recordEditor();
+    QVERIFY(editor != nullptr);
+    typeInto(editor->titleEdit, QStringLiteral(" kept"));
+    window->setPaintLine(true);
+    QTRY_VERIFY(window->recordList()->currentIndex().isValid());
+    QCOMPARE(window->recordList()->currentIndex().row(), 3);
+    QCOMPARE(editor->titleEdit->toSimpleHtml(), QStringLiteral("Title 4 kept"));
+    editor->saveButton->click();
+    const QString off = editorOffRow(window.data());
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    window.reset();
+    QCOMPARE(storedTitle(path, 4), QStringLiteral("Title 4 kept"));
 }
 
 VORN_TEST_MAIN(tst_EditorFollowsRow)
