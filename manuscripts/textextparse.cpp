@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "indexentries.h"
 #include "refheader.h"
+#include "texmacros.h"
 #include "texttags.h"
 #include "verify.h"
 
@@ -50,8 +51,6 @@ constexpr int MaxPlaces = 16;
 // Where a parameter's typesetting depends on more switches whose value is not known, every
 // combination of their values is not tried.
 constexpr int MaxOpenSwitches = 4;
-// An argument that runs to its delimiter is looked for so far at most.
-constexpr int MaxDelimitedLength = 65536;
 
 bool isLetter(QChar c)
 {
@@ -102,22 +101,9 @@ bool definingCommand(const QString& name)
     return names.contains(name);
 }
 
-// The cite commands of LaTeX and of the common citation packages (natbib, biblatex, apacite,
-// cite), each also with a capital first letter. \nocite prints nothing and \citetext no key.
 bool citeCommandName(const QString& name)
 {
-    static const QSet<QString> names { "cite", "citep", "citet", "citealt", "citealp", "citeauthor",
-        "citeyear", "citeyearpar", "citenum", "citetalias", "citepalias", "citefullauthor", "citeA",
-        "citeNP", "citeANP", "citeyearNP", "shortcite", "shortciteA", "shortciteNP", "fullcite",
-        "footfullcite", "parencite", "textcite", "footcite", "footcitetext", "smartcite",
-        "autocite", "supercite", "citetitle", "citedate", "citeurl", "volcite", "pvolcite",
-        "fvolcite", "ftvolcite", "svolcite", "tvolcite", "avolcite", "notecite", "pnotecite",
-        "fnotecite", "cites", "parencites", "textcites", "footcites", "smartcites", "autocites",
-        "supercites" };
-    if (name.isEmpty())
-        return false;
-    return names.contains(name)
-        || (name.at(0).isUpper() && names.contains(name.at(0).toLower() + name.mid(1)));
+    return TeXMacroTable::citeCommand(name);
 }
 
 // A place of a part whose reading depends on a word that may be a switch or a command.
@@ -132,7 +118,7 @@ QString doubtPlace(const QString& word)
 // conditionals whose value is written in the text (\iffalse, \iftrue and switches \let to
 // them) hide the part TeX skips. Other conditionals are not evaluated: both their parts
 // count as typeset.
-class HiddenReader
+class HiddenReader : public TeXMacroText
 {
 public:
     explicit HiddenReader(const QString& text)
@@ -144,6 +130,8 @@ public:
     // The bodies of the definitions read, each from its "{" up to past its "}": code that
     // runs where the defined command is used, not where it stands. After read().
     QVector<QPair<int, int>> definitionBodies() const { return bodies; }
+
+    const QString& macroText() const override { return text; }
 
     // Conditionals whose value the text does not tell, from where they open to past their
     // "\fi" (or the end of their second argument). After read().
@@ -237,37 +225,13 @@ private:
         Value value = Unknown;
         int stamp = 0;
     };
-    // Whether a macro's argument is typeset where it is used.
-    enum Typesetting { Plainly, Never, Maybe };
-    // One place in a macro's body where a parameter stands: typeset when every switch named
-    // has the value given; unknown when something the reader cannot evaluate decides.
-    struct ParameterPlace {
-        QVector<QPair<QString, bool>> conditions;
-        bool unknown = false;
-    };
-    struct DocumentMacro {
-        // Its parameters in order: "m" an argument, "o" an optional "[...]", "s" a star, "d"
-        // an argument that runs to its delimiter.
-        QString kinds;
-        // What must follow the command before its arguments, and each argument's delimiter.
-        QString prefix;
-        QStringList delimiters;
-        // Each parameter's places in the body.
-        QVector<QVector<ParameterPlace>> places;
-        // Defined where TeX may not read the definition, or only where nothing defined it
-        // before.
-        bool uncertain = false;
-        // Files brought in before it was defined: one brought in later may define it again.
-        int stamp = 0;
-        // Another definition TeX may read instead, and its places.
-        bool hasOther = false;
-        QVector<QVector<ParameterPlace>> otherPlaces;
-    };
-    struct Argument {
-        int start = 0;
-        int end = 0;
-        int parameter = 0;
-    };
+    using Typesetting = TeXMacroTable::Typesetting;
+    static constexpr Typesetting Plainly = TeXMacroTable::Plainly;
+    static constexpr Typesetting Never = TeXMacroTable::Never;
+    static constexpr Typesetting Maybe = TeXMacroTable::Maybe;
+    using ParameterPlace = TeXParameterPlace;
+    using DocumentMacro = TeXMacro;
+    using Argument = TeXMacroArgument;
     // A value a group saved, and when: a global setting after that makes it stale.
     struct Saved {
         Entry entry;
@@ -843,9 +807,7 @@ private:
                     int end = 0;
                     const QString macro = controlWord(named, &end);
                     redefinedElsewhere.insert(macro);
-                    const auto found = documentMacros.find(macro);
-                    if (found != documentMacros.end())
-                        found->uncertain = true;
+                    documentMacros.setUncertain(macro);
                 }
             }
             at = qMax(at, next - 1);
@@ -1134,12 +1096,7 @@ private:
                 aliases.remove(target);
                 switches.remove(target);
             }
-            // "\let\hide\ignore": the new name takes its arguments as the old one does.
-            const auto macro = documentMacros.constFind(word);
-            if (macro != documentMacros.constEnd())
-                documentMacros.insert(target, macro.value());
-            else
-                documentMacros.remove(target);
+            documentMacros.let(target, word);
         }
         return end;
     }
@@ -1211,22 +1168,8 @@ private:
             }
             // "#1#2" take arguments; "#1." one that runs to the "." ("d"); text before "#1"
             // must follow the command.
-            const QString written = text.mid(parameters, at - parameters);
-            const int first = int(written.indexOf(QLatin1Char('#')));
-            prefix = first < 0 ? QString() : written.left(first);
-            for (int k = first; k >= 0 && k < written.size();) {
-                if (k + 1 >= written.size()
-                    || written.at(k + 1) != QChar(int('1' + kinds.size()))) {
-                    kinds = QString();
-                    break;
-                }
-                const int next = int(written.indexOf(QLatin1Char('#'), k + 2));
-                const QString delimiter
-                    = written.mid(k + 2, (next < 0 ? written.size() : next) - k - 2);
-                kinds += delimiter.isEmpty() ? QLatin1Char('m') : QLatin1Char('d');
-                delimiters << delimiter;
-                k = next < 0 ? int(written.size()) : next;
-            }
+            TeXMacroTable::readParameterText(
+                QStringView(text).mid(parameters, at - parameters), &kinds, &prefix, &delimiters);
         } else {
             // Up to two optional arguments: the number of parameters and a default.
             int count = 0;
@@ -1244,11 +1187,7 @@ private:
                     defaulted = true;
                 at = close;
             }
-            if (count >= 0 && count <= 9) {
-                kinds = QString(count, QLatin1Char('m'));
-                if (defaulted && count > 0)
-                    kinds[0] = QLatin1Char('o');
-            }
+            kinds = TeXMacroTable::commandKinds(count, defaulted);
         }
         const int bodyCount = name.endsWith(QLatin1String("environment")) ? 2 : 1;
         for (int k = 0; k < bodyCount; ++k) {
@@ -1297,24 +1236,7 @@ private:
     // definitionEnd writes them; null for a form whose arguments the reader does not take.
     QString documentCommandKinds(int from, int to)
     {
-        QString kinds;
-        for (int at = from; at < to; ++at) {
-            const QChar c = text.at(at);
-            if (c == QLatin1Char('m') || c == QLatin1Char('o') || c == QLatin1Char('s')) {
-                kinds += c;
-            } else if (c == QLatin1Char('O')) {
-                const int open = skipSpace(at + 1);
-                const int close
-                    = open < to && text.at(open) == QLatin1Char('{') ? groupEnd(open) : -1;
-                if (close < 0 || close > to)
-                    return QString();
-                kinds += QLatin1Char('o');
-                at = close - 1;
-            } else if (c != QLatin1Char('+') && c != QLatin1Char('!') && !c.isSpace()) {
-                return QString();
-            }
-        }
-        return kinds.size() <= 9 ? kinds : QString();
+        return TeXMacroTable::documentCommandKinds(QStringView(text).mid(from, to - from));
     }
 
     // Records how the macro word, whose body runs from its "{" at open up to close, reads
@@ -1342,98 +1264,19 @@ private:
         definingGlobally = false;
         macro.uncertain = provided || !settled() || local || redefinedElsewhere.contains(word);
         macro.stamp = broughtInCount;
-        const auto earlier = documentMacros.constFind(word);
-        if ((!settled() || local) && earlier != documentMacros.constEnd()
-            && earlier->kinds == kinds) {
+        const DocumentMacro* earlier = documentMacros.find(word);
+        if ((!settled() || local) && earlier && earlier->kinds == kinds) {
             macro.otherPlaces = earlier->places;
             macro.hasOther = true;
         }
-        documentMacros.insert(word, macro);
+        documentMacros.define(word, macro);
     }
 
     // The arguments a use of the macro takes from from, each with its parameter; after: past
     // the last one read.
     QVector<Argument> macroArguments(const DocumentMacro& macro, int from, int limit, int* after)
     {
-        QVector<Argument> arguments;
-        int at = from;
-        if (!macro.prefix.isEmpty()) {
-            // TeX matches the parameter text as written: anything else is no use of it.
-            if (!QStringView(text).mid(from).startsWith(macro.prefix))
-                return arguments;
-            at = from + int(macro.prefix.size());
-        }
-        for (int k = 0; k < macro.kinds.size(); ++k) {
-            if (macro.kinds.at(k) == QLatin1Char('d')) {
-                const int end = delimitedArgumentEnd(at, limit, macro.delimiters.value(k));
-                if (end < 0)
-                    break;
-                arguments.append({ at, end, k });
-                at = end + int(macro.delimiters.value(k).size());
-                continue;
-            }
-            const int next = skipToArgument(at);
-            if (next >= limit)
-                break;
-            const QChar kind = macro.kinds.at(k);
-            const QChar c = text.at(next);
-            if (kind == QLatin1Char('s')) {
-                if (c == QLatin1Char('*'))
-                    at = next + 1;
-                continue;
-            }
-            if (kind == QLatin1Char('o')) {
-                if (c != QLatin1Char('['))
-                    continue;
-                const int close = bracketEnd(next);
-                if (close < 0 || close > limit)
-                    break;
-                arguments.append({ next, close, k });
-                at = close;
-                continue;
-            }
-            if (c == QLatin1Char('{')) {
-                const int close = groupEnd(next);
-                if (close < 0 || close > limit)
-                    break;
-                arguments.append({ next, close, k });
-                at = close;
-            } else if (c == QLatin1Char('}')) {
-                break;
-            } else if (c == QLatin1Char('\\')) {
-                int end = 0;
-                controlWord(next, &end);
-                at = end == next + 1 ? qMin(next + 2, length) : end;
-            } else {
-                at = next + 1;
-            }
-        }
-        *after = at;
-        return arguments;
-    }
-
-    // Where an argument that runs to its delimiter ends, from from: the first place of the
-    // delimiter outside the groups in it; -1 when none comes near or a group closes first.
-    int delimitedArgumentEnd(int from, int limit, const QString& delimiter)
-    {
-        const int last = qMin(limit, from + MaxDelimitedLength);
-        for (int k = from; k < last;) {
-            if (QStringView(text).mid(k).startsWith(delimiter))
-                return k;
-            const QChar c = text.at(k);
-            if (c == QLatin1Char('{')) {
-                k = groupEnd(k);
-                if (k < 0)
-                    return -1;
-            } else if (c == QLatin1Char('}')) {
-                return -1;
-            } else if (c == QLatin1Char('%')) {
-                k = lineEnd(k);
-            } else {
-                k += c == QLatin1Char('\\') ? 2 : 1;
-            }
-        }
-        return -1;
+        return documentMacros.arguments(macro, *this, from, limit, after);
     }
 
     // Where each parameter of a macro stands in its body from open up to close, and what
@@ -1515,7 +1358,7 @@ private:
             }
             const bool unlessHere = negated;
             negated = name == QLatin1String("unless");
-            const auto inner = documentMacros.constFind(name);
+            const DocumentMacro* inner = documentMacros.find(name);
             if (argumentConditional(name)) {
                 QVector<QPair<int, int>> parts = bracedArguments(after, end, 3);
                 if (parts.size() == 3) {
@@ -1538,7 +1381,7 @@ private:
             } else if (testCommand(name, after) || (conditional(name) && doubtful(name, after))) {
                 for (const QPair<int, int>& part : bracedArguments(after, end, 9))
                     arguments.insert(part.first, { Around::Unknowable, QString(), true });
-            } else if (inner != documentMacros.constEnd()) {
+            } else if (inner) {
                 int past = 0;
                 for (const Argument& argument : macroArguments(*inner, after, end, &past)) {
                     const Typesetting typeset = plainReading(*inner, argument.parameter);
@@ -1584,18 +1427,9 @@ private:
         return groups;
     }
 
-    // How a macro's body reads a parameter whatever the switches: plainly where some place
-    // of it stands under nothing, never where it stands nowhere.
     static Typesetting plainReading(const DocumentMacro& macro, int parameter)
     {
-        const QVector<ParameterPlace>& places = macro.places.at(parameter);
-        if (places.isEmpty())
-            return macro.uncertain || macro.hasOther ? Maybe : Never;
-        for (const ParameterPlace& place : places) {
-            if (!place.unknown && place.conditions.isEmpty() && !macro.hasOther)
-                return Plainly;
-        }
-        return Maybe;
+        return TeXMacroTable::plainReading(macro, parameter);
     }
 
     // Whether a parameter's argument is typeset where the macro is used now, by the switches'
@@ -1668,7 +1502,7 @@ private:
     // here are not typeset, those it may or may not typeset are named. Past the word.
     int macroUse(const QString& name, int after)
     {
-        const DocumentMacro macro = documentMacros.value(name);
+        const DocumentMacro macro = *documentMacros.find(name);
         int past = 0;
         QVector<TeXTextParse::Hidden> hides;
         for (const Argument& argument : macroArguments(macro, after, length, &past)) {
@@ -1812,7 +1646,7 @@ private:
 
     // Blanks and line ends that TeX skips between a command and its arguments.
     // Past the blanks and comments TeX passes over before a macro's next argument.
-    int skipToArgument(int from) const
+    int skipToArgument(int from) const override
     {
         for (from = skipSpace(from); from < length && text.at(from) == QLatin1Char('%');)
             from = skipSpace(lineEnd(from));
@@ -1831,7 +1665,7 @@ private:
     // Past the "}" that closes the group opening at open (escaped braces and comments left
     // out); -1 when the text ends first. Braces are matched once for the whole text, so
     // many unclosed groups cost no more than one walk.
-    int groupEnd(int open)
+    int groupEnd(int open) override
     {
         if (closeOf.isEmpty()) {
             closeOf.fill(-1, length);
@@ -1855,7 +1689,7 @@ private:
 
     // Past the "]" of an optional argument at open, braces inside it counted; -1 when none
     // comes within a length no option list reaches, so unclosed ones cost little.
-    int bracketEnd(int open)
+    int bracketEnd(int open) override
     {
         const int limit = qMin(length, open + MaxOptionsLength);
         for (int i = open + 1; i < limit; ++i) {
@@ -1938,7 +1772,7 @@ private:
 
     // The line end at or after from. The last one found is kept: on a long line every
     // comment and verbatim argument would otherwise look for it again.
-    int lineEnd(int from) const
+    int lineEnd(int from) const override
     {
         if (from >= lineFrom && from <= lineAt)
             return lineAt;
@@ -1950,7 +1784,7 @@ private:
 
     // The letters of the control word whose backslash is at pos, empty for a control symbol;
     // after: the position after the word.
-    QString controlWord(int pos, int* after) const
+    QString controlWord(int pos, int* after) const override
     {
         int end = pos + 1;
         const bool at = atLetterAt(pos);
@@ -2085,7 +1919,7 @@ private:
     // The macros with arguments the document defines, by name; those code run elsewhere
     // defines again; whether the definition being read is global; the groups open in the
     // document's environment.
-    QHash<QString, DocumentMacro> documentMacros;
+    TeXMacroTable documentMacros;
     QSet<QString> redefinedElsewhere;
     bool definingGlobally = false;
     int documentDepth = 0;
