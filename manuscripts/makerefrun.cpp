@@ -358,6 +358,7 @@ void MakeRefRun::openLog()
     // link goes first, as the new file would otherwise be written where it leads, and so
     // does a read-only log, which the new one could not otherwise replace.
     logFailed = false;
+    logLostCharacters.clear();
     // A pipe or a device (or a link to one) takes no log, which is a file read later, nor
     // does a name of an open data file: the user is told, and it stays as it is.
     QString refused = TargetFile::isWrittenInto(path) ? TargetFile::notAFile(path) : QString();
@@ -397,9 +398,30 @@ void MakeRefRun::writeLog(const QString& text)
 {
     if (!logFile.isOpen())
         return;
+    // The log is written in the manuscript's code, as the list is: what the code cannot hold
+    // is written as "?" and named at the log's end.
+    if (lostCharacterCount(text, codecIndex) > 0)
+        logLostCharacters = mergedLostCharacters(logLostCharacters, text, codecIndex);
     const QByteArray bytes = encodeText(text + QLatin1Char('\n'), codecIndex, false);
     if (logFile.write(bytes) != bytes.size() || !logFile.flush())
         logFailed = true;
+}
+
+QString MakeRefRun::logLostText() const
+{
+    if (logLostCharacters.isEmpty())
+        return QString();
+    // Named by their code points only: the characters themselves would be lost again.
+    QStringList named;
+    for (const QString& character : logLostCharacters) {
+        QStringList codes;
+        for (const uint point : character.toUcs4())
+            codes << QStringLiteral("U+%1").arg(point, 4, 16, QLatin1Char('0')).toUpper();
+        named << codes.join(QLatin1Char(' '));
+    }
+    return tr("These characters of this log cannot be written in %1 and were written as \"?\": "
+              "%2")
+        .arg(getCodecNames().value(codecIndex), named.join(QStringLiteral(", ")));
 }
 
 void MakeRefRun::setTask(const QString& text)
@@ -455,6 +477,11 @@ int MakeRefRun::executeMakeRef()
         writeLog(listNotes.last());
     }
     releaseModels();
+    if (!logLostCharacters.isEmpty() && logFile.isOpen()) {
+        const QString text = logLostText();
+        logLostCharacters.clear();
+        writeLog(text);
+    }
     if (logFile.isOpen()) {
         if (writeFailure) {
             logFile.cancelWriting();

@@ -218,6 +218,10 @@ public:
     static int lineOf(const QString& text, int pos);
     // Characters of the run's own text that the code could not hold, each once.
     mutable QStringList lostCharacters;
+    // Characters of the log that its code (the manuscript's) could not hold, each once, and
+    // what the log's last line says of them; empty for none.
+    QStringList logLostCharacters;
+    QString logLostText() const;
     int fontInsertOffset = 0;
     QList<QByteArray> fontEntries;
     int listInsertOffset = 0;
