@@ -285,6 +285,8 @@ QVector<tagCitePosition> MakeRefRun::alignCitations()
         information.recordNumber = mark.recordNumber;
         information.markText = mark.markText;
         information.keptText = mark.keptText;
+        information.leadText = mark.leadText;
+        information.bracketed = mark.bracketed;
         group << information;
     }
     if (!group.isEmpty())
@@ -304,6 +306,8 @@ tagCitePosition MakeRefRun::setCitations(const QVector<tagCiteInformation>& grou
     for (const tagCiteInformation& information : group) {
         position.marksText += information.markText;
         position.keptText += information.keptText;
+        position.leadText += information.leadText;
+        position.bracketed = position.bracketed || information.bracketed;
         values << information.listIndex;
         QString author = setEachCitation(information);
         if (!citationByNumber)

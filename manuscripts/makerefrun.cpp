@@ -820,9 +820,21 @@ int MakeRefRun::writeCitations(QIODevice& temporary)
             setProgress(100 * i / (n + 1));
             const tagCitePosition& cite = citePositions.at(i);
             put(saveFragment(temporary, position, cite.startOffset));
+            // A "]" of the citation would end the bracketed argument it stands in: the
+            // citation is braced, as TeX passes over a "]" in a group.
+            const bool braced = cite.bracketed
+                && (cite.citeText.contains(QLatin1Char(']'))
+                    || cite.leadText.contains(QLatin1Char(']'))
+                    || cite.keptText.contains(QLatin1Char(']')));
+            if (braced)
+                put(save(temporary, textConvert(QStringLiteral("{"))));
+            if (!cite.leadText.isEmpty())
+                put(save(temporary, textConvert(cite.leadText)));
             put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
             if (!cite.keptText.isEmpty())
                 put(save(temporary, textConvert(cite.keptText)));
+            if (braced)
+                put(save(temporary, textConvert(QStringLiteral("}"))));
             // Footnotes, fields, deleted revisions, formatting and markup inside the group's
             // range stay in the document, and a range that began and ended at different
             // group depths gives back the braces it held.
@@ -879,16 +891,18 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             int position;
             QString text;
             bool key;
+            bool wrapper;
         };
         QVector<Told> told;
         for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys()) {
             // A key that runs on is named by its start, as commands are.
             const int shown = 120;
             told.append({ key.position,
-                key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026), true });
+                key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026), true,
+                false });
         }
         for (const TeXTextParse::OtherCite& cite : scanner.otherCites())
-            told.append({ cite.position, cite.command, false });
+            told.append({ cite.position, cite.command, false, cite.wrapper });
         std::stable_sort(told.begin(), told.end(),
             [](const Told& a, const Told& b) { return a.position < b.position; });
         LineCounter lines(manuscriptText);
@@ -896,6 +910,11 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             const QString line = QString::number(lines.lineAt(item.position));
             const QString text = item.key
                 ? tr("The citation key %1 at line %2 names no record: it was left as written.")
+                      .arg(item.text, line)
+                : item.wrapper
+                ? tr("The citation in %1 at line %2 cannot be read where it is used (the "
+                     "macro's body cites with a note, cites more than once, or a switch or test "
+                     "decides whether it cites): it was left as written.")
                       .arg(item.text, line)
                 : tr("The cite command %1 at line %2 is not a citation mark of this program "
                      "(only ~\\cite{\u2026} is read): it was left as written.")

@@ -34,6 +34,8 @@ struct tagCiteInformation {
     int recordNumber = 0;
     QString markText;
     QString keptText;
+    QString leadText;
+    bool bracketed = false;
 };
 
 // The replacement of one citation group.
@@ -42,8 +44,13 @@ struct tagCitePosition {
     int endOffset = 0;
     QString citeText;
     QString marksText;
-    // Manuscript text written after the citation as it stood (tagRecordPosition::keptText).
+    // Manuscript text written after the citation as it stood (tagRecordPosition::keptText),
+    // and before it (tagRecordPosition::leadText).
     QString keptText;
+    QString leadText;
+    // TeX: the group stands inside a bracketed argument ("\item[...]"), where a "]" of its
+    // citation would end the argument.
+    bool bracketed = false;
 };
 
 // The state and the steps of one reference-list run over one manuscript, apart from its

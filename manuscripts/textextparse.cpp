@@ -107,6 +107,20 @@ bool citeCommandName(const QString& name)
 }
 
 // A place of a part whose reading depends on a word that may be a switch or a command.
+// A cite command reached through a word the manuscript defines or \let, where it is used:
+// from the use's first character up to past its last argument, the keys' text, and what the
+// wrapper's body typesets around the citation. Not readable: the keys are not known (a note,
+// two cites, a switch deciding), so the use is named.
+struct CiteUse {
+    int start = 0;
+    int end = 0;
+    int keysFrom = -1;
+    int keysTo = -1;
+    QString lead;
+    QString tail;
+    bool readable = false;
+};
+
 QString doubtPlace(const QString& word)
 {
     return QStringLiteral("doubt:\\") + word;
@@ -132,6 +146,9 @@ public:
     QVector<QPair<int, int>> definitionBodies() const { return bodies; }
 
     const QString& macroText() const override { return text; }
+
+    // The uses of cite commands the manuscript wraps or \let, in order. After read().
+    QVector<CiteUse> citeUses() const { return uses; }
 
     // Conditionals whose value the text does not tell, from where they open to past their
     // "\fi" (or the end of their second argument). After read().
@@ -394,8 +411,11 @@ private:
         } else if (argumentConditional(name)) {
             i = argumentConditionalEnd(name, i, after);
             return true;
+        } else if (!documentMacros.citeCommandOf(name).isEmpty()) {
+            i = citeAliasUse(name, i, after);
+            return true;
         } else if (documentMacros.contains(name)) {
-            i = macroUse(name, after);
+            i = macroUse(name, i, after);
             return true;
         } else if (testCommand(name, after)) {
             testArguments(name, after);
@@ -1258,6 +1278,7 @@ private:
         macro.delimiters = delimiters;
         macro.places.resize(kinds.size());
         readPlaces(open, close, macro);
+        documentMacros.readCite(macro, QStringView(text).mid(open + 1, qMax(0, close - open - 2)));
         // Defined inside a group, the macro is that only up to the group's end; the
         // document's own environment does not count.
         const bool local = !definingGlobally && groupSaves.size() + groupsBeyond > documentDepth;
@@ -1500,12 +1521,15 @@ private:
 
     // A use of a macro the document defines at pos: the arguments its body never typesets
     // here are not typeset, those it may or may not typeset are named. Past the word.
-    int macroUse(const QString& name, int after)
+    int macroUse(const QString& name, int pos, int after)
     {
         const DocumentMacro macro = *documentMacros.find(name);
         int past = 0;
         QVector<TeXTextParse::Hidden> hides;
-        for (const Argument& argument : macroArguments(macro, after, length, &past)) {
+        const QVector<Argument> arguments = macroArguments(macro, after, length, &past);
+        if (macro.cite != TeXMacro::NoCite)
+            wrappedCite(macro, pos, past, arguments);
+        for (const Argument& argument : arguments) {
             const Typesetting reading = typesetting(macro, argument.parameter);
             if (reading == Never)
                 hides.append({ argument.start, argument.end, QStringLiteral("macro:\\") + name });
@@ -1516,6 +1540,60 @@ private:
         // The nearest is taken first.
         for (int k = int(hides.size()) - 1; k >= 0; --k)
             pendingHides.append(hides.at(k));
+        return after;
+    }
+
+    // A use of a macro whose body cites: numbered in the use's argument where the body surely
+    // typesets its tied cite, named where that is not known, nothing where it never is.
+    void wrappedCite(
+        const DocumentMacro& macro, int pos, int past, const QVector<Argument>& arguments)
+    {
+        const Argument* keys = nullptr;
+        for (const Argument& argument : arguments) {
+            if (argument.parameter == macro.citeParameter)
+                keys = &argument;
+        }
+        const Typesetting reading = macro.cite == TeXMacro::Tied && macro.citeParameter >= 0
+            ? typesetting(macro, macro.citeParameter)
+            : Maybe;
+        if (reading == Never)
+            return;
+        CiteUse use;
+        use.start = pos;
+        use.end = qMax(past, pos + 1);
+        if (reading == Plainly && keys) {
+            const bool delimited = macro.kinds.at(keys->parameter) == QLatin1Char('d');
+            use.keysFrom = delimited ? keys->start : keys->start + 1;
+            use.keysTo = delimited ? keys->end : keys->end - 1;
+            use.lead = macro.citeLead;
+            use.tail = macro.citeTail;
+            use.readable = use.keysFrom <= use.keysTo;
+        }
+        uses.append(use);
+    }
+
+    // "~\oldcite{A1}" after "\let\oldcite\cite": a tied cite command. Any other form, or a
+    // word \let to another cite command, is named as such a command is. Past the keys.
+    int citeAliasUse(const QString& name, int pos, int after)
+    {
+        CiteUse use;
+        use.start = pos;
+        use.end = after;
+        const bool tied = documentMacros.citeCommandOf(name) == QLatin1String("cite") && pos > 0
+            && text.at(pos - 1) == QLatin1Char('~');
+        const int close
+            = after < length && text.at(after) == QLatin1Char('{') ? groupEnd(after) : -1;
+        if (close > 0)
+            use.end = close;
+        if (tied && close > 0) {
+            use.start = pos - 1;
+            use.keysFrom = after + 1;
+            use.keysTo = close - 1;
+            use.readable = true;
+            uses.append(use);
+            return close;
+        }
+        uses.append(use);
         return after;
     }
 
@@ -1945,6 +2023,7 @@ private:
     // Conditionals open that TeX may or may not read.
     int unsureOpen = 0;
     QVector<TeXTextParse::Undecided> undecided;
+    QVector<CiteUse> uses;
     // Parts argument conditionals skip, innermost last.
     QVector<TeXTextParse::Hidden> pendingHides;
     // Where "@" is a letter, for looks ahead of the reading position: from each
@@ -1963,8 +2042,10 @@ struct TeXKey {
     int at = 0;
     QString fileName; // null for a UID
     int recordNumber = 0;
-    // Written after the key's citation: the keys of its command that name no record.
+    // Written after the key's citation: the keys of its command that name no record, and
+    // what a wrapper's body typesets after its cite; before it: what the body typesets first.
     QString kept;
+    QString lead;
 };
 } // namespace
 
@@ -2048,91 +2129,178 @@ int TeXTextParse::parse()
             left.append({ shownCommand(m, c), hidden.at(part).place });
             continue;
         }
-        // Keys hold no group and no command: a "}" after one closes something else. Looked
-        // at in place, so a far "}" costs no copy per marker.
-        const QStringView keysView = QStringView(text).mid(m + markerLength, c - m - markerLength);
-        if (keysView.contains(QLatin1Char('{')) || keysView.contains(QLatin1Char('\\')))
-            continue;
-        const QString list = keysView.toString();
-
-        // The keys, trimmed, empty ones dropped; each runs from just after the comma
-        // before it (the first from the tilde) up to the next key (the last to the "}"),
-        // so together they cover the command.
-        QVector<TeXKey> keys;
-        int segment = 0;
-        for (int k = 0; k <= list.size(); ++k) {
-            if (k < list.size() && list.at(k) != QLatin1Char(','))
-                continue;
-            const QString written = list.mid(segment, k - segment);
-            const QString key = written.trimmed();
-            if (!key.isEmpty()) {
-                TeXKey entry;
-                entry.text = key;
-                entry.at = m + markerLength + segment + int(written.indexOf(key.at(0)));
-                entry.start = keys.isEmpty() ? m : m + markerLength + segment;
-                keys << entry;
-            }
-            segment = k + 1;
-        }
-        if (keys.isEmpty())
-            continue;
-        for (int k = 0; k < keys.size(); ++k)
-            keys[k].end = k + 1 < keys.size() ? keys.at(k + 1).start - 1 : c;
-
-        // Each key stands on its own: the keys that name a record are cited, the others are
-        // named and written again, as a command of their own, after the citations.
-        QVector<TeXKey> good;
-        QStringList badKeys;
-        for (TeXKey& key : keys) {
-            const QStringList parts = key.text.split(QLatin1Char(':'));
-            bool resolved = false;
-            if (parts.size() == 1) {
-                const int found
-                    = model && model->indexReady() && model->useUID() ? getPos(key.text) : -1;
-                key.recordNumber = found;
-                resolved = found > 0;
-            } else if (parts.size() == 2 && !parts.at(0).trimmed().isEmpty()) {
-                key.fileName = parts.at(0).trimmed();
-                key.recordNumber = recordNumberOf(parts.at(1));
-                resolved = true;
-            }
-            if (resolved) {
-                good << key;
-            } else {
-                badKeys << key.text;
-                unresolvedKeyList.append({ key.text, key.at });
-            }
-        }
-        if (!badKeys.isEmpty())
-            unresolved << shownCommand(m, c);
-        // A command none of whose keys names a record stays as written.
-        if (good.isEmpty())
-            continue;
-        if (!badKeys.isEmpty()) {
-            // The cited keys cover the command together, the first from its tilde, the last
-            // to its "}"; the others follow them.
-            good.first().start = m;
-            for (int k = 0; k < good.size(); ++k)
-                good[k].end = k + 1 < good.size() ? good.at(k + 1).start - 1 : c;
-            good.last().kept
-                = QStringLiteral("~\\cite{") + badKeys.join(QLatin1Char(',')) + QLatin1Char('}');
-        }
-        keys = good;
-        for (const TeXKey& key : qAsConst(keys)) {
-            recposClear();
-            current.startOffset = key.start;
-            current.endOffset = key.end;
-            current.fileIndex = key.fileName.isNull() ? 0 : setFileName(key.fileName);
-            current.recordNumber = key.recordNumber;
-            current.markText = key.text;
-            current.keptText = key.kept;
-            marks.append(current);
-        }
-        recposClear();
+        readKeys(m, m + markerLength, c, QString(), QString());
     }
     findOtherCites(hidden, reader.definitionBodies());
+    // The cites the manuscript's own macros wrap, where they are used.
+    part = 0;
+    for (const CiteUse& use : reader.citeUses()) {
+        while (part < hidden.size() && hidden.at(part).end <= use.start)
+            ++part;
+        if (part < hidden.size() && hidden.at(part).start < use.end)
+            continue;
+        if (use.readable)
+            readKeys(use.start, use.keysFrom, use.keysTo, use.lead, use.tail, use.end - 1);
+        else
+            others.append({ shownCommand(use.start, use.end - 1), use.start, true });
+    }
+    std::stable_sort(
+        marks.begin(), marks.end(), [](const tagRecordPosition& a, const tagRecordPosition& b) {
+            return a.startOffset < b.startOffset;
+        });
+    std::stable_sort(others.begin(), others.end(),
+        [](const OtherCite& a, const OtherCite& b) { return a.position < b.position; });
+    markBracketed(hidden);
     findUndecided(reader.undecidedParts());
     return 0;
+}
+
+void TeXTextParse::readKeys(
+    int m, int keysFrom, int keysTo, const QString& lead, const QString& tail, int c)
+{
+    if (c < 0)
+        c = keysTo;
+    // Keys hold no group and no command: a "}" after one closes something else. Looked at in
+    // place, so a far "}" costs no copy per marker. A key that is a macro's parameter is no
+    // key: the macro's uses are read where they stand.
+    const QStringView keysView = QStringView(text).mid(keysFrom, keysTo - keysFrom);
+    if (keysView.contains(QLatin1Char('{')) || keysView.contains(QLatin1Char('\\'))
+        || keysView.contains(QLatin1Char('#')))
+        return;
+    const QString list = keysView.toString();
+
+    // The keys, trimmed, empty ones dropped; each runs from just after the comma
+    // before it (the first from the tilde) up to the next key (the last to the "}"),
+    // so together they cover the command.
+    QVector<TeXKey> keys;
+    int segment = 0;
+    for (int k = 0; k <= list.size(); ++k) {
+        if (k < list.size() && list.at(k) != QLatin1Char(','))
+            continue;
+        const QString written = list.mid(segment, k - segment);
+        const QString key = written.trimmed();
+        if (!key.isEmpty()) {
+            TeXKey entry;
+            entry.text = key;
+            entry.at = keysFrom + segment + int(written.indexOf(key.at(0)));
+            entry.start = keys.isEmpty() ? m : keysFrom + segment;
+            keys << entry;
+        }
+        segment = k + 1;
+    }
+    if (keys.isEmpty())
+        return;
+    for (int k = 0; k < keys.size(); ++k)
+        keys[k].end = k + 1 < keys.size() ? keys.at(k + 1).start - 1 : c;
+
+    // Each key stands on its own: the keys that name a record are cited, the others are
+    // named and written again, as a command of their own, after the citations.
+    QVector<TeXKey> good;
+    QStringList badKeys;
+    for (TeXKey& key : keys) {
+        const QStringList parts = key.text.split(QLatin1Char(':'));
+        bool resolved = false;
+        if (parts.size() == 1) {
+            const int found
+                = model && model->indexReady() && model->useUID() ? getPos(key.text) : -1;
+            key.recordNumber = found;
+            resolved = found > 0;
+        } else if (parts.size() == 2 && !parts.at(0).trimmed().isEmpty()) {
+            key.fileName = parts.at(0).trimmed();
+            key.recordNumber = recordNumberOf(parts.at(1));
+            resolved = true;
+        }
+        if (resolved) {
+            good << key;
+        } else {
+            badKeys << key.text;
+            unresolvedKeyList.append({ key.text, key.at });
+        }
+    }
+    if (!badKeys.isEmpty())
+        unresolved << shownCommand(m, c);
+    // A command none of whose keys names a record stays as written.
+    if (good.isEmpty())
+        return;
+    if (!badKeys.isEmpty()) {
+        // The cited keys cover the command together, the first from its tilde, the last
+        // to its "}"; the others follow them.
+        good.first().start = m;
+        for (int k = 0; k < good.size(); ++k)
+            good[k].end = k + 1 < good.size() ? good.at(k + 1).start - 1 : c;
+        good.last().kept
+            = QStringLiteral("~\\cite{") + badKeys.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    good.first().lead = lead;
+    good.last().kept += tail;
+    keys = good;
+    for (const TeXKey& key : qAsConst(keys)) {
+        recposClear();
+        current.startOffset = key.start;
+        current.endOffset = key.end;
+        current.fileIndex = key.fileName.isNull() ? 0 : setFileName(key.fileName);
+        current.recordNumber = key.recordNumber;
+        current.markText = key.text;
+        current.keptText = key.kept;
+        current.leadText = key.lead;
+        marks.append(current);
+    }
+    recposClear();
+}
+
+void TeXTextParse::markBracketed(const QVector<Hidden>& hidden)
+{
+    if (marks.isEmpty())
+        return;
+    // One walk over the text read as TeX reads it: a "[" waits for its "]" in the same group,
+    // as an optional argument does; the marks met meanwhile in that group are inside it once
+    // the "]" comes. A "[" whose group ends first closes nothing.
+    struct Open {
+        int depth;
+        QVector<int> marks;
+    };
+    QVector<Open> open;
+    int depth = 0;
+    int next = 0;
+    int part = 0;
+    const int length = int(text.size());
+    // Marks waiting in an open bracket for its "]".
+    int waiting = 0;
+    for (int i = 0; i < length && (next < marks.size() || waiting > 0);) {
+        while (part < hidden.size() && hidden.at(part).end <= i)
+            ++part;
+        if (part < hidden.size() && hidden.at(part).start <= i) {
+            i = hidden.at(part).end;
+            continue;
+        }
+        while (next < marks.size() && marks.at(next).startOffset <= i) {
+            if (marks.at(next).startOffset == i && !open.isEmpty()
+                && open.last().depth == depth) {
+                open.last().marks.append(next);
+                ++waiting;
+            }
+            ++next;
+        }
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            while (!open.isEmpty() && open.last().depth >= depth)
+                waiting -= int(open.takeLast().marks.size());
+            depth = qMax(0, depth - 1);
+        } else if (c == QLatin1Char('[')) {
+            open.append(Open { depth, QVector<int>() });
+        } else if (c == QLatin1Char(']') && !open.isEmpty() && open.last().depth == depth) {
+            for (const int k : open.last().marks)
+                marks[k].bracketed = true;
+            waiting -= int(open.takeLast().marks.size());
+        }
+        ++i;
+    }
 }
 
 void TeXTextParse::findUndecided(const QVector<Undecided>& parts)

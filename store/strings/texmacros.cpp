@@ -19,6 +19,7 @@ void TeXMacroTable::define(const QString& word, const TeXMacro& macro)
     // A copy first: the macro given may live in this table, which the insert may grow.
     const TeXMacro copy = macro;
     macros.insert(word, copy);
+    citeAliases.remove(word);
 }
 
 void TeXMacroTable::setUncertain(const QString& word)
@@ -31,17 +32,26 @@ void TeXMacroTable::setUncertain(const QString& word)
 void TeXMacroTable::remove(const QString& word)
 {
     macros.remove(word);
+    citeAliases.remove(word);
 }
 
 void TeXMacroTable::let(const QString& target, const QString& source)
 {
     // "\let\hide\ignore": the new name takes its arguments as the old one does. The meaning is
     // copied out before the insert, which may grow the table it is read from.
+    const QString command = citeCommand(source) ? source : citeAliases.value(source);
+    if (!command.isEmpty() && target != source) {
+        macros.remove(target);
+        citeAliases.insert(target, command);
+        return;
+    }
     const TeXMacro* meaning = find(source);
     if (!meaning) {
         macros.remove(target);
+        citeAliases.remove(target);
         return;
     }
+    citeAliases.remove(target);
     const TeXMacro copy = *meaning;
     macros.insert(target, copy);
 }
@@ -129,6 +139,95 @@ QString TeXMacroTable::documentCommandKinds(QStringView spec)
         }
     }
     return kinds.size() <= 9 ? kinds : QString();
+}
+
+void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
+{
+    macro.cite = TeXMacro::NoCite;
+    macro.citeParameter = -1;
+    macro.citeLead.clear();
+    macro.citeTail.clear();
+    const int n = int(body.size());
+    // The parameters the body names ("##1" belongs to a definition inside it), and the cite
+    // commands and wrappers it uses.
+    int parameters = 0;
+    int cites = 0;
+    // The one tied cite of a parameter: from its first character (the tilde, or the
+    // wrapper's backslash) up to past its argument, its parameter, and what a wrapper
+    // inside adds around it.
+    int from = -1;
+    int to = -1;
+    int parameter = -1;
+    QString innerLead;
+    QString innerTail;
+    for (int i = 0; i < n; ++i) {
+        const QChar c = body.at(i);
+        if (c == QLatin1Char('%')) {
+            while (i < n && body.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('#')) {
+            if (i + 1 < n && body.at(i + 1) == QLatin1Char('#'))
+                ++i;
+            else if (i + 1 < n && body.at(i + 1).isDigit())
+                ++parameters;
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('\\'))
+            continue;
+        int end = i + 1;
+        while (end < n && body.at(end).isLetter() && body.at(end).unicode() < 0x80)
+            ++end;
+        const QString word = body.mid(i + 1, end - i - 1).toString();
+        if (word.isEmpty()) {
+            ++i;
+            continue;
+        }
+        const QString command = citeCommand(word) ? word : citeAliases.value(word);
+        const TeXMacro* inner = command.isEmpty() ? find(word) : nullptr;
+        if (command.isEmpty() && (!inner || inner->cite == TeXMacro::NoCite)) {
+            i = end - 1;
+            continue;
+        }
+        // A cite of keys written in the body cites them wherever the body is typeset; only
+        // one that takes a parameter for its keys or note wraps.
+        const int close = int(body.indexOf(QLatin1Char('}'), end));
+        if (!body.mid(end, close < 0 ? n - end : close - end).contains(QLatin1Char('#'))) {
+            i = end - 1;
+            continue;
+        }
+        ++cites;
+        // "~\cite{#1}" with nothing between the command and its keys, or a wrapper's use
+        // "\rcite{#1}".
+        const bool tied = !command.isEmpty()
+            ? command == QLatin1String("cite") && i > 0 && body.at(i - 1) == QLatin1Char('~')
+            : inner->cite == TeXMacro::Tied && inner->kinds == QLatin1String("m");
+        if (tied && end < n && body.at(end) == QLatin1Char('{')) {
+            const QStringView keys
+                = close < 0 ? QStringView() : body.mid(end + 1, close - end - 1).trimmed();
+            if (keys.size() == 2 && keys.at(0) == QLatin1Char('#') && keys.at(1) >= QLatin1Char('1')
+                && keys.at(1) <= QLatin1Char('9')) {
+                from = command.isEmpty() ? i : i - 1;
+                to = close + 1;
+                parameter = keys.at(1).unicode() - '1';
+                innerLead = command.isEmpty() ? inner->citeLead : QString();
+                innerTail = command.isEmpty() ? inner->citeTail : QString();
+            }
+        }
+        i = end - 1;
+    }
+    if (cites == 0)
+        return;
+    if (cites == 1 && parameters == 1 && from >= 0 && parameter < macro.kinds.size()) {
+        macro.cite = TeXMacro::Tied;
+        macro.citeParameter = parameter;
+        macro.citeLead = body.left(from).toString() + innerLead;
+        macro.citeTail = innerTail + body.mid(to).toString();
+        return;
+    }
+    macro.cite = TeXMacro::Unread;
 }
 
 bool TeXMacroTable::citeCommand(const QString& name)

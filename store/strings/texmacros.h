@@ -35,6 +35,16 @@ struct TeXMacro {
     // Another definition TeX may read instead, and its places.
     bool hasOther = false;
     QVector<QVector<TeXParameterPlace>> otherPlaces;
+
+    // The cite command the body wraps. Tied: the body is lead, a tied "~\cite{#n}" (or a use
+    // of such a wrapper) and tail, with no other parameter, so a use cites the keys of its
+    // argument n. Unread: the body cites a parameter some other way (a page note, two cites,
+    // keys mixed with text), which the reader does not take.
+    enum Cite { NoCite, Tied, Unread };
+    Cite cite = NoCite;
+    int citeParameter = -1;
+    QString citeLead;
+    QString citeTail;
 };
 
 // An argument a use of a macro takes: from its first character up to past its last (a
@@ -76,11 +86,14 @@ public:
     // Code that runs elsewhere may define the macro again: what its body leaves out is not
     // sure from here on.
     void setUncertain(const QString& word);
-    // Forgets the macro.
+    // Forgets the macro and the cite command the word stood for.
     void remove(const QString& word);
     // "\let\target\source": the target takes what the source means now (a macro of the
-    // table), or nothing the table knows.
+    // table, a cite command), or nothing the table knows.
     void let(const QString& target, const QString& source);
+
+    // The cite command the word was \let to ("cite" for "\let\oldcite\cite"); empty for none.
+    QString citeCommandOf(const QString& word) const { return citeAliases.value(word); }
 
     // How a macro's body reads a parameter whatever the switches: plainly where some place of
     // it stands under nothing, never where it stands nowhere.
@@ -97,6 +110,9 @@ public:
     // An xparse argument list ("m o s O{x}"); null for a form whose arguments the reader does
     // not take.
     static QString documentCommandKinds(QStringView spec);
+    // Notes the cite command the body (the text between its braces) wraps, if any: "\cite",
+    // a word \let to it, or a wrapper of the table.
+    void readCite(TeXMacro& macro, QStringView body) const;
     // The cite commands of LaTeX and of the common citation packages (natbib, biblatex,
     // apacite, cite), each also with a capital first letter.
     static bool citeCommand(const QString& name);
@@ -111,6 +127,8 @@ public:
 
 private:
     QHash<QString, TeXMacro> macros;
+    // Names \let to a cite command, and the command.
+    QHash<QString, QString> citeAliases;
 };
 
 #endif
