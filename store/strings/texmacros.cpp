@@ -230,6 +230,18 @@ void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
     macro.cite = TeXMacro::Unread;
 }
 
+int TeXMacroTable::nextWritten(const QString& text, int from, const QString& delimiter)
+{
+    NextPlace& next = nextDelimiter[delimiter];
+    // Places are asked for in the order of the text: what was found from an earlier place
+    // holds for every later one up to it.
+    if (next.from < 0 || from < next.from || (next.at >= 0 && from > next.at)) {
+        next.from = from;
+        next.at = int(text.indexOf(delimiter, from));
+    }
+    return next.at;
+}
+
 bool TeXMacroTable::citeCommand(const QString& name)
 {
     static const QSet<QString> names { "cite", "citep", "citet", "citealt", "citealp", "citeauthor",
@@ -314,6 +326,12 @@ int TeXMacroTable::delimitedArgumentEnd(
 {
     const QString& text = source.macroText();
     const int last = qMin(limit, from + MaxDelimitedLength);
+    // Where the delimiter is not written before the end looked at, no walk can find it.
+    if (!delimiter.isEmpty()) {
+        const int written = nextWritten(text, from, delimiter);
+        if (written < 0 || written >= last)
+            return -1;
+    }
     for (int k = from; k < last;) {
         if (QStringView(text).mid(k).startsWith(delimiter))
             return k;

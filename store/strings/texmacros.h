@@ -129,6 +129,15 @@ private:
     QHash<QString, TeXMacro> macros;
     // Names \let to a cite command, and the command.
     QHash<QString, QString> citeAliases;
+    // For each delimiter, where it is next written after a place looked from (-1: nowhere): a
+    // delimiter that never comes is looked for once in the manuscript, not once per use.
+    struct NextPlace {
+        int from = -1;
+        int at = -1;
+    };
+    QHash<QString, NextPlace> nextDelimiter;
+    // The next place the delimiter is written at or after from; -1 for none.
+    int nextWritten(const QString& text, int from, const QString& delimiter);
 };
 
 #endif
