@@ -461,6 +461,7 @@ int MakeRefRun::executeMakeRef()
     listAtEnd = false;
     lostCharacters.clear();
     writeFailure = false;
+    stopped = false;
     if (execute1() == 0) {
         if (execute2() == 0) {
             for (const tagCitePosition& cite : citePositions)
@@ -483,7 +484,7 @@ int MakeRefRun::executeMakeRef()
         writeLog(text);
     }
     if (logFile.isOpen()) {
-        if (writeFailure) {
+        if (writeFailure || stopped) {
             logFile.cancelWriting();
             logFile.commit();
         } else if (!commitSaveFile(logFile)) {
@@ -650,6 +651,9 @@ int MakeRefRun::execute2()
         WaitCursor wait;
         marks = marksBeforeList(textParse());
     }
+    // Stopped by the user: nothing more is done, nothing written.
+    if (stopped)
+        return -1;
     for (const QString& text : listNotes + leftAsWritten())
         writeLog(text);
     if (!unresolvedCommands.isEmpty()) {
@@ -880,7 +884,18 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     if (manuscriptKind == TeX) {
         // TeX has no escapes: every "#" stays.
         TeXTextParse scanner(dataFileNames.value(0), model, manuscriptText);
-        scanner.parse();
+        // A long or hostile manuscript takes time: the bar shows how far reading has come,
+        // and Cancel stops it.
+        scanner.setProgress([this](qint64 done, qint64 total) {
+            setProgress(int(100 * done / qMax<qint64>(1, total)));
+            if (progressBar)
+                QCoreApplication::processEvents();
+            return !stopRequested;
+        });
+        if (scanner.parse() != 0) {
+            stopped = true;
+            return {};
+        }
         dataFileNames = scanner.dataFileList();
         unresolvedCommands = scanner.unresolvedCommands();
         for (const TextParse::LeftMark& mark : scanner.leftMarks())

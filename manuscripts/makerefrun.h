@@ -169,6 +169,10 @@ public:
     bool logFailed = false;
     // Set when the result or its temporary file could not be written.
     bool writeFailure = false;
+    // Set by the dialog's Cancel while the manuscript is read: the run stops and writes
+    // nothing, its log neither; stopped says it did.
+    bool stopRequested = false;
+    bool stopped = false;
     int invalidForSortCount = 0;
     bool sorting = false;
     bool citationByNumber = false;

@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace
 {
@@ -19,6 +20,9 @@ namespace
 constexpr int UidItemNumber = 12;
 // A walk of equal index keys never takes more steps than a data file has records.
 constexpr int MaxEqualKeys = 65536;
+
+// Reading tells how far it has come after so many characters.
+constexpr int ProgressStep = 1 << 16;
 
 // A decimal record number, surrounding spaces allowed; 0 when it is none or too large.
 int recordNumberOf(const QString& text)
@@ -163,9 +167,21 @@ public:
         return parts;
     }
 
+    // Told how far reading has come now and then; reading stops when it says false.
+    std::function<bool(qint64, qint64)> progress;
+    bool stopped = false;
+
     QVector<TeXTextParse::Hidden> read()
     {
+        int reported = 0;
         for (int i = 0; i < length;) {
+            if (progress && i - reported >= ProgressStep) {
+                reported = i;
+                if (!progress(i, 2 * qint64(length))) {
+                    stopped = true;
+                    break;
+                }
+            }
             // The part an argument conditional of known value skips, once reading reaches it.
             if (!pendingHides.isEmpty() && i >= pendingHides.last().start) {
                 const TeXTextParse::Hidden hide = pendingHides.takeLast();
@@ -2092,12 +2108,26 @@ int TeXTextParse::parse()
     const int markerLength = 7;
     int from = 0;
     HiddenReader reader(text);
+    reader.progress = progress;
     const QVector<Hidden> hidden = reader.read();
+    if (reader.stopped) {
+        left.clear();
+        return -1;
+    }
+    int reported = 0;
     findBroughtIn(hidden);
     int part = 0;
     int nextClose = 0;
     for (;;) {
         const int m = findMarker(from);
+        if (progress && m - reported >= ProgressStep) {
+            reported = m;
+            if (!progress(qint64(text.size()) + m, 2 * qint64(text.size()))) {
+                marks.clear();
+                left.clear();
+                return -1;
+            }
+        }
         if (m < 0)
             break;
         if (text.at(m) != QLatin1Char('~')) {
@@ -2132,22 +2162,43 @@ int TeXTextParse::parse()
         readKeys(m, m + markerLength, c, QString(), QString());
     }
     findOtherCites(hidden, reader.definitionBodies());
-    // The cites the manuscript's own macros wrap, where they are used.
+    // The cites the manuscript's own macros wrap, where they are used. A use that holds a
+    // cite of its own, or text TeX does not read, is named, not cited.
     part = 0;
+    const int direct = int(marks.size());
+    QSet<int> useStarts;
+    int usedTo = 0;
     for (const CiteUse& use : reader.citeUses()) {
+        useStarts.insert(use.start);
         while (part < hidden.size() && hidden.at(part).end <= use.start)
             ++part;
-        if (part < hidden.size() && hidden.at(part).start < use.end)
+        if (part < hidden.size() && hidden.at(part).start <= use.start)
             continue;
-        if (use.readable)
+        const auto inside = std::lower_bound(marks.cbegin(), marks.cbegin() + direct, use.start,
+            [](const tagRecordPosition& mark, int at) { return mark.startOffset < at; });
+        const bool holds = (inside != marks.cbegin() + direct && inside->startOffset < use.end)
+            || use.start < usedTo || (part < hidden.size() && hidden.at(part).start < use.end);
+        if (use.readable && !holds) {
+            const int before = int(marks.size());
             readKeys(use.start, use.keysFrom, use.keysTo, use.lead, use.tail, use.end - 1);
-        else
+            if (marks.size() > before)
+                usedTo = use.end;
+        } else {
             others.append({ shownCommand(use.start, use.end - 1), use.start, true });
+        }
     }
+    // A cite command the manuscript redefines as its own macro is read as that.
+    others.erase(std::remove_if(others.begin(), others.end(),
+                     [&useStarts](const OtherCite& cite) {
+                         return !cite.wrapper && useStarts.contains(cite.position);
+                     }),
+        others.end());
     std::stable_sort(
         marks.begin(), marks.end(), [](const tagRecordPosition& a, const tagRecordPosition& b) {
             return a.startOffset < b.startOffset;
         });
+    std::stable_sort(unresolvedKeyList.begin(), unresolvedKeyList.end(),
+        [](const UnresolvedKey& a, const UnresolvedKey& b) { return a.position < b.position; });
     std::stable_sort(others.begin(), others.end(),
         [](const OtherCite& a, const OtherCite& b) { return a.position < b.position; });
     markBracketed(hidden);
@@ -2274,8 +2325,7 @@ void TeXTextParse::markBracketed(const QVector<Hidden>& hidden)
             continue;
         }
         while (next < marks.size() && marks.at(next).startOffset <= i) {
-            if (marks.at(next).startOffset == i && !open.isEmpty()
-                && open.last().depth == depth) {
+            if (marks.at(next).startOffset == i && !open.isEmpty() && open.last().depth == depth) {
                 open.last().marks.append(next);
                 ++waiting;
             }

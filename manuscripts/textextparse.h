@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class DataModel;
 
@@ -29,8 +30,13 @@ public:
     // (then no UID resolves).
     TeXTextParse(const QString& dataFileName, DataModel* model, const QString& text);
 
-    // Always 0.
+    // 0; -1 when the progress function stopped it (then nothing is found).
     int parse();
+    // Told now and then how far the reading has come (of a total); false stops it.
+    void setProgress(std::function<bool(qint64 done, qint64 total)> function)
+    {
+        progress = std::move(function);
+    }
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
     // The commands with a key that did not resolve, each as written.
@@ -135,6 +141,7 @@ private:
     QVector<OtherCite> others;
     QVector<TextParse::LeftMark> left;
     QVector<Undecided> undecidedList;
+    std::function<bool(qint64, qint64)> progress;
 };
 
 #endif

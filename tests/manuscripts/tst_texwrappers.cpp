@@ -6,6 +6,7 @@
 #include "textextparse.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 // Cites inside the manuscript's own macros, read where they are used; citations inside a
 // bracketed argument; the macro table under \let with a full preamble. Without pdflatex:
@@ -27,6 +28,7 @@ private slots:
     void bracketsTheScannerSees();
     void letAfterManyMacros_data();
     void letAfterManyMacros();
+    void stoppedRunWritesNothing();
 
 private:
     // Runs the maker over a TeX document; the result, empty when the run did not succeed.
@@ -240,6 +242,47 @@ void tst_TeXWrappers::letAfterManyMacros()
     QCOMPARE(scanner.recordPositions().first().recordNumber, 2);
     QCOMPARE(scanner.leftMarks().size(), 1);
     QCOMPARE(scanner.leftMarks().first().place, QStringLiteral("macro:\\note"));
+}
+
+void tst_TeXWrappers::stoppedRunWritesNothing()
+{
+    // A long manuscript with a delimited macro whose delimiter never comes: reading shows its
+    // progress, Cancel stops it, and nothing is written, an earlier log kept as it was.
+    const QString path = folder.filePath(QStringLiteral("hostile.tex"));
+    QVERIFY(TestSupport::writeAll(path,
+        QByteArray("\\documentclass{report}\n\\def\\upto#1.{#1}\n\\begin{document}\n")
+            + QByteArray("\\upto words~\\cite{Papers: 3} and more\n").repeated(20000)
+            + "\\end{document}\n"));
+    const QString log = folder.filePath(QStringLiteral("hostile2-citations.log"));
+    QVERIFY(TestSupport::writeAll(log, "earlier log\n"));
+    QFile::remove(folder.filePath(QStringLiteral("hostile2.tex")));
+    QString manuscript = path;
+    MakeRefExecuteDialog dialog(&model, manuscript, MakeRefRun::TeX, CodeUtf8, true, nullptr);
+    QString repeated;
+    dialog.setOptions(repeated, { false, true, true, false, false });
+    int shown = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.progressBar->value();
+        dialog.cancelButton->click();
+    });
+    dialog.startMakeRef();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.run().stopped);
+    QVERIFY(shown > 0);
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("hostile2.tex"))));
+    QCOMPARE(TestSupport::readAll(log), QByteArray("earlier log\n"));
+    // Only the question whether to replace the log was asked; nothing said of citations.
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(
+        messages.first().contains(QStringLiteral("already exists")), qPrintable(messages.first()));
+    // The same run, not stopped, finishes.
+    messages.clear();
+    QString again = path;
+    MakeRefExecuteDialog whole(&model, again, MakeRefRun::TeX, CodeUtf8, true, nullptr);
+    whole.setOptions(repeated, { false, true, true, false, false });
+    whole.startMakeRef();
+    QCOMPARE(whole.result(), int(QDialog::Accepted));
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("hostile2.tex"))));
 }
 
 VORN_TEST_MAIN(tst_TeXWrappers)
