@@ -152,6 +152,7 @@ void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
     // commands and wrappers it uses.
     int parameters = 0;
     int cites = 0;
+    int allCites = 0;
     // The one tied cite of a parameter: from its first character (the tilde, or the
     // wrapper's backslash) up to past its argument, its parameter, and what a wrapper
     // inside adds around it.
@@ -193,6 +194,7 @@ void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
         }
         // A cite of keys written in the body cites them wherever the body is typeset; only
         // one that takes a parameter for its keys or note wraps.
+        ++allCites;
         const int close = int(body.indexOf(QLatin1Char('}'), end));
         if (!body.mid(end, close < 0 ? n - end : close - end).contains(QLatin1Char('#'))) {
             i = end - 1;
@@ -220,7 +222,12 @@ void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
     }
     if (cites == 0)
         return;
-    if (cites == 1 && parameters == 1 && from >= 0 && parameter < macro.kinds.size()) {
+    // Text around the cite is written at each use as it stands: it may cite nothing itself.
+    // Nor a parameter sign, which TeX takes only in a definition.
+    const bool plainAround = !body.left(qMax(0, from)).contains(QLatin1Char('#'))
+        && !body.mid(qMax(0, to)).contains(QLatin1Char('#'));
+    if (cites == 1 && allCites == 1 && parameters == 1 && from >= 0 && plainAround
+        && parameter < macro.kinds.size()) {
         macro.cite = TeXMacro::Tied;
         macro.citeParameter = parameter;
         macro.citeLead = body.left(from).toString() + innerLead;

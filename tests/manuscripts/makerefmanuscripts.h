@@ -1172,8 +1172,8 @@ inline QVector<TeXWrapperRow> texWrapperRows()
         { "two keys", rcite, "Shown\\rcite{Papers: 6,Papers: 7}.", "Shown[1][2].", { 6, 7 }, {} },
         { "switched off",
             "\\newif\\ifdraft\\draftfalse\n\\newcommand{\\dcite}[1]{\\ifdraft~\\cite{#1}\\fi}",
-            "Hidden\\dcite{Papers: 9}. Shown~\\cite{Papers: 6}.",
-            "Hidden\\dcite{Papers: 9}. Shown[1].", { 6 }, {} },
+            "Before\\dcite{Papers: 9}. Shown~\\cite{Papers: 6}.",
+            "Before\\dcite{Papers: 9}. Shown[1].", { 6 }, {} },
         { "switched on",
             "\\newif\\ifdraft\\drafttrue\n\\newcommand{\\dcite}[1]{\\ifdraft~\\cite{#1}\\fi}",
             "Shown\\dcite{Papers: 6}.", "Shown\\ifdraft[1]\\fi.", { 6 }, {} },
@@ -1220,7 +1220,7 @@ inline QVector<TeXBracketRow> texBracketRows()
         { "section", "", "\\tableofcontents\n\\section[Short~\\cite{Papers: 8}]{Long title}\nText.",
             { "Short\\s*C", "1\\s+Long title\\s+Text" } },
         { "macro with an optional argument", "\\newcommand{\\note}[2][Note]{\\textbf{#1}: #2}",
-            "\\note[See~\\cite{Papers: 9}]{text shown}.", { "See\\s*C: text shown" } },
+            "\\note[See~\\cite{Papers: 9}]{text shown}.", { "See\\s*C\\s*: text shown" } },
     };
 }
 

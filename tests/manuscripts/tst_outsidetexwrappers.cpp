@@ -98,7 +98,8 @@ void tst_OutsideTeXWrappers::wrappersCompile()
     const QString body = text.left(title);
     QVERIFY2(!body.contains(QStringLiteral("Hidden")), qPrintable(body));
     // Every citation TeX prints is numbered in order; "[?]" only where a use was named.
-    static const QRegularExpression number(QStringLiteral("\\[(\\d+|\\?)\\]"));
+    // "[?, p. 3]" for a named use with a page note.
+    static const QRegularExpression number(QStringLiteral("\\[(\\d+|\\?)[\\],]"));
     QStringList numbers;
     for (auto it = number.globalMatch(body); it.hasNext();)
         numbers << it.next().captured(1);

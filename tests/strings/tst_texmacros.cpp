@@ -82,7 +82,92 @@ private slots:
     void letCopiesWhileTheTableGrows();
     void useArguments_data();
     void useArguments();
+    void citeWrappers_data();
+    void citeWrappers();
 };
+
+void TestTeXMacros::citeWrappers_data()
+{
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("cite"); // TeXMacro::Cite
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("tied") << "m"
+                          << "~\\cite{#1}" << int(TeXMacro::Tied) << 0 << ""
+                          << "";
+    QTest::newRow("around") << "m"
+                            << "\\unskip~\\cite{ #1 }." << int(TeXMacro::Tied) << 0 << "\\unskip"
+                            << ".";
+    QTest::newRow("second parameter") << "om"
+                                      << "~\\cite{#2}" << int(TeXMacro::Tied) << 1 << ""
+                                      << "";
+    QTest::newRow("alias") << "m"
+                           << "~\\oldcite{#1}" << int(TeXMacro::Tied) << 0 << ""
+                           << "";
+    QTest::newRow("wrapper") << "m"
+                             << "(\\rcite{#1})" << int(TeXMacro::Tied) << 0 << "(~"
+                             << "~)";
+    QTest::newRow("untied") << "m"
+                            << "\\cite{#1}" << int(TeXMacro::Unread) << -1 << ""
+                            << "";
+    QTest::newRow("page note") << "om"
+                               << "~\\cite[#1]{#2}" << int(TeXMacro::Unread) << -1 << ""
+                               << "";
+    QTest::newRow("two cites") << "mm"
+                               << "~\\cite{#1}~\\cite{#2}" << int(TeXMacro::Unread) << -1 << ""
+                               << "";
+    QTest::newRow("text parameter") << "mm"
+                                    << "#1~\\cite{#2}" << int(TeXMacro::Unread) << -1 << ""
+                                    << "";
+    QTest::newRow("a cite of its own")
+        << "m"
+        << "~\\cite{A1}~\\cite{#1}" << int(TeXMacro::Unread) << -1 << ""
+        << "";
+    QTest::newRow("keys written") << "m"
+                                  << "#1~\\cite{A1}" << int(TeXMacro::NoCite) << -1 << ""
+                                  << "";
+    QTest::newRow("inner definition")
+        << "m"
+        << "\\def\\x##1{##1}~\\cite{#1}" << int(TeXMacro::Unread) << -1 << ""
+        << "";
+    QTest::newRow("natbib") << "m"
+                            << "~\\citep{#1}" << int(TeXMacro::Unread) << -1 << ""
+                            << "";
+    QTest::newRow("comment") << "m"
+                             << "% a note\n~\\cite{#1}" << int(TeXMacro::Tied) << 0 << "% a note\n"
+                             << "";
+    QTest::newRow("parameter in a comment")
+        << "m"
+        << "% ~\\cite{#1}\n~\\cite{#1}" << int(TeXMacro::Unread) << -1 << ""
+        << "";
+}
+
+void TestTeXMacros::citeWrappers()
+{
+    QFETCH(QString, kinds);
+    QFETCH(QString, body);
+    TeXMacroTable table;
+    TeXMacro rcite = plainMacro(QStringLiteral("m"));
+    table.readCite(rcite, QStringLiteral("~~\\cite{#1}~"));
+    QCOMPARE(int(rcite.cite), int(TeXMacro::Tied));
+    QCOMPARE(rcite.citeLead, QStringLiteral("~"));
+    table.define(QStringLiteral("rcite"), rcite);
+    table.let(QStringLiteral("oldcite"), QStringLiteral("cite"));
+    QCOMPARE(table.citeCommandOf(QStringLiteral("oldcite")), QStringLiteral("cite"));
+    TeXMacro macro = plainMacro(kinds);
+    table.readCite(macro, body);
+    QTEST(int(macro.cite), "cite");
+    if (macro.cite == TeXMacro::Tied) {
+        QTEST(macro.citeParameter, "parameter");
+        QTEST(macro.citeLead, "lead");
+        QTEST(macro.citeTail, "tail");
+    }
+    // A word defined again is no alias any more.
+    table.define(QStringLiteral("oldcite"), macro);
+    QVERIFY(table.citeCommandOf(QStringLiteral("oldcite")).isEmpty());
+}
 
 void TestTeXMacros::parameterText_data()
 {
