@@ -400,7 +400,10 @@ void MakeRefRun::writeLog(const QString& text)
         return;
     // The log is written in the manuscript's code, as the list is: what the code cannot hold
     // is written as "?" and named at the log's end.
-    if (lostCharacterCount(text, codecIndex) > 0)
+    // Every code holds ASCII: most lines need no look.
+    const bool ascii = std::all_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii && lostCharacterCount(text, codecIndex) > 0)
         logLostCharacters = mergedLostCharacters(logLostCharacters, text, codecIndex);
     const QByteArray bytes = encodeText(text + QLatin1Char('\n'), codecIndex, false);
     if (logFile.write(bytes) != bytes.size() || !logFile.flush())

@@ -152,7 +152,7 @@ public:
     const QString& macroText() const override { return text; }
 
     // The uses of cite commands the manuscript wraps or \let, in order. After read().
-    QVector<CiteUse> citeUses() const { return uses; }
+    const QVector<CiteUse>& citeUses() const { return uses; }
 
     // Conditionals whose value the text does not tell, from where they open to past their
     // "\fi" (or the end of their second argument). After read().
@@ -2188,19 +2188,24 @@ int TeXTextParse::parse()
         }
     }
     // A cite command the manuscript redefines as its own macro is read as that.
-    others.erase(std::remove_if(others.begin(), others.end(),
-                     [&useStarts](const OtherCite& cite) {
-                         return !cite.wrapper && useStarts.contains(cite.position);
-                     }),
-        others.end());
-    std::stable_sort(
-        marks.begin(), marks.end(), [](const tagRecordPosition& a, const tagRecordPosition& b) {
-            return a.startOffset < b.startOffset;
-        });
-    std::stable_sort(unresolvedKeyList.begin(), unresolvedKeyList.end(),
-        [](const UnresolvedKey& a, const UnresolvedKey& b) { return a.position < b.position; });
-    std::stable_sort(others.begin(), others.end(),
-        [](const OtherCite& a, const OtherCite& b) { return a.position < b.position; });
+    if (!useStarts.isEmpty())
+        others.erase(std::remove_if(others.begin(), others.end(),
+                         [&useStarts](const OtherCite& cite) {
+                             return !cite.wrapper && useStarts.contains(cite.position);
+                         }),
+            others.end());
+    // The uses' citations and names join those of the cite commands in the order they
+    // stand; a manuscript without such macros has nothing to put in order.
+    if (!reader.citeUses().isEmpty()) {
+        std::stable_sort(
+            marks.begin(), marks.end(), [](const tagRecordPosition& a, const tagRecordPosition& b) {
+                return a.startOffset < b.startOffset;
+            });
+        std::stable_sort(unresolvedKeyList.begin(), unresolvedKeyList.end(),
+            [](const UnresolvedKey& a, const UnresolvedKey& b) { return a.position < b.position; });
+        std::stable_sort(others.begin(), others.end(),
+            [](const OtherCite& a, const OtherCite& b) { return a.position < b.position; });
+    }
     markBracketed(hidden);
     findUndecided(reader.undecidedParts());
     return 0;
