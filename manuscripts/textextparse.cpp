@@ -2174,8 +2174,12 @@ int TeXTextParse::parse()
             ++part;
         if (part < hidden.size() && hidden.at(part).start <= use.start)
             continue;
-        const auto inside = std::lower_bound(marks.cbegin(), marks.cbegin() + direct, use.start,
+        // A tied cite command the manuscript also defines ("~\\cite" made a macro) is read as
+        // the cite command.
+        const auto inside = std::lower_bound(marks.cbegin(), marks.cbegin() + direct, use.start - 1,
             [](const tagRecordPosition& mark, int at) { return mark.startOffset < at; });
+        if (inside != marks.cbegin() + direct && inside->startOffset == use.start - 1)
+            continue;
         const bool holds = (inside != marks.cbegin() + direct && inside->startOffset < use.end)
             || use.start < usedTo || (part < hidden.size() && hidden.at(part).start < use.end);
         if (use.readable && !holds) {

@@ -128,6 +128,17 @@ void tst_TeXWrappers::parameterKeysNeverLookedUp()
         QStringLiteral("\\rcite{C3}"));
     // The body citing two parameters is named at each use; none here.
     QCOMPARE(scanner.otherCites().size(), 0);
+
+    // One name for two things: a cite command the manuscript makes a macro of its own. The
+    // tied command is read as the cite command, once; its other form is named once.
+    const QString redefined = QStringLiteral("\\renewcommand{\\cite}[1]{\\citep{#1}}\n"
+                                             "See~\\cite{C3} and \\cite{A1}.");
+    TeXTextParse again(&model, redefined);
+    QCOMPARE(again.parse(), 0);
+    QCOMPARE(again.recordPositions().size(), 1);
+    QCOMPARE(again.recordPositions().first().recordNumber, 2);
+    QCOMPARE(again.otherCites().size(), 1);
+    QCOMPARE(again.otherCites().first().command, QStringLiteral("\\cite{A1}"));
 }
 
 void tst_TeXWrappers::bracketedCitations_data()
