@@ -125,6 +125,20 @@ const Shape shapes[] = {
                     "\\ifstrequal{a}{b}{~\\cite{bench: 6}}{x}\n")
                 + "\\end{document}\n";
         } },
+    // A delimited macro whose delimiter never comes: each use would look far ahead for it.
+    { "tex-missing-delimiter", MakeRefRun::TeX,
+        [] {
+            return "\\documentclass{report}\n\\def\\upto#1.{#1}\n\\begin{document}\n"
+                + repeatedTo("\\upto words~\\cite{bench: 3} and more\n") + "\\end{document}\n";
+        } },
+    // The document's own cite macro, used again and again.
+    { "tex-wrapper-uses", MakeRefRun::TeX,
+        [] {
+            return "\\documentclass{report}\n\\newcommand{\\rcite}[1]{~\\cite{#1}}\n"
+                   "\\let\\oldcite\\cite\n\\begin{document}\n"
+                + repeatedTo("\\item[Text\\rcite{bench: 3}] and~\\oldcite{bench: 4}.\n")
+                + "\\end{document}\n";
+        } },
     { "tex-far-brace-after-end", MakeRefRun::TeX,
         [] { return texHead + "\\end{document}\n" + repeatedTo("~\\cite{bench: 20\n") + "}\n"; } },
     { "tex-far-brace-comment", MakeRefRun::TeX,

@@ -80,16 +80,28 @@ void check(const QString& text)
     if (documentEnd >= 0 && !QStringView(text).mid(documentEnd).startsWith(QLatin1String("\\end")))
         fail("a document end that is no \\end");
     int last = -1;
+    // The command of the current key is a use of the manuscript's own cite macro: its range
+    // runs from the macro's backslash to its last argument (a delimiter perhaps), and what
+    // its body writes around the cite is kept.
+    bool wrapped = false;
     for (const tagRecordPosition& mark : scanner.recordPositions()) {
         if (mark.startOffset <= last || mark.endOffset < mark.startOffset
             || mark.endOffset >= text.size())
             fail("a mark outside the text or overlapping another");
-        const bool first = text.at(mark.startOffset) == QLatin1Char('~');
+        const QChar opening = text.at(mark.startOffset);
+        const bool first = opening == QLatin1Char('~') || opening == QLatin1Char('\\');
         if (!first && (mark.startOffset != last + 1 || text.at(last) != QLatin1Char(',')))
             fail("a key range that does not follow its command's previous key");
+        if (first)
+            wrapped = opening == QLatin1Char('\\')
+                || !QStringView(text).mid(mark.startOffset).startsWith(QLatin1String("~\\cite{"));
+        if (!first && !mark.leadText.isEmpty())
+            fail("text before a citation that does not begin its command");
         const QChar end = text.at(mark.endOffset);
-        if (end != QLatin1Char('}') && end != QLatin1Char(','))
+        if (!wrapped && end != QLatin1Char('}') && end != QLatin1Char(','))
             fail("a key range that ends at neither \",\" nor \"}\"");
+        if (!wrapped && !mark.leadText.isEmpty())
+            fail("text before the citation of a cite command of its own");
         last = mark.endOffset;
         if (mark.groupIndex != 0 || mark.fileIndex < 0 || mark.fileIndex >= files.size())
             fail("a group or file index out of range");
@@ -104,7 +116,7 @@ void check(const QString& text)
         if (documentEnd >= 0 && mark.endOffset >= documentEnd)
             fail("a cite command after the document's end was read");
         // Keys that name no record are written again as a cite command of their own.
-        if (!mark.keptText.isEmpty()
+        if (!wrapped && !mark.keptText.isEmpty()
             && (!mark.keptText.startsWith(QLatin1String("~\\cite{"))
                 || !mark.keptText.endsWith(QLatin1Char('}')) || end != QLatin1Char('}')))
             fail("keys kept in another form than a cite command, or before the last key");

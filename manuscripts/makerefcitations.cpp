@@ -26,8 +26,9 @@ namespace
 
 using MakeRefText::tr;
 
-// The item of a record that holds its UID.
+// The items of a record that hold its UID and its source (with its DOI).
 constexpr int CitedUidItem = 12;
+constexpr int CitedSourceItem = 3;
 
 // The UID of a cited record as the index compares it; empty when its data file keeps none.
 QString citedUid(DataModel* model, int record)
@@ -49,10 +50,24 @@ int citedKeyLength(DataModel* model)
     return (length > 1 && length < IndexKeyLength ? length : int(IndexKeyLength)) - 1;
 }
 
-// Whether two records that carry one UID in two data files are copies of one paper: the same
-// authors, title, source, year and keywords (spaces around them aside), or the same
-// bibliographic duplicate-check key with the same year, first author and title start and no
-// identifier that tells them apart. Anything else may be two papers under a UID given twice.
+// The DOI of a cited record as records are compared by it; empty when it has none.
+QString citedDoi(DataModel* model, int record)
+{
+    if (!model || record < 1)
+        return QString();
+    tagDataItems items;
+    model->clearItems(&items, PlainAccess);
+    if (model->getRawRecord(record, &items, 1u << CitedSourceItem) != 0)
+        return QString();
+    return recordDoi(&items);
+}
+
+// Whether two records of two data files are copies of one paper, by the rule the program
+// finds twins by everywhere (DataBase::verifyData): one DOI is one work, whatever the years
+// and pages of its print and online versions; DOIs that differ are two works. Without that
+// answer: the same authors, title, source, year and keywords (spaces around them aside), or
+// the same bibliographic duplicate-check key with the same year, first author and title
+// start and no other identifier that tells them apart.
 bool sameCitedPaper(DataModel* a, int recordA, DataModel* b, int recordB)
 {
     tagDataItems first;
@@ -61,6 +76,11 @@ bool sameCitedPaper(DataModel* a, int recordA, DataModel* b, int recordB)
     b->clearItems(&second, PlainAccess);
     if (a->getRawRecord(recordA, &first) != 0 || b->getRawRecord(recordB, &second) != 0)
         return false;
+    const IdentifierMatch identifiers = identifierMatch(&first, &second);
+    if (identifiers == IdentifierMatch::Same)
+        return true;
+    if (identifiers == IdentifierMatch::Different)
+        return false;
     // Compared as the user sees them: a tag in another letter case is the same effect.
     bool same = true;
     for (int item = 1; item <= 5 && same; ++item)
@@ -68,8 +88,6 @@ bool sameCitedPaper(DataModel* a, int recordA, DataModel* b, int recordB)
             == shownItemText(second.item[item]).trimmed();
     if (same)
         return true;
-    if (identifierMatch(&first, &second) == IdentifierMatch::Different)
-        return false;
     const int length = qMin(citedKeyLength(a), citedKeyLength(b));
     const QString key = makeVerify(&first, length, false);
     return !key.isEmpty() && key == makeVerify(&second, length, false)
@@ -117,8 +135,10 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
     // cited through two data files that hold copies of it (a set and its working copy) is
     // one record, as is one data file named twice.
     QHash<QPair<DataModel*, int>, int> firstRow;
-    // Each UID with the first rows of the different records cited under it.
+    // Each UID with the first rows of the different records cited under it, and each DOI
+    // with the first rows of the records of different data files that carry it.
     QHash<QString, QVector<int>> uidRows;
+    QHash<QString, QVector<int>> doiRows;
     const QHash<DataModel*, DataModel*> owners = sameDataFiles(dataModels);
     for (tagRecordPosition& mark : recordPositions) {
         DataModel* cited = dataModels.value(mark.fileIndex);
@@ -159,6 +179,30 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
                 }
             }
         }
+        // Copies of one paper in two data files under no UID (or two) are one by their DOI.
+        const QString doi = found == firstRow.constEnd() && mark.recordNumber >= 1
+            ? citedDoi(cited, mark.recordNumber)
+            : QString();
+        if (!doi.isEmpty()) {
+            for (const int twin : doiRows.value(doi)) {
+                const tagRecordTable& first = rows.at(twin);
+                if (owners.value(first.model, first.model) == key.first)
+                    continue;
+                const QString note = tr("Record %1 of %2 and record %3 of %4 carry the same DOI "
+                                        "%5: they are listed as one entry.")
+                                         .arg(QString::number(first.record),
+                                             dataFileNames.value(dataModels.indexOf(first.model)),
+                                             QString::number(mark.recordNumber),
+                                             dataFileNames.value(mark.fileIndex), doi);
+                if (!listNotes.contains(note)) {
+                    listNotes << note;
+                    writeLog(note);
+                }
+                firstRow.insert(key, twin);
+                found = firstRow.constFind(key);
+                break;
+            }
+        }
         tagRecordTable row;
         row.model = cited;
         row.record = short(mark.recordNumber);
@@ -172,6 +216,8 @@ QVector<tagRecordTable> MakeRefRun::sortRecordPosition()
             firstRow.insert(key, int(rows.size()));
             if (!uid.isEmpty())
                 uidRows[uid].append(int(rows.size()));
+            if (!doi.isEmpty())
+                doiRows[doi].append(int(rows.size()));
         }
         mark.listIndex = int(rows.size());
         rows << row;
@@ -239,6 +285,8 @@ QVector<tagCitePosition> MakeRefRun::alignCitations()
         information.recordNumber = mark.recordNumber;
         information.markText = mark.markText;
         information.keptText = mark.keptText;
+        information.leadText = mark.leadText;
+        information.bracketed = mark.bracketed;
         group << information;
     }
     if (!group.isEmpty())
@@ -258,6 +306,8 @@ tagCitePosition MakeRefRun::setCitations(const QVector<tagCiteInformation>& grou
     for (const tagCiteInformation& information : group) {
         position.marksText += information.markText;
         position.keptText += information.keptText;
+        position.leadText += information.leadText;
+        position.bracketed = position.bracketed || information.bracketed;
         values << information.listIndex;
         QString author = setEachCitation(information);
         if (!citationByNumber)

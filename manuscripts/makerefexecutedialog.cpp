@@ -133,10 +133,26 @@ void MakeRefExecuteDialog::startMakeRef()
     }
     // Only now, with the user's consent to write the result, is an earlier log replaced.
     state.openLog();
-    if (executeMakeRef() >= 0)
+    // Reading shows its progress and takes Cancel as a stop; OK is not pressed twice.
+    state.stopRequested = false;
+    running = true;
+    okButton->setEnabled(false);
+    const int status = executeMakeRef();
+    running = false;
+    okButton->setEnabled(true);
+    if (status >= 0)
         accept();
     else
         reject();
+}
+
+void MakeRefExecuteDialog::reject()
+{
+    if (running) {
+        state.stopRequested = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void MakeRefExecuteDialog::help()

@@ -38,9 +38,12 @@ public:
 public slots:
     void startMakeRef();
     void help();
+    // While the run reads the manuscript: stops it, and the dialog closes once it has.
+    void reject() override;
 
 private:
     MakeRefRun state;
+    bool running = false;
 };
 
 #endif

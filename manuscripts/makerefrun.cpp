@@ -358,6 +358,7 @@ void MakeRefRun::openLog()
     // link goes first, as the new file would otherwise be written where it leads, and so
     // does a read-only log, which the new one could not otherwise replace.
     logFailed = false;
+    logLostCharacters.clear();
     // A pipe or a device (or a link to one) takes no log, which is a file read later, nor
     // does a name of an open data file: the user is told, and it stays as it is.
     QString refused = TargetFile::isWrittenInto(path) ? TargetFile::notAFile(path) : QString();
@@ -397,9 +398,33 @@ void MakeRefRun::writeLog(const QString& text)
 {
     if (!logFile.isOpen())
         return;
+    // The log is written in the manuscript's code, as the list is: what the code cannot hold
+    // is written as "?" and named at the log's end.
+    // Every code holds ASCII: most lines need no look.
+    const bool ascii = std::all_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii && lostCharacterCount(text, codecIndex) > 0)
+        logLostCharacters = mergedLostCharacters(logLostCharacters, text, codecIndex);
     const QByteArray bytes = encodeText(text + QLatin1Char('\n'), codecIndex, false);
     if (logFile.write(bytes) != bytes.size() || !logFile.flush())
         logFailed = true;
+}
+
+QString MakeRefRun::logLostText() const
+{
+    if (logLostCharacters.isEmpty())
+        return QString();
+    // Named by their code points only: the characters themselves would be lost again.
+    QStringList named;
+    for (const QString& character : logLostCharacters) {
+        QStringList codes;
+        for (const uint point : character.toUcs4())
+            codes << QStringLiteral("U+%1").arg(point, 4, 16, QLatin1Char('0')).toUpper();
+        named << codes.join(QLatin1Char(' '));
+    }
+    return tr("These characters of this log cannot be written in %1 and were written as \"?\": "
+              "%2")
+        .arg(getCodecNames().value(codecIndex), named.join(QStringLiteral(", ")));
 }
 
 void MakeRefRun::setTask(const QString& text)
@@ -439,6 +464,7 @@ int MakeRefRun::executeMakeRef()
     listAtEnd = false;
     lostCharacters.clear();
     writeFailure = false;
+    stopped = false;
     if (execute1() == 0) {
         if (execute2() == 0) {
             for (const tagCitePosition& cite : citePositions)
@@ -455,8 +481,13 @@ int MakeRefRun::executeMakeRef()
         writeLog(listNotes.last());
     }
     releaseModels();
+    if (!logLostCharacters.isEmpty() && logFile.isOpen()) {
+        const QString text = logLostText();
+        logLostCharacters.clear();
+        writeLog(text);
+    }
     if (logFile.isOpen()) {
-        if (writeFailure) {
+        if (writeFailure || stopped) {
             logFile.cancelWriting();
             logFile.commit();
         } else if (!commitSaveFile(logFile)) {
@@ -623,6 +654,9 @@ int MakeRefRun::execute2()
         WaitCursor wait;
         marks = marksBeforeList(textParse());
     }
+    // Stopped by the user: nothing more is done, nothing written.
+    if (stopped)
+        return -1;
     for (const QString& text : listNotes + leftAsWritten())
         writeLog(text);
     if (!unresolvedCommands.isEmpty()) {
@@ -793,9 +827,21 @@ int MakeRefRun::writeCitations(QIODevice& temporary)
             setProgress(100 * i / (n + 1));
             const tagCitePosition& cite = citePositions.at(i);
             put(saveFragment(temporary, position, cite.startOffset));
+            // A "]" of the citation would end the bracketed argument it stands in: the
+            // citation is braced, as TeX passes over a "]" in a group.
+            const bool braced = cite.bracketed
+                && (cite.citeText.contains(QLatin1Char(']'))
+                    || cite.leadText.contains(QLatin1Char(']'))
+                    || cite.keptText.contains(QLatin1Char(']')));
+            if (braced)
+                put(save(temporary, textConvert(QStringLiteral("{"))));
+            if (!cite.leadText.isEmpty())
+                put(save(temporary, textConvert(cite.leadText)));
             put(save(temporary, setOutputVariant(setCitePhrases(cite.citeText, superscript))));
             if (!cite.keptText.isEmpty())
                 put(save(temporary, textConvert(cite.keptText)));
+            if (braced)
+                put(save(temporary, textConvert(QStringLiteral("}"))));
             // Footnotes, fields, deleted revisions, formatting and markup inside the group's
             // range stay in the document, and a range that began and ended at different
             // group depths gives back the braces it held.
@@ -841,7 +887,18 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
     if (manuscriptKind == TeX) {
         // TeX has no escapes: every "#" stays.
         TeXTextParse scanner(dataFileNames.value(0), model, manuscriptText);
-        scanner.parse();
+        // A long or hostile manuscript takes time: the bar shows how far reading has come,
+        // and Cancel stops it.
+        scanner.setProgress([this](qint64 done, qint64 total) {
+            setProgress(int(100 * done / qMax<qint64>(1, total)));
+            if (progressBar)
+                QCoreApplication::processEvents();
+            return !stopRequested;
+        });
+        if (scanner.parse() != 0) {
+            stopped = true;
+            return {};
+        }
         dataFileNames = scanner.dataFileList();
         unresolvedCommands = scanner.unresolvedCommands();
         for (const TextParse::LeftMark& mark : scanner.leftMarks())
@@ -852,16 +909,18 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             int position;
             QString text;
             bool key;
+            bool wrapper;
         };
         QVector<Told> told;
         for (const TeXTextParse::UnresolvedKey& key : scanner.unresolvedKeys()) {
             // A key that runs on is named by its start, as commands are.
             const int shown = 120;
             told.append({ key.position,
-                key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026), true });
+                key.key.size() <= shown ? key.key : key.key.left(shown) + QChar(0x2026), true,
+                false });
         }
         for (const TeXTextParse::OtherCite& cite : scanner.otherCites())
-            told.append({ cite.position, cite.command, false });
+            told.append({ cite.position, cite.command, false, cite.wrapper });
         std::stable_sort(told.begin(), told.end(),
             [](const Told& a, const Told& b) { return a.position < b.position; });
         LineCounter lines(manuscriptText);
@@ -869,6 +928,11 @@ QVector<tagRecordPosition> MakeRefRun::textParse()
             const QString line = QString::number(lines.lineAt(item.position));
             const QString text = item.key
                 ? tr("The citation key %1 at line %2 names no record: it was left as written.")
+                      .arg(item.text, line)
+                : item.wrapper
+                ? tr("The citation in %1 at line %2 cannot be read where it is used (the "
+                     "macro's body cites with a note, cites more than once, or a switch or test "
+                     "decides whether it cites): it was left as written.")
                       .arg(item.text, line)
                 : tr("The cite command %1 at line %2 is not a citation mark of this program "
                      "(only ~\\cite{\u2026} is read): it was left as written.")

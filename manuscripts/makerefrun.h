@@ -34,6 +34,8 @@ struct tagCiteInformation {
     int recordNumber = 0;
     QString markText;
     QString keptText;
+    QString leadText;
+    bool bracketed = false;
 };
 
 // The replacement of one citation group.
@@ -42,8 +44,13 @@ struct tagCitePosition {
     int endOffset = 0;
     QString citeText;
     QString marksText;
-    // Manuscript text written after the citation as it stood (tagRecordPosition::keptText).
+    // Manuscript text written after the citation as it stood (tagRecordPosition::keptText),
+    // and before it (tagRecordPosition::leadText).
     QString keptText;
+    QString leadText;
+    // TeX: the group stands inside a bracketed argument ("\item[...]"), where a "]" of its
+    // citation would end the argument.
+    bool bracketed = false;
 };
 
 // The state and the steps of one reference-list run over one manuscript, apart from its
@@ -162,6 +169,10 @@ public:
     bool logFailed = false;
     // Set when the result or its temporary file could not be written.
     bool writeFailure = false;
+    // Set by the dialog's Cancel while the manuscript is read: the run stops and writes
+    // nothing, its log neither; stopped says it did.
+    bool stopRequested = false;
+    bool stopped = false;
     int invalidForSortCount = 0;
     bool sorting = false;
     bool citationByNumber = false;
@@ -218,6 +229,10 @@ public:
     static int lineOf(const QString& text, int pos);
     // Characters of the run's own text that the code could not hold, each once.
     mutable QStringList lostCharacters;
+    // Characters of the log that its code (the manuscript's) could not hold, each once, and
+    // what the log's last line says of them; empty for none.
+    QStringList logLostCharacters;
+    QString logLostText() const;
     int fontInsertOffset = 0;
     QList<QByteArray> fontEntries;
     int listInsertOffset = 0;

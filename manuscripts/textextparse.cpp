@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "indexentries.h"
 #include "refheader.h"
+#include "texmacros.h"
 #include "texttags.h"
 #include "verify.h"
 
@@ -11,6 +12,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace
 {
@@ -18,6 +20,9 @@ namespace
 constexpr int UidItemNumber = 12;
 // A walk of equal index keys never takes more steps than a data file has records.
 constexpr int MaxEqualKeys = 65536;
+
+// Reading tells how far it has come after so many characters.
+constexpr int ProgressStep = 1 << 16;
 
 // A decimal record number, surrounding spaces allowed; 0 when it is none or too large.
 int recordNumberOf(const QString& text)
@@ -50,8 +55,6 @@ constexpr int MaxPlaces = 16;
 // Where a parameter's typesetting depends on more switches whose value is not known, every
 // combination of their values is not tried.
 constexpr int MaxOpenSwitches = 4;
-// An argument that runs to its delimiter is looked for so far at most.
-constexpr int MaxDelimitedLength = 65536;
 
 bool isLetter(QChar c)
 {
@@ -102,25 +105,26 @@ bool definingCommand(const QString& name)
     return names.contains(name);
 }
 
-// The cite commands of LaTeX and of the common citation packages (natbib, biblatex, apacite,
-// cite), each also with a capital first letter. \nocite prints nothing and \citetext no key.
 bool citeCommandName(const QString& name)
 {
-    static const QSet<QString> names { "cite", "citep", "citet", "citealt", "citealp", "citeauthor",
-        "citeyear", "citeyearpar", "citenum", "citetalias", "citepalias", "citefullauthor", "citeA",
-        "citeNP", "citeANP", "citeyearNP", "shortcite", "shortciteA", "shortciteNP", "fullcite",
-        "footfullcite", "parencite", "textcite", "footcite", "footcitetext", "smartcite",
-        "autocite", "supercite", "citetitle", "citedate", "citeurl", "volcite", "pvolcite",
-        "fvolcite", "ftvolcite", "svolcite", "tvolcite", "avolcite", "notecite", "pnotecite",
-        "fnotecite", "cites", "parencites", "textcites", "footcites", "smartcites", "autocites",
-        "supercites" };
-    if (name.isEmpty())
-        return false;
-    return names.contains(name)
-        || (name.at(0).isUpper() && names.contains(name.at(0).toLower() + name.mid(1)));
+    return TeXMacroTable::citeCommand(name);
 }
 
 // A place of a part whose reading depends on a word that may be a switch or a command.
+// A cite command reached through a word the manuscript defines or \let, where it is used:
+// from the use's first character up to past its last argument, the keys' text, and what the
+// wrapper's body typesets around the citation. Not readable: the keys are not known (a note,
+// two cites, a switch deciding), so the use is named.
+struct CiteUse {
+    int start = 0;
+    int end = 0;
+    int keysFrom = -1;
+    int keysTo = -1;
+    QString lead;
+    QString tail;
+    bool readable = false;
+};
+
 QString doubtPlace(const QString& word)
 {
     return QStringLiteral("doubt:\\") + word;
@@ -132,7 +136,7 @@ QString doubtPlace(const QString& word)
 // conditionals whose value is written in the text (\iffalse, \iftrue and switches \let to
 // them) hide the part TeX skips. Other conditionals are not evaluated: both their parts
 // count as typeset.
-class HiddenReader
+class HiddenReader : public TeXMacroText
 {
 public:
     explicit HiddenReader(const QString& text)
@@ -144,6 +148,11 @@ public:
     // The bodies of the definitions read, each from its "{" up to past its "}": code that
     // runs where the defined command is used, not where it stands. After read().
     QVector<QPair<int, int>> definitionBodies() const { return bodies; }
+
+    const QString& macroText() const override { return text; }
+
+    // The uses of cite commands the manuscript wraps or \let, in order. After read().
+    const QVector<CiteUse>& citeUses() const { return uses; }
 
     // Conditionals whose value the text does not tell, from where they open to past their
     // "\fi" (or the end of their second argument). After read().
@@ -158,9 +167,21 @@ public:
         return parts;
     }
 
+    // Told how far reading has come now and then; reading stops when it says false.
+    std::function<bool(qint64, qint64)> progress;
+    bool stopped = false;
+
     QVector<TeXTextParse::Hidden> read()
     {
+        int reported = 0;
         for (int i = 0; i < length;) {
+            if (progress && i - reported >= ProgressStep) {
+                reported = i;
+                if (!progress(i, 2 * qint64(length))) {
+                    stopped = true;
+                    break;
+                }
+            }
             // The part an argument conditional of known value skips, once reading reaches it.
             if (!pendingHides.isEmpty() && i >= pendingHides.last().start) {
                 const TeXTextParse::Hidden hide = pendingHides.takeLast();
@@ -237,37 +258,13 @@ private:
         Value value = Unknown;
         int stamp = 0;
     };
-    // Whether a macro's argument is typeset where it is used.
-    enum Typesetting { Plainly, Never, Maybe };
-    // One place in a macro's body where a parameter stands: typeset when every switch named
-    // has the value given; unknown when something the reader cannot evaluate decides.
-    struct ParameterPlace {
-        QVector<QPair<QString, bool>> conditions;
-        bool unknown = false;
-    };
-    struct DocumentMacro {
-        // Its parameters in order: "m" an argument, "o" an optional "[...]", "s" a star, "d"
-        // an argument that runs to its delimiter.
-        QString kinds;
-        // What must follow the command before its arguments, and each argument's delimiter.
-        QString prefix;
-        QStringList delimiters;
-        // Each parameter's places in the body.
-        QVector<QVector<ParameterPlace>> places;
-        // Defined where TeX may not read the definition, or only where nothing defined it
-        // before.
-        bool uncertain = false;
-        // Files brought in before it was defined: one brought in later may define it again.
-        int stamp = 0;
-        // Another definition TeX may read instead, and its places.
-        bool hasOther = false;
-        QVector<QVector<ParameterPlace>> otherPlaces;
-    };
-    struct Argument {
-        int start = 0;
-        int end = 0;
-        int parameter = 0;
-    };
+    using Typesetting = TeXMacroTable::Typesetting;
+    static constexpr Typesetting Plainly = TeXMacroTable::Plainly;
+    static constexpr Typesetting Never = TeXMacroTable::Never;
+    static constexpr Typesetting Maybe = TeXMacroTable::Maybe;
+    using ParameterPlace = TeXParameterPlace;
+    using DocumentMacro = TeXMacro;
+    using Argument = TeXMacroArgument;
     // A value a group saved, and when: a global setting after that makes it stale.
     struct Saved {
         Entry entry;
@@ -430,8 +427,11 @@ private:
         } else if (argumentConditional(name)) {
             i = argumentConditionalEnd(name, i, after);
             return true;
+        } else if (!documentMacros.citeCommandOf(name).isEmpty()) {
+            i = citeAliasUse(name, i, after);
+            return true;
         } else if (documentMacros.contains(name)) {
-            i = macroUse(name, after);
+            i = macroUse(name, i, after);
             return true;
         } else if (testCommand(name, after)) {
             testArguments(name, after);
@@ -843,9 +843,7 @@ private:
                     int end = 0;
                     const QString macro = controlWord(named, &end);
                     redefinedElsewhere.insert(macro);
-                    const auto found = documentMacros.find(macro);
-                    if (found != documentMacros.end())
-                        found->uncertain = true;
+                    documentMacros.setUncertain(macro);
                 }
             }
             at = qMax(at, next - 1);
@@ -1134,12 +1132,7 @@ private:
                 aliases.remove(target);
                 switches.remove(target);
             }
-            // "\let\hide\ignore": the new name takes its arguments as the old one does.
-            const auto macro = documentMacros.constFind(word);
-            if (macro != documentMacros.constEnd())
-                documentMacros.insert(target, macro.value());
-            else
-                documentMacros.remove(target);
+            documentMacros.let(target, word);
         }
         return end;
     }
@@ -1211,22 +1204,8 @@ private:
             }
             // "#1#2" take arguments; "#1." one that runs to the "." ("d"); text before "#1"
             // must follow the command.
-            const QString written = text.mid(parameters, at - parameters);
-            const int first = int(written.indexOf(QLatin1Char('#')));
-            prefix = first < 0 ? QString() : written.left(first);
-            for (int k = first; k >= 0 && k < written.size();) {
-                if (k + 1 >= written.size()
-                    || written.at(k + 1) != QChar(int('1' + kinds.size()))) {
-                    kinds = QString();
-                    break;
-                }
-                const int next = int(written.indexOf(QLatin1Char('#'), k + 2));
-                const QString delimiter
-                    = written.mid(k + 2, (next < 0 ? written.size() : next) - k - 2);
-                kinds += delimiter.isEmpty() ? QLatin1Char('m') : QLatin1Char('d');
-                delimiters << delimiter;
-                k = next < 0 ? int(written.size()) : next;
-            }
+            TeXMacroTable::readParameterText(
+                QStringView(text).mid(parameters, at - parameters), &kinds, &prefix, &delimiters);
         } else {
             // Up to two optional arguments: the number of parameters and a default.
             int count = 0;
@@ -1244,11 +1223,7 @@ private:
                     defaulted = true;
                 at = close;
             }
-            if (count >= 0 && count <= 9) {
-                kinds = QString(count, QLatin1Char('m'));
-                if (defaulted && count > 0)
-                    kinds[0] = QLatin1Char('o');
-            }
+            kinds = TeXMacroTable::commandKinds(count, defaulted);
         }
         const int bodyCount = name.endsWith(QLatin1String("environment")) ? 2 : 1;
         for (int k = 0; k < bodyCount; ++k) {
@@ -1297,24 +1272,7 @@ private:
     // definitionEnd writes them; null for a form whose arguments the reader does not take.
     QString documentCommandKinds(int from, int to)
     {
-        QString kinds;
-        for (int at = from; at < to; ++at) {
-            const QChar c = text.at(at);
-            if (c == QLatin1Char('m') || c == QLatin1Char('o') || c == QLatin1Char('s')) {
-                kinds += c;
-            } else if (c == QLatin1Char('O')) {
-                const int open = skipSpace(at + 1);
-                const int close
-                    = open < to && text.at(open) == QLatin1Char('{') ? groupEnd(open) : -1;
-                if (close < 0 || close > to)
-                    return QString();
-                kinds += QLatin1Char('o');
-                at = close - 1;
-            } else if (c != QLatin1Char('+') && c != QLatin1Char('!') && !c.isSpace()) {
-                return QString();
-            }
-        }
-        return kinds.size() <= 9 ? kinds : QString();
+        return TeXMacroTable::documentCommandKinds(QStringView(text).mid(from, to - from));
     }
 
     // Records how the macro word, whose body runs from its "{" at open up to close, reads
@@ -1336,104 +1294,26 @@ private:
         macro.delimiters = delimiters;
         macro.places.resize(kinds.size());
         readPlaces(open, close, macro);
+        documentMacros.readCite(macro, QStringView(text).mid(open + 1, qMax(0, close - open - 2)));
         // Defined inside a group, the macro is that only up to the group's end; the
         // document's own environment does not count.
         const bool local = !definingGlobally && groupSaves.size() + groupsBeyond > documentDepth;
         definingGlobally = false;
         macro.uncertain = provided || !settled() || local || redefinedElsewhere.contains(word);
         macro.stamp = broughtInCount;
-        const auto earlier = documentMacros.constFind(word);
-        if ((!settled() || local) && earlier != documentMacros.constEnd()
-            && earlier->kinds == kinds) {
+        const DocumentMacro* earlier = documentMacros.find(word);
+        if ((!settled() || local) && earlier && earlier->kinds == kinds) {
             macro.otherPlaces = earlier->places;
             macro.hasOther = true;
         }
-        documentMacros.insert(word, macro);
+        documentMacros.define(word, macro);
     }
 
     // The arguments a use of the macro takes from from, each with its parameter; after: past
     // the last one read.
     QVector<Argument> macroArguments(const DocumentMacro& macro, int from, int limit, int* after)
     {
-        QVector<Argument> arguments;
-        int at = from;
-        if (!macro.prefix.isEmpty()) {
-            // TeX matches the parameter text as written: anything else is no use of it.
-            if (!QStringView(text).mid(from).startsWith(macro.prefix))
-                return arguments;
-            at = from + int(macro.prefix.size());
-        }
-        for (int k = 0; k < macro.kinds.size(); ++k) {
-            if (macro.kinds.at(k) == QLatin1Char('d')) {
-                const int end = delimitedArgumentEnd(at, limit, macro.delimiters.value(k));
-                if (end < 0)
-                    break;
-                arguments.append({ at, end, k });
-                at = end + int(macro.delimiters.value(k).size());
-                continue;
-            }
-            const int next = skipToArgument(at);
-            if (next >= limit)
-                break;
-            const QChar kind = macro.kinds.at(k);
-            const QChar c = text.at(next);
-            if (kind == QLatin1Char('s')) {
-                if (c == QLatin1Char('*'))
-                    at = next + 1;
-                continue;
-            }
-            if (kind == QLatin1Char('o')) {
-                if (c != QLatin1Char('['))
-                    continue;
-                const int close = bracketEnd(next);
-                if (close < 0 || close > limit)
-                    break;
-                arguments.append({ next, close, k });
-                at = close;
-                continue;
-            }
-            if (c == QLatin1Char('{')) {
-                const int close = groupEnd(next);
-                if (close < 0 || close > limit)
-                    break;
-                arguments.append({ next, close, k });
-                at = close;
-            } else if (c == QLatin1Char('}')) {
-                break;
-            } else if (c == QLatin1Char('\\')) {
-                int end = 0;
-                controlWord(next, &end);
-                at = end == next + 1 ? qMin(next + 2, length) : end;
-            } else {
-                at = next + 1;
-            }
-        }
-        *after = at;
-        return arguments;
-    }
-
-    // Where an argument that runs to its delimiter ends, from from: the first place of the
-    // delimiter outside the groups in it; -1 when none comes near or a group closes first.
-    int delimitedArgumentEnd(int from, int limit, const QString& delimiter)
-    {
-        const int last = qMin(limit, from + MaxDelimitedLength);
-        for (int k = from; k < last;) {
-            if (QStringView(text).mid(k).startsWith(delimiter))
-                return k;
-            const QChar c = text.at(k);
-            if (c == QLatin1Char('{')) {
-                k = groupEnd(k);
-                if (k < 0)
-                    return -1;
-            } else if (c == QLatin1Char('}')) {
-                return -1;
-            } else if (c == QLatin1Char('%')) {
-                k = lineEnd(k);
-            } else {
-                k += c == QLatin1Char('\\') ? 2 : 1;
-            }
-        }
-        return -1;
+        return documentMacros.arguments(macro, *this, from, limit, after);
     }
 
     // Where each parameter of a macro stands in its body from open up to close, and what
@@ -1515,7 +1395,7 @@ private:
             }
             const bool unlessHere = negated;
             negated = name == QLatin1String("unless");
-            const auto inner = documentMacros.constFind(name);
+            const DocumentMacro* inner = documentMacros.find(name);
             if (argumentConditional(name)) {
                 QVector<QPair<int, int>> parts = bracedArguments(after, end, 3);
                 if (parts.size() == 3) {
@@ -1538,7 +1418,7 @@ private:
             } else if (testCommand(name, after) || (conditional(name) && doubtful(name, after))) {
                 for (const QPair<int, int>& part : bracedArguments(after, end, 9))
                     arguments.insert(part.first, { Around::Unknowable, QString(), true });
-            } else if (inner != documentMacros.constEnd()) {
+            } else if (inner) {
                 int past = 0;
                 for (const Argument& argument : macroArguments(*inner, after, end, &past)) {
                     const Typesetting typeset = plainReading(*inner, argument.parameter);
@@ -1584,18 +1464,9 @@ private:
         return groups;
     }
 
-    // How a macro's body reads a parameter whatever the switches: plainly where some place
-    // of it stands under nothing, never where it stands nowhere.
     static Typesetting plainReading(const DocumentMacro& macro, int parameter)
     {
-        const QVector<ParameterPlace>& places = macro.places.at(parameter);
-        if (places.isEmpty())
-            return macro.uncertain || macro.hasOther ? Maybe : Never;
-        for (const ParameterPlace& place : places) {
-            if (!place.unknown && place.conditions.isEmpty() && !macro.hasOther)
-                return Plainly;
-        }
-        return Maybe;
+        return TeXMacroTable::plainReading(macro, parameter);
     }
 
     // Whether a parameter's argument is typeset where the macro is used now, by the switches'
@@ -1666,12 +1537,15 @@ private:
 
     // A use of a macro the document defines at pos: the arguments its body never typesets
     // here are not typeset, those it may or may not typeset are named. Past the word.
-    int macroUse(const QString& name, int after)
+    int macroUse(const QString& name, int pos, int after)
     {
-        const DocumentMacro macro = documentMacros.value(name);
+        const DocumentMacro macro = *documentMacros.find(name);
         int past = 0;
         QVector<TeXTextParse::Hidden> hides;
-        for (const Argument& argument : macroArguments(macro, after, length, &past)) {
+        const QVector<Argument> arguments = macroArguments(macro, after, length, &past);
+        if (macro.cite != TeXMacro::NoCite)
+            wrappedCite(macro, pos, past, arguments);
+        for (const Argument& argument : arguments) {
             const Typesetting reading = typesetting(macro, argument.parameter);
             if (reading == Never)
                 hides.append({ argument.start, argument.end, QStringLiteral("macro:\\") + name });
@@ -1682,6 +1556,60 @@ private:
         // The nearest is taken first.
         for (int k = int(hides.size()) - 1; k >= 0; --k)
             pendingHides.append(hides.at(k));
+        return after;
+    }
+
+    // A use of a macro whose body cites: numbered in the use's argument where the body surely
+    // typesets its tied cite, named where that is not known, nothing where it never is.
+    void wrappedCite(
+        const DocumentMacro& macro, int pos, int past, const QVector<Argument>& arguments)
+    {
+        const Argument* keys = nullptr;
+        for (const Argument& argument : arguments) {
+            if (argument.parameter == macro.citeParameter)
+                keys = &argument;
+        }
+        const Typesetting reading = macro.cite == TeXMacro::Tied && macro.citeParameter >= 0
+            ? typesetting(macro, macro.citeParameter)
+            : Maybe;
+        if (reading == Never)
+            return;
+        CiteUse use;
+        use.start = pos;
+        use.end = qMax(past, pos + 1);
+        if (reading == Plainly && keys) {
+            const bool delimited = macro.kinds.at(keys->parameter) == QLatin1Char('d');
+            use.keysFrom = delimited ? keys->start : keys->start + 1;
+            use.keysTo = delimited ? keys->end : keys->end - 1;
+            use.lead = macro.citeLead;
+            use.tail = macro.citeTail;
+            use.readable = use.keysFrom <= use.keysTo;
+        }
+        uses.append(use);
+    }
+
+    // "~\oldcite{A1}" after "\let\oldcite\cite": a tied cite command. Any other form, or a
+    // word \let to another cite command, is named as such a command is. Past the keys.
+    int citeAliasUse(const QString& name, int pos, int after)
+    {
+        CiteUse use;
+        use.start = pos;
+        use.end = after;
+        const bool tied = documentMacros.citeCommandOf(name) == QLatin1String("cite") && pos > 0
+            && text.at(pos - 1) == QLatin1Char('~');
+        const int close
+            = after < length && text.at(after) == QLatin1Char('{') ? groupEnd(after) : -1;
+        if (close > 0)
+            use.end = close;
+        if (tied && close > 0) {
+            use.start = pos - 1;
+            use.keysFrom = after + 1;
+            use.keysTo = close - 1;
+            use.readable = true;
+            uses.append(use);
+            return close;
+        }
+        uses.append(use);
         return after;
     }
 
@@ -1812,7 +1740,7 @@ private:
 
     // Blanks and line ends that TeX skips between a command and its arguments.
     // Past the blanks and comments TeX passes over before a macro's next argument.
-    int skipToArgument(int from) const
+    int skipToArgument(int from) const override
     {
         for (from = skipSpace(from); from < length && text.at(from) == QLatin1Char('%');)
             from = skipSpace(lineEnd(from));
@@ -1831,7 +1759,7 @@ private:
     // Past the "}" that closes the group opening at open (escaped braces and comments left
     // out); -1 when the text ends first. Braces are matched once for the whole text, so
     // many unclosed groups cost no more than one walk.
-    int groupEnd(int open)
+    int groupEnd(int open) override
     {
         if (closeOf.isEmpty()) {
             closeOf.fill(-1, length);
@@ -1855,7 +1783,7 @@ private:
 
     // Past the "]" of an optional argument at open, braces inside it counted; -1 when none
     // comes within a length no option list reaches, so unclosed ones cost little.
-    int bracketEnd(int open)
+    int bracketEnd(int open) override
     {
         const int limit = qMin(length, open + MaxOptionsLength);
         for (int i = open + 1; i < limit; ++i) {
@@ -1938,7 +1866,7 @@ private:
 
     // The line end at or after from. The last one found is kept: on a long line every
     // comment and verbatim argument would otherwise look for it again.
-    int lineEnd(int from) const
+    int lineEnd(int from) const override
     {
         if (from >= lineFrom && from <= lineAt)
             return lineAt;
@@ -1950,7 +1878,7 @@ private:
 
     // The letters of the control word whose backslash is at pos, empty for a control symbol;
     // after: the position after the word.
-    QString controlWord(int pos, int* after) const
+    QString controlWord(int pos, int* after) const override
     {
         int end = pos + 1;
         const bool at = atLetterAt(pos);
@@ -2085,7 +2013,7 @@ private:
     // The macros with arguments the document defines, by name; those code run elsewhere
     // defines again; whether the definition being read is global; the groups open in the
     // document's environment.
-    QHash<QString, DocumentMacro> documentMacros;
+    TeXMacroTable documentMacros;
     QSet<QString> redefinedElsewhere;
     bool definingGlobally = false;
     int documentDepth = 0;
@@ -2111,6 +2039,7 @@ private:
     // Conditionals open that TeX may or may not read.
     int unsureOpen = 0;
     QVector<TeXTextParse::Undecided> undecided;
+    QVector<CiteUse> uses;
     // Parts argument conditionals skip, innermost last.
     QVector<TeXTextParse::Hidden> pendingHides;
     // Where "@" is a letter, for looks ahead of the reading position: from each
@@ -2129,8 +2058,10 @@ struct TeXKey {
     int at = 0;
     QString fileName; // null for a UID
     int recordNumber = 0;
-    // Written after the key's citation: the keys of its command that name no record.
+    // Written after the key's citation: the keys of its command that name no record, and
+    // what a wrapper's body typesets after its cite; before it: what the body typesets first.
     QString kept;
+    QString lead;
 };
 } // namespace
 
@@ -2177,12 +2108,26 @@ int TeXTextParse::parse()
     const int markerLength = 7;
     int from = 0;
     HiddenReader reader(text);
+    reader.progress = progress;
     const QVector<Hidden> hidden = reader.read();
+    if (reader.stopped) {
+        left.clear();
+        return -1;
+    }
+    int reported = 0;
     findBroughtIn(hidden);
     int part = 0;
     int nextClose = 0;
     for (;;) {
         const int m = findMarker(from);
+        if (progress && m - reported >= ProgressStep) {
+            reported = m;
+            if (!progress(qint64(text.size()) + m, 2 * qint64(text.size()))) {
+                marks.clear();
+                left.clear();
+                return -1;
+            }
+        }
         if (m < 0)
             break;
         if (text.at(m) != QLatin1Char('~')) {
@@ -2214,91 +2159,207 @@ int TeXTextParse::parse()
             left.append({ shownCommand(m, c), hidden.at(part).place });
             continue;
         }
-        // Keys hold no group and no command: a "}" after one closes something else. Looked
-        // at in place, so a far "}" costs no copy per marker.
-        const QStringView keysView = QStringView(text).mid(m + markerLength, c - m - markerLength);
-        if (keysView.contains(QLatin1Char('{')) || keysView.contains(QLatin1Char('\\')))
-            continue;
-        const QString list = keysView.toString();
-
-        // The keys, trimmed, empty ones dropped; each runs from just after the comma
-        // before it (the first from the tilde) up to the next key (the last to the "}"),
-        // so together they cover the command.
-        QVector<TeXKey> keys;
-        int segment = 0;
-        for (int k = 0; k <= list.size(); ++k) {
-            if (k < list.size() && list.at(k) != QLatin1Char(','))
-                continue;
-            const QString written = list.mid(segment, k - segment);
-            const QString key = written.trimmed();
-            if (!key.isEmpty()) {
-                TeXKey entry;
-                entry.text = key;
-                entry.at = m + markerLength + segment + int(written.indexOf(key.at(0)));
-                entry.start = keys.isEmpty() ? m : m + markerLength + segment;
-                keys << entry;
-            }
-            segment = k + 1;
-        }
-        if (keys.isEmpty())
-            continue;
-        for (int k = 0; k < keys.size(); ++k)
-            keys[k].end = k + 1 < keys.size() ? keys.at(k + 1).start - 1 : c;
-
-        // Each key stands on its own: the keys that name a record are cited, the others are
-        // named and written again, as a command of their own, after the citations.
-        QVector<TeXKey> good;
-        QStringList badKeys;
-        for (TeXKey& key : keys) {
-            const QStringList parts = key.text.split(QLatin1Char(':'));
-            bool resolved = false;
-            if (parts.size() == 1) {
-                const int found
-                    = model && model->indexReady() && model->useUID() ? getPos(key.text) : -1;
-                key.recordNumber = found;
-                resolved = found > 0;
-            } else if (parts.size() == 2 && !parts.at(0).trimmed().isEmpty()) {
-                key.fileName = parts.at(0).trimmed();
-                key.recordNumber = recordNumberOf(parts.at(1));
-                resolved = true;
-            }
-            if (resolved) {
-                good << key;
-            } else {
-                badKeys << key.text;
-                unresolvedKeyList.append({ key.text, key.at });
-            }
-        }
-        if (!badKeys.isEmpty())
-            unresolved << shownCommand(m, c);
-        // A command none of whose keys names a record stays as written.
-        if (good.isEmpty())
-            continue;
-        if (!badKeys.isEmpty()) {
-            // The cited keys cover the command together, the first from its tilde, the last
-            // to its "}"; the others follow them.
-            good.first().start = m;
-            for (int k = 0; k < good.size(); ++k)
-                good[k].end = k + 1 < good.size() ? good.at(k + 1).start - 1 : c;
-            good.last().kept
-                = QStringLiteral("~\\cite{") + badKeys.join(QLatin1Char(',')) + QLatin1Char('}');
-        }
-        keys = good;
-        for (const TeXKey& key : qAsConst(keys)) {
-            recposClear();
-            current.startOffset = key.start;
-            current.endOffset = key.end;
-            current.fileIndex = key.fileName.isNull() ? 0 : setFileName(key.fileName);
-            current.recordNumber = key.recordNumber;
-            current.markText = key.text;
-            current.keptText = key.kept;
-            marks.append(current);
-        }
-        recposClear();
+        readKeys(m, m + markerLength, c, QString(), QString());
     }
     findOtherCites(hidden, reader.definitionBodies());
+    // The cites the manuscript's own macros wrap, where they are used. A use that holds a
+    // cite of its own, or text TeX does not read, is named, not cited.
+    part = 0;
+    const int direct = int(marks.size());
+    QSet<int> useStarts;
+    int usedTo = 0;
+    for (const CiteUse& use : reader.citeUses()) {
+        useStarts.insert(use.start);
+        while (part < hidden.size() && hidden.at(part).end <= use.start)
+            ++part;
+        if (part < hidden.size() && hidden.at(part).start <= use.start)
+            continue;
+        // A tied cite command the manuscript also defines ("~\\cite" made a macro) is read as
+        // the cite command.
+        const auto inside = std::lower_bound(marks.cbegin(), marks.cbegin() + direct, use.start - 1,
+            [](const tagRecordPosition& mark, int at) { return mark.startOffset < at; });
+        if (inside != marks.cbegin() + direct && inside->startOffset == use.start - 1)
+            continue;
+        const bool holds = (inside != marks.cbegin() + direct && inside->startOffset < use.end)
+            || use.start < usedTo || (part < hidden.size() && hidden.at(part).start < use.end);
+        if (use.readable && !holds) {
+            const int before = int(marks.size());
+            readKeys(use.start, use.keysFrom, use.keysTo, use.lead, use.tail, use.end - 1);
+            if (marks.size() > before)
+                usedTo = use.end;
+        } else {
+            others.append({ shownCommand(use.start, use.end - 1), use.start, true });
+        }
+    }
+    // A cite command the manuscript redefines as its own macro is read as that.
+    if (!useStarts.isEmpty())
+        others.erase(std::remove_if(others.begin(), others.end(),
+                         [&useStarts](const OtherCite& cite) {
+                             return !cite.wrapper && useStarts.contains(cite.position);
+                         }),
+            others.end());
+    // The uses' citations and names join those of the cite commands in the order they
+    // stand; a manuscript without such macros has nothing to put in order.
+    if (!reader.citeUses().isEmpty()) {
+        std::stable_sort(
+            marks.begin(), marks.end(), [](const tagRecordPosition& a, const tagRecordPosition& b) {
+                return a.startOffset < b.startOffset;
+            });
+        std::stable_sort(unresolvedKeyList.begin(), unresolvedKeyList.end(),
+            [](const UnresolvedKey& a, const UnresolvedKey& b) { return a.position < b.position; });
+        std::stable_sort(others.begin(), others.end(),
+            [](const OtherCite& a, const OtherCite& b) { return a.position < b.position; });
+    }
+    markBracketed(hidden);
     findUndecided(reader.undecidedParts());
     return 0;
+}
+
+void TeXTextParse::readKeys(
+    int m, int keysFrom, int keysTo, const QString& lead, const QString& tail, int c)
+{
+    if (c < 0)
+        c = keysTo;
+    // Keys hold no group and no command: a "}" after one closes something else. Looked at in
+    // place, so a far "}" costs no copy per marker. A key that is a macro's parameter is no
+    // key: the macro's uses are read where they stand.
+    const QStringView keysView = QStringView(text).mid(keysFrom, keysTo - keysFrom);
+    if (keysView.contains(QLatin1Char('{')) || keysView.contains(QLatin1Char('\\'))
+        || keysView.contains(QLatin1Char('#')))
+        return;
+    const QString list = keysView.toString();
+
+    // The keys, trimmed, empty ones dropped; each runs from just after the comma
+    // before it (the first from the tilde) up to the next key (the last to the "}"),
+    // so together they cover the command.
+    QVector<TeXKey> keys;
+    int segment = 0;
+    for (int k = 0; k <= list.size(); ++k) {
+        if (k < list.size() && list.at(k) != QLatin1Char(','))
+            continue;
+        const QString written = list.mid(segment, k - segment);
+        const QString key = written.trimmed();
+        if (!key.isEmpty()) {
+            TeXKey entry;
+            entry.text = key;
+            entry.at = keysFrom + segment + int(written.indexOf(key.at(0)));
+            entry.start = keys.isEmpty() ? m : keysFrom + segment;
+            keys << entry;
+        }
+        segment = k + 1;
+    }
+    if (keys.isEmpty())
+        return;
+    for (int k = 0; k < keys.size(); ++k)
+        keys[k].end = k + 1 < keys.size() ? keys.at(k + 1).start - 1 : c;
+
+    // Each key stands on its own: the keys that name a record are cited, the others are
+    // named and written again, as a command of their own, after the citations.
+    QVector<TeXKey> good;
+    QStringList badKeys;
+    for (TeXKey& key : keys) {
+        const QStringList parts = key.text.split(QLatin1Char(':'));
+        bool resolved = false;
+        if (parts.size() == 1) {
+            const int found
+                = model && model->indexReady() && model->useUID() ? getPos(key.text) : -1;
+            key.recordNumber = found;
+            resolved = found > 0;
+        } else if (parts.size() == 2 && !parts.at(0).trimmed().isEmpty()) {
+            key.fileName = parts.at(0).trimmed();
+            key.recordNumber = recordNumberOf(parts.at(1));
+            resolved = true;
+        }
+        if (resolved) {
+            good << key;
+        } else {
+            badKeys << key.text;
+            unresolvedKeyList.append({ key.text, key.at });
+        }
+    }
+    if (!badKeys.isEmpty())
+        unresolved << shownCommand(m, c);
+    // A command none of whose keys names a record stays as written.
+    if (good.isEmpty())
+        return;
+    if (!badKeys.isEmpty()) {
+        // The cited keys cover the command together, the first from its tilde, the last
+        // to its "}"; the others follow them.
+        good.first().start = m;
+        for (int k = 0; k < good.size(); ++k)
+            good[k].end = k + 1 < good.size() ? good.at(k + 1).start - 1 : c;
+        good.last().kept
+            = QStringLiteral("~\\cite{") + badKeys.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    good.first().lead = lead;
+    good.last().kept += tail;
+    keys = good;
+    for (const TeXKey& key : qAsConst(keys)) {
+        recposClear();
+        current.startOffset = key.start;
+        current.endOffset = key.end;
+        current.fileIndex = key.fileName.isNull() ? 0 : setFileName(key.fileName);
+        current.recordNumber = key.recordNumber;
+        current.markText = key.text;
+        current.keptText = key.kept;
+        current.leadText = key.lead;
+        marks.append(current);
+    }
+    recposClear();
+}
+
+void TeXTextParse::markBracketed(const QVector<Hidden>& hidden)
+{
+    if (marks.isEmpty())
+        return;
+    // One walk over the text read as TeX reads it: a "[" waits for its "]" in the same group,
+    // as an optional argument does; the marks met meanwhile in that group are inside it once
+    // the "]" comes. A "[" whose group ends first closes nothing.
+    struct Open {
+        int depth;
+        QVector<int> marks;
+    };
+    QVector<Open> open;
+    int depth = 0;
+    int next = 0;
+    int part = 0;
+    const int length = int(text.size());
+    // Marks waiting in an open bracket for its "]".
+    int waiting = 0;
+    for (int i = 0; i < length && (next < marks.size() || waiting > 0);) {
+        while (part < hidden.size() && hidden.at(part).end <= i)
+            ++part;
+        if (part < hidden.size() && hidden.at(part).start <= i) {
+            i = hidden.at(part).end;
+            continue;
+        }
+        while (next < marks.size() && marks.at(next).startOffset <= i) {
+            if (marks.at(next).startOffset == i && !open.isEmpty() && open.last().depth == depth) {
+                open.last().marks.append(next);
+                ++waiting;
+            }
+            ++next;
+        }
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            while (!open.isEmpty() && open.last().depth >= depth)
+                waiting -= int(open.takeLast().marks.size());
+            depth = qMax(0, depth - 1);
+        } else if (c == QLatin1Char('[')) {
+            open.append(Open { depth, QVector<int>() });
+        } else if (c == QLatin1Char(']') && !open.isEmpty() && open.last().depth == depth) {
+            for (const int k : open.last().marks)
+                marks[k].bracketed = true;
+            waiting -= int(open.takeLast().marks.size());
+        }
+        ++i;
+    }
 }
 
 void TeXTextParse::findUndecided(const QVector<Undecided>& parts)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class DataModel;
 
@@ -29,8 +30,13 @@ public:
     // (then no UID resolves).
     TeXTextParse(const QString& dataFileName, DataModel* model, const QString& text);
 
-    // Always 0.
+    // 0; -1 when the progress function stopped it (then nothing is found).
     int parse();
+    // Told now and then how far the reading has come (of a total); false stops it.
+    void setProgress(std::function<bool(qint64 done, qint64 total)> function)
+    {
+        progress = std::move(function);
+    }
     QVector<tagRecordPosition> recordPositions() const { return marks; }
     QStringList dataFileList() const { return dataFiles; }
     // The commands with a key that did not resolve, each as written.
@@ -54,9 +60,13 @@ public:
     // ("\cite{A1}", "\citep{A1}", "~\cite[p.~3]{A1}"): each as written and where its
     // backslash stands. Left as written, since the manuscript may be meant for BibTeX too;
     // \nocite, which prints nothing, is none.
+    // Also a use of a macro the manuscript defines whose body cites its argument in a way
+    // this reader does not take (a page note, two cites) or only where a switch or test
+    // decides (wrapper true).
     struct OtherCite {
         QString command;
         int position = 0;
+        bool wrapper = false;
     };
     QVector<OtherCite> otherCites() const { return others; }
     // A conditional whose value the text does not tell (a switch set in a file brought in, at
@@ -104,9 +114,15 @@ private:
     int getPos(QString& key);
     int setFileName(QString name);
     void recposClear();
-    bool readKey(const QString& key, int start, int end);
+    // The keys written from keysFrom up to keysTo of a cite that runs from m up to c
+    // (inclusive; keysTo when -1): lead is written before the first citation, tail after the
+    // last.
+    void readKeys(
+        int m, int keysFrom, int keysTo, const QString& lead, const QString& tail, int c = -1);
     void findBroughtIn(const QVector<Hidden>& hidden);
     void findUndecided(const QVector<Undecided>& parts);
+    // Notes the marks that stand inside a bracketed argument.
+    void markBracketed(const QVector<Hidden>& hidden);
     void findOtherCites(const QVector<Hidden>& hidden, QVector<QPair<int, int>> bodies);
     // The command from from to to (inclusive) as named in messages and the log, cut short
     // when long.
@@ -125,6 +141,7 @@ private:
     QVector<OtherCite> others;
     QVector<TextParse::LeftMark> left;
     QVector<Undecided> undecidedList;
+    std::function<bool(qint64, qint64)> progress;
 };
 
 #endif

@@ -23,6 +23,12 @@ struct tagRecordPosition {
     // Manuscript text the run writes after the citation of this mark's group: in TeX, a cite
     // command of the keys of the same command that name no record.
     QString keptText;
+    // TeX: what the body of the manuscript's own cite macro typesets before its citation,
+    // written before the citation of this mark's group.
+    QString leadText;
+    // TeX: the mark stands inside a bracketed argument ("\item[...]", "\caption[...]"),
+    // which a "]" of its citation would end.
+    bool bracketed = false;
 };
 
 // Watches the comment of a bracketed mark for another mark in it ("[#3, #4]", "[#5 #6]"): a

@@ -448,8 +448,8 @@ inline QVector<TeXSetterRow> texSetterRows()
             { 6 }, "~\\cite{Papers: 7}@conditional:\\ifdraft" },
         // Code in an argument runs elsewhere or not at all: the switch is not known after it.
         { "set at the document's start", "\\newif\\ifdraft\n\\AtBeginDocument{\\drafttrue}",
-            "\\ifdraft Shown draft~\\cite{Papers: 6}.\\fi\nShown after~\\cite{Papers: 8}.", { 6, 8 },
-            "" },
+            "\\ifdraft Shown draft~\\cite{Papers: 6}.\\fi\nShown after~\\cite{Papers: 8}.",
+            { 6, 8 }, "" },
         { "set in a command's argument", "\\usepackage{ifthen}\n\\newif\\ifdraft",
             "\\ifthenelse{1=1}{\\drafttrue}{}\\ifdraft Shown draft~\\cite{Papers: 6}.\\fi\n"
             "Shown after~\\cite{Papers: 8}.",
@@ -1131,6 +1131,115 @@ inline QVector<SmallManuscript> smallManuscripts()
             "The citation mark [#5 Jones [1 could not be read whole: a bracket or sign inside it "
             "stops it. It was left as written." },
     };
+}
+
+// A cite inside a macro the manuscript defines, as a thesis writes one: the body of the
+// document, what the maker writes in its place, the records TeX prints in order, and the
+// uses the maker names and leaves as written (each as written).
+struct TeXWrapperRow {
+    const char* name;
+    const char* preamble;
+    const char* body;
+    const char* written;
+    QVector<int> shown;
+    QStringList named;
+};
+
+inline QVector<TeXWrapperRow> texWrapperRows()
+{
+    const char* const rcite = "\\newcommand{\\rcite}[1]{~\\cite{#1}}";
+    return {
+        { "newcommand", rcite, "Shown one\\rcite{Papers: 6}.\nShown two\\rcite{Papers: 7}.",
+            "Shown one[1].\nShown two[2].", { 6, 7 }, {} },
+        { "renewcommand", "\\newcommand{\\rcite}[1]{#1}\n\\renewcommand{\\rcite}[1]{~\\cite{#1}}",
+            "Shown one\\rcite{Papers: 6}.", "Shown one[1].", { 6 }, {} },
+        { "def", "\\def\\tcite#1{~\\cite{#1}}", "Shown\\tcite{Papers: 6}.", "Shown[1].", { 6 },
+            {} },
+        { "def with a delimited parameter", "\\def\\dcite#1.{~\\cite{#1}.}",
+            "Shown\\dcite Papers: 6. Then more.", "Shown[1]. Then more.", { 6 }, {} },
+        { "NewDocumentCommand",
+            "\\usepackage{xparse}\n\\NewDocumentCommand{\\ncite}{m}{~\\cite{#1}}",
+            "Shown\\ncite{Papers: 6}.", "Shown[1].", { 6 }, {} },
+        { "let of cite", "\\let\\oldcite\\cite", "Shown~\\oldcite{Papers: 6}.", "Shown[1].", { 6 },
+            {} },
+        { "let of a wrapper", "\\newcommand{\\rcite}[1]{~\\cite{#1}}\n\\let\\xcite\\rcite",
+            "Shown\\xcite{Papers: 6}.", "Shown[1].", { 6 }, {} },
+        { "text around the cite", "\\newcommand{\\scite}[1]{\\unskip~\\cite{#1}\\relax}",
+            "Shown \\scite{Papers: 6}.", "Shown \\unskip[1]\\relax.", { 6 }, {} },
+        { "wrapper of a wrapper",
+            "\\newcommand{\\rcite}[1]{~\\cite{#1}}\n\\newcommand{\\wcite}[1]{\\rcite{#1}}",
+            "Shown\\wcite{Papers: 6}.", "Shown[1].", { 6 }, {} },
+        { "two keys", rcite, "Shown\\rcite{Papers: 6,Papers: 7}.", "Shown[1][2].", { 6, 7 }, {} },
+        { "switched off",
+            "\\newif\\ifdraft\\draftfalse\n\\newcommand{\\dcite}[1]{\\ifdraft~\\cite{#1}\\fi}",
+            "Before\\dcite{Papers: 9}. Shown~\\cite{Papers: 6}.",
+            "Before\\dcite{Papers: 9}. Shown[1].", { 6 }, {} },
+        { "switched on",
+            "\\newif\\ifdraft\\drafttrue\n\\newcommand{\\dcite}[1]{\\ifdraft~\\cite{#1}\\fi}",
+            "Shown\\dcite{Papers: 6}.", "Shown\\ifdraft[1]\\fi.", { 6 }, {} },
+        { "in a comment", rcite, "% Hidden\\rcite{Papers: 9}\nShown\\rcite{Papers: 6}.",
+            "% Hidden\\rcite{Papers: 9}\nShown[1].", { 6 }, {} },
+        // What the reader cannot tell is named, use by use, and left as written.
+        { "a page note", "\\newcommand{\\pcite}[2][]{~\\cite[#1]{#2}}",
+            "Named\\pcite[p.~3]{Papers: 9}.\nShown~\\cite{Papers: 6}.",
+            "Named\\pcite[p.~3]{Papers: 9}.\nShown[1].", { 6 }, { "\\pcite[p.~3]{Papers: 9}" } },
+        { "a switch set elsewhere",
+            "\\newif\\ifdraft\n\\AtBeginDocument{\\drafttrue}\n"
+            "\\newcommand{\\dcite}[1]{\\ifdraft~\\cite{#1}\\fi}",
+            "Named\\dcite{Papers: 9}. Shown~\\cite{Papers: 6}.",
+            "Named\\dcite{Papers: 9}. Shown[1].", { 6 }, { "\\dcite{Papers: 9}" } },
+    };
+}
+
+inline QByteArray texWrapperDocument(const TeXWrapperRow& row)
+{
+    return QByteArray("\\documentclass{article}\n") + row.preamble + "\n\\begin{document}\n"
+        + row.body + "\n\\end{document}\n";
+}
+
+// A citation in a bracketed argument: the document's body, and what the typeset text shows
+// around it, C standing for the citation.
+struct TeXBracketRow {
+    const char* name;
+    const char* preamble;
+    const char* body;
+    QStringList shows;
+};
+
+inline QVector<TeXBracketRow> texBracketRows()
+{
+    return {
+        { "item", "",
+            "\\begin{description}\n\\item[Prior work~\\cite{Papers: 6}] was first.\n"
+            "\\end{description}",
+            { "Prior work\\s*C\\s*was first" } },
+        { "caption", "",
+            "\\listoffigures\n\\begin{figure}[h]\\centering\\rule{1cm}{1cm}\n"
+            "\\caption[Data of~\\cite{Papers: 7}]{Long data of the study.}\n\\end{figure}",
+            { "Data of\\s*C", "Figure 1: Long data of the study" } },
+        { "section", "", "\\tableofcontents\n\\section[Short~\\cite{Papers: 8}]{Long title}\nText.",
+            { "Short\\s*C", "1\\s+Long title\\s+Text" } },
+        { "macro with an optional argument", "\\newcommand{\\note}[2][Note]{\\textbf{#1}: #2}",
+            "\\note[See~\\cite{Papers: 9}]{text shown}.", { "See\\s*C\\s*: text shown" } },
+    };
+}
+
+inline QByteArray texBracketDocument(const TeXBracketRow& row)
+{
+    return QByteArray("\\documentclass{article}\n") + row.preamble + "\n\\begin{document}\n"
+        + row.body + "\n\\end{document}\n";
+}
+
+// The three citation styles: numbers in brackets, raised numbers, authors and years.
+inline void setCitationStyle(int style)
+{
+    setFormats();
+    NumberFormatDialog::format(QString())->superScript = style == 1;
+}
+
+inline QVector<bool> citationStyleOptions(int style)
+{
+    return { false, style != 2, true, false, false };
 }
 
 } // namespace MakeRefManuscripts

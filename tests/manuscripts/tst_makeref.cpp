@@ -67,6 +67,7 @@ private slots:
     void ownMarkStandsAlone();
     void keptLetters_data();
     void keptLetters();
+    void logCountsWhatItCannotHold();
     void htmlKeepsLettersBeyondTheFirstPlane_data();
     void htmlKeepsLettersBeyondTheFirstPlane();
     void citationRows_data();
@@ -186,14 +187,13 @@ void tst_MakeRef::initTestCase()
                 return;
             }
             static const char* const authors[] = { "", "", "Smith [Jr] J",
-                "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M", "Adams L", "", "", "",
-                "" };
+                "Smith J, Brown A, Green B", "Smith J, Jones K, Lee M", "Adams L", "", "", "", "" };
             static const char* const titles[] = { "Editorial on the state of the field", "",
                 "Brackets", "First of two", "Second of two", "Alone", "<i> </i><br>",
                 "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe7\xa0\x94\xe7\xa9\xb6",
                 "Short note", "<i>Annals of the Royal</i> Society" };
-            static const char* const years[] = { "1999", "", "2012", "2001", "2001", "2005", "",
-                "", "", "" };
+            static const char* const years[]
+                = { "1999", "", "2012", "2001", "2001", "2005", "", "", "", "" };
             r.item[1] = QString::fromUtf8(authors[k - 1]);
             r.item[2] = QString::fromUtf8(titles[k - 1]);
             r.item[4] = QString::fromUtf8(years[k - 1]);
@@ -503,10 +503,10 @@ void tst_MakeRef::citationRows_data()
     QStringList hundreds;
     for (int n = 0; n < 199; ++n)
         hundreds << QString(QChar('A' + n / 26)) + QChar('a' + n % 26);
-    QTest::newRow("(W, Y) with 200 authors")
-        << QStringLiteral("(W, Y)") << QVector<int> { 11 }
-        << QStringLiteral("(") + hundreds.join(QStringLiteral(", ")) + QStringLiteral(" and Hr, 2020)")
-        << QStringList();
+    QTest::newRow("(W, Y) with 200 authors") << QStringLiteral("(W, Y)") << QVector<int> { 11 }
+                                             << QStringLiteral("(")
+            + hundreds.join(QStringLiteral(", ")) + QStringLiteral(" and Hr, 2020)")
+                                             << QStringList();
     QTest::newRow("one record twice")
         << QStringLiteral("(A, Y)") << QVector<int> { 6, 6 }
         << QStringLiteral("(Adams L, 2005)|(Adams L, 2005)") << QStringList();
@@ -556,18 +556,17 @@ void tst_MakeRef::citationRowsInRun()
     const QString work = folder.filePath(QStringLiteral("rows"));
     QDir().mkpath(work);
     const QString paper = work + QStringLiteral("/rows.txt");
-    writeMakeRefFile(paper,
-        "No author [<alike>#1]. Alike [<alike>#4] and [<alike>#5]. Bracket [<alike>#3].\n");
+    writeMakeRefFile(
+        paper, "No author [<alike>#1]. Alike [<alike>#4] and [<alike>#5]. Bracket [<alike>#3].\n");
     QCOMPARE(runDialog(paper, MakeRefRun::PlainText, 2, { false, false, false, false, false }),
         int(QDialog::Accepted));
-    const QString result
-        = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.txt")));
+    const QString result = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.txt")));
     QVERIFY2(result.startsWith(QStringLiteral(
                  "No author (Editorial on the state\u2026). Alike (Smith J et al) and (Smith J et "
                  "al). Bracket (Smith Jr J).\n")),
         qPrintable(result));
-    for (const char* title : { "Editorial on the state of the field", "First of two",
-             "Second of two", "Brackets" })
+    for (const char* title :
+        { "Editorial on the state of the field", "First of two", "Second of two", "Brackets" })
         QVERIFY2(result.contains(QLatin1String(title)), title);
     const QString all = messages.join(QLatin1Char('\n'));
     const QString log = QString::fromUtf8(readMakeRefFile(work + QStringLiteral("/rows2.log")));
@@ -589,9 +588,9 @@ void tst_MakeRef::writtenMarksReadBack_data()
     QTest::addColumn<QString>("author");
     for (const int style : { 1, 2 }) {
         for (const bool curly : { false, true }) {
-            for (const char* author : { "Smith [Jr] J", "Smith {Jr} J", "Lee]", "[Lee",
-                     "Smith [[Jr]] J", "]]Lee[[", "Lee [a [b] c]", "Lee \\]", "#12] Lee",
-                     "Lee <x>", "Lee, Smith [Jr] J" }) {
+            for (const char* author :
+                { "Smith [Jr] J", "Smith {Jr} J", "Lee]", "[Lee", "Smith [[Jr]] J", "]]Lee[[",
+                    "Lee [a [b] c]", "Lee \\]", "#12] Lee", "Lee <x>", "Lee, Smith [Jr] J" }) {
                 QTest::addRow("style %d%s, %s", style, curly ? " curly" : "", author)
                     << style << curly << QString::fromUtf8(author);
             }
@@ -859,8 +858,8 @@ void tst_MakeRef::startNumberNearLargest()
     setNumberingOptions(run, 4, 2147483646);
     run.recordPositions = makeRefMarks({ 1, 2, 3, 3 }, { 0, 0, 0, 0 });
     run.recordTable = run.sortRecordPosition();
-    QCOMPARE(numbersOf(run.alignCitations()),
-        "[2147483646]|[2147483647]|[2147483648]|[2147483649]");
+    QCOMPARE(
+        numbersOf(run.alignCitations()), "[2147483646]|[2147483647]|[2147483648]|[2147483649]");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QCOMPARE(run.outputList(buffer), 0);
@@ -1479,6 +1478,53 @@ void tst_MakeRef::keptLetters()
     // The log is in the manuscript's code: the character codes name what it cannot show.
     QVERIFY2(
         log.contains(named + decodeText(encodeText(lost, code, false), code)), qPrintable(log));
+    // And its last line counts what the log itself could not hold, by code points alone.
+    const QString last = log.trimmed().section(QLatin1Char('\n'), -1);
+    QVERIFY2(last.contains(QStringLiteral("characters of this log cannot be written in ")
+                 + getCodecNames().value(code)),
+        qPrintable(log));
+    static const QRegularExpression point(QStringLiteral("U\\+[0-9A-F]{4}"));
+    for (auto it = point.globalMatch(lost); it.hasNext();) {
+        const QString code = it.next().captured();
+        QVERIFY2(last.contains(code), qPrintable(code + QStringLiteral(" in ") + last));
+    }
+}
+
+// The log is written in the manuscript's code even where only the log holds a character the
+// code lacks (a folder's name): the log's last line names it by its code point.
+void tst_MakeRef::logCountsWhatItCannotHold()
+{
+    const QString work = folder.filePath(QString::fromUtf8("\u03A9mega"));
+    QDir().mkpath(work);
+    DataModel plain;
+    QVERIFY(!ModelFixture::createFile(plain, work + QStringLiteral("/plain.ref"),
+        QVector<bool>(8, false), 1, [](int, tagDataItems& r) {
+            r.item[1] = QStringLiteral("Adams L");
+            r.item[2] = QStringLiteral("Plain title");
+            r.item[4] = QStringLiteral("2020");
+            r.item[8] = QStringLiteral("EJ");
+        }).isEmpty());
+    const QString path = work + QStringLiteral("/paper.tex");
+    writeMakeRefFile(path,
+        QByteArray("\\documentclass{article}\n\\begin{document}\nSee~\\cite{plain: 1}.\n"
+                   "\\end{document}\n"));
+    {
+        QString manuscript = path;
+        MakeRefExecuteDialog dialog(&plain, manuscript, MakeRefRun::TeX, CodeAscii, true, window);
+        QString repeated;
+        dialog.setOptions(repeated, { false, true, true, false, false });
+        dialog.startMakeRef();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const QString log
+        = decodeText(readMakeRefFile(work + QStringLiteral("/paper2-citations.log")), CodeAscii);
+    QVERIFY2(
+        log.trimmed().endsWith(QStringLiteral("These characters of this log cannot be written in ")
+            + getCodecNames().value(CodeAscii)
+            + QStringLiteral(" and were written as \"?\": U+03A9")),
+        qPrintable(log));
+    // The list itself lost nothing.
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
 }
 
 void tst_MakeRef::secondMarksTold_data()

@@ -46,6 +46,8 @@ private slots:
     void oneDataFileOnce();
     void oneRecordInTwoDataFiles_data();
     void oneRecordInTwoDataFiles();
+    void doiTwinsInTwoSets_data();
+    void doiTwinsInTwoSets();
 
 private:
     QString work(const QString& name) const
@@ -567,14 +569,14 @@ void tst_MakeRefManuscripts::texHiddenText()
     QVERIFY2(result.endsWith(QStringLiteral("\\end{list}\n") + tail), qPrintable(result));
     const QString list = result.mid(head.size());
     for (int k : { 1, 2, 3, 4, 9 })
-        QVERIFY2(list.contains(MakeRefManuscripts::recordTitle(QStringLiteral("Paper"), k)
-                                   .left(9)),
+        QVERIFY2(list.contains(MakeRefManuscripts::recordTitle(QStringLiteral("Paper"), k).left(9)),
             qPrintable(list));
     QCOMPARE(int(list.count(QStringLiteral("\\item"))), 5);
 
     const QStringList notCited = MakeRefManuscripts::texHiddenNotCited();
     QCOMPARE(messages,
-        QStringList { QStringLiteral("Making up references./") + notCited.join(QLatin1Char('\n')) });
+        QStringList {
+            QStringLiteral("Making up references./") + notCited.join(QLatin1Char('\n')) });
     const QString log
         = QString::fromUtf8(TestSupport::readAll(work(QStringLiteral("hidden2-citations.log"))));
     for (const QString& line : notCited)
@@ -803,9 +805,9 @@ void tst_MakeRefManuscripts::codeFoundByItself_data()
         << html << int(CodeAscii) << QByteArray("<p>\xc3\xa9t\xc3\xa9 #4</p>\n")
         << QByteArray("<p>\xc3\xa9t\xc3\xa9 [1]</p>\n<br><br>References<br><br>") << utf8Entry;
     // Bytes that are no UTF-8 keep the chosen code.
-    QTest::newRow("Latin-1 text")
-        << plain << int(CodeAscii) << QByteArray("caf\xe9 #4\n")
-        << QByteArray("caf\xe9 [1]\n\n\nReferences\n") << QByteArray("Paper 4 caf\xe9");
+    QTest::newRow("Latin-1 text") << plain << int(CodeAscii) << QByteArray("caf\xe9 #4\n")
+                                  << QByteArray("caf\xe9 [1]\n\n\nReferences\n")
+                                  << QByteArray("Paper 4 caf\xe9");
     // TeX is read in its code as well: Japanese text under the default code stays whole.
     QTest::newRow("UTF-8 TeX read as Shift-JIS")
         << int(MakeRefRun::TeX) << int(CodeShiftJis)
@@ -837,8 +839,7 @@ void tst_MakeRefManuscripts::codeFoundByItself()
     const QString path = work(QStringLiteral("coded.") + suffix);
     QFile::remove(work(QStringLiteral("coded2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
-    QCOMPARE(
-        MakeRefManuscripts::run(&model, path, kind, code, { false, true, true, false, false }),
+    QCOMPARE(MakeRefManuscripts::run(&model, path, kind, code, { false, true, true, false, false }),
         int(QDialog::Accepted));
     const QByteArray result = TestSupport::readAll(work(QStringLiteral("coded2.") + suffix));
     QVERIFY2(result.startsWith(expected), result.constData());
@@ -878,10 +879,10 @@ void tst_MakeRefManuscripts::undecodableStops_data()
     QTest::newRow("RTF lead byte alone")
         << int(MakeRefRun::RichText) << int(CodeShiftJis)
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 See #4 \x81 x.\\par}") << 31;
-    QTest::newRow("cut Shift-JIS") << int(MakeRefRun::PlainText) << int(CodeShiftJis)
-                                   << QByteArray("#4 \x93\xfa\x96") << 6;
-    QTest::newRow("Shift-JIS lead before ASCII") << int(MakeRefRun::PlainText)
-                                             << int(CodeShiftJis) << QByteArray("#4 \x81 x") << 4;
+    QTest::newRow("cut Shift-JIS")
+        << int(MakeRefRun::PlainText) << int(CodeShiftJis) << QByteArray("#4 \x93\xfa\x96") << 6;
+    QTest::newRow("Shift-JIS lead before ASCII")
+        << int(MakeRefRun::PlainText) << int(CodeShiftJis) << QByteArray("#4 \x81 x") << 4;
     QTest::newRow("odd UTF-16") << int(MakeRefRun::PlainText) << int(CodeUtf16)
                                 << QByteArray("#\x004\x00 ", 5) << 5;
 }
@@ -900,8 +901,7 @@ void tst_MakeRefManuscripts::undecodableStops()
     const QString path = work(QStringLiteral("broken.") + suffix);
     QFile::remove(work(QStringLiteral("broken2.") + suffix));
     QVERIFY(TestSupport::writeAll(path, manuscript));
-    QCOMPARE(
-        MakeRefManuscripts::run(&model, path, kind, code, { false, true, true, false, false }),
+    QCOMPARE(MakeRefManuscripts::run(&model, path, kind, code, { false, true, true, false, false }),
         int(QDialog::Rejected));
     QVERIFY(!QFile::exists(work(QStringLiteral("broken2.") + suffix)));
     QCOMPARE(messages.size(), 1);
@@ -932,8 +932,8 @@ void tst_MakeRefManuscripts::logKeepsMarksOnOneLine()
     QVERIFY2(log.contains("\n#1 => [1]\n#2 => [2]\n#3 => [3]\n"), log.constData());
     const QString rtf = work(QStringLiteral("lines.rtf"));
     QVERIFY(TestSupport::writeAll(rtf, "{\\rtf1 See #1\\par #2\\\n#3\\tab x}"));
-    QCOMPARE(MakeRefManuscripts::run(&model, rtf, MakeRefRun::RichText, CodeUtf8,
-                 { false, true, true, false, false }),
+    QCOMPARE(MakeRefManuscripts::run(
+                 &model, rtf, MakeRefRun::RichText, CodeUtf8, { false, true, true, false, false }),
         int(QDialog::Accepted));
     const QByteArray rtfLog = TestSupport::readAll(work(QStringLiteral("lines2.log")));
     QVERIFY2(rtfLog.contains("\n#1 => [1]\n#2 => [2]\n#3 => [3]\n"), rtfLog.constData());
@@ -1040,8 +1040,8 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
         QVERIFY(!ModelFixture::createFile(copy, twin, { true, true, true, false, false, true }, 10,
             [](int k, tagDataItems& record) {
                 // Records 1 to 6 are copies of those of Papers.
-                static const char* const authors[] = { "Smith J, Brown A", "Jones K",
-                    "M\u00FCller L" };
+                static const char* const authors[]
+                    = { "Smith J, Brown A", "Jones K", "M\u00FCller L" };
                 record.item[1] = QString::fromUtf8(authors[k % 3]);
                 record.item[2] = MakeRefManuscripts::recordTitle(QStringLiteral("Paper"), k);
                 record.item[3] = QStringLiteral("J Test 1:%1").arg(k);
@@ -1079,8 +1079,8 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
     }
     if (!QFile::exists(data + QStringLiteral("Link.ref"))) {
         for (const char* suffix : { ".ref", ".ovf", ".idx" })
-            QVERIFY(QFile::link(data + QStringLiteral("Papers") + suffix,
-                data + QStringLiteral("Link") + suffix));
+            QVERIFY(QFile::link(
+                data + QStringLiteral("Papers") + suffix, data + QStringLiteral("Link") + suffix));
     }
     const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt");
     const QString path = work(QStringLiteral("twins.") + suffix);
@@ -1106,8 +1106,8 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
     }
     QVERIFY2(all.contains(note), qPrintable(all));
     QVERIFY2(!all.contains(note.contains(QStringLiteral("doubtful"))
-                 ? QStringLiteral("listed as one entry")
-                 : QStringLiteral("doubtful")),
+                     ? QStringLiteral("listed as one entry")
+                     : QStringLiteral("doubtful")),
         qPrintable(all));
     const QByteArray log = TestSupport::readAll(work(QStringLiteral("twins2.log")));
     QVERIFY2(log.contains(note.toUtf8()), log.constData());
@@ -1117,6 +1117,94 @@ void tst_MakeRefManuscripts::oneRecordInTwoDataFiles()
     } else {
         QVERIFY2(!result.contains("mended"), result.constData());
     }
+}
+
+void tst_MakeRefManuscripts::doiTwinsInTwoSets_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("otherDoi");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("manuscript");
+    QTest::addColumn<QByteArray>("citations");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QString>("note");
+    const QByteArray text("See [<Print>#1] and [<Online>#1].\n");
+    const QByteArray tex(
+        "\\begin{document}\nSee~\\cite{Print: 1} and~\\cite{Online: 1}.\n\\end{document}\n");
+    const QString sameUid = QStringLiteral(
+        "Record 1 of Print and record 1 of Online carry the same UID W1: they are listed as one "
+        "entry.");
+    const QString sameDoi
+        = QStringLiteral("Record 1 of Print and record 1 of Online carry the "
+                         "same DOI 10.5555/twin.1: they are listed as one entry.");
+    // The print version and its online-first version: other years and pages, one DOI.
+    QTest::newRow("one UID") << "W1" << QString() << int(MakeRefRun::PlainText) << text
+                             << QByteArray("See [1] and [1].") << 1 << sameUid;
+    QTest::newRow("one UID, TeX") << "W1" << QString() << int(MakeRefRun::TeX) << tex
+                                  << QByteArray("See[1] and[1].") << 1 << sameUid;
+    QTest::newRow("no UID") << QString() << QString() << int(MakeRefRun::PlainText) << text
+                            << QByteArray("See [1] and [1].") << 1 << sameDoi;
+    // DOIs that differ are two works, whatever else they share.
+    QTest::newRow("one UID, two DOIs")
+        << "W1"
+        << "10.5555/other.2" << int(MakeRefRun::PlainText) << text << QByteArray("See [1] and [2].")
+        << 2
+        << QStringLiteral("Record 1 of Print and record 1 of Online carry the same UID W1 but "
+                          "are not the same paper (doubtful twins)");
+}
+
+void tst_MakeRefManuscripts::doiTwinsInTwoSets()
+{
+    QFETCH(QString, uid);
+    QFETCH(QString, otherDoi);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, manuscript);
+    QFETCH(QByteArray, citations);
+    QFETCH(int, entries);
+    QFETCH(QString, note);
+    const QString data = folder.filePath(QStringLiteral("data/"));
+    for (const char* name : { "Print", "Online" }) {
+        for (const char* suffix : { ".ref", ".ovf", ".idx" })
+            QFile::remove(data + QLatin1String(name) + QLatin1String(suffix));
+    }
+    for (const bool print : { true, false }) {
+        DataModel set;
+        QVERIFY(!ModelFixture::createFile(set,
+            data + (print ? QStringLiteral("Print.ref") : QStringLiteral("Online.ref")),
+            { true, true, true, false, false, !uid.isEmpty() }, 1, [&](int, tagDataItems& record) {
+                record.item[1] = QStringLiteral("Tanaka H, Suzuki K");
+                record.item[2] = print ? QStringLiteral("Twin study of print versions")
+                                       : QStringLiteral("Twin study of print versions (online)");
+                const QString doi
+                    = print || otherDoi.isEmpty() ? QStringLiteral("10.5555/twin.1") : otherDoi;
+                record.item[3] = print ? QStringLiteral("J Twins 12:101-109 [%1]").arg(doi)
+                                       : QStringLiteral("J Twins (online first) e7 [%1]").arg(doi);
+                record.item[4] = print ? QStringLiteral("2020") : QStringLiteral("2019");
+                record.item[8] = QStringLiteral("EJ");
+                record.item[12] = uid;
+            }).isEmpty());
+    }
+    const QString suffix = kind == MakeRefRun::TeX ? QStringLiteral("tex") : QStringLiteral("txt");
+    const QString path = work(QStringLiteral("doitwins.") + suffix);
+    QFile::remove(work(QStringLiteral("doitwins2.") + suffix));
+    QVERIFY(TestSupport::writeAll(path, manuscript));
+    QCOMPARE(
+        MakeRefManuscripts::run(&model, path, kind, CodeUtf8, { false, true, true, false, false }),
+        int(QDialog::Accepted));
+    const QByteArray result = TestSupport::readAll(work(QStringLiteral("doitwins2.") + suffix));
+    QVERIFY2(result.contains(citations), result.constData());
+    static const QRegularExpression entry(QStringLiteral("\n(\\d+\\. |\\\\item)"));
+    int listed = 0;
+    for (auto it = entry.globalMatch(QString::fromUtf8(result.mid(result.indexOf("References"))));
+         it.hasNext(); it.next())
+        ++listed;
+    QCOMPARE(listed, entries);
+    const QString all = messages.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(note), qPrintable(all));
+    const QByteArray log = TestSupport::readAll(
+        work(kind == MakeRefRun::TeX ? QStringLiteral("doitwins2-citations.log")
+                                     : QStringLiteral("doitwins2.log")));
+    QVERIFY2(log.contains(note.toUtf8()), log.constData());
 }
 
 VORN_TEST_MAIN(tst_MakeRefManuscripts)

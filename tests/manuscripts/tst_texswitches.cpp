@@ -71,8 +71,8 @@ private:
         const QString path = folder.filePath(base + QStringLiteral(".tex"));
         QFile::remove(folder.filePath(base + QStringLiteral("2.tex")));
         if (!TestSupport::writeAll(path, document.toUtf8())
-            || MakeRefManuscripts::run(&model, path, MakeRefRun::TeX, CodeUtf8,
-                   { false, true, true, false, false })
+            || MakeRefManuscripts::run(
+                   &model, path, MakeRefRun::TeX, CodeUtf8, { false, true, true, false, false })
                 != int(QDialog::Accepted))
             return QString();
         return QString::fromUtf8(
@@ -516,10 +516,9 @@ void tst_TeXSwitches::broughtInWhereRead_data()
     QTest::newRow("verbatim") << QStringLiteral(
         "\\begin{verbatim}\n\\input{v}\n\\end{verbatim}\n\\verb|\\include{w}| \\input{x}")
                               << QStringLiteral("\\input x");
-    QTest::newRow("a switched-off part of the document's own switch")
-        << QStringLiteral("\\newif\\ifdraft\\draftfalse\n\\ifdraft\\include{draftch}\\else"
-                          "\\include{final}\\fi")
-        << QStringLiteral("\\include final");
+    QTest::newRow("a switched-off part of the document's own switch") << QStringLiteral(
+        "\\newif\\ifdraft\\draftfalse\n\\ifdraft\\include{draftch}\\else"
+        "\\include{final}\\fi") << QStringLiteral("\\include final");
     QTest::newRow("a part of unknown value")
         << QStringLiteral("\\ifphd\\include{a}\\else\\include{b}\\fi")
         << QStringLiteral("\\include a|\\include b");
@@ -583,16 +582,13 @@ void tst_TeXSwitches::keysStandAlone_data()
         << QStringList { "X1 at line 3", "a:b:c at line 3" } << 2;
     QTest::newRow("spaces around keys")
         << QStringLiteral("See~\\cite{ A1 , NOSUCH ,C3 }.")
-        << QStringLiteral("See[1][2]~\\cite{NOSUCH}.")
-        << QStringList { "NOSUCH at line 3" } << 2;
-    QTest::newRow("an empty key")
-        << QStringLiteral("See~\\cite{A1,,C3} and~\\cite{,NOSUCH}.")
-        << QStringLiteral("See[1][2] and~\\cite{,NOSUCH}.")
-        << QStringList { "NOSUCH at line 3" } << 2;
-    QTest::newRow("a key twice")
-        << QStringLiteral("See~\\cite{A1,A1,NOSUCH,NOSUCH}.")
-        << QStringLiteral("See[1][1]~\\cite{NOSUCH,NOSUCH}.")
-        << QStringList { "NOSUCH at line 3" } << 1;
+        << QStringLiteral("See[1][2]~\\cite{NOSUCH}.") << QStringList { "NOSUCH at line 3" } << 2;
+    QTest::newRow("an empty key") << QStringLiteral("See~\\cite{A1,,C3} and~\\cite{,NOSUCH}.")
+                                  << QStringLiteral("See[1][2] and~\\cite{,NOSUCH}.")
+                                  << QStringList { "NOSUCH at line 3" } << 2;
+    QTest::newRow("a key twice") << QStringLiteral("See~\\cite{A1,A1,NOSUCH,NOSUCH}.")
+                                 << QStringLiteral("See[1][1]~\\cite{NOSUCH,NOSUCH}.")
+                                 << QStringList { "NOSUCH at line 3" } << 1;
     QTest::newRow("every key bad") << QStringLiteral("See~\\cite{X1,\nX2} and~\\cite{A1}.")
                                    << QStringLiteral("See~\\cite{X1,\nX2} and[1].")
                                    << QStringList { "X1 at line 3", "X2 at line 4" } << 1;
@@ -655,7 +651,7 @@ void tst_TeXSwitches::otherCitesNamed_data()
     QTest::newRow("definitions") << QStringLiteral(
         "\\newcommand{\\mycite}[1]{\\citep{#1}}\\def\\refA{\\cite{A1}}\n"
         "\\renewcommand{\\citepunct}{, }See \\mycite{C3}.")
-                                 << QStringList();
+                                 << QStringList { "use \\mycite{C3} at line 5" };
     QTest::newRow("a bad key and a command in the order they stand")
         << QStringLiteral("See \\cite{A1} and~\\cite{NOSUCH}\nthen \\citep{C3}.")
         << QStringList { "\\cite{A1} at line 4", "NOSUCH at line 4", "\\citep{C3} at line 5" };
@@ -681,6 +677,15 @@ void tst_TeXSwitches::otherCitesNamed()
         TestSupport::readAll(folder.filePath(QStringLiteral("other2-citations.log"))));
     QStringList expected;
     for (const QString& item : named) {
+        // A use of a macro whose body cites in a form this program does not read.
+        if (item.startsWith(QLatin1String("use "))) {
+            expected << QStringLiteral("The citation in ") + item.mid(4)
+                    + QStringLiteral(" cannot be read where it is used (the macro's body cites "
+                                     "with a note, cites more than once, or a switch or test "
+                                     "decides whether it cites): it was left as written.");
+            QVERIFY2(log.contains(expected.last() + QLatin1Char('\n')), qPrintable(log));
+            continue;
+        }
         expected << (item.startsWith(QLatin1Char('\\')) ? QStringLiteral("The cite command ") + item
                     + QStringLiteral(" is not a citation mark of this program (only ~\\cite{"
                                      "\u2026} is read): it was left as written.")
