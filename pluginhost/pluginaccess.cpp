@@ -2,6 +2,8 @@
 
 #include "bundlepaths.h"
 #include "plugininterfaces.h"
+#include "setwriter.h"
+#include "thiscomputer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QPluginLoader>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -81,6 +84,70 @@ QString metadataProblem(const QString& kind, const QString& path, const QString&
 // A plug-in larger than this is no plug-in of ours.
 constexpr qint64 LargestPlugin = qint64(256) << 20;
 
+// A copy folder's name says whose it is, so that a later start can tell whether its program
+// has ended: "vorn-plugins-" machine, boot, process-id space, process and the process's start,
+// then the random part. The machine is "none" where the system keeps no id.
+const QLatin1String CopyFolderPrefix("vorn-plugins-");
+
+QString copyFolderStem()
+{
+    static const QString stem = [] {
+        // A boot this program made copies in is one a later start may take for an earlier
+        // boot of this computer.
+        SetWriter::logThisBoot();
+        QByteArray start;
+        bool ended = false;
+        SetWriter::processStart(::getpid(), &start, &ended);
+        const QByteArray machine = ThisComputer::machineId();
+        const QByteArray boot = ThisComputer::bootId();
+        const QList<QByteArray> fields { machine.isEmpty() ? QByteArray("none") : machine,
+            boot.isEmpty() ? QByteArray("none") : boot,
+            QByteArray::number(SetWriter::thisPidSpace()), QByteArray::number(::getpid()),
+            start.isEmpty() ? QByteArray("0") : start, QByteArray() };
+        return CopyFolderPrefix + QString::fromLatin1(fields.join('_'));
+    }();
+    return stem;
+}
+
+// Whether the program that made the copy folder name has surely ended: a process of this boot
+// that runs no more (or another that took its number), or any process of an earlier boot of
+// this computer that its log of boots names. Whatever cannot be told (another computer on a
+// shared home, another process-id space, a folder of an earlier build that names no maker)
+// is kept.
+bool copyFolderOwnerEnded(const QString& name)
+{
+    const QList<QByteArray> parts = name.mid(CopyFolderPrefix.size()).toLatin1().split('_');
+    // The random part the folder's maker added may be cut as well.
+    if (parts.size() < 6)
+        return false;
+    const QByteArray& machine = parts.at(0);
+    const QByteArray& boot = parts.at(1);
+    bool numbers = false;
+    const quint64 space = parts.at(2).toULongLong(&numbers);
+    if (!numbers)
+        return false;
+    const qlonglong pid = parts.at(3).toLongLong(&numbers);
+    if (!numbers || pid <= 0 || pid > 0x7fffffff)
+        return false;
+    const QByteArray thisMachine = ThisComputer::machineId();
+    const QByteArray thisBoot = ThisComputer::bootId();
+    if (boot == "none" || thisBoot.isEmpty()
+        || machine != (thisMachine.isEmpty() ? QByteArray("none") : thisMachine))
+        return false;
+    // Another boot of a computer with this id ended with that boot where this computer's log
+    // names it as its own (a computer made from the same image has boots of its own).
+    if (boot != thisBoot)
+        return machine != "none" && SetWriter::bootLogged(boot);
+    const quint64 thisSpace = SetWriter::thisPidSpace();
+    if (space == 0 || space != thisSpace || pid == qlonglong(::getpid()))
+        return false;
+    QByteArray now;
+    bool ended = false;
+    if (!SetWriter::processStart(pid, &now, &ended))
+        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return ended || now != parts.at(4);
+}
+
 // Libraries run from private copies of the bytes the checks read, one copy per build of a
 // file (its path and content): the loader keeps a library mapped after it is unloaded, so
 // code loaded from the plug-in folder itself would change under the program when the file
@@ -89,6 +156,14 @@ constexpr qint64 LargestPlugin = qint64(256) << 20;
 class PrivateCopies
 {
 public:
+    PrivateCopies()
+    {
+        // Before this program makes its own: the folders of programs that ended without
+        // removing theirs (a kill, a signal at logout) go now, so that none outlives its
+        // program by more than the next start.
+        PluginAccess::removeEndedCopies();
+    }
+
     // The copy of the file at path (already checked by path), or empty and why not.
     QString copyOf(const QString& kind, const QString& path, QString* problem)
     {
@@ -245,6 +320,7 @@ private:
         return QString();
     }
 
+public:
     static QStringList bases()
     {
         QStringList places { QDir::tempPath() };
@@ -255,6 +331,7 @@ private:
         return places;
     }
 
+private:
     // This program's folder in base, owner-only, made once, on a file system that lets
     // libraries run; null where there is none.
     QTemporaryDir* placeIn(const QString& base)
@@ -265,8 +342,8 @@ private:
         if (::statvfs(QFile::encodeName(base).constData(), &system) != 0
             || (system.f_flag & ST_NOEXEC) != 0)
             return nullptr;
-        auto candidate
-            = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vorn-plugins-XXXXXX"));
+        auto candidate = std::make_unique<QTemporaryDir>(
+            base + QLatin1Char('/') + copyFolderStem() + QStringLiteral("XXXXXX"));
         if (!candidate->isValid())
             return nullptr;
         places.insert(base, candidate.get());
@@ -288,6 +365,26 @@ PrivateCopies& privateCopies()
     return copies;
 }
 } // namespace
+
+int PluginAccess::removeEndedCopies()
+{
+    int removed = 0;
+    for (const QString& base : PrivateCopies::bases()) {
+        const QStringList names = QDir(base).entryList({ CopyFolderPrefix + QLatin1Char('*') },
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString& name : names) {
+            const QString path = base + QLatin1Char('/') + name;
+            // Only a real folder of this user's: never a link, never another user's.
+            struct stat status;
+            if (::lstat(QFile::encodeName(path).constData(), &status) != 0
+                || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+                continue;
+            if (copyFolderOwnerEnded(name) && QDir(path).removeRecursively())
+                ++removed;
+        }
+    }
+    return removed;
+}
 
 QString PluginAccess::interfaceName(const QString& kind)
 {

@@ -49,6 +49,10 @@ public:
     static PluginInterface* open(QPluginLoader& loader, const QString& kind, const QString& path,
         int* answer = nullptr, QString* name = nullptr, QString* description = nullptr,
         QString* problem = nullptr);
+    // Removes the private-copy folders of this user's programs that have surely ended (of
+    // this boot, or of an earlier boot of this computer); the count removed. The first use
+    // of a plug-in in a program calls it, before that program makes its own folder.
+    static int removeEndedCopies();
     // The root object's part for its kind's interface, or null.
     static void* kindInterface(QObject* root, const QString& kind);
 
