@@ -350,15 +350,14 @@ void SortDialog::showKeys()
             boxes[k]->setCurrentIndex(k == 0 ? 0 : noneIndex);
             continue;
         }
-        // A stored key the box does not offer (the first box offers no "none") stays the
-        // key until the user picks another in that box.
+        // A stored key the box does not offer stays the key until the user picks another in
+        // that box. Any negative number is no key; the first box, which offers none, shows
+        // its first entry for it.
         const int target = sortOption->targets[k];
-        int index = int(keyItems.indexOf(target));
+        int index = int(keyItems.indexOf(target < 0 ? -1 : target));
         if (k == 0 && index == noneIndex)
-            index = -1;
-        const QString name = index >= 0 || target < 0 || dataModel == nullptr
-            ? texts.value(noneIndex)
-            : dataModel->itemHeader(target);
+            index = 0;
+        const QString name = dataModel != nullptr ? dataModel->itemHeader(target) : QString();
         StandIn::showChoice(boxes[k], index, target, name);
     }
     caseSensitiveBox->setChecked(sortOption != nullptr && sortOption->caseSensitive == 1);

@@ -146,7 +146,9 @@ QString shownFamily(const QFontComboBox* box, const QString& text)
 
 QFont shownFont(const QFontComboBox* box, int pointSize)
 {
-    QFont font(shownFamily(box, box->currentText()));
+    QFont font = box->currentFont();
+    if (keptRow(box) >= 0 && box->currentText() == box->itemText(keptRow(box)))
+        font = QFont(box->property(shownProperty).toString());
     if (pointSize > 0)
         font.setPointSize(pointSize);
     return font;
