@@ -423,15 +423,15 @@ QString familyOf(const QByteArray& text)
     return value.toString().section(QLatin1Char(','), 0, 0);
 }
 
-// The same value naming the absent family; empty for a value that names no font.
-QByteArray withAbsentFamily(const QString& key, const QByteArray& text)
+// The same value naming family; empty for a value that names no font.
+QByteArray withFamily(const QString& key, const QByteArray& text, const QString& family)
 {
     if (!key.contains(QLatin1String("font"), Qt::CaseInsensitive))
         return QByteArray();
     const QVariant value = IniText::textValue(text);
     if (value.typeId() == QMetaType::QFont) {
         QFont font = value.value<QFont>();
-        font.setFamily(absentFamily);
+        font.setFamily(family);
         return IniText::valueText(QVariant(font));
     }
     if (value.typeId() != QMetaType::QString)
@@ -442,7 +442,7 @@ QByteArray withAbsentFamily(const QString& key, const QByteArray& text)
     if (number)
         return QByteArray();
     const int comma = string.indexOf(QLatin1Char(','));
-    return IniText::valueText(comma < 0 ? absentFamily : absentFamily + string.mid(comma));
+    return IniText::valueText(comma < 0 ? family : family + string.mid(comma));
 }
 
 // The same value with the absent code: a number, or a list's first place. Empty for others.
@@ -739,32 +739,38 @@ void tst_SettingsWalk::menuDialogsKeepWhatTheyCannotShow()
     }
     QStringList lost;
 
-    // Every font it or its window reads names a family this machine lacks; a window
+    // Every font it or its window reads names a family this machine lacks, or one it
+    // shows through another (an alias such as Arial, whether installed or not); a window
     // started on that file opens the dialog.
-    IniText fonts = IniText::parse(before);
-    QStringList fontKeys;
-    for (auto it = first.read.cbegin(); it != first.read.cend(); ++it) {
-        const QByteArray absent = withAbsentFamily(it.key(), it.value());
-        if (absent.isEmpty())
+    int fontKeyCount = 0;
+    for (const QString& family : { absentFamily, QStringLiteral("Arial") }) {
+        IniText fonts = IniText::parse(before);
+        QStringList fontKeys;
+        for (auto it = first.read.cbegin(); it != first.read.cend(); ++it) {
+            const QByteArray stored = withFamily(it.key(), it.value(), family);
+            if (stored.isEmpty())
+                continue;
+            fonts.setValue(it.key(), IniText::textValue(stored));
+            fontKeys << it.key();
+        }
+        fontKeyCount += fontKeys.size();
+        if (fontKeys.isEmpty())
             continue;
-        fonts.setValue(it.key(), IniText::textValue(absent));
-        fontKeys << it.key();
-    }
-    if (!fontKeys.isEmpty()) {
         putFile(fonts);
         bool confirmed = false;
         {
             MainWindow started(0, false, true);
             QAction* again = rowEntry(started);
             QVERIFY(again != nullptr);
-            openOnce(
-                again, &started, [&](QDialog* dialog) { confirmed = changeOneAndConfirm(dialog); });
+            openOnce(again, &started,
+                [&](QDialog* dialog) { confirmed = changeOneAndConfirm(dialog); });
         }
         const IniText after = IniText::parse(TestSupport::readAll(iniPath()));
         for (const QString& key : std::as_const(fontKeys)) {
-            const QString family = familyOf(textIn(after, key));
-            if (confirmed && family != absentFamily)
-                lost << QStringLiteral("%1: %2 became \"%3\"").arg(first.dialog, key, family);
+            const QString now = familyOf(textIn(after, key));
+            if (confirmed && now != family)
+                lost << QStringLiteral("%1: %2 went from \"%3\" to \"%4\"")
+                            .arg(first.dialog, key, family, now);
         }
         putFile(before, existed);
     }
@@ -794,7 +800,7 @@ void tst_SettingsWalk::menuDialogsKeepWhatTheyCannotShow()
                         .arg(first.dialog, it.key(), QString::fromUtf8(now));
         putFile(before, existed);
     }
-    if (fontKeys.isEmpty() && shownByBoxes == 0)
+    if (fontKeyCount == 0 && shownByBoxes == 0)
         qInfo("%s: shows no stored font or code in a box", qPrintable(first.dialog));
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 }
