@@ -80,10 +80,14 @@ namespace StandIn
 
 QString label(const QString& stored, const QString& shownAs)
 {
+    // A name of any length keeps the box (and a dialog of fixed size) on the screen.
+    const int longest = 60;
+    const QString name
+        = stored.size() > longest ? stored.left(longest - 1) + QChar(0x2026) : stored;
     // One replacement: a stored name may itself hold "%1".
     if (shownAs.isEmpty())
-        return QCoreApplication::translate("StandIn", "%1 (kept as stored)").arg(stored);
-    return QCoreApplication::translate("StandIn", "%1 (shown as %2)").arg(stored, shownAs);
+        return QCoreApplication::translate("StandIn", "%1 (kept as stored)").arg(name);
+    return QCoreApplication::translate("StandIn", "%1 (shown as %2)").arg(name, shownAs);
 }
 
 void showChoice(QComboBox* box, int index, const QVariant& stored, const QString& name, int standIn)
@@ -101,8 +105,9 @@ void showChoice(QComboBox* box, int index, const QVariant& stored, const QString
 
 bool keeps(const QComboBox* box)
 {
+    // A name typed into an editable box is a pick in that box.
     const int row = keptRow(box);
-    return row >= 0 && box->currentIndex() == row;
+    return row >= 0 && box->currentIndex() == row && box->currentText() == box->itemText(row);
 }
 
 QVariant kept(const QComboBox* box)

@@ -83,6 +83,13 @@ void tst_DisplayFontDialog::absentFamilyKept()
     QCOMPARE(stored().family(), absent);
     QCOMPARE(stored().pointSize(), 15);
     {
+        // A name typed into the box is a pick there.
+        FontDialog dialog(QFont(absent, 15));
+        dialog.fontNameBox->setEditText(QStringLiteral("Sans"));
+        dialog.okButton->click();
+        QCOMPARE(stored().family(), QStringLiteral("Sans"));
+    }
+    {
         FontDialog dialog(QFont(absent, 15));
         dialog.fontNameBox->setCurrentIndex(dialog.fontNameBox->count() - 1);
         const QString picked = dialog.fontNameBox->currentFont().family();
