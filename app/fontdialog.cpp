@@ -2,6 +2,7 @@
 
 #include "helpbrowser.h"
 #include "settings.h"
+#include "standin.h"
 
 QFont FontDialog::defFont;
 
@@ -17,9 +18,9 @@ FontDialog::FontDialog(const QFont& current, QWidget* parent)
     fontNameBox->setFontFilters(QFontComboBox::ProportionalFonts);
     fontNameBox->setWritingSystem(QFontDatabase::Latin);
     fontSizeBox->setRange(8, 16);
-    fontNameBox->setCurrentFont(QFont(current.family()));
+    StandIn::showFont(fontNameBox, current.family());
     fontSizeBox->setValue(current.pointSize() > 0 ? current.pointSize() : 12);
-    showSample(current.family());
+    showSample(fontNameBox->currentText());
 }
 
 QFont FontDialog::displayFont()
@@ -29,7 +30,7 @@ QFont FontDialog::displayFont()
 
 void FontDialog::showSample(const QString& family)
 {
-    QFont font(family);
+    QFont font(StandIn::shownFamily(fontNameBox, family));
     font.setPointSize(32);
     sampleEdit->setFont(font);
     sampleEdit->setPlainText(
@@ -39,7 +40,8 @@ void FontDialog::showSample(const QString& family)
 
 void FontDialog::setNewFont()
 {
-    QFont font = fontNameBox->currentFont();
+    // A family this machine lacks stays the user's unless another was picked.
+    QFont font(StandIn::family(fontNameBox));
     font.setPointSize(fontSizeBox->value());
     defFont = font;
     {

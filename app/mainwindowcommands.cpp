@@ -17,6 +17,7 @@
 #include "filechooser.h"
 #include "filedifferencedialog.h"
 #include "fileinfodialog.h"
+#include "displayfont.h"
 #include "fontdialog.h"
 #include "guidedfinddialog.h"
 #include "importdialog.h"
@@ -918,7 +919,8 @@ void MainWindow::showCheckedList(const QModelIndex& before, int oldCount, int cu
 
 void MainWindow::displayFont()
 {
-    FontDialog dialog(commonFont, this);
+    // The dialog shows what the file holds now, a family this machine lacks included.
+    FontDialog dialog(DisplayFont::read(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     commonFont = FontDialog::displayFont();

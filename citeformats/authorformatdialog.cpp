@@ -3,6 +3,7 @@
 #include "editauthorformatdialog.h"
 #include "helpbrowser.h"
 #include "settings.h"
+#include "standin.h"
 
 
 namespace {
@@ -69,10 +70,11 @@ void AuthorFormatDialog::initializeFormat()
 
 void AuthorFormatDialog::showFormat()
 {
-    authorFormatBox->setCurrentIndex(
-        defFmt.formatNumber >= 0 && defFmt.formatNumber < authorFormatBox->count()
-            ? defFmt.formatNumber
-            : -1);
+    // A format the list does not hold is kept at OK unless another is picked.
+    const int number = defFmt.formatNumber;
+    StandIn::showChoice(authorFormatBox,
+        number >= 0 && number < authorFormatBox->count() ? number : -1, number,
+        QString::number(number));
     maxAuthorBox->setValue(defFmt.maxAuthor);
     leadingNumberBox->setValue(defFmt.leadingNumber);
     etalEdit->setText(defFmt.etal);
@@ -100,7 +102,8 @@ void AuthorFormatDialog::showFormat()
 
 void AuthorFormatDialog::setFormat()
 {
-    defFmt.formatNumber = authorFormatBox->currentIndex();
+    defFmt.formatNumber = StandIn::keeps(authorFormatBox) ? StandIn::kept(authorFormatBox).toInt()
+                                                          : authorFormatBox->currentIndex();
     setFormatCommand();
     defFmt.maxAuthor = maxAuthorBox->value();
     defFmt.leadingNumber = leadingNumberBox->value();
@@ -143,10 +146,13 @@ void AuthorFormatDialog::editFormat()
     if (editor.exec() != QDialog::Accepted)
         return;
     const QStringList formats = EditAuthorFormatDialog::readSettings(false);
-    const int index = authorFormatBox->currentIndex();
+    const int number = StandIn::keeps(authorFormatBox) ? StandIn::kept(authorFormatBox).toInt()
+                                                       : authorFormatBox->currentIndex();
     authorFormatBox->clear();
     authorFormatBox->addItems(formats);
-    authorFormatBox->setCurrentIndex(index);
+    StandIn::showChoice(authorFormatBox,
+        number >= 0 && number < authorFormatBox->count() ? number : -1, number,
+        QString::number(number));
 }
 
 void AuthorFormatDialog::exchangeGroup()

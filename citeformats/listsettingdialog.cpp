@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "listdisplaysettings.h"
+#include "standin.h"
 
 #include <algorithm>
 
@@ -47,8 +48,12 @@ void ListSettingDialog::startListSetting(DataModel* dataModel)
     int items[ColumnCount];
     int widths[ColumnCount];
     getDisplaySettings(items, widths, false);
-    for (int c = 1; c <= ColumnCount; ++c)
-        setItemBox(c, items[c - 1]);
+    for (int c = 1; c <= ColumnCount; ++c) {
+        // A stored item the boxes do not offer stays the column's until the user picks one.
+        const int item = items[c - 1];
+        StandIn::showChoice(itemBox(c), ListDisplaySettings::displayItemList().indexOf(item), item,
+            model != nullptr ? model->itemHeader(item) : QString());
+    }
     useIdForDisplayBox->setChecked(ListDisplaySettings::getUseIdForDisplay(false));
 }
 
@@ -82,8 +87,9 @@ void ListSettingDialog::setDefault()
 void ListSettingDialog::boxSettings(QStringList* fields, QStringList* widths) const
 {
     for (int c = 1; c <= ColumnCount; ++c) {
-        const int item
-            = ListDisplaySettings::displayItemList().value(itemBox(c)->currentIndex(), -1);
+        const int item = StandIn::value(itemBox(c), itemBox(c)->currentIndex(), [](int index) {
+            return ListDisplaySettings::displayItemList().value(index, -1);
+        }).toInt();
         *fields << QString::number(item);
         const int width = item < 0 || model == nullptr
             ? 0

@@ -2,6 +2,7 @@
 
 #include "helpbrowser.h"
 #include "settings.h"
+#include "standin.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ void NumberFormatDialog::initializeFormat()
         savedFormat = defFmt;
         shown = true;
     }
-    // A style the list does not offer (4, braces) selects no row and is kept at OK.
-    const bool offered = defFmt.formatNumber >= 0 && defFmt.formatNumber < formatNumberBox->count();
-    formatNumberBox->setCurrentIndex(offered ? defFmt.formatNumber : -1);
+    // A style the list does not offer (4, braces) is kept at OK unless another is picked.
+    const int style = defFmt.formatNumber;
+    const bool offered = style >= 0 && style < formatNumberBox->count();
+    StandIn::showChoice(formatNumberBox, offered ? style : -1, style, QString::number(style));
     startNumberBox->setValue(defFmt.startNumber);
     setSerialNumberBox->setChecked(defFmt.setSerialNumber);
     superScriptBox->setChecked(defFmt.superScript);
@@ -50,7 +52,9 @@ void NumberFormatDialog::initializeFormat()
 
 void NumberFormatDialog::setFormat()
 {
-    if (formatNumberBox->currentIndex() >= 0)
+    if (StandIn::keeps(formatNumberBox))
+        defFmt.formatNumber = StandIn::kept(formatNumberBox).toInt();
+    else if (formatNumberBox->currentIndex() >= 0)
         defFmt.formatNumber = formatNumberBox->currentIndex();
     defFmt.startNumber = startNumberBox->value();
     defFmt.setSerialNumber = setSerialNumberBox->isChecked();

@@ -2,6 +2,7 @@
 
 #include "helpbrowser.h"
 #include "settings.h"
+#include "standin.h"
 
 #include <QEvent>
 
@@ -94,9 +95,13 @@ RichTextFontDialog::RichTextFontDialog(QWidget* parent)
         &RichTextFontDialog::setNonAlphabetFont);
     connect(greekBox, &QFontComboBox::currentFontChanged, this, &RichTextFontDialog::setGreekFont);
 
-    const QFont latin(alphabetFont());
-    const QFont japanese(nonAlphabetFont());
-    const QFont greek(greekFont());
+    // The dialog shows what the file holds now: another program may have changed it.
+    alphabetFamily.clear();
+    nonAlphabetFamily.clear();
+    greekFamily.clear();
+    const QString latin = alphabetFont();
+    const QString japanese = nonAlphabetFont();
+    const QString greek = greekFont();
 
     Settings s;
     fontPoint = usableSize(s.read(richTextGroup, QStringLiteral("fontPoint"), 12).toInt());
@@ -109,15 +114,15 @@ RichTextFontDialog::RichTextFontDialog(QWidget* parent)
     alphabetBox->setWritingSystem(QFontDatabase::Latin);
     nonAlphabetBox->setWritingSystem(QFontDatabase::Japanese);
     greekBox->setWritingSystem(QFontDatabase::Greek);
-    alphabetBox->setCurrentFont(latin);
-    nonAlphabetBox->setCurrentFont(japanese);
-    greekBox->setCurrentFont(greek);
+    // A family this machine lacks is shown through its stand-in and kept.
+    StandIn::showFont(alphabetBox, latin);
+    StandIn::showFont(nonAlphabetBox, japanese);
+    StandIn::showFont(greekBox, greek);
 
     alphabetBox->installEventFilter(this);
     nonAlphabetBox->installEventFilter(this);
     greekBox->installEventFilter(this);
-    showSample(latin, 0);
-    building = false;
+    showSample(StandIn::shownFont(alphabetBox, 0), 0);
 }
 
 void RichTextFontDialog::showSample(const QFont& font, int kind)
@@ -141,43 +146,35 @@ bool RichTextFontDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (watched == alphabetBox)
-            showSample(alphabetBox->currentFont(), 0);
+            showSample(StandIn::shownFont(alphabetBox, 0), 0);
         else if (watched == nonAlphabetBox)
-            showSample(nonAlphabetBox->currentFont(), 1);
+            showSample(StandIn::shownFont(nonAlphabetBox, 0), 1);
         else if (watched == greekBox)
-            showSample(greekBox->currentFont(), 2);
+            showSample(StandIn::shownFont(greekBox, 0), 2);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void RichTextFontDialog::setAlphabetFont(const QFont& font)
+void RichTextFontDialog::setAlphabetFont(const QFont&)
 {
-    alphabetChosen = alphabetChosen || !building;
-    showSample(font, 0);
+    showSample(StandIn::shownFont(alphabetBox, 0), 0);
 }
 
-void RichTextFontDialog::setNonAlphabetFont(const QFont& font)
+void RichTextFontDialog::setNonAlphabetFont(const QFont&)
 {
-    nonAlphabetChosen = nonAlphabetChosen || !building;
-    showSample(font, 1);
+    showSample(StandIn::shownFont(nonAlphabetBox, 0), 1);
 }
 
-void RichTextFontDialog::setGreekFont(const QFont& font)
+void RichTextFontDialog::setGreekFont(const QFont&)
 {
-    greekChosen = greekChosen || !building;
-    showSample(font, 2);
+    showSample(StandIn::shownFont(greekBox, 0), 2);
 }
 
 void RichTextFontDialog::setNewFonts()
 {
-    // A combo the user left alone keeps the family in force: one this machine lacks
-    // is not replaced by the local font the combo shows instead.
-    if (alphabetChosen)
-        alphabetFamily = alphabetBox->currentFont().family();
-    if (nonAlphabetChosen)
-        nonAlphabetFamily = nonAlphabetBox->currentFont().family();
-    if (greekChosen)
-        greekFamily = greekBox->currentFont().family();
+    alphabetFamily = StandIn::family(alphabetBox);
+    nonAlphabetFamily = StandIn::family(nonAlphabetBox);
+    greekFamily = StandIn::family(greekBox);
     fontPoint = fontPointBox->value();
     fontPointLoaded = true;
     Settings s;

@@ -35,13 +35,6 @@ public slots:
     void setGreekFont(const QFont& font);
     void setNewFonts();
     void help();
-
-private:
-    // Which combos the user changed: only those replace their stored family at OK.
-    bool alphabetChosen = false;
-    bool nonAlphabetChosen = false;
-    bool greekChosen = false;
-    bool building = true;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "sortexecute.h"
+#include "standin.h"
 
 namespace
 {
@@ -18,6 +19,9 @@ bool autoSave = false;
 // Whether autoSave holds the stored value yet: a choice can be loaded (from a data file)
 // before the tick was ever read.
 bool autoSaveRead = false;
+// Whether the data-sort choice holds the keys a data file stored with its order: those
+// are the file's, not a copy of the settings, and an opening of the dialog shows them.
+bool routineFromDataFile = false;
 
 const QString sortGroup = QStringLiteral("sort");
 const int noneIndex = 18;
@@ -77,6 +81,7 @@ tagSortOption* SortDialog::listFormat()
 void SortDialog::setRoutinFormat(tagSortOption options)
 {
     routineOption = options;
+    routineFromDataFile = options.loaded;
 }
 
 void SortDialog::setCategory(const QString& category)
@@ -149,6 +154,7 @@ void SortDialog::resetOptions()
     currentCategory.clear();
     autoSave = false;
     autoSaveRead = false;
+    routineFromDataFile = false;
 }
 
 // ---- Pure helpers ----
@@ -254,6 +260,10 @@ void SortDialog::disableRange()
 void SortDialog::startDataSort(DataModel* model, int count, int current)
 {
     keepOpeningState(&routineOption);
+    // The dialog shows what the file holds now: another program may have changed it.
+    if (!routineFromDataFile)
+        routineOption.loaded = false;
+    autoSaveRead = false;
     mode = DataMode;
     dataModel = model;
     recordCount = count;
@@ -274,6 +284,7 @@ void SortDialog::startDataSort(DataModel* model, int count, int current)
 void SortDialog::startSelectSort(DataModel* model)
 {
     keepOpeningState(&selectOption);
+    selectOption.loaded = false;
     mode = SelectMode;
     dataModel = model;
     tagSortOption* set = selectFormat();
@@ -334,13 +345,20 @@ void SortDialog::showKeys()
     priority3Box->clear();
     priority3Box->addItems(texts);
     for (int k = 0; k < 3; ++k) {
-        int index = sortOption != nullptr ? int(keyItems.indexOf(sortOption->targets[k])) : -1;
-        if (index < 0)
-            index = k == 0 ? 0 : noneIndex;
+        reversed[k]->setChecked(sortOption != nullptr && sortOption->reversed[k]);
+        if (sortOption == nullptr) {
+            boxes[k]->setCurrentIndex(k == 0 ? 0 : noneIndex);
+            continue;
+        }
+        // A stored key the box does not offer stays the key until the user picks another in
+        // that box. Any negative number is no key; the first box, which offers none, shows
+        // its first entry for it.
+        const int target = sortOption->targets[k];
+        int index = int(keyItems.indexOf(target < 0 ? -1 : target));
         if (k == 0 && index == noneIndex)
             index = 0;
-        boxes[k]->setCurrentIndex(index);
-        reversed[k]->setChecked(sortOption != nullptr && sortOption->reversed[k]);
+        const QString name = dataModel != nullptr ? dataModel->itemHeader(target) : QString();
+        StandIn::showChoice(boxes[k], index, target, name);
     }
     caseSensitiveBox->setChecked(sortOption != nullptr && sortOption->caseSensitive == 1);
 }
@@ -354,7 +372,9 @@ void SortDialog::setFormat()
     int keys[3];
     bool down[3];
     for (int k = 0; k < 3; ++k) {
-        keys[k] = keyItems.value(boxes[k]->currentIndex(), -1);
+        keys[k] = StandIn::value(boxes[k], boxes[k]->currentIndex(), [this](int index) {
+            return keyItems.value(index, -1);
+        }).toInt();
         down[k] = reversed[k]->isChecked();
     }
     compactKeys(keys, down);
@@ -410,6 +430,7 @@ void SortDialog::execSort()
     if (autoSave && !refused && dataModel->databaseWritable() && !dataModel->fileAutoSort())
         dataModel->setFileAutoSort(true);
     writeSettings(QString());
+    routineFromDataFile = false;
     if (refused) {
         Messages::warning(this, windowTitle(),
             tr("The records could not be sorted: a record could not be read.\n"
@@ -423,6 +444,10 @@ void SortDialog::execSort()
 void SortDialog::setSortSettings()
 {
     setFormat();
+    // The sort of the selected records is read again at the next opening: what was chosen
+    // here is kept in the file.
+    if (mode == SelectMode)
+        writeSettings(QString());
     accept();
 }
 

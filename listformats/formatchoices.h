@@ -1,7 +1,10 @@
 #ifndef FORMATCHOICES_H
 #define FORMATCHOICES_H
 
+#include "standin.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QStringList>
 
 #include <initializer_list>
@@ -22,6 +25,22 @@ inline void checkChoice(std::initializer_list<QAbstractButton*> buttons, int val
 inline int checkedChoice(QAbstractButton* first, QAbstractButton* second)
 {
     return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
+}
+
+// Shows a stored code (the entry's index) in a box; a code the box lacks is shown through
+// its first entry, which the output uses for it, and kept.
+inline void showCode(QComboBox* box, int code)
+{
+    StandIn::showChoice(
+        box, code >= 0 && code < box->count() ? code : -1, code, QString::number(code), 0);
+}
+
+// The code a box holds: the stored one while it is kept, else the current entry's.
+inline int takeCode(const QComboBox* box, int stored)
+{
+    if (StandIn::keeps(box))
+        return StandIn::kept(box).toInt();
+    return box->currentIndex() >= 0 ? box->currentIndex() : stored;
 }
 
 // Entry 0 of a history list becomes text; an empty list only takes a text that is not empty.

@@ -117,7 +117,7 @@ void ListFormatDialog::initializeFormat()
     if (!f)
         return;
     listTitleEdit->setText(f->listTitle);
-    numberFormatBox->setCurrentIndex(f->numberFormat);
+    showCode(numberFormatBox, f->numberFormat);
     startNumberBox->setValue(f->startNumber);
     // An empty entry 0 is shown too, so that OK never writes back the text of an earlier
     // format.
@@ -179,9 +179,7 @@ void ListFormatDialog::readFormat()
     if (!f)
         return;
     f->listTitle = listTitleEdit->text();
-    // A stored style outside the list shows no entry; it stays as it was.
-    if (numberFormatBox->currentIndex() >= 0)
-        f->numberFormat = numberFormatBox->currentIndex();
+    f->numberFormat = takeCode(numberFormatBox, f->numberFormat);
     f->startNumber = startNumberBox->value();
     takeEntryZero(f->formatCommand, formatCommandEdit->text());
     takeEntryZero(f->jFormatCommand, jFormatCommandEdit->text());

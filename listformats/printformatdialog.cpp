@@ -10,6 +10,7 @@
 #include "listprinter.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
+#include "standin.h"
 #include "textoutput.h"
 #include "vocabulary.h"
 
@@ -38,24 +39,6 @@ const QString printAuthor1Group = QStringLiteral("printFormat/author1");
 const QString printAuthor2Group = QStringLiteral("printFormat/author2");
 const QString printSourceGroup = QStringLiteral("printFormat/source");
 const QString printOptionGroup = QStringLiteral("printFormat/option");
-
-// A stored name the box does not list (empty, or a font not on this system) would leave the
-// box showing one family while currentFont() answers another: resolve it to a listed one.
-QString listedFamily(const QFontComboBox* box, const QString& name)
-{
-    const QString resolved = QFontInfo(QFont(name)).family();
-    for (const QString& wanted : { name, resolved }) {
-        if (wanted.isEmpty())
-            continue;
-        for (int i = 0; i < box->count(); ++i) {
-            const QString entry = box->itemText(i);
-            if (entry.compare(wanted, Qt::CaseInsensitive) == 0
-                || entry.startsWith(wanted + QStringLiteral(" ["), Qt::CaseInsensitive))
-                return entry;
-        }
-    }
-    return box->count() > 0 ? box->itemText(0) : resolved;
-}
 
 QStringList padded(QStringList commands)
 {
@@ -109,10 +92,9 @@ void PrintFormatDialog::readSettings()
     pageFmt.leftMargin = integer(pageGroup, "leftMargin", 25);
     pageFmt.rightMargin = integer(pageGroup, "rightMargin", 25);
     pageFmt.printDataFile = flag(pageGroup, "printDataFile", false);
+    // A style outside the table has no pattern: it prints no page number, and stays as
+    // stored until the user picks a style.
     pageFmt.pagingStyle = integer(pageGroup, "pagingStyle", 0);
-    // A style outside the table has no pattern; it loads as no page number.
-    if (pageFmt.pagingStyle < 0 || pageFmt.pagingStyle > 7)
-        pageFmt.pagingStyle = 0;
     pageFmt.pageNumberPattern = setPageNumberFormat(pageFmt.pagingStyle);
     pageFmt.lineHeight = integer(pageGroup, "lineHeight", 0);
     pageFmt.fontName = text(pageGroup, "fontName", "Arial");
@@ -318,14 +300,14 @@ void PrintFormatDialog::initializeFormat()
     rightMarginSpinBox->setValue(pageFmt.rightMargin);
     leftMarginSpinBox->setValue(pageFmt.leftMargin);
     printDataFileBox->setChecked(pageFmt.printDataFile);
-    pageNumberStyleBox->setCurrentIndex(pageFmt.pagingStyle);
-    lineHeightBox->setCurrentIndex(pageFmt.lineHeight);
+    // Codes the boxes lack print as their first entry and stay as stored.
+    showCode(pageNumberStyleBox, pageFmt.pagingStyle);
+    showCode(lineHeightBox, pageFmt.lineHeight);
     fontSizeBox->setRange(8, 16);
     fontSizeBox->setValue(pageFmt.fontSize);
-    fontNameBox->setCurrentFont(
-        QFont(listedFamily(fontNameBox, pageFmt.fontName), fontSizeBox->value()));
+    StandIn::showFont(fontNameBox, pageFmt.fontName);
 
-    numberFormatBox->setCurrentIndex(defFmt.numberFormat);
+    showCode(numberFormatBox, defFmt.numberFormat);
     listTitleEdit->setText(defFmt.listTitle);
     startNumberBox->setValue(defFmt.startNumber);
     // An empty entry 0 is shown too, so that a later take never keeps an earlier text.
@@ -382,19 +364,14 @@ void PrintFormatDialog::setFormat()
     pageFmt.rightMargin = rightMarginSpinBox->value();
     pageFmt.leftMargin = leftMarginSpinBox->value();
     pageFmt.printDataFile = printDataFileBox->isChecked();
-    if (pageNumberStyleBox->currentIndex() >= 0) {
-        pageFmt.pagingStyle = pageNumberStyleBox->currentIndex();
-        pageFmt.pageNumberPattern = setPageNumberFormat(pageFmt.pagingStyle);
-    }
-    if (lineHeightBox->currentIndex() >= 0)
-        pageFmt.lineHeight = lineHeightBox->currentIndex();
-    pageFmt.fontName = fontNameBox->currentFont().family();
+    pageFmt.pagingStyle = takeCode(pageNumberStyleBox, pageFmt.pagingStyle);
+    pageFmt.pageNumberPattern = setPageNumberFormat(pageFmt.pagingStyle);
+    pageFmt.lineHeight = takeCode(lineHeightBox, pageFmt.lineHeight);
+    pageFmt.fontName = StandIn::family(fontNameBox);
     pageFmt.fontSize = fontSizeBox->value();
 
     defFmt.listTitle = listTitleEdit->text();
-    // A stored style outside the list shows no entry; it stays as it was.
-    if (numberFormatBox->currentIndex() >= 0)
-        defFmt.numberFormat = numberFormatBox->currentIndex();
+    defFmt.numberFormat = takeCode(numberFormatBox, defFmt.numberFormat);
     defFmt.startNumber = startNumberBox->value();
     takeEntryZero(defFmt.formatCommand, formatCommandEdit->text());
     takeEntryZero(defFmt.jFormatCommand, jFormatCommandEdit->text());
@@ -564,8 +541,7 @@ void PrintFormatDialog::example3()
 void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
 {
     setFormat();
-    QFont font = fontNameBox->currentFont();
-    font.setPointSize(fontSizeBox->value());
+    const QFont font = StandIn::shownFont(fontNameBox, fontSizeBox->value());
     view->setFont(font);
     if (!dataModel) {
         view->clear();

@@ -1,5 +1,6 @@
 #include "fontdialog.h"
 #include "settings.h"
+#include "standin.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ private slots:
     void initTestCase();
     void sizeRangeAndSample();
     void defaultUntilAccepted();
+    void absentFamilyKept();
 
 private:
     QTemporaryDir folder;
@@ -56,6 +58,44 @@ void tst_DisplayFontDialog::defaultUntilAccepted()
     QCOMPARE(FontDialog::displayFont().pointSize(), 14);
     QSettings file(Settings::programFilePath(), QSettings::IniFormat);
     QCOMPARE(file.value("display/commonFont").value<QFont>().pointSize(), 14);
+}
+
+// A family this machine lacks is shown through its stand-in and kept when only the size
+// changes; a family picked in the box replaces it.
+void tst_DisplayFontDialog::absentFamilyKept()
+{
+    const QString absent = QStringLiteral("Vorn Absent Family Qx");
+    const auto stored = [] {
+        QSettings file(Settings::programFilePath(), QSettings::IniFormat);
+        return file.value("display/commonFont").value<QFont>();
+    };
+    {
+        FontDialog dialog(QFont(absent, 14));
+        QVERIFY2(dialog.fontNameBox->currentText().startsWith(absent + QStringLiteral(" (shown as ")),
+            qPrintable(dialog.fontNameBox->currentText()));
+        // The sample is drawn in the stand-in.
+        QCOMPARE(dialog.sampleEdit->font().family(),
+            StandIn::shownFont(dialog.fontNameBox, 0).family());
+        QVERIFY(dialog.sampleEdit->font().family() != dialog.fontNameBox->currentText());
+        dialog.fontSizeBox->setValue(15);
+        dialog.okButton->click();
+    }
+    QCOMPARE(stored().family(), absent);
+    QCOMPARE(stored().pointSize(), 15);
+    {
+        // A name typed into the box is a pick there.
+        FontDialog dialog(QFont(absent, 15));
+        dialog.fontNameBox->setEditText(QStringLiteral("Sans"));
+        dialog.okButton->click();
+        QCOMPARE(stored().family(), QStringLiteral("Sans"));
+    }
+    {
+        FontDialog dialog(QFont(absent, 15));
+        dialog.fontNameBox->setCurrentIndex(dialog.fontNameBox->count() - 1);
+        const QString picked = dialog.fontNameBox->currentFont().family();
+        dialog.okButton->click();
+        QCOMPARE(stored().family(), picked);
+    }
 }
 
 VORN_TEST_MAIN(tst_DisplayFontDialog)

@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 // Two programs on one home, walked over every window that saves: program A opens a dialog
 // (every entry of the main window's and the record editor's menus), another program then
@@ -33,13 +36,20 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void menuDialogsKeepWhatTheyCannotShow_data();
+    void menuDialogsKeepWhatTheyCannotShow();
     void menuDialogs_data();
     void menuDialogs();
     void mainWindowClose();
     void twoWindowsOfThisProgramClose();
+    // Last: what each dialog read at any opening of the walks above is known.
+    void menuDialogsReadAtEveryOpening_data();
+    void menuDialogsReadAtEveryOpening();
 
 private:
     void openShownRecord(MainWindow& window, const QString& name);
+    void addEntryRows();
+    QAction* rowEntry(MainWindow& window);
 
     QTemporaryDir folder;
 };
@@ -47,6 +57,9 @@ private:
 namespace
 {
 QList<Settings::SaveNote> notes;
+
+// The keys each dialog read at any opening in this run.
+QHash<QString, QSet<QString>> everRead;
 
 QString iniPath()
 {
@@ -151,7 +164,9 @@ bool changeOneValue(QDialog* dialog)
             return true;
         }
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            if (edit->isReadOnly() || edit->text().isEmpty() || edit->validator() != nullptr)
+            // The text of a box (a font name box) is a pick in that box, not another value.
+            if (edit->isReadOnly() || edit->text().isEmpty() || edit->validator() != nullptr
+                || qobject_cast<QComboBox*>(edit->parentWidget()) != nullptr)
                 continue;
             edit->setText(edit->text() + QLatin1Char('A'));
             return true;
@@ -206,7 +221,10 @@ protected:
         busy = true;
         Row row;
         row.dialog = QString::fromLatin1(shown->metaObject()->className());
-        row.changed = otherProgramChanges(SettingsFile::readSince(iniPath(), mark), other);
+        const QMap<QString, QByteArray> read = SettingsFile::readSince(iniPath(), mark);
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            everRead[row.dialog].insert(it.key());
+        row.changed = otherProgramChanges(read, other);
         if (changeHere)
             row.changedHere = changeOneValue(shown.data());
         if (QPushButton* ok = okButton(shown.data())) {
@@ -301,6 +319,177 @@ QStringList walkEntry(QAction* entry, bool changeHere, Other other, QWidget* kee
             qInfo("%s: reads no value another program could change", qPrintable(row.dialog));
     }
     return lost;
+}
+
+// A family no machine has: a box shows it through a stand-in.
+const QString absentFamily = QStringLiteral("Vorn Absent Family Qx");
+// A code no item or choice box offers.
+const QString absentCode = QStringLiteral("97");
+
+// What one opening of a dialog did: the keys it read and what its choice boxes showed.
+struct Opening {
+    bool shown = false;
+    QString dialog;
+    QMap<QString, QByteArray> read;
+    QStringList boxes;
+    bool fontBox = false;
+};
+
+QStringList choiceBoxes(QDialog* dialog)
+{
+    QStringList shown;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+        if (box->isVisibleTo(dialog))
+            shown << box->objectName() + QLatin1String(": ") + box->currentText();
+    }
+    return shown;
+}
+
+// Hands the first dialog an entry opens to act; every other is answered No.
+class OnceWatcher : public DialogWatcher
+{
+public:
+    explicit OnceWatcher(std::function<void(QDialog*)> act)
+        : DialogWatcher(2)
+        , act(std::move(act))
+    {
+    }
+
+protected:
+    void check(QPointer<QDialog> shown) override
+    {
+        if (busy || done) {
+            shown->reject();
+            return;
+        }
+        busy = done = true;
+        act(shown.data());
+        if (!shown.isNull() && shown->isVisible())
+            shown->reject();
+        busy = false;
+    }
+
+private:
+    std::function<void(QDialog*)> act;
+    bool busy = false;
+    bool done = false;
+};
+
+// Opens entry once; act sees the dialog after what it read at its opening is noted.
+Opening openOnce(QAction* entry, QWidget* keep, const std::function<void(QDialog*)>& act = nullptr)
+{
+    Opening opening;
+    const quint64 mark = SettingsFile::readCount();
+    {
+        OnceWatcher watcher([&](QDialog* dialog) {
+            opening.shown = true;
+            opening.dialog = QString::fromLatin1(dialog->metaObject()->className());
+            opening.read = SettingsFile::readSince(iniPath(), mark);
+            for (auto it = opening.read.cbegin(); it != opening.read.cend(); ++it)
+                everRead[opening.dialog].insert(it.key());
+            opening.boxes = choiceBoxes(dialog);
+            opening.fontBox = !dialog->findChildren<QFontComboBox*>().isEmpty();
+            if (act)
+                act(dialog);
+        });
+        entry->trigger();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != keep && top->isVisible() && qobject_cast<QDialog*>(top) != nullptr)
+            top->close();
+    }
+    return opening;
+}
+
+// Changes one value as a user would and presses OK; whether OK was there.
+bool changeOneAndConfirm(QDialog* dialog)
+{
+    changeOneValue(dialog);
+    QPushButton* ok = okButton(dialog);
+    if (ok == nullptr)
+        return false;
+    ok->click();
+    return true;
+}
+
+// The family a stored font value names: a font, or a font's text ("Arial,14,...").
+QString familyOf(const QByteArray& text)
+{
+    const QVariant value = IniText::textValue(text);
+    if (value.typeId() == QMetaType::QFont)
+        return value.value<QFont>().family();
+    return value.toString().section(QLatin1Char(','), 0, 0);
+}
+
+// The same value naming family; empty for a value that names no font.
+QByteArray withFamily(const QString& key, const QByteArray& text, const QString& family)
+{
+    if (!key.contains(QLatin1String("font"), Qt::CaseInsensitive))
+        return QByteArray();
+    const QVariant value = IniText::textValue(text);
+    if (value.typeId() == QMetaType::QFont) {
+        QFont font = value.value<QFont>();
+        font.setFamily(family);
+        return IniText::valueText(QVariant(font));
+    }
+    if (value.typeId() != QMetaType::QString)
+        return QByteArray();
+    const QString string = value.toString();
+    bool number = false;
+    string.toInt(&number);
+    if (number)
+        return QByteArray();
+    const int comma = string.indexOf(QLatin1Char(','));
+    return IniText::valueText(comma < 0 ? family : family + string.mid(comma));
+}
+
+// The same value with the absent code: a number, or a list's first place. Empty for others.
+QByteArray withAbsentCode(const QByteArray& text)
+{
+    const QVariant value = IniText::textValue(text);
+    bool number = false;
+    if (value.typeId() == QMetaType::QStringList) {
+        QStringList list = value.toStringList();
+        if (list.isEmpty())
+            return QByteArray();
+        list.first().trimmed().toInt(&number);
+        if (!number)
+            return QByteArray();
+        list[0] = absentCode;
+        return IniText::valueText(list);
+    }
+    if (value.typeId() != QMetaType::QString)
+        return QByteArray();
+    value.toString().toInt(&number);
+    return number ? IniText::valueText(absentCode) : QByteArray();
+}
+
+bool holdsAbsentCode(const QByteArray& text)
+{
+    const QVariant value = IniText::textValue(text);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().value(0).trimmed() == absentCode;
+    return value.toString() == absentCode;
+}
+
+// The file as another program leaves it: bytes, or none.
+void putFile(const QByteArray& bytes, bool exists)
+{
+    if (!exists) {
+        QFile::remove(iniPath());
+        return;
+    }
+    QSaveFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(bytes) == bytes.size());
+    QVERIFY(commitSaveFile(file, nullptr));
+}
+
+void putFile(const IniText& ini)
+{
+    putFile(ini.toBytes(), true);
 }
 } // namespace
 
@@ -443,6 +632,177 @@ void tst_SettingsWalk::twoWindowsOfThisProgramClose()
     a.writeSettings(true);
     QCOMPARE(Settings().read("display", "showGrid", shown).toBool(), !shown);
     QVERIFY(notes.isEmpty());
+}
+
+void tst_SettingsWalk::addEntryRows()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("editor");
+    MainWindow window(0, false, true);
+    openShownRecord(window, QStringLiteral("rows.ref"));
+    for (const bool editor : { false, true }) {
+        QMenuBar* bar = rowBar(window, editor);
+        QVERIFY(bar != nullptr);
+        const char* where = editor ? "record editor" : "main window";
+        for (const QPointer<QAction>& entry : menuEntries(bar, editor)) {
+            const QString name = entryName(entry);
+            QTest::addRow("%s: %s", where, qPrintable(name)) << name << editor;
+        }
+    }
+}
+
+// The entry of the row in a window of its own, made active as a user's pick makes it.
+QAction* tst_SettingsWalk::rowEntry(MainWindow& window)
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, editor);
+    openShownRecord(window, QStringLiteral("walk.ref"));
+    QMenuBar* bar = rowBar(window, editor);
+    if (bar == nullptr)
+        return nullptr;
+    QAction* found = nullptr;
+    for (const QPointer<QAction>& each : menuEntries(bar, editor)) {
+        if (entryName(each) == entry)
+            found = each;
+    }
+    if (found == nullptr || !found->isEnabled())
+        return nullptr;
+    QWidget* top = bar->window();
+    top->activateWindow();
+    if (!QTest::qWaitForWindowActive(top))
+        return nullptr;
+    return found;
+}
+
+void tst_SettingsWalk::menuDialogsReadAtEveryOpening_data()
+{
+    addEntryRows();
+}
+
+// A dialog shows what the file holds at each opening: every key it read at any opening
+// of the walk it reads again at a second opening, so that no copy outlives its showing.
+void tst_SettingsWalk::menuDialogsReadAtEveryOpening()
+{
+    MainWindow window(0, false, true);
+    QAction* entry = rowEntry(window);
+    if (entry == nullptr)
+        QSKIP("not offered as the window opens");
+    const Opening first = openOnce(entry, &window);
+    if (!first.shown)
+        QSKIP("opens no dialog");
+    const Opening second = openOnce(entry, &window);
+    QVERIFY(second.shown);
+    const QSet<QString> known = everRead.value(first.dialog);
+    if (known.isEmpty()) {
+        qInfo("%s: reads no setting", qPrintable(first.dialog));
+        return;
+    }
+    QStringList notRead;
+    for (const QString& key : std::as_const(known)) {
+        if (!second.read.contains(key))
+            notRead << key;
+    }
+    notRead.sort();
+    QVERIFY2(notRead.isEmpty(),
+        qPrintable(QStringLiteral("%1 shows a copy at its second opening, not the file: %2")
+                       .arg(first.dialog, notRead.join(QLatin1String(", ")))));
+}
+
+void tst_SettingsWalk::menuDialogsKeepWhatTheyCannotShow_data()
+{
+    addEntryRows();
+}
+
+// Each stored value a dialog shows that this machine lacks (a font not installed, a code
+// no box offers) is shown through a stand-in; OK after another value was changed keeps
+// it as stored.
+void tst_SettingsWalk::menuDialogsKeepWhatTheyCannotShow()
+{
+    const quint64 windowMark = SettingsFile::readCount();
+    MainWindow window(0, false, true);
+    QAction* entry = rowEntry(window);
+    if (entry == nullptr)
+        QSKIP("not offered as the window opens");
+    const bool existed = QFile::exists(iniPath());
+    const QByteArray before = TestSupport::readAll(iniPath());
+    const auto restore = qScopeGuard([&] { putFile(before, existed); });
+    Opening first = openOnce(entry, &window);
+    if (!first.shown)
+        QSKIP("opens no dialog");
+    // A window may hand its font box what it read when it started.
+    const QMap<QString, QByteArray> byWindow = first.fontBox
+        ? SettingsFile::readSince(iniPath(), windowMark)
+        : QMap<QString, QByteArray>();
+    for (auto it = byWindow.cbegin(); it != byWindow.cend(); ++it) {
+        if (it.key().contains(QLatin1String("font"), Qt::CaseInsensitive))
+            first.read.insert(it.key(), it.value());
+    }
+    QStringList lost;
+
+    // Every font it or its window reads names a family this machine lacks, or one it
+    // shows through another (an alias such as Arial, whether installed or not); a window
+    // started on that file opens the dialog.
+    int fontKeyCount = 0;
+    for (const QString& family : { absentFamily, QStringLiteral("Arial") }) {
+        IniText fonts = IniText::parse(before);
+        QStringList fontKeys;
+        for (auto it = first.read.cbegin(); it != first.read.cend(); ++it) {
+            const QByteArray stored = withFamily(it.key(), it.value(), family);
+            if (stored.isEmpty())
+                continue;
+            fonts.setValue(it.key(), IniText::textValue(stored));
+            fontKeys << it.key();
+        }
+        fontKeyCount += fontKeys.size();
+        if (fontKeys.isEmpty())
+            continue;
+        putFile(fonts);
+        bool confirmed = false;
+        {
+            MainWindow started(0, false, true);
+            QAction* again = rowEntry(started);
+            QVERIFY(again != nullptr);
+            openOnce(again, &started,
+                [&](QDialog* dialog) { confirmed = changeOneAndConfirm(dialog); });
+        }
+        const IniText after = IniText::parse(TestSupport::readAll(iniPath()));
+        for (const QString& key : std::as_const(fontKeys)) {
+            const QString now = familyOf(textIn(after, key));
+            if (confirmed && now != family)
+                lost << QStringLiteral("%1: %2 went from \"%3\" to \"%4\"")
+                            .arg(first.dialog, key, family, now);
+        }
+        putFile(before, existed);
+    }
+
+    // Each number it reads, one at a time, is a code no box offers; where a box then shows
+    // something else, the box shows it through a stand-in and OK keeps it.
+    int shownByBoxes = 0;
+    for (auto it = first.read.cbegin(); it != first.read.cend(); ++it) {
+        if (!walkable(it.key()))
+            continue;
+        const QByteArray absent = withAbsentCode(it.value());
+        if (absent.isEmpty())
+            continue;
+        IniText ini = IniText::parse(before);
+        ini.setValue(it.key(), IniText::textValue(absent));
+        putFile(ini);
+        bool confirmed = false;
+        openOnce(entry, &window, [&](QDialog* dialog) {
+            if (choiceBoxes(dialog) == first.boxes)
+                return;
+            ++shownByBoxes;
+            confirmed = changeOneAndConfirm(dialog);
+        });
+        const QByteArray now = textIn(IniText::parse(TestSupport::readAll(iniPath())), it.key());
+        if (confirmed && !holdsAbsentCode(now))
+            lost << QStringLiteral("%1: %2 became \"%3\"")
+                        .arg(first.dialog, it.key(), QString::fromUtf8(now));
+        putFile(before, existed);
+    }
+    if (fontKeyCount == 0 && shownByBoxes == 0)
+        qInfo("%s: shows no stored font or code in a box", qPrintable(first.dialog));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 }
 
 VORN_TEST_MAIN(tst_SettingsWalk)

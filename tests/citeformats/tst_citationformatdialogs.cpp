@@ -443,7 +443,7 @@ void tst_CitationFormatDialogs::numberUnofferedStyleKept()
     {
         NumberFormatDialog dialog(nullptr);
         dialog.initializeFormat();
-        QCOMPARE(dialog.formatNumberBox->currentIndex(), -1);
+        QCOMPARE(dialog.formatNumberBox->currentText(), QStringLiteral("4 (kept as stored)"));
         dialog.show();
         dialog.okButton->click();
     }

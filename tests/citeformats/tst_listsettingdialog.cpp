@@ -195,24 +195,35 @@ void tst_ListSettingDialog::patterns()
         (QStringList { "First Author", "Year", "Title", "==nothing==", "==nothing==" }));
 }
 
-// A stored item that is not offered shows as no item and is stored as none; the old
-// current setting becomes the previous one, read with its own defaults.
+// A stored item that is not offered is shown as one and kept: ticking "use ID" leaves the
+// column as it was; the old current setting becomes the previous one, read with its own
+// defaults.
 void tst_ListSettingDialog::okStoresBoxes()
 {
     writeIni("[display]\ncurrent\\fields=1, 4, 3, -1, -1\n");
     DataModel model;
     ListSettingDialog dialog;
     dialog.startListSetting(&model);
-    QCOMPARE(boxTexts(dialog).first(), QStringLiteral("==nothing=="));
+    QCOMPARE(boxTexts(dialog).first(), model.itemHeader(1) + QStringLiteral(" (kept as stored)"));
     dialog.useIdForDisplayBox->setChecked(true);
     dialog.okButton->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QString ini = iniText();
-    QVERIFY2(ini.contains(QStringLiteral("current\\fields=-1, 4, 3, -1, -1")), qPrintable(ini));
-    QVERIFY2(ini.contains(QStringLiteral("current\\width=0, 84, 280, 0, 0")), qPrintable(ini));
+    QVERIFY2(ini.contains(QStringLiteral("current\\fields=1, 4, 3, -1, -1")), qPrintable(ini));
+    QVERIFY2(ini.contains(QStringLiteral("current\\width=%1, 84, 280, 0, 0")
+                              .arg(model.itemWidth(1) * ListSettingDialog::averageCharWidth())),
+        qPrintable(ini));
     QVERIFY(ini.contains(QStringLiteral("current\\idDisplay=true")));
     QVERIFY(ini.contains(QStringLiteral("previous\\fields=1, 4, 3, -1, -1")));
     QVERIFY(ini.contains(QStringLiteral("previous\\width=140, 280, 490, 0, 0")));
+
+    // Picking another item in that box replaces it; the kept entry stays offered.
+    ListSettingDialog again;
+    again.startListSetting(&model);
+    again.item1Box->setCurrentIndex(1);
+    again.okButton->click();
+    QVERIFY2(iniText().contains(QStringLiteral("current\\fields=23, 4, 3, -1, -1")),
+        qPrintable(iniText()));
     QVERIFY(ini.contains(QStringLiteral("previous\\idDisplay=false")));
     QVERIFY(ListSettingDialog::useIdForDisplayFlag());
 }

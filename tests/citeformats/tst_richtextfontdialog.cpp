@@ -1,5 +1,6 @@
 #include "richtextfontdialog.h"
 #include "settings.h"
+#include "standin.h"
 #include "testsupport.h"
 
 #include <QFocusEvent>
@@ -157,7 +158,7 @@ void tst_RichTextFontDialog::focusShowsSample()
     QCOMPARE(dialog.sampleEdit->toPlainText(),
         QStringLiteral("\u03B1\u03B2\u03B3\u03B4\u03A7\u03A8\u03A9"));
     QCOMPARE(dialog.sampleEdit->font().pointSize(), 32);
-    QCOMPARE(dialog.sampleEdit->font().family(), dialog.greekBox->currentFont().family());
+    QCOMPARE(dialog.sampleEdit->font().family(), StandIn::shownFont(dialog.greekBox, 0).family());
     QCoreApplication::sendEvent(dialog.nonAlphabetBox, &focusIn);
     QCOMPARE(dialog.sampleEdit->toPlainText(),
         QStringLiteral("\u6587\u5B57\u306E\u30B5\u30F3\u30D7\u30EB"));
@@ -184,10 +185,10 @@ void tst_RichTextFontDialog::chosenFontStored()
 {
     RichTextFontDialog dialog;
     dialog.show();
-    const QString current = dialog.greekBox->currentFont().family();
+    const QString current = dialog.greekBox->currentText();
     int other = -1;
     for (int i = 0; i < dialog.greekBox->count(); ++i) {
-        if (dialog.greekBox->itemText(i) != current) {
+        if (dialog.greekBox->itemText(i) != current && !dialog.greekBox->itemText(i).contains('(')) {
             other = i;
             break;
         }

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "settings.h"
 #include "sortdialog.h"
+#include "standin.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -24,6 +25,7 @@ private slots:
     void fullDiskKeepsSettingsFile();
     void oddSettingsValues_data();
     void oddSettingsValues();
+    void keptKeyAndEveryOpeningRead();
     void emptySettingsShowDefaults();
     void keyTableBoxes();
     void compaction_data();
@@ -249,7 +251,7 @@ void tst_SortDialog::oddSettingsValues_data()
     QTest::newRow("text and out of range")
         << QVariant(QStringList { "abc", "9999", "-5" }) << QVariant(QStringList { "x", "2", "" })
         << QList<int>({ 0, 9999, -5 }) << QList<bool>({ false, true, false })
-        << QList<int>({ 17, 18, 18 });
+        << QList<int>({ 17, 19, 18 });
     QTest::newRow("one entry") << QVariant(QStringLiteral("13")) << QVariant(QStringLiteral("1"))
                                << QList<int>({ 13, -1, -1 }) << QList<bool>({ true, false, false })
                                << QList<int>({ 4, 18, 18 });
@@ -264,7 +266,7 @@ void tst_SortDialog::oddSettingsValues_data()
     QTest::newRow("key not offered")
         << QVariant(QStringList { "14", "14", "14" }) << QVariant(QStringList { "0", "0", "0" })
         << QList<int>({ 14, 14, 14 }) << QList<bool>({ false, false, false })
-        << QList<int>({ 0, 18, 18 });
+        << QList<int>({ 18, 19, 19 });
 }
 
 void tst_SortDialog::oddSettingsValues()
@@ -297,6 +299,41 @@ void tst_SortDialog::oddSettingsValues()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(SortDialog::routineFormat()->targets[0] >= 0);
     QVERIFY(told.isEmpty());
+    model.closeDatabase();
+}
+
+// A stored key the boxes do not offer is shown as kept and stays when only a direction
+// changes; keys another program stores meanwhile are what the next opening shows.
+void tst_SortDialog::keptKeyAndEveryOpeningRead()
+{
+    writeRaw("outputFormat/sort/targets", QStringList { "14", "4", "7" });
+    const QString path = createFile(QStringLiteral("kept.ref"), { "2001", "1999", "2000" });
+    DataModel model;
+    model.setDatabaseFileNames(path);
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    model.initializeDatabase();
+    {
+        SortDialog dialog;
+        dialog.startDataSort(&model, model.recordNumber(), 1);
+        QCOMPARE(dialog.priority1Box->currentText(), StandIn::label(model.itemHeader(14), QString()));
+        dialog.reversed2Box->setChecked(true);
+        dialog.okButton->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(rawSetting("outputFormat/sort/targets").toStringList(),
+        QStringList({ "14", "4", "7" }));
+    QCOMPARE(rawSetting("outputFormat/sort/reversed").toStringList(),
+        QStringList({ "0", "1", "0" }));
+    writeRaw("outputFormat/sort/targets", QStringList { "7", "4", "-1" });
+    writeRaw("outputFormat/sort/caseSensitive", 1);
+    {
+        SortDialog dialog;
+        dialog.startDataSort(&model, model.recordNumber(), 1);
+        QCOMPARE(dialog.priority1Box->currentText(), model.itemHeader(7));
+        QCOMPARE(dialog.priority3Box->currentText(), QStringLiteral("==nothing=="));
+        QVERIFY(dialog.caseSensitiveBox->isChecked());
+        dialog.reject();
+    }
     model.closeDatabase();
 }
 
@@ -336,12 +373,12 @@ void tst_SortDialog::keyTableBoxes()
     QCOMPARE(dialog.priority2Box->itemText(6), model.itemHeader(4));
     QVERIFY(!dialog.sortRangeBox->isEnabled());
     QVERIFY(!dialog.autoSaveBox->isEnabled());
-    // The selection mode only keeps the choice; the settings are not written.
+    // The selection mode keeps the choice in the file: the next opening reads it there.
     dialog.priority1Box->setCurrentIndex(6);
     dialog.okButton->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(SortDialog::selectFormat()->targets[0], 4);
-    QVERIFY(!rawSetting("select/sort/targets").isValid());
+    QCOMPARE(rawSetting("select/sort/targets").toStringList().value(0), QStringLiteral("4"));
 }
 
 void tst_SortDialog::compaction_data()

@@ -9,6 +9,7 @@
 #include "printformatdialog.h"
 #include "sampleformatdialog.h"
 #include "settings.h"
+#include "standin.h"
 #include "testsupport.h"
 #include "textoutput.h"
 
@@ -116,6 +117,7 @@ private slots:
     void previewBreaksLinesAsPrinted();
     void storedSizeClamped();
     void oddStoredValues();
+    void standInsKeptAsStored();
     void okStoresAndShowsAgain();
     void cancelRestores_data();
     void cancelRestores();
@@ -417,8 +419,9 @@ void tst_PrintFormatDialog::emptySettings()
     QVERIFY(!dialog.exchangeOptionButton->isEnabled());
     QVERIFY(dialog.exchangeGroupBox->isHidden());
     QCOMPARE(dialog.formatCommandEdit->text(), ListFormatDialog::defaultCommands(false).at(0));
-    // The family in memory is the one the font list shows.
-    QCOMPARE(PrintFormatDialog::pageFormat()->fontName, dialog.fontNameBox->currentFont().family());
+    // The family in memory is the stored one, whatever the font list shows for it.
+    QCOMPARE(PrintFormatDialog::pageFormat()->fontName, QStringLiteral("Arial"));
+    QCOMPARE(StandIn::family(dialog.fontNameBox), QStringLiteral("Arial"));
     // Only proportional Latin fonts are offered.
     QCOMPARE(dialog.fontNameBox->writingSystem(), QFontDatabase::Latin);
     QVERIFY(dialog.fontNameBox->fontFilters() & QFontComboBox::ProportionalFonts);
@@ -630,6 +633,42 @@ void tst_PrintFormatDialog::oddStoredValues()
     QCOMPARE(PrintFormatDialog::printFormat()->jFormatCommand.at(9), QStringLiteral("A."));
     dialog.okButton->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+// A family this machine lacks and a page-number style the box lacks are shown through
+// stand-ins and kept when only the margin changes; a family picked in the box replaces it.
+void tst_PrintFormatDialog::standInsKeptAsStored()
+{
+    const QString absent = QStringLiteral("Vorn Absent Family Qx");
+    {
+        Settings s;
+        s.write("printFormat/pageSetting", "fontName", absent);
+        s.write("printFormat/pageSetting", "pagingStyle", 9);
+    }
+    const auto stored = [](const char* key) {
+        return Settings().read(QStringLiteral("printFormat/pageSetting"), QLatin1String(key), QVariant());
+    };
+    {
+        PrintFormatDialog dialog(model, 1);
+        QVERIFY2(dialog.fontNameBox->currentText().startsWith(absent + QStringLiteral(" (shown as ")),
+            qPrintable(dialog.fontNameBox->currentText()));
+        QCOMPARE(dialog.pageNumberStyleBox->currentText(),
+            StandIn::label(QStringLiteral("9"), dialog.pageNumberStyleBox->itemText(0)));
+        dialog.topMarginSpinBox->setValue(dialog.topMarginSpinBox->value() + 1);
+        dialog.okButton->click();
+    }
+    QCOMPARE(stored("fontName").toString(), absent);
+    QCOMPARE(stored("pagingStyle").toInt(), 9);
+    QVERIFY(PrintFormatDialog::pageFormat()->pageNumberPattern.isEmpty());
+    {
+        PrintFormatDialog dialog(model, 1);
+        dialog.fontNameBox->setCurrentIndex(dialog.fontNameBox->count() - 1);
+        dialog.pageNumberStyleBox->setCurrentIndex(2);
+        const QString picked = dialog.fontNameBox->currentFont().family();
+        dialog.okButton->click();
+        QCOMPARE(stored("fontName").toString(), picked);
+        QCOMPARE(stored("pagingStyle").toInt(), 2);
+    }
 }
 
 void tst_PrintFormatDialog::okStoresAndShowsAgain()

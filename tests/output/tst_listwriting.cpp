@@ -2068,7 +2068,8 @@ void tst_ListWriting::pageSetup()
     page = PrintFormatDialog::pageFormat();
     QCOMPARE(page->printStart, 5);
     QCOMPARE(page->printEnd, 9);
-    QCOMPARE(page->pagingStyle, 0);
+    // A style outside the table prints no page number and stays as stored.
+    QCOMPARE(page->pagingStyle, 9);
     QVERIFY(page->pageNumberPattern.isEmpty());
     // Loaded once: later changes of the file are not seen.
     {

@@ -1,0 +1,26 @@
+# A font box shows and answers a stored family only through StandIn (platform/standin.h): a
+# family this machine lacks is shown through its stand-in and kept, never taken for the
+# user's choice. Setting or reading a font box's font directly is left to that one file.
+# Run: cmake -DSOURCE_DIR=<source folder> -P cmake/CheckStandIns.cmake
+if(NOT SOURCE_DIR)
+  get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+set(layer platform/standin.cpp)
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+set(checked 0)
+set(faults 0)
+foreach(file ${files})
+  if(file MATCHES "^(build[^/]*|tests|fuzz|bench)/" OR file STREQUAL layer)
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "setCurrentFont\\(|currentFont\\(\\)")
+  foreach(line ${lines})
+    message(SEND_ERROR "${file}: a font box's family outside StandIn: ${line}")
+    math(EXPR faults "${faults} + 1")
+  endforeach()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "No source file found under ${SOURCE_DIR}")
+endif()
+message(STATUS "${checked} files read, ${faults} faults")
