@@ -2,6 +2,7 @@
 
 #include "addinupdatedialog.h"
 #include "backupdialog.h"
+#include "besidefile.h"
 #include "buildindexdialog.h"
 #include "characters.h"
 #include "checkduplicationdialog.h"
@@ -90,6 +91,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- Closing and opening ----
@@ -1125,6 +1127,37 @@ QColor chooseColor(QWidget* parent, const QColor& current, const QString& title)
 }
 } // namespace
 
+// Where this user may not make files in the folder that keeps deleted sets (one an earlier
+// version made with its maker's umask): whose it is and a way out that works for him.
+static QString keepingFolderClosed(const QString& keeping)
+{
+    const QByteArray name = QFile::encodeName(keeping);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return QString();
+    const int error = errno;
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0)
+        return keeping + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    const QString owner = BesideFile::userName(st.st_uid);
+    QString text = MainWindow::tr("The folder %1, where deleted data files are kept, belongs "
+                                  "to %2 (group %3, permissions %4), and you may not make "
+                                  "files in it: %5.\n");
+    text.replace(QStringLiteral("%2"), owner)
+        .replace(QStringLiteral("%3"), BesideFile::groupName(st.st_gid))
+        .replace(QStringLiteral("%4"), QString::number(st.st_mode & 07777, 8))
+        .replace(QStringLiteral("%5"), QString::fromLocal8Bit(std::strerror(error)));
+    if (st.st_uid == ::geteuid())
+        text += MainWindow::tr("Let yourself write it again (chmod u+rwx %1).");
+    else if (BesideFile::inGroup(st.st_gid))
+        text += MainWindow::tr("Ask %2 to let the group write it (chmod g+rwx %1), or to "
+                               "remove it, so that it is made again for the whole group.");
+    else
+        text += MainWindow::tr("Ask %2 to let you write it, or to remove it, so that it is "
+                               "made again for everyone who writes data files here.");
+    // The path goes in last, so that a "%2" in it stays as it is.
+    return text.replace(QStringLiteral("%2"), owner).replace(QStringLiteral("%1"), keeping);
+}
+
 void MainWindow::deleteFiles()
 {
     QString title = tr("Select a data file to delete (all associated files are deleted)");
@@ -1192,9 +1225,17 @@ void MainWindow::deleteFiles()
             this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
         != QMessageBox::Ok)
         return;
-    if (!SetModes::makeFolder(keeping, path)) {
+    // "deleted" keeps the copies of every set of the folder: it is the folder's, with its
+    // group and modes, whoever deletes first.
+    if (!SetModes::makeSharedFolder(keeping)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         Messages::information(this, caption,
-            tr("The folder %1 cannot be made.\nNothing has been deleted.").arg(keeping));
+            tr("The folder %1 cannot be made: %2\nNothing has been deleted.").arg(keeping, why));
+        return;
+    }
+    const QString closed = keepingFolderClosed(keeping);
+    if (!closed.isEmpty()) {
+        Messages::information(this, caption, closed + tr("\nNothing has been deleted."));
         return;
     }
     if (Messages::critical(this, caption,

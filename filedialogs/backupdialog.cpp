@@ -8,6 +8,7 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "setmodes.h"
 #include "settings.h"
 
 #include <QCommandLinkButton>
@@ -224,9 +225,10 @@ void BackupDialog::executeBackup()
         Messages::information(this, tr("Backup failed."), text);
         return;
     }
-    // The folder proposed beside the set is made on first use.
+    // The folder proposed beside the set is made on first use, as the folder's that holds
+    // the sets: it keeps copies of every set there, whoever backs up first.
     if (chosen != 2 && folder == proposedFolder() && !QFileInfo::exists(folder))
-        QDir().mkdir(folder);
+        SetModes::makeSharedFolder(folder);
     Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), folder);
     mode = chosen;
     backupFolder = folder;

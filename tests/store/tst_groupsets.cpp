@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +101,35 @@ VORN_TEST_CHILD(groupsets_act)
             ? 20
             : 21;
     }
+    if (action == QLatin1String("hold")) {
+        // Without locks, a writer killed in the middle of a change (fd 3 told).
+        FileLocks::setLockFailure(ENOLCK);
+        auto db = Refused::openSet(path, false);
+        if (!db || !db->databaseWritable())
+            return 2;
+        WriterFixture::holdInChange();
+        Refused::storeNew(db.get(), Refused::itemsWithPieces(2, 0, u'h'));
+        return 3;
+    }
+    if (action == QLatin1String("takeoverstore")) {
+        // Without locks, at the user's word, the set a killed writer left: taken over and
+        // written (0); read only with the reason said (30); refused with its reason (31);
+        // anything said without a reason (32).
+        FileLocks::setLockFailure(ENOLCK);
+        std::unique_ptr<DataBase> db(new DataBase);
+        db->setDatabaseFileNames(path);
+        db->setTakeOverWriter(true);
+        if (db->openDatabase(QIODevice::ReadWrite) != 0)
+            return 2;
+        if (!db->databaseWritable()) {
+            std::fprintf(stderr, "read only: %s\n", qPrintable(db->fileBeside().why));
+            return db->fileBeside().why.isEmpty() ? 32 : 30;
+        }
+        if (DataBase::isStored(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 0, u't'))))
+            return 0;
+        std::fprintf(stderr, "refused: %s\n", qPrintable(db->lastWriteFailure()));
+        return db->lastWriteFailure().isEmpty() ? 32 : 31;
+    }
     if (action == QLatin1String("append")) {
         const int fd = SetModes::openToAppend(path, arguments.value(4), true);
         const bool written = fd >= 0 && ::write(fd, "line\n", 5) == 5;
@@ -133,6 +164,8 @@ private slots:
     void modesOfWhatIsMade();
     void takeOverNoteOfAnotherMember_data();
     void takeOverNoteOfAnotherMember();
+    void takeOverInStickyFolder_data();
+    void takeOverInStickyFolder();
 
 private:
     // The group's folder 2775, and a home for each member.
@@ -317,6 +350,48 @@ void TestGroupSets::takeOverNoteOfAnotherMember()
         madeAsTheSets ? 0 : 20);
     if (!madeAsTheSets)
         QCOMPARE(TestSupport::readAll(path), before);
+}
+
+void TestGroupSets::takeOverInStickyFolder_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::newRow("the writer's umask 002") << "002";
+    QTest::newRow("the writer's umask 022") << "022";
+}
+
+// In a sticky group folder (3775) the writer, without locks, is killed in a change; another
+// member of the group takes the set over at his word: her journal is hers to remove, not
+// his, yet she may write the set, so he plays it back, writes the set and stores.
+void TestGroupSets::takeOverInStickyFolder()
+{
+    QFETCH(QString, mask);
+    QVERIFY(WriterFixture::ownAs(folder, 0, Group::group, 03775));
+    const QString path = folder + QStringLiteral("/papers.ref");
+    QCOMPARE(Group::actAs(Group::first, "002", { homeOf(Group::first), "create", path }), 0);
+    bool held = false;
+    TestSupport::ChildOptions as;
+    as.uid = int(Group::first);
+    as.gid = int(Group::group);
+    const qint64 writer = WriterFixture::startToldChild(
+        "groupsets_act", { mask, homeOf(Group::first), "hold", path }, as, &held);
+    QVERIFY(writer > 0);
+    ::kill(pid_t(writer), SIGKILL);
+    TestSupport::waitChild(writer);
+    QVERIFY(held);
+    const QString journal = WriterFixture::journalOf(path);
+    QVERIFY(QFileInfo::exists(journal));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(journal).constData(), &st), 0);
+    QCOMPARE(st.st_uid, Group::first);
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "takeoverstore", path }),
+        0);
+    // The record cut off is put back; the one he stored is there.
+    const QList<QStringList> records = Refused::readAllRecords(path);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.last().value(2), QStringLiteral("A title of t"));
+    // And she, back again, writes it too.
+    QCOMPARE(Group::actAs(Group::first, mask, { homeOf(Group::first), "store", path }), 0);
 }
 
 VORN_TEST_GUILESS_MAIN(TestGroupSets)
