@@ -130,6 +130,29 @@ VORN_TEST_CHILD(groupsets_act)
         std::fprintf(stderr, "refused: %s\n", qPrintable(db->lastWriteFailure()));
         return db->lastWriteFailure().isEmpty() ? 32 : 31;
     }
+    if (action == QLatin1String("delete")) {
+        // Deletes the set at path as Delete data files does: "deleted" made beside it first.
+        if (!SetModes::makeSharedFolder(QFileInfo(path).absolutePath() + QStringLiteral("/deleted")))
+            return 40;
+        QString why;
+        const QString failed = deleteAll(path, ReplaceQuestion(), &why);
+        if (failed.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(failed), qPrintable(why));
+        return 41;
+    }
+    if (action == QLatin1String("backup")) {
+        // Backs the set at path up as Backup does into its suggested folder, made on first use.
+        const QString into = QFileInfo(path).absolutePath() + QStringLiteral("/backup");
+        if (!QFileInfo::exists(into) && !SetModes::makeSharedFolder(into))
+            return 50;
+        QString why;
+        const QString failed = backup(path, into, ReplaceQuestion(), &why);
+        if (failed.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(failed), qPrintable(why));
+        return 51;
+    }
     if (action == QLatin1String("append")) {
         const int fd = SetModes::openToAppend(path, arguments.value(4), true);
         const bool written = fd >= 0 && ::write(fd, "line\n", 5) == 5;
@@ -164,6 +187,10 @@ private slots:
     void modesOfWhatIsMade();
     void takeOverNoteOfAnotherMember_data();
     void takeOverNoteOfAnotherMember();
+    void deletedIsTheGroupFolders_data();
+    void deletedIsTheGroupFolders();
+    void suggestedBackupIsTheGroupFolders_data();
+    void suggestedBackupIsTheGroupFolders();
     void takeOverInStickyFolder_data();
     void takeOverInStickyFolder();
 
@@ -350,6 +377,94 @@ void TestGroupSets::takeOverNoteOfAnotherMember()
         madeAsTheSets ? 0 : 20);
     if (!madeAsTheSets)
         QCOMPARE(TestSupport::readAll(path), before);
+}
+
+void TestGroupSets::deletedIsTheGroupFolders_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("copiedFolder"); // the copy of the set's folder: the set's modes
+    QTest::newRow("first deleter's umask 022") << "022" << 02755;
+    QTest::newRow("first deleter's umask 002") << "002" << 02775;
+}
+
+// "deleted" keeps every set of the group's folder: it takes that folder's group and modes
+// whoever deletes first and whatever his umask; the copy of a set's folder in it takes the
+// set's. The other member's Delete of his own set then keeps its copies there too.
+void TestGroupSets::deletedIsTheGroupFolders()
+{
+    QFETCH(QString, mask);
+    QFETCH(int, copiedFolder);
+    const QString papers = folder + QStringLiteral("/papers.ref");
+    const QString notes = folder + QStringLiteral("/notes.ref");
+    QCOMPARE(Group::actAs(Group::first, mask, { homeOf(Group::first), "create", papers }), 0);
+    QCOMPARE(Group::actAs(Group::second, "002", { homeOf(Group::second), "create", notes }), 0);
+    QCOMPARE(Group::actAs(Group::first, mask,
+                 { homeOf(Group::first), "folder", folder + QStringLiteral("/papers/link/papers00001"),
+                     papers }),
+        0);
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "folder", folder + QStringLiteral("/notes/link/notes00001"),
+                     notes }),
+        0);
+    QCOMPARE(Group::actAs(Group::first, mask, { homeOf(Group::first), "delete", papers }), 0);
+    const QString deleted = folder + QStringLiteral("/deleted");
+    QCOMPARE(int(Group::modeOf(deleted)), 02775);
+    QCOMPARE(Group::groupOf(deleted), Group::group);
+    QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/papers"))), copiedFolder);
+    QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/papers/link/papers00001"))), copiedFolder);
+    QVERIFY(QFileInfo::exists(deleted + QStringLiteral("/papers.ref")));
+    QVERIFY(!QFileInfo::exists(papers));
+    QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "delete", notes }), 0);
+    QVERIFY(!QFileInfo::exists(notes));
+    QCOMPARE(Refused::readAllRecords(deleted + QStringLiteral("/notes.ref")).size(), 1);
+    QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/notes/link/notes00001"))), 02775);
+}
+
+void TestGroupSets::suggestedBackupIsTheGroupFolders_data()
+{
+    QTest::addColumn<bool>("sameSet");
+    QTest::newRow("the other member backs up the same set") << true;
+    QTest::newRow("the other member backs up his own set") << false;
+}
+
+// Backup's suggested folder beside the sets, made by a member with umask 022, takes the
+// group folder's group and modes, and the copy of the set's folder in it the set's: the
+// other member's next backup there replaces those copies or adds his own.
+void TestGroupSets::suggestedBackupIsTheGroupFolders()
+{
+    QFETCH(bool, sameSet);
+    const QString papers = folder + QStringLiteral("/papers.ref");
+    const QString notes = folder + QStringLiteral("/notes.ref");
+    QCOMPARE(Group::actAs(Group::first, "002", { homeOf(Group::first), "create", papers }), 0);
+    QCOMPARE(Group::actAs(Group::second, "002", { homeOf(Group::second), "create", notes }), 0);
+    QCOMPARE(Group::actAs(Group::first, "022",
+                 { homeOf(Group::first), "folder", folder + QStringLiteral("/papers/link/papers00001"),
+                     papers }),
+        0);
+    QCOMPARE(Group::actAs(Group::first, "022", { homeOf(Group::first), "backup", papers }), 0);
+    const QString into = folder + QStringLiteral("/backup");
+    QCOMPARE(int(Group::modeOf(into)), 02775);
+    QCOMPARE(Group::groupOf(into), Group::group);
+    for (const QString& made :
+        { into + QStringLiteral("/papers"), into + QStringLiteral("/papers/link"),
+            into + QStringLiteral("/papers/link/papers00001") }) {
+        QVERIFY2(Group::modeOf(made) == 02775, qPrintable(made));
+        QCOMPARE(Group::groupOf(made), Group::group);
+    }
+    QCOMPARE(int(Group::modeOf(into + QStringLiteral("/papers.ref"))), 0664);
+    if (sameSet) {
+        QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "store", papers }), 0);
+        QCOMPARE(
+            Group::actAs(Group::second, "022", { homeOf(Group::second), "backup", papers }), 0);
+        QCOMPARE(Refused::readAllRecords(into + QStringLiteral("/papers.ref")).size(), 2);
+        QCOMPARE(Group::actAs(Group::second, "022",
+                     { homeOf(Group::second), "fill", into + QStringLiteral("/papers/link/papers00001") }),
+            0);
+    } else {
+        QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "backup", notes }), 0);
+        QCOMPARE(Refused::readAllRecords(into + QStringLiteral("/notes.ref")).size(), 1);
+        QCOMPARE(int(Group::modeOf(into + QStringLiteral("/notes"))), 02775);
+    }
 }
 
 void TestGroupSets::takeOverInStickyFolder_data()
