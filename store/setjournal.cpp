@@ -923,6 +923,10 @@ bool SetJournal::openJournalFile()
     lastFailure = place.kind == BesideFile::Untrusted ? place.path + QStringLiteral(": ")
             + place.why + QStringLiteral(" (it belongs to %1)").arg(place.owner)
                                                       : why;
+    if (lastFailure.isEmpty())
+        lastFailure = candidates.value(0)
+            + QStringLiteral(": the journal of changes could not be made (%1)")
+                  .arg(reasonOf(errno ? errno : EIO));
     return false;
 }
 
@@ -955,7 +959,13 @@ bool SetJournal::keepJournalName()
 
 bool SetJournal::makeFile()
 {
-    if (candidates.isEmpty() || !openJournalFile())
+    if (candidates.isEmpty()) {
+        // A refusal always says why.
+        lastFailure = (files[0] ? files[0]->fileName() : QStringLiteral("?"))
+            + QStringLiteral(": no place beside the data file for its journal of changes");
+        return false;
+    }
+    if (!openJournalFile())
         return false;
     if (!nameSynced) {
         syncFolder(QFileInfo(journalPath).absolutePath());

@@ -123,13 +123,14 @@ QString setBeside(const QString& path)
     if (info.suffix().compare(QLatin1String("ref"), Qt::CaseInsensitive) != 0 && isSet(named))
         return named;
     // The associated folder "<set>", its "link" folder and a record's folder in it.
-    QDir folder(info.absolutePath());
-    for (int up = 0; up < 3 && !folder.isRoot(); ++up) {
-        const QString ref = folder.absolutePath() + QStringLiteral(".ref");
+    // By the path's text: folders still to be made (a record's folder about to be made
+    // with its link folder) find their set too.
+    QString folder = QDir::cleanPath(info.absolutePath());
+    for (int up = 0; up < 3 && folder.size() > 1; ++up) {
+        const QString ref = folder + QStringLiteral(".ref");
         if (isSet(ref))
             return ref;
-        if (!folder.cdUp())
-            break;
+        folder = QFileInfo(folder).absolutePath();
     }
     return QString();
 }

@@ -601,7 +601,8 @@ void TestLinkUpdate::groupFoldersUnderUmask022()
         QVERIFY2(info.isDir(), qPrintable(made));
         struct stat st = {};
         QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
-        QVERIFY2((st.st_mode & 07777) == 02775, qPrintable(made));
+        QVERIFY2((st.st_mode & 07777) == 02775,
+            qPrintable(made + QStringLiteral(": %1").arg(st.st_mode & 07777, 0, 8)));
         QCOMPARE(st.st_gid, group);
     }
     struct stat placed = {};

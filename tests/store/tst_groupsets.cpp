@@ -5,6 +5,7 @@
 #include "setjournal.h"
 #include "setmodes.h"
 #include "testsupport.h"
+#include "writeaccess.h"
 #include "writerfixture.h"
 
 #include <QDir>
@@ -52,6 +53,11 @@ gid_t groupOf(const QString& path)
 VORN_TEST_CHILD(groupsets_act)
 {
     ::umask(mode_t(arguments.value(0).toUInt(nullptr, 8)));
+    // The two members, made up for the test, are in no user database: their group is told.
+    WriteAccess::setGroupsReader([](uid_t user) {
+        return user == Group::first || user == Group::second ? std::vector<gid_t> { Group::group }
+                                                             : std::vector<gid_t>();
+    });
     qputenv("HOME", QFile::encodeName(arguments.value(1)));
     const QString action = arguments.value(2);
     const QString path = arguments.value(3);
@@ -474,15 +480,16 @@ void TestGroupSets::takeOverInStickyFolder_data()
     QTest::newRow("the writer's umask 022") << "022";
 }
 
-// In a sticky group folder (3775) the writer, without locks, is killed in a change; another
-// member of the group takes the set over at his word: her journal is hers to remove, not
-// his, yet she may write the set, so he plays it back, writes the set and stores.
+// In a sticky group folder (3775) the writer, without locks, is killed in a change of a set
+// another member made; he takes the set over at his word: her journal is hers to remove,
+// not his, yet she may write the set (the group may), so he plays it back and stores.
 void TestGroupSets::takeOverInStickyFolder()
 {
     QFETCH(QString, mask);
     QVERIFY(WriterFixture::ownAs(folder, 0, Group::group, 03775));
+    // His set; she writes it, as the group may.
     const QString path = folder + QStringLiteral("/papers.ref");
-    QCOMPARE(Group::actAs(Group::first, "002", { homeOf(Group::first), "create", path }), 0);
+    QCOMPARE(Group::actAs(Group::second, "002", { homeOf(Group::second), "create", path }), 0);
     bool held = false;
     TestSupport::ChildOptions as;
     as.uid = int(Group::first);
