@@ -1127,37 +1127,6 @@ QColor chooseColor(QWidget* parent, const QColor& current, const QString& title)
 }
 } // namespace
 
-// Where this user may not make files in the folder that keeps deleted sets (one an earlier
-// version made with its maker's umask): whose it is and a way out that works for him.
-static QString keepingFolderClosed(const QString& keeping)
-{
-    const QByteArray name = QFile::encodeName(keeping);
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return QString();
-    const int error = errno;
-    struct stat st = {};
-    if (::stat(name.constData(), &st) != 0)
-        return keeping + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
-    const QString owner = BesideFile::userName(st.st_uid);
-    QString text = MainWindow::tr("The folder %1, where deleted data files are kept, belongs "
-                                  "to %2 (group %3, permissions %4), and you may not make "
-                                  "files in it: %5.\n");
-    text.replace(QStringLiteral("%2"), owner)
-        .replace(QStringLiteral("%3"), BesideFile::groupName(st.st_gid))
-        .replace(QStringLiteral("%4"), QString::number(st.st_mode & 07777, 8))
-        .replace(QStringLiteral("%5"), QString::fromLocal8Bit(std::strerror(error)));
-    if (st.st_uid == ::geteuid())
-        text += MainWindow::tr("Let yourself write it again (chmod u+rwx %1).");
-    else if (BesideFile::inGroup(st.st_gid))
-        text += MainWindow::tr("Ask %2 to let the group write it (chmod g+rwx %1), or to "
-                               "remove it, so that it is made again for the whole group.");
-    else
-        text += MainWindow::tr("Ask %2 to let you write it, or to remove it, so that it is "
-                               "made again for everyone who writes data files here.");
-    // The path goes in last, so that a "%2" in it stays as it is.
-    return text.replace(QStringLiteral("%2"), owner).replace(QStringLiteral("%1"), keeping);
-}
-
 void MainWindow::deleteFiles()
 {
     QString title = tr("Select a data file to delete (all associated files are deleted)");
@@ -1233,7 +1202,7 @@ void MainWindow::deleteFiles()
             tr("The folder %1 cannot be made: %2\nNothing has been deleted.").arg(keeping, why));
         return;
     }
-    const QString closed = keepingFolderClosed(keeping);
+    const QString closed = BesideFile::sharedFolderRefusal(keeping);
     if (!closed.isEmpty()) {
         Messages::information(this, caption, closed + tr("\nNothing has been deleted."));
         return;

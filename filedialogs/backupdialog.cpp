@@ -1,5 +1,6 @@
 #include "backupdialog.h"
 
+#include "besidefile.h"
 #include "characters.h"
 #include "database.h"
 #include "datafileutilities.h"
@@ -229,6 +230,16 @@ void BackupDialog::executeBackup()
     // the sets: it keeps copies of every set there, whoever backs up first.
     if (chosen != 2 && folder == proposedFolder() && !QFileInfo::exists(folder))
         SetModes::makeSharedFolder(folder);
+    // The folder beside the sets is every member's: one another member may not write (an
+    // earlier version made it with its maker's umask) is named with its owner and a way out.
+    if (chosen != 2 && !dataFileFolder.isEmpty()
+        && folder == dataFileFolder + QStringLiteral("/backup") && QFileInfo(folder).isDir()) {
+        const QString closed = BesideFile::sharedFolderRefusal(folder);
+        if (!closed.isEmpty()) {
+            Messages::information(this, tr("Backup failed."), closed);
+            return;
+        }
+    }
     Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), folder);
     mode = chosen;
     backupFolder = folder;

@@ -159,6 +159,19 @@ VORN_TEST_CHILD(groupsets_act)
         std::fprintf(stderr, "%s: %s\n", qPrintable(failed), qPrintable(why));
         return 51;
     }
+    if (action == QLatin1String("sharedrefusal")) {
+        // 0: this user may make files in the folder at path; 60: he is told whose it is
+        // (the uid in the fifth argument) and asked to have the group let in; 61 otherwise.
+        const QString told = BesideFile::sharedFolderRefusal(path);
+        if (told.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s\n", qPrintable(told));
+        return told.contains(BesideFile::userName(uid_t(arguments.value(4).toUInt())))
+                && told.contains(QStringLiteral("chmod g+rwx ") + path) && told.startsWith(
+                    QStringLiteral("The folder ") + path)
+            ? 60
+            : 61;
+    }
     if (action == QLatin1String("append")) {
         const int fd = SetModes::openToAppend(path, arguments.value(4), true);
         const bool written = fd >= 0 && ::write(fd, "line\n", 5) == 5;
@@ -195,6 +208,8 @@ private slots:
     void takeOverNoteOfAnotherMember();
     void deletedIsTheGroupFolders_data();
     void deletedIsTheGroupFolders();
+    void closedSharedFolderIsNamed_data();
+    void closedSharedFolderIsNamed();
     void suggestedBackupIsTheGroupFolders_data();
     void suggestedBackupIsTheGroupFolders();
     void takeOverInStickyFolder_data();
@@ -424,6 +439,31 @@ void TestGroupSets::deletedIsTheGroupFolders()
     QVERIFY(!QFileInfo::exists(notes));
     QCOMPARE(Refused::readAllRecords(deleted + QStringLiteral("/notes.ref")).size(), 1);
     QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/notes/link/notes00001"))), 02775);
+}
+
+void TestGroupSets::closedSharedFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("told");
+    QTest::newRow("deleted, left 2755 by an earlier version") << "deleted" << 02755 << 60;
+    QTest::newRow("backup, left 2755 by an earlier version") << "backup" << 02755 << 60;
+    QTest::newRow("deleted, the group's") << "deleted" << 02775 << 0;
+}
+
+// A folder of many sets that the other member may not write is named with its owner and a
+// way out that works for him; the files he would keep there are not tried.
+void TestGroupSets::closedSharedFolderIsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(int, told);
+    const QString shared = folder + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(WriterFixture::ownAs(shared, Group::first, Group::group, mode_t(mode)));
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "sharedrefusal", shared, QString::number(Group::first) }),
+        told);
 }
 
 void TestGroupSets::suggestedBackupIsTheGroupFolders_data()
