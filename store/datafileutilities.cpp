@@ -478,7 +478,7 @@ bool StagedCopy::stageTree(const QString& source, const QString& target)
 {
     if (treeSet.isEmpty()) {
         const QString own = source + QStringLiteral(".ref");
-        treeSet = kindOf(own) == Kind::File ? own : SetModes::setBeside(source);
+        treeSet = SetModes::isRecordsFile(own) ? own : SetModes::setBeside(source);
     }
     if (kindOf(source) == Kind::Link)
         return stage(source, target);

@@ -115,6 +115,11 @@ namespace
     }
 } // namespace
 
+bool isRecordsFile(const QString& ref)
+{
+    return isSet(ref);
+}
+
 QString setBeside(const QString& path)
 {
     const QFileInfo info(QFileInfo(path).absoluteFilePath());

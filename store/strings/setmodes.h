@@ -28,6 +28,10 @@ void take(int fd, const struct stat& records, const QString& setPath, int setFd 
 // refPath cannot be read. False where nothing was changed.
 bool takeFrom(int fd, const QString& refPath);
 
+// Whether ref is a set's records file: a regular file (never a link) whose header says so,
+// or one that cannot be read, as its opening would take it.
+bool isRecordsFile(const QString& ref);
+
 // The records file of the set path lies beside: "<set>.ref" for "<set>.prt" and the like in
 // its folder, else the set whose associated folder holds path (up to its record folders);
 // empty where there is none.
