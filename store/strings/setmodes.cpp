@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtEndian>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -254,14 +256,46 @@ bool makeSharedFolder(const QString& path)
     struct stat shared = {};
     if (::stat(QFile::encodeName(parent).constData(), &shared) != 0)
         return false;
-    const int fd = newFolder(name);
-    if (fd < 0)
+    // Made with its final group and modes under a hidden name, then given its name: another
+    // member who meets it never meets it owner-only.
+    QByteArray hidden = QFile::encodeName(parent) + "/.folder-XXXXXX";
+    const bool staged = ::mkdtemp(hidden.data()) != nullptr;
+    const QByteArray made = staged ? hidden : name;
+    const int fd = staged
+        ? ::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+        : newFolder(name);
+    if (fd < 0) {
+        const int error = errno;
+        if (staged)
+            ::rmdir(hidden.constData());
+        errno = error;
         return errno == EEXIST && folderThere(name);
+    }
     mode_t mode = shared.st_mode & 03777;
     if (::fchown(fd, uid_t(-1), shared.st_gid) != 0)
         mode &= ~mode_t(S_IRWXG | S_ISGID); // not that group's: it gets nothing here
     (void)::fchmod(fd, mode);
     ::close(fd);
+    if (staged
+        && ::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE)
+            != 0) {
+        const int error = errno;
+        ::rmdir(hidden.constData());
+        // One another member made meanwhile is the group's as well.
+        if (folderThere(name))
+            return true;
+        // A file system without the no-replace rename: made in place.
+        if (error != EINVAL && error != ENOSYS) {
+            errno = error;
+            return false;
+        }
+        const int direct = newFolder(name);
+        if (direct < 0)
+            return errno == EEXIST && folderThere(name);
+        (void)::fchown(direct, uid_t(-1), shared.st_gid);
+        (void)::fchmod(direct, mode);
+        ::close(direct);
+    }
     FileLinks::syncFolder(parent);
     return true;
 }
