@@ -2,6 +2,7 @@
 
 #include "addinupdatedialog.h"
 #include "backupdialog.h"
+#include "besidefile.h"
 #include "buildindexdialog.h"
 #include "characters.h"
 #include "checkduplicationdialog.h"
@@ -92,6 +93,7 @@
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- Closing and opening ----
@@ -1300,9 +1302,17 @@ void MainWindow::deleteFiles()
             this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
         != QMessageBox::Ok)
         return;
-    if (!SetModes::makeFolder(keeping, path)) {
+    // "deleted" keeps the copies of every set of the folder: it is the folder's, with its
+    // group and modes, whoever deletes first.
+    if (!SetModes::makeSharedFolder(keeping)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         Messages::information(this, caption,
-            tr("The folder %1 cannot be made.\nNothing has been deleted.").arg(keeping));
+            tr("The folder %1 cannot be made: %2\nNothing has been deleted.").arg(keeping, why));
+        return;
+    }
+    const QString closed = BesideFile::sharedFolderRefusal(keeping);
+    if (!closed.isEmpty()) {
+        Messages::information(this, caption, closed + tr("\nNothing has been deleted."));
         return;
     }
     if (Messages::critical(this, caption,

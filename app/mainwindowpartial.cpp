@@ -228,7 +228,11 @@ void MainWindow::openPrt()
     QString base = strippedNode(dataFilePath);
     if (fileState == 1 && refusedThroughLink(folder, tr("Opening a partila file.")))
         return;
-    if (fileState != 1 || dialog.preparePartialFile(model, folder, base) <= 0) {
+    // What a window that only read the set saved lies in the user's own folder: listed too,
+    // also once the window writes the set.
+    const int listedHere = fileState == 1 ? dialog.preparePartialFile(model, folder, base) : 0;
+    const int listedOwn = fileState == 1 ? dialog.addOwnFolder(ownFolder()) : 0;
+    if (listedHere <= 0 && listedOwn <= 0) {
         Messages::information(
             this, tr("Opening a partila file."), tr("No partial file found. Closing the dialog."));
         return;

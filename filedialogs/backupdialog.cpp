@@ -1,5 +1,6 @@
 #include "backupdialog.h"
 
+#include "besidefile.h"
 #include "characters.h"
 #include "database.h"
 #include "datafileutilities.h"
@@ -8,6 +9,7 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "setmodes.h"
 #include "settings.h"
 
 #include <QCommandLinkButton>
@@ -224,9 +226,20 @@ void BackupDialog::executeBackup()
         Messages::information(this, tr("Backup failed."), text);
         return;
     }
-    // The folder proposed beside the set is made on first use.
+    // The folder proposed beside the set is made on first use, as the folder's that holds
+    // the sets: it keeps copies of every set there, whoever backs up first.
     if (chosen != 2 && folder == proposedFolder() && !QFileInfo::exists(folder))
-        QDir().mkdir(folder);
+        SetModes::makeSharedFolder(folder);
+    // The folder beside the sets is every member's: one another member may not write (an
+    // earlier version made it with its maker's umask) is named with its owner and a way out.
+    if (chosen != 2 && !dataFileFolder.isEmpty()
+        && folder == dataFileFolder + QStringLiteral("/backup") && QFileInfo(folder).isDir()) {
+        const QString closed = BesideFile::sharedFolderRefusal(folder);
+        if (!closed.isEmpty()) {
+            Messages::information(this, tr("Backup failed."), closed);
+            return;
+        }
+    }
     Settings().write(QStringLiteral("backup"), QStringLiteral("backupDir"), folder);
     mode = chosen;
     backupFolder = folder;

@@ -149,6 +149,44 @@ int OpenPartialFileDialog::preparePartialFile(
     return setFiles(nullptr, folder);
 }
 
+int OpenPartialFileDialog::addOwnFolder(const QString& own)
+{
+    const QString listed = QFileInfo(own).absoluteFilePath();
+    if (own.isEmpty() || !QFileInfo(listed).isDir()
+        || QFileInfo(listed).canonicalFilePath() == QFileInfo(folder).canonicalFilePath())
+        return 0;
+    // Its whole path as its text: the entry stands for a folder apart from the set's.
+    QTreeWidgetItem* item = FolderBrowsing::addFolderItem(treeWidget, nullptr, listed);
+    item->setData(0, Qt::UserRole, listed);
+    QString path = listed;
+    setFiles(item, path);
+    const int files = item->childCount();
+    if (files == 0)
+        delete item;
+    else
+        item->setExpanded(true);
+    return files;
+}
+
+QString OpenPartialFileDialog::pathOf(const QTreeWidgetItem* item) const
+{
+    const QTreeWidgetItem* top = item;
+    while (top->parent() != nullptr)
+        top = top->parent();
+    const QString own = top->data(0, Qt::UserRole).toString();
+    return own.isEmpty() ? FolderBrowsing::itemPath(folder, item)
+                         : FolderBrowsing::itemPath(QString(), item);
+}
+
+QString OpenPartialFileDialog::folderOf(const QTreeWidgetItem* item) const
+{
+    const QTreeWidgetItem* top = item;
+    while (top->parent() != nullptr)
+        top = top->parent();
+    const QString own = top->data(0, Qt::UserRole).toString();
+    return own.isEmpty() ? folder : own;
+}
+
 int OpenPartialFileDialog::setFiles(QTreeWidgetItem* parent, QString& listed)
 {
     QDir dir(listed);
@@ -282,7 +320,7 @@ void OpenPartialFileDialog::activated(QTreeWidgetItem* item, int)
 {
     if (item == nullptr || !FolderBrowsing::isFileItem(item) || model == nullptr)
         return;
-    QString path = FolderBrowsing::itemPath(folder, item);
+    QString path = pathOf(item);
     recNumber = 0;
     replaced = false;
     // Another set's numbers would open that many rows of other records here.
@@ -340,14 +378,14 @@ void OpenPartialFileDialog::removeCurrentFile()
     // Folders are not deleted from here.
     if (item == nullptr || !FolderBrowsing::isFileItem(item))
         return;
-    const QString path = FolderBrowsing::itemPath(folder, item);
+    const QString path = pathOf(item);
     QString text = tr("Delete the partial file [%1]?");
     text.replace(QStringLiteral("%1"), path);
     if (Messages::question(this, tr("Partial files"), text) != QMessageBox::Ok)
         return;
     // The listing enters no link, but the folders may have been swapped for one since.
     const QString link
-        = LinkFolders::symbolicLinkBelow(QFileInfo(folder).absolutePath(), path, false);
+        = LinkFolders::symbolicLinkBelow(QFileInfo(folderOf(item)).absolutePath(), path, false);
     if (!link.isEmpty()) {
         Messages::warning(this, tr("Partial files"), LinkFolders::symbolicLinkRefusal(path, link));
         return;

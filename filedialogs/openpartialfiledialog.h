@@ -60,6 +60,9 @@ public:
     // Lists folder; the number of entries the folder holds, 0 when it cannot be listed.
     int preparePartialFile(DataModel* model, QString& folder, QString& baseName);
     int setFiles(QTreeWidgetItem* parent, QString& folder);
+    // Lists, under an entry of its own, the partial files of this data file in own, the
+    // folder where a window that only reads the set saves them: the number listed.
+    int addOwnFolder(const QString& own);
 
     // The positions of path that name live records of model's list, each once, after a
     // placeholder 0; empty when the file cannot be read. comment receives the file's comment.
@@ -95,6 +98,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The file an entry stands for, in the data file's folder or in the own folder.
+    QString pathOf(const QTreeWidgetItem* item) const;
+    QString folderOf(const QTreeWidgetItem* item) const;
+
     QString baseName;
     QString folder;
     DataModel* model = nullptr;

@@ -1,7 +1,9 @@
 #include "besidefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -87,4 +89,36 @@ BesideFile BesideFile::folderClosed(const QString& folder, int error)
     if (::stat(QFile::encodeName(folder).constData(), &st) == 0)
         b.folderOwner = userName(st.st_uid);
     return b;
+}
+
+QString BesideFile::sharedFolderRefusal(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return QString();
+    const int error = errno;
+    struct stat st = {};
+    const QString why = QString::fromLocal8Bit(std::strerror(error));
+    if (::stat(name.constData(), &st) != 0)
+        return folder + QStringLiteral(": ") + why;
+    const QString owner = userName(st.st_uid);
+    QString text = QCoreApplication::translate("BesideFile",
+        "The folder %1 belongs to %2 (group %3, permissions %4), and you may not make files "
+        "in it: %5.\n");
+    text.replace(QStringLiteral("%3"), groupName(st.st_gid))
+        .replace(QStringLiteral("%4"), QString::number(st.st_mode & 07777, 8))
+        .replace(QStringLiteral("%5"), why);
+    if (st.st_uid == ::geteuid())
+        text += QCoreApplication::translate(
+            "BesideFile", "Let yourself write it again (chmod u+rwx %1).");
+    else if (inGroup(st.st_gid))
+        text += QCoreApplication::translate("BesideFile",
+            "Ask %2 to let the group write it (chmod g+rwx %1), or to remove it, so that it "
+            "is made again for the whole group.");
+    else
+        text += QCoreApplication::translate("BesideFile",
+            "Ask %2 to let you write it, or to remove it, so that it is made again for "
+            "everyone who writes data files there.");
+    // The folder's path goes in last, so that a "%2" in it stays as it is.
+    return text.replace(QStringLiteral("%2"), owner).replace(QStringLiteral("%1"), folder);
 }

@@ -34,6 +34,10 @@ struct BesideFile {
     static QString userName(uid_t user);
     // A group by name where the group database knows it, else by number.
     static QString groupName(gid_t group);
+    // Why this user may not make files in folder, a folder that holds many sets' files
+    // ("deleted", a backup folder; one an earlier version made with its maker's umask):
+    // whose it is and a way out that works for him. Empty where he may.
+    static QString sharedFolderRefusal(const QString& folder);
     // Whether this process's user belongs to group (its own or a supplementary group).
     static bool inGroup(gid_t group);
 };

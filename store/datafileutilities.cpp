@@ -211,6 +211,8 @@ public:
     // When set, the copies and folders made take the group and modes of this set's records
     // file (SetModes): what is copied into a set's folders is every writer's of the set.
     QString modesOf;
+    // The set whose folder the first tree copied is: its copies' folders are the set's.
+    QString treeSet;
 
 private:
     bool stageFile(const QString& source, const QString& target);
@@ -474,6 +476,10 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
 
 bool StagedCopy::stageTree(const QString& source, const QString& target)
 {
+    if (treeSet.isEmpty()) {
+        const QString own = source + QStringLiteral(".ref");
+        treeSet = SetModes::isRecordsFile(own) ? own : SetModes::setBeside(source);
+    }
     if (kindOf(source) == Kind::Link)
         return stage(source, target);
     if (followLinks) {
@@ -502,17 +508,11 @@ bool StagedCopy::stageFolder(const QString& source, const QString& target)
     if (!isRealFolder(target)) {
         if (present(target))
             return fail(target);
-        if (!QDir().mkdir(target))
+        // A copy of a set's folder holds that set's files: the set's group and modes, never
+        // the copier's umask (nor the backup folder's).
+        if (!SetModes::makeCopyFolder(target, modesOf.isEmpty() ? treeSet : modesOf))
             return fail(target, systemReason(errno));
         madeFolders.append(target);
-        if (!modesOf.isEmpty()) {
-            const int fd = ::open(QFile::encodeName(target).constData(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                SetModes::takeFrom(fd, modesOf);
-                ::close(fd);
-            }
-        }
     }
     for (const QFileInfo& info : entries) {
         const QString from = source + QLatin1Char('/') + info.fileName();

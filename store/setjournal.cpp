@@ -413,11 +413,13 @@ uid_t ownerSeen(const QString& path, uid_t owner)
     return ownerOverride ? ownerOverride(path, owner) : owner;
 }
 
-// Whether user may write the file st at path describes, as the kernel decides (its ACL
-// included).
-bool userMayWrite(uid_t user, const struct stat& st, const QString& path = QString())
+// Whether user may write the set whose records file st describes, as the kernel decides:
+// always with the set's own ACL, read at setPath or through setFd. Without either only the
+// process's own user would count as a writer, and a fellow writer's journal in a sticky
+// group folder would be taken for a stranger's.
+bool userMayWrite(uid_t user, const struct stat& st, const QString& setPath, int setFd)
 {
-    return WriteAccess::userMayWrite(user, st, path);
+    return WriteAccess::userMayWrite(user, st, setPath, setFd);
 }
 
 SetJournal::PermissionWatch permissionWatch = nullptr;
@@ -438,11 +440,11 @@ QString failureAt(const QString& path, int error)
 // An existing file in the journal's place that may not be removed (a folder with the
 // sticky bit): a journal played and emptied by another writer of the set is taken over;
 // anything else is never taken as our journal.
-int takeOver(
-    const QString& path, const struct stat& found, const struct stat& records, QString* reason)
+int takeOver(const QString& path, const struct stat& found, const struct stat& records,
+    int setFd, QString* reason)
 {
     if (!S_ISREG(found.st_mode) || found.st_nlink != 1
-        || !userMayWrite(ownerSeen(path, found.st_uid), records)) {
+        || !userMayWrite(ownerSeen(path, found.st_uid), records, QString(), setFd)) {
         *reason = failureAt(path, EEXIST);
         return -1;
     }
@@ -484,7 +486,8 @@ int createJournal(const QString& path, const struct stat& records, int setFd, bo
         // the opening did not see, made since by a user who may write the set, is another
         // writer's. One that no writer of the set made is judged as any file in its place.
         if (claimSeen && (found.st_dev != claimSeen->st_dev || found.st_ino != claimSeen->st_ino)
-            && S_ISREG(found.st_mode) && userMayWrite(ownerSeen(path, found.st_uid), records)) {
+            && S_ISREG(found.st_mode)
+            && userMayWrite(ownerSeen(path, found.st_uid), records, QString(), setFd)) {
             *reason = path
                 + QStringLiteral(": another program began writing the data file since it was "
                                  "opened here (this is its journal of changes). Nothing was "
@@ -499,7 +502,7 @@ int createJournal(const QString& path, const struct stat& records, int setFd, bo
         if (::unlink(name.constData()) == 0)
             continue;
         *empty = false;
-        return takeOver(path, found, records, reason);
+        return takeOver(path, found, records, setFd, reason);
     }
     *reason = failureAt(path, EEXIST);
     return -1;
@@ -623,7 +626,7 @@ Verdict judge(const QString& path, const struct stat& journal, const ReadJournal
         return refuse(QStringLiteral("the file has other names (%1 links): no journal of this "
                                      "data file's writers")
                           .arg(quint64(journal.st_nlink)));
-    if (owner != ::geteuid() && !userMayWrite(owner, set, records))
+    if (owner != ::geteuid() && !userMayWrite(owner, set, records, -1))
         return refuse(QStringLiteral("written by user %1, who may not write %2")
                           .arg(BesideFile::userName(owner), records));
     // Nor may anyone who may not write the set have written into it.
@@ -793,7 +796,7 @@ BesideFile SetJournal::journalPlace(const QString& refPath)
     if ((S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) && maybe.removable)
         return {};
     const uid_t owner = ownerSeen(beside, found.st_uid);
-    const bool fellow = userMayWrite(owner, st);
+    const bool fellow = userMayWrite(owner, st, refPath, -1);
     if (S_ISREG(found.st_mode) && found.st_nlink == 1 && fellow
         && ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
         return {};
@@ -920,6 +923,10 @@ bool SetJournal::openJournalFile()
     lastFailure = place.kind == BesideFile::Untrusted ? place.path + QStringLiteral(": ")
             + place.why + QStringLiteral(" (it belongs to %1)").arg(place.owner)
                                                       : why;
+    if (lastFailure.isEmpty())
+        lastFailure = candidates.value(0)
+            + QStringLiteral(": the journal of changes could not be made (%1)")
+                  .arg(reasonOf(errno ? errno : EIO));
     return false;
 }
 
@@ -952,7 +959,13 @@ bool SetJournal::keepJournalName()
 
 bool SetJournal::makeFile()
 {
-    if (candidates.isEmpty() || !openJournalFile())
+    if (candidates.isEmpty()) {
+        // A refusal always says why.
+        lastFailure = (files[0] ? files[0]->fileName() : QStringLiteral("?"))
+            + QStringLiteral(": no place beside the data file for its journal of changes");
+        return false;
+    }
+    if (!openJournalFile())
         return false;
     if (!nameSynced) {
         syncFolder(QFileInfo(journalPath).absolutePath());

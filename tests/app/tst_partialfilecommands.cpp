@@ -4,6 +4,7 @@
 #include "dialogrunner.h"
 #include "enterlinkdialog.h"
 #include "filechooser.h"
+#include "folderbrowsing.h"
 #include "fileinfodialog.h"
 #include "linkfolders.h"
 #include "listview.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 #include <csignal>
 #include <functional>
@@ -163,6 +165,8 @@ private slots:
     void readOnlyWindowMakesNoSetFolder_data();
     void readOnlyWindowMakesNoSetFolder();
     void writerLeavesNoFolderForACancelledSave();
+    void readersPartialFileIsFoundAgain_data();
+    void readersPartialFileIsFoundAgain();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -1444,6 +1448,91 @@ void tst_PartialFileCommands::readOnlyWindowMakesNoSetFolder()
         return chooserAnswers.isEmpty() ? QStringList()
                                         : QStringList { chooserAnswers.takeFirst() };
     });
+}
+
+void tst_PartialFileCommands::readersPartialFileIsFoundAgain_data()
+{
+    QTest::addColumn<bool>("takeForWriting");
+    QTest::addColumn<bool>("setFolderHoldsOne");
+    QTest::newRow("as reader") << false << false;
+    QTest::newRow("as reader, the set's folder holds another") << false << true;
+    QTest::newRow("after taking the set for writing") << true << false;
+    QTest::newRow("after taking it, the set's folder holds another") << true << true;
+}
+
+// What a window that only reads the set saves goes into the user's own folder; the chooser
+// of partial files lists that folder beside the set's, also once the window writes the set.
+void tst_PartialFileCommands::readersPartialFileIsFoundAgain()
+{
+    QFETCH(bool, takeForWriting);
+    QFETCH(bool, setFolderHoldsOne);
+    QString file = createListedDataFile(path("refs.ref"), 6);
+    if (setFolderHoldsOne) {
+        QVERIFY(QDir(folder->path()).mkpath("refs"));
+        QVERIFY(writePartial(path("refs/theirs.prt"), "refs", { 6, 4 }));
+    }
+    const QString own = QDir::homePath() + QStringLiteral("/vorndata");
+    QVERIFY(QDir().mkpath(own));
+    const QString mine = own + QStringLiteral("/reader.prt");
+    const auto removeMine = qScopeGuard([&mine]() { QFile::remove(mine); });
+    MainWindow window(0, false, false);
+    QCOMPARE(window.openDataFiles(file, false, 0), 0);
+    QVERIFY(!window.recordModel()->databaseWritable());
+    window.recordModel()->multiSelect({ 0, 2, 5 });
+    chooserAnswers << mine;
+    runner = saveWithOk;
+    window.savePrt();
+    QCOMPARE(storedPositions(mine), QVector<short>({ 2, 5 }));
+    if (takeForWriting) {
+        QCOMPARE(window.openDataFiles(file, true, 1), 0);
+        QVERIFY(window.recordModel()->databaseWritable());
+    }
+    QStringList listed;
+    runner = [&listed](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        if (open == nullptr)
+            return 0;
+        QTreeWidgetItem* found = nullptr;
+        for (QTreeWidgetItemIterator it(open->treeWidget); *it; ++it) {
+            if (FolderBrowsing::isFileItem(*it)) {
+                listed << (*it)->text(0);
+                if ((*it)->text(0) == QLatin1String("reader.prt"))
+                    found = *it;
+            }
+        }
+        open->activated(found, 0);
+        return open->result();
+    };
+    asked.clear();
+    window.openPrt();
+    runner = nullptr;
+    QVERIFY2(asked.isEmpty(), asked.isEmpty() ? "" : qPrintable(asked.first().text));
+    listed.sort();
+    QCOMPARE(listed,
+        setFolderHoldsOne ? QStringList({ "reader.prt", "theirs.prt" }) : QStringList("reader.prt"));
+    QCOMPARE(window.currentFileState(), 2);
+    QCOMPARE(window.currentPartialFile(), mine);
+    QCOMPARE(shownList(window.recordModel()), QVector<short>({ 2, 5 }));
+    // Removed from the chooser, it goes from the user's own folder.
+    window.closeDataFiles();
+    QCOMPARE(window.openDataFiles(file, takeForWriting, 0), 0);
+    replies << QMessageBox::Ok;
+    runner = [](QDialog& dialog) {
+        auto* open = qobject_cast<OpenPartialFileDialog*>(&dialog);
+        if (open == nullptr)
+            return 0;
+        for (QTreeWidgetItemIterator it(open->treeWidget); *it; ++it) {
+            if ((*it)->text(0) == QLatin1String("reader.prt")) {
+                open->treeWidget->setCurrentItem(*it);
+                open->removeCurrentFile();
+                break;
+            }
+        }
+        return 0;
+    };
+    window.openPrt();
+    runner = nullptr;
+    QVERIFY(!QFileInfo::exists(mine));
 }
 
 // The folder a writer makes for the chooser goes again when nothing is saved in it.

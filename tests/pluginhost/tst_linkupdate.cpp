@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
+#include <utility>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,8 @@ private slots:
     void longNamePlaced();
     void othersFilesStayNamed_data();
     void othersFilesStayNamed();
+    void groupFoldersUnderUmask022_data();
+    void groupFoldersUnderUmask022();
 
 private:
     static bool makeFile(const QString& path, const QByteArray& bytes = "x");
@@ -107,6 +111,30 @@ VORN_TEST_CHILD(linkupdate_fulldisk)
     const QStringList notPlaced = loader.instance()->property(EditNotPlacedProperty).toStringList();
     TestSupport::reportToParent((result + QLatin1Char('\n') + notPlaced.join('\n')).toUtf8());
     TestSupport::endChild(0);
+}
+
+// As a member of a lab's group with umask 022: the plug-in edits record number (fourth
+// argument) of the set at the second argument with the memo of the third. Exit 0 when the
+// memo's link was placed (the memo came back empty).
+VORN_TEST_CHILD(linkupdate_member)
+{
+    ::umask(022);
+    BundlePaths::setExecutableFolder(QString());
+    QPluginLoader loader(arguments.at(0));
+    auto* plugin = qobject_cast<EditInterface*>(loader.instance());
+    if (!plugin)
+        TestSupport::endChild(2);
+    QString name;
+    QString function;
+    plugin->pluginInformation(name, function, PluginVersion);
+    plugin->pluginOption(false, 0, nullptr);
+    QString dataFile = arguments.at(1);
+    QString none;
+    plugin->pluginSetting(dataFile, none);
+    tagDataItems record;
+    record.physicalNumber = arguments.at(3).toInt();
+    record.item[10] = arguments.at(2);
+    TestSupport::endChild(plugin->edit(&record).isEmpty() ? 0 : 3);
 }
 
 void TestLinkUpdate::initTestCase()
@@ -515,6 +543,75 @@ void TestLinkUpdate::longNamePlaced()
     QCOMPARE(run("Link:" + name + "<br>Note"), QStringLiteral("Note"));
     QCOMPARE(contents(root + "/d/refs/link/refs00042/" + name), QByteArray("long"));
     QVERIFY(!QFileInfo::exists(root + "/d/refs/link/" + name));
+}
+
+void TestLinkUpdate::groupFoldersUnderUmask022_data()
+{
+    QTest::addColumn<bool>("otherRecord");
+    QTest::newRow("the other member's link to the same record") << false;
+    QTest::newRow("the other member's link to another record") << true;
+}
+
+// In a lab's group folder (2775) a member with umask 022 runs Link update: the set's own
+// folder, its link folder and the record's folder take the set's group and modes, and so
+// does the file placed; the other member's next link placed there goes in.
+void TestLinkUpdate::groupFoldersUnderUmask022()
+{
+    QFETCH(bool, otherRecord);
+    if (::geteuid() != 0)
+        QSKIP("acting as two users needs root");
+    const uid_t first = 61601;
+    const uid_t second = 61602;
+    const gid_t group = 61600;
+    QCOMPARE(::chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
+    const QString lab = root + QStringLiteral("/lab");
+    QVERIFY(QDir().mkpath(lab));
+    const auto ownAs = [](const QString& path, uid_t uid, gid_t gid, mode_t mode) {
+        const QByteArray name = QFile::encodeName(path);
+        return ::chown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
+    };
+    QVERIFY(ownAs(lab, 0, group, 02775));
+    // A records file as the store makes it: its header's signature is what marks a set.
+    const QString set = lab + QStringLiteral("/papers.ref");
+    QByteArray header(4096, '\0');
+    const QString signature = refDataFile();
+    for (int i = 0; i < signature.size(); ++i)
+        header[132 + 2 * i] = char(signature.at(i).unicode());
+    QVERIFY(makeFile(set, header));
+    QVERIFY(ownAs(set, first, group, 0664));
+    for (const auto& [file, owner] : { std::pair<QString, uid_t>(QStringLiteral("a.pdf"), first),
+             std::pair<QString, uid_t>(QStringLiteral("b.pdf"), second) }) {
+        QVERIFY(makeFile(lab + QLatin1Char('/') + file, "%PDF"));
+        QVERIFY(ownAs(lab + QLatin1Char('/') + file, owner, group, 0644));
+    }
+    const QString plugin
+        = PluginAccess::kindFolder(QStringLiteral("edit")) + QStringLiteral("/liblinkupdate.so");
+    const auto runAs = [&](uid_t user, const QString& memo, int number) {
+        TestSupport::ChildOptions as;
+        as.uid = int(user);
+        as.gid = int(group);
+        return TestSupport::runChild(
+            "linkupdate_member", { plugin, set, memo, QString::number(number) }, as);
+    };
+    QCOMPARE(runAs(first, QStringLiteral("Link: a.pdf"), 42), 0);
+    const QString record = lab + QStringLiteral("/papers/link/papers00042");
+    for (const QString& made :
+        { lab + QStringLiteral("/papers"), lab + QStringLiteral("/papers/link"), record }) {
+        QFileInfo info(made);
+        QVERIFY2(info.isDir(), qPrintable(made));
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+        QVERIFY2((st.st_mode & 07777) == 02775,
+            qPrintable(made + QStringLiteral(": %1").arg(st.st_mode & 07777, 0, 8)));
+        QCOMPARE(st.st_gid, group);
+    }
+    struct stat placed = {};
+    QCOMPARE(::stat(QFile::encodeName(record + QStringLiteral("/a.pdf")).constData(), &placed), 0);
+    QCOMPARE(int(placed.st_mode & 07777), 0664);
+    QCOMPARE(placed.st_gid, group);
+    QCOMPARE(runAs(second, QStringLiteral("Link: b.pdf"), otherRecord ? 43 : 42), 0);
+    const QString other = otherRecord ? lab + QStringLiteral("/papers/link/papers00043") : record;
+    QCOMPARE(contents(other + QStringLiteral("/b.pdf")), QByteArray("%PDF"));
 }
 
 VORN_TEST_MAIN(TestLinkUpdate)

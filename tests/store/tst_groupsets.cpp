@@ -5,12 +5,15 @@
 #include "setjournal.h"
 #include "setmodes.h"
 #include "testsupport.h"
+#include "writeaccess.h"
 #include "writerfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,11 @@ gid_t groupOf(const QString& path)
 VORN_TEST_CHILD(groupsets_act)
 {
     ::umask(mode_t(arguments.value(0).toUInt(nullptr, 8)));
+    // The two members, made up for the test, are in no user database: their group is told.
+    WriteAccess::setGroupsReader([](uid_t user) {
+        return user == Group::first || user == Group::second ? std::vector<gid_t> { Group::group }
+                                                             : std::vector<gid_t>();
+    });
     qputenv("HOME", QFile::encodeName(arguments.value(1)));
     const QString action = arguments.value(2);
     const QString path = arguments.value(3);
@@ -99,6 +107,71 @@ VORN_TEST_CHILD(groupsets_act)
             ? 20
             : 21;
     }
+    if (action == QLatin1String("hold")) {
+        // Without locks, a writer killed in the middle of a change (fd 3 told).
+        FileLocks::setLockFailure(ENOLCK);
+        auto db = Refused::openSet(path, false);
+        if (!db || !db->databaseWritable())
+            return 2;
+        WriterFixture::holdInChange();
+        Refused::storeNew(db.get(), Refused::itemsWithPieces(2, 0, u'h'));
+        return 3;
+    }
+    if (action == QLatin1String("takeoverstore")) {
+        // Without locks, at the user's word, the set a killed writer left: taken over and
+        // written (0); read only with the reason said (30); refused with its reason (31);
+        // anything said without a reason (32).
+        FileLocks::setLockFailure(ENOLCK);
+        std::unique_ptr<DataBase> db(new DataBase);
+        db->setDatabaseFileNames(path);
+        db->setTakeOverWriter(true);
+        if (db->openDatabase(QIODevice::ReadWrite) != 0)
+            return 2;
+        if (!db->databaseWritable()) {
+            std::fprintf(stderr, "read only: %s\n", qPrintable(db->fileBeside().why));
+            return db->fileBeside().why.isEmpty() ? 32 : 30;
+        }
+        if (DataBase::isStored(Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 0, u't'))))
+            return 0;
+        std::fprintf(stderr, "refused: %s\n", qPrintable(db->lastWriteFailure()));
+        return db->lastWriteFailure().isEmpty() ? 32 : 31;
+    }
+    if (action == QLatin1String("delete")) {
+        // Deletes the set at path as Delete data files does: "deleted" made beside it first.
+        if (!SetModes::makeSharedFolder(QFileInfo(path).absolutePath() + QStringLiteral("/deleted")))
+            return 40;
+        QString why;
+        const QString failed = deleteAll(path, ReplaceQuestion(), &why);
+        if (failed.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(failed), qPrintable(why));
+        return 41;
+    }
+    if (action == QLatin1String("backup")) {
+        // Backs the set at path up as Backup does into its suggested folder, made on first use.
+        const QString into = QFileInfo(path).absolutePath() + QStringLiteral("/backup");
+        if (!QFileInfo::exists(into) && !SetModes::makeSharedFolder(into))
+            return 50;
+        QString why;
+        const QString failed = backup(path, into, ReplaceQuestion(), &why);
+        if (failed.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(failed), qPrintable(why));
+        return 51;
+    }
+    if (action == QLatin1String("sharedrefusal")) {
+        // 0: this user may make files in the folder at path; 60: he is told whose it is
+        // (the uid in the fifth argument) and asked to have the group let in; 61 otherwise.
+        const QString told = BesideFile::sharedFolderRefusal(path);
+        if (told.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s\n", qPrintable(told));
+        return told.contains(BesideFile::userName(uid_t(arguments.value(4).toUInt())))
+                && told.contains(QStringLiteral("chmod g+rwx ") + path) && told.startsWith(
+                    QStringLiteral("The folder ") + path)
+            ? 60
+            : 61;
+    }
     if (action == QLatin1String("append")) {
         const int fd = SetModes::openToAppend(path, arguments.value(4), true);
         const bool written = fd >= 0 && ::write(fd, "line\n", 5) == 5;
@@ -133,6 +206,14 @@ private slots:
     void modesOfWhatIsMade();
     void takeOverNoteOfAnotherMember_data();
     void takeOverNoteOfAnotherMember();
+    void deletedIsTheGroupFolders_data();
+    void deletedIsTheGroupFolders();
+    void closedSharedFolderIsNamed_data();
+    void closedSharedFolderIsNamed();
+    void suggestedBackupIsTheGroupFolders_data();
+    void suggestedBackupIsTheGroupFolders();
+    void takeOverInStickyFolder_data();
+    void takeOverInStickyFolder();
 
 private:
     // The group's folder 2775, and a home for each member.
@@ -317,6 +398,162 @@ void TestGroupSets::takeOverNoteOfAnotherMember()
         madeAsTheSets ? 0 : 20);
     if (!madeAsTheSets)
         QCOMPARE(TestSupport::readAll(path), before);
+}
+
+void TestGroupSets::deletedIsTheGroupFolders_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("copiedFolder"); // the copy of the set's folder: the set's modes
+    QTest::newRow("first deleter's umask 022") << "022" << 02755;
+    QTest::newRow("first deleter's umask 002") << "002" << 02775;
+}
+
+// "deleted" keeps every set of the group's folder: it takes that folder's group and modes
+// whoever deletes first and whatever his umask; the copy of a set's folder in it takes the
+// set's. The other member's Delete of his own set then keeps its copies there too.
+void TestGroupSets::deletedIsTheGroupFolders()
+{
+    QFETCH(QString, mask);
+    QFETCH(int, copiedFolder);
+    const QString papers = folder + QStringLiteral("/papers.ref");
+    const QString notes = folder + QStringLiteral("/notes.ref");
+    QCOMPARE(Group::actAs(Group::first, mask, { homeOf(Group::first), "create", papers }), 0);
+    QCOMPARE(Group::actAs(Group::second, "002", { homeOf(Group::second), "create", notes }), 0);
+    QCOMPARE(Group::actAs(Group::first, mask,
+                 { homeOf(Group::first), "folder", folder + QStringLiteral("/papers/link/papers00001"),
+                     papers }),
+        0);
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "folder", folder + QStringLiteral("/notes/link/notes00001"),
+                     notes }),
+        0);
+    QCOMPARE(Group::actAs(Group::first, mask, { homeOf(Group::first), "delete", papers }), 0);
+    const QString deleted = folder + QStringLiteral("/deleted");
+    QCOMPARE(int(Group::modeOf(deleted)), 02775);
+    QCOMPARE(Group::groupOf(deleted), Group::group);
+    QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/papers"))), copiedFolder);
+    QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/papers/link/papers00001"))), copiedFolder);
+    QVERIFY(QFileInfo::exists(deleted + QStringLiteral("/papers.ref")));
+    QVERIFY(!QFileInfo::exists(papers));
+    QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "delete", notes }), 0);
+    QVERIFY(!QFileInfo::exists(notes));
+    QCOMPARE(Refused::readAllRecords(deleted + QStringLiteral("/notes.ref")).size(), 1);
+    QCOMPARE(int(Group::modeOf(deleted + QStringLiteral("/notes/link/notes00001"))), 02775);
+}
+
+void TestGroupSets::closedSharedFolderIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("told");
+    QTest::newRow("deleted, left 2755 by an earlier version") << "deleted" << 02755 << 60;
+    QTest::newRow("backup, left 2755 by an earlier version") << "backup" << 02755 << 60;
+    QTest::newRow("deleted, the group's") << "deleted" << 02775 << 0;
+}
+
+// A folder of many sets that the other member may not write is named with its owner and a
+// way out that works for him; the files he would keep there are not tried.
+void TestGroupSets::closedSharedFolderIsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(int, told);
+    const QString shared = folder + QLatin1Char('/') + name;
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(WriterFixture::ownAs(shared, Group::first, Group::group, mode_t(mode)));
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "sharedrefusal", shared, QString::number(Group::first) }),
+        told);
+}
+
+void TestGroupSets::suggestedBackupIsTheGroupFolders_data()
+{
+    QTest::addColumn<bool>("sameSet");
+    QTest::newRow("the other member backs up the same set") << true;
+    QTest::newRow("the other member backs up his own set") << false;
+}
+
+// Backup's suggested folder beside the sets, made by a member with umask 022, takes the
+// group folder's group and modes, and the copy of the set's folder in it the set's: the
+// other member's next backup there replaces those copies or adds his own.
+void TestGroupSets::suggestedBackupIsTheGroupFolders()
+{
+    QFETCH(bool, sameSet);
+    const QString papers = folder + QStringLiteral("/papers.ref");
+    const QString notes = folder + QStringLiteral("/notes.ref");
+    QCOMPARE(Group::actAs(Group::first, "002", { homeOf(Group::first), "create", papers }), 0);
+    QCOMPARE(Group::actAs(Group::second, "002", { homeOf(Group::second), "create", notes }), 0);
+    QCOMPARE(Group::actAs(Group::first, "022",
+                 { homeOf(Group::first), "folder", folder + QStringLiteral("/papers/link/papers00001"),
+                     papers }),
+        0);
+    QCOMPARE(Group::actAs(Group::first, "022", { homeOf(Group::first), "backup", papers }), 0);
+    const QString into = folder + QStringLiteral("/backup");
+    QCOMPARE(int(Group::modeOf(into)), 02775);
+    QCOMPARE(Group::groupOf(into), Group::group);
+    for (const QString& made :
+        { into + QStringLiteral("/papers"), into + QStringLiteral("/papers/link"),
+            into + QStringLiteral("/papers/link/papers00001") }) {
+        QVERIFY2(Group::modeOf(made) == 02775, qPrintable(made));
+        QCOMPARE(Group::groupOf(made), Group::group);
+    }
+    QCOMPARE(int(Group::modeOf(into + QStringLiteral("/papers.ref"))), 0664);
+    if (sameSet) {
+        QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "store", papers }), 0);
+        QCOMPARE(
+            Group::actAs(Group::second, "022", { homeOf(Group::second), "backup", papers }), 0);
+        QCOMPARE(Refused::readAllRecords(into + QStringLiteral("/papers.ref")).size(), 2);
+        QCOMPARE(Group::actAs(Group::second, "022",
+                     { homeOf(Group::second), "fill", into + QStringLiteral("/papers/link/papers00001") }),
+            0);
+    } else {
+        QCOMPARE(Group::actAs(Group::second, "022", { homeOf(Group::second), "backup", notes }), 0);
+        QCOMPARE(Refused::readAllRecords(into + QStringLiteral("/notes.ref")).size(), 1);
+        QCOMPARE(int(Group::modeOf(into + QStringLiteral("/notes"))), 02775);
+    }
+}
+
+void TestGroupSets::takeOverInStickyFolder_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::newRow("the writer's umask 002") << "002";
+    QTest::newRow("the writer's umask 022") << "022";
+}
+
+// In a sticky group folder (3775) the writer, without locks, is killed in a change of a set
+// another member made; he takes the set over at his word: her journal is hers to remove,
+// not his, yet she may write the set (the group may), so he plays it back and stores.
+void TestGroupSets::takeOverInStickyFolder()
+{
+    QFETCH(QString, mask);
+    QVERIFY(WriterFixture::ownAs(folder, 0, Group::group, 03775));
+    // His set; she writes it, as the group may.
+    const QString path = folder + QStringLiteral("/papers.ref");
+    QCOMPARE(Group::actAs(Group::second, "002", { homeOf(Group::second), "create", path }), 0);
+    bool held = false;
+    TestSupport::ChildOptions as;
+    as.uid = int(Group::first);
+    as.gid = int(Group::group);
+    const qint64 writer = WriterFixture::startToldChild(
+        "groupsets_act", { mask, homeOf(Group::first), "hold", path }, as, &held);
+    QVERIFY(writer > 0);
+    ::kill(pid_t(writer), SIGKILL);
+    TestSupport::waitChild(writer);
+    QVERIFY(held);
+    const QString journal = WriterFixture::journalOf(path);
+    QVERIFY(QFileInfo::exists(journal));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(journal).constData(), &st), 0);
+    QCOMPARE(st.st_uid, Group::first);
+    QCOMPARE(Group::actAs(Group::second, "022",
+                 { homeOf(Group::second), "takeoverstore", path }),
+        0);
+    // The record cut off is put back; the one he stored is there.
+    const QList<QStringList> records = Refused::readAllRecords(path);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.last().value(2), QStringLiteral("A title of t"));
+    // And she, back again, writes it too.
+    QCOMPARE(Group::actAs(Group::first, mask, { homeOf(Group::first), "store", path }), 0);
 }
 
 VORN_TEST_GUILESS_MAIN(TestGroupSets)

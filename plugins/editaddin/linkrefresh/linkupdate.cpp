@@ -7,6 +7,7 @@
 #include "pluginframe.h"
 #include "pluginsettings.h"
 #include "savefilecommit.h"
+#include "setmodes.h"
 #include "texttags.h"
 
 #include <QDir>
@@ -593,6 +594,8 @@ bool LinkUpdate::copyChecked(
         return failed(in.errorString());
     if (!out.open())
         return failed(out.errorString());
+    // A copy in the set's folders is every writer's of the set: its group and modes.
+    const bool setsModes = SetModes::takeFrom(out.handle(), setOfFolder(folder));
     // Held while it is written, so that no later run takes it for one a kill left behind.
     ::flock(out.handle(), LOCK_EX | LOCK_NB);
     QByteArray chunk;
@@ -602,7 +605,8 @@ bool LinkUpdate::copyChecked(
     }
     if (in.error() != QFileDevice::NoError)
         return failed(in.errorString());
-    out.setPermissions(in.permissions());
+    if (!setsModes)
+        out.setPermissions(in.permissions());
     QString why;
     if (!syncFile(out, &why))
         return failed(why);
@@ -624,7 +628,15 @@ bool LinkUpdate::makeDirectory(const QString& folder)
         return true;
     if (info.exists() || info.isSymLink())
         return false;
-    return QDir().mkpath(folder);
+    // The set's own folder, its link folder and the record's folder are the set's: its
+    // group and modes, never this user's umask, so that every writer of the set may use them.
+    return SetModes::makeFolder(folder, setOfFolder(folder));
+}
+
+QString LinkUpdate::setOfFolder(const QString& folder)
+{
+    // A hidden name no set takes: the set found is the one whose folders hold folder.
+    return SetModes::setBeside(folder + QStringLiteral("/.linkupdate"));
 }
 
 QString LinkUpdate::parentDirectory(const QString& path)

@@ -46,6 +46,8 @@ public:
     static bool copyChecked(
         const QString& source, const QString& folder, QString* temporary, QString* reason);
     static QString parentDirectory(const QString& path);
+    // The records file of the set whose folders hold (or will hold) folder; empty where none.
+    static QString setOfFolder(const QString& folder);
 
 private:
     // Why the entry at path may not be taken away for the record being edited; empty when

@@ -174,9 +174,11 @@ std::vector<gid_t> knownGroupsOf(uid_t user)
 
 // The groups user belongs to by the user and group databases, none for a user they do not
 // know; for this process's own user, its own groups too.
+WriteAccess::GroupsReader groupsReader = knownGroupsOf;
+
 std::vector<gid_t> groupsOf(uid_t user)
 {
-    std::vector<gid_t> known = knownGroupsOf(user);
+    std::vector<gid_t> known = groupsReader(user);
     if (user == ::geteuid()) {
         const std::vector<gid_t> own = ownGroups();
         known.insert(known.end(), own.begin(), own.end());
@@ -342,6 +344,11 @@ namespace WriteAccess
 void setAclReader(AclReader reader)
 {
     WriteAccessAcl::aclReader = reader ? reader : WriteAccessAcl::systemAcl;
+}
+
+void setGroupsReader(GroupsReader reader)
+{
+    WriteAccessAcl::groupsReader = reader ? reader : WriteAccessAcl::knownGroupsOf;
 }
 
 bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd)

@@ -1,6 +1,6 @@
 #include "setmodes.h"
 
-#include "database.h"
+#include "dataitems.h"
 #include "filelinks.h"
 #include "writeaccess.h"
 
@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtEndian>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,28 +87,57 @@ bool takeFrom(int fd, const QString& refPath)
     return true;
 }
 
+namespace
+{
+    // Whether the regular file at ref (never a link) is a records file: its header's
+    // signature. One that cannot be read is taken for one, as its opening takes it.
+    bool isSet(const QString& ref)
+    {
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(ref).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const int fd = ::open(QFile::encodeName(ref).constData(),
+            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return true;
+        // The signature: twelve UTF-16 units from byte 132 of the header.
+        char bytes[24] = {};
+        const ssize_t got = ::pread(fd, bytes, sizeof bytes, 132);
+        ::close(fd);
+        if (got < 0)
+            return true;
+        QString signature;
+        for (int i = 0; i < int(got) / 2; ++i) {
+            const char16_t unit = qFromLittleEndian<quint16>(bytes + 2 * i);
+            if (unit == 0)
+                break;
+            signature += QChar(unit);
+        }
+        return signature == refDataFile();
+    }
+} // namespace
+
+bool isRecordsFile(const QString& ref)
+{
+    return isSet(ref);
+}
+
 QString setBeside(const QString& path)
 {
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
-    // A data file of its own name, never a link: a file planted under a set's name gives
-    // nothing its modes.
-    const auto isSet = [](const QString& ref) {
-        struct stat st = {};
-        return ::lstat(QFile::encodeName(ref).constData(), &st) == 0 && S_ISREG(st.st_mode)
-            && DataBase::isDataFile(ref);
-    };
     const QString named
         = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".ref");
     if (info.suffix().compare(QLatin1String("ref"), Qt::CaseInsensitive) != 0 && isSet(named))
         return named;
     // The associated folder "<set>", its "link" folder and a record's folder in it.
-    QDir folder(info.absolutePath());
-    for (int up = 0; up < 3 && !folder.isRoot(); ++up) {
-        const QString ref = folder.absolutePath() + QStringLiteral(".ref");
+    // By the path's text: folders still to be made (a record's folder about to be made
+    // with its link folder) find their set too.
+    QString folder = QDir::cleanPath(info.absolutePath());
+    for (int up = 0; up < 3 && folder.size() > 1; ++up) {
+        const QString ref = folder + QStringLiteral(".ref");
         if (isSet(ref))
             return ref;
-        if (!folder.cdUp())
-            break;
+        folder = QFileInfo(folder).absolutePath();
     }
     return QString();
 }
@@ -175,6 +207,127 @@ bool makeFolder(const QString& path, const QString& refPath)
         ::close(setFd);
     errno = error;
     return ok;
+}
+
+namespace
+{
+    // Makes the one folder at path owner-only and opens it, never through a link: its
+    // descriptor, or -1 with errno (EEXIST where something is there).
+    int newFolder(const QByteArray& name)
+    {
+        if (::mkdir(name.constData(), 0700) != 0)
+            return -1;
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            ::rmdir(name.constData());
+            errno = error;
+        }
+        return fd;
+    }
+
+    // Whether a folder is at name already (true), or nothing is there (false, errno 0);
+    // anything else in its place sets errno.
+    bool folderThere(const QByteArray& name)
+    {
+        struct stat st = {};
+        errno = 0;
+        if (::lstat(name.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                errno = 0;
+            return false;
+        }
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = S_ISLNK(st.st_mode) ? ELOOP : EEXIST;
+        return false;
+    }
+} // namespace
+
+bool makeSharedFolder(const QString& path)
+{
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray name = QFile::encodeName(target);
+    if (folderThere(name))
+        return true;
+    if (errno != 0)
+        return false;
+    const QString parent = QFileInfo(target).absolutePath();
+    struct stat shared = {};
+    if (::stat(QFile::encodeName(parent).constData(), &shared) != 0)
+        return false;
+    // Made with its final group and modes under a hidden name, then given its name: another
+    // member who meets it never meets it owner-only.
+    QByteArray hidden = QFile::encodeName(parent) + "/.folder-XXXXXX";
+    const bool staged = ::mkdtemp(hidden.data()) != nullptr;
+    const QByteArray made = staged ? hidden : name;
+    const int fd = staged
+        ? ::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+        : newFolder(name);
+    if (fd < 0) {
+        const int error = errno;
+        if (staged)
+            ::rmdir(hidden.constData());
+        errno = error;
+        return errno == EEXIST && folderThere(name);
+    }
+    mode_t mode = shared.st_mode & 03777;
+    if (::fchown(fd, uid_t(-1), shared.st_gid) != 0)
+        mode &= ~mode_t(S_IRWXG | S_ISGID); // not that group's: it gets nothing here
+    (void)::fchmod(fd, mode);
+    ::close(fd);
+    if (staged
+        && ::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE)
+            != 0) {
+        const int error = errno;
+        ::rmdir(hidden.constData());
+        // One another member made meanwhile is the group's as well.
+        if (folderThere(name))
+            return true;
+        // A file system without the no-replace rename: made in place.
+        if (error != EINVAL && error != ENOSYS) {
+            errno = error;
+            return false;
+        }
+        const int direct = newFolder(name);
+        if (direct < 0)
+            return errno == EEXIST && folderThere(name);
+        (void)::fchown(direct, uid_t(-1), shared.st_gid);
+        (void)::fchmod(direct, mode);
+        ::close(direct);
+    }
+    FileLinks::syncFolder(parent);
+    return true;
+}
+
+bool makeCopyFolder(const QString& path, const QString& refPath)
+{
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray name = QFile::encodeName(target);
+    const int setFd = refPath.isEmpty()
+        ? -1
+        : ::open(QFile::encodeName(refPath).constData(),
+            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat records = {};
+    const bool known = setFd >= 0 && ::fstat(setFd, &records) == 0 && S_ISREG(records.st_mode);
+    const int fd = newFolder(name);
+    const int error = errno;
+    if (fd >= 0) {
+        struct stat made = {};
+        if (known)
+            take(fd, records, refPath, setFd);
+        else if (::fstat(fd, &made) == 0)
+            (void)::fchmod(fd, (0777 & ~currentUmask()) | (made.st_mode & S_ISGID));
+        ::close(fd);
+    }
+    if (setFd >= 0)
+        ::close(setFd);
+    if (fd < 0) {
+        errno = error;
+        return false;
+    }
+    FileLinks::syncFolder(QFileInfo(target).absolutePath());
+    return true;
 }
 
 int openToAppend(const QString& path, const QString& refPath, bool create, bool* made)

@@ -4,9 +4,9 @@
 #include <QString>
 #include <sys/stat.h>
 
-// Every file and folder the program makes beside a data-file set (its journal, the note of
-// a take-over, the mark, partial files, the associated, link and record folders) takes the
-// set's group and the set's modes, so that whoever may write the set may write and remove
+// Every file and folder the program or a plug-in makes beside a data-file set (its journal,
+// the note of a take-over, the mark, partial files, the associated, link and record
+// folders, copies of them) takes the set's group and the set's modes, so that whoever may write the set may write and remove
 // what its other writers made there: in a lab's group folder one member's journal or
 // folder never locks another member out. Never more than the set gives: a right the set's
 // ACL withholds is not given to its files either.
@@ -28,6 +28,10 @@ void take(int fd, const struct stat& records, const QString& setPath, int setFd 
 // refPath cannot be read. False where nothing was changed.
 bool takeFrom(int fd, const QString& refPath);
 
+// Whether ref is a set's records file: a regular file (never a link) whose header says so,
+// or one that cannot be read, as its opening would take it.
+bool isRecordsFile(const QString& ref);
+
 // The records file of the set path lies beside: "<set>.ref" for "<set>.prt" and the like in
 // its folder, else the set whose associated folder holds path (up to its record folders);
 // empty where there is none.
@@ -37,6 +41,22 @@ QString setBeside(const QString& path);
 // and modes where it lies in the folder of refPath, never through a symbolic link there.
 // False with errno set where a folder cannot be made.
 bool makeFolder(const QString& path, const QString& refPath);
+
+// A folder that holds the files of many sets ("deleted" beside them, a backup folder
+// proposed there) belongs to the folder of those sets, not to one set nor to its maker:
+// made one level deep, it takes the group and modes (setgid and sticky bits too) of the
+// folder it is made in, never the maker's umask, so that every member who may make files
+// in the group's folder may make them in it. Where the maker is no member of that group,
+// the group gets nothing. Never through a symbolic link; a folder already there is left
+// as it is (true). False with errno set where it cannot be made.
+bool makeSharedFolder(const QString& path);
+
+// A copy of a set's own folder (or a folder in it) made outside the set, in a backup folder
+// or in "deleted", holds that one set's files: made one level deep, never through a link,
+// with the group and modes of the set whose records file is refPath, as makeFolder gives
+// them beside the set. Where refPath cannot be read, as a new folder of the maker's. False
+// with errno set where it cannot be made.
+bool makeCopyFolder(const QString& path, const QString& refPath);
 
 // Opens the regular file at path beside the set of refPath for appending, made where
 // missing and create says so (then with the set's group and modes; made tells so), never

@@ -5,6 +5,7 @@
 #include <QString>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 // Who may write a file, decided as the kernel decides it: root; the owner (who may give
 // himself the right at any time, so he counts whatever his bits say); the POSIX access ACL's
@@ -21,6 +22,12 @@ using AclReader = bool (*)(const QString& path, int fd, QByteArray* bytes);
 
 // A test seam: where the ACL bytes come from; nullptr puts the system's reader back.
 void setAclReader(AclReader reader);
+
+// The groups a user belongs to by the user and group databases.
+using GroupsReader = std::vector<gid_t> (*)(uid_t user);
+// A test seam: where a user's groups come from (users a test makes up are in no database);
+// nullptr puts the databases back.
+void setGroupsReader(GroupsReader reader);
 
 // Whether user may write the file st describes, found at path (through fd when given).
 bool userMayWrite(uid_t user, const struct stat& st, const QString& path, int fd = -1);
