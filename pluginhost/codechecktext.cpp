@@ -88,9 +88,9 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
                       "they are bytes of another code.\n"),
                 { path, chosen, QString::number(check.controls), QString::number(check.offset + 1),
                     QString::number(check.line) })
-            : fill(tr("%1 reads as %2, the code chosen, but read so its accented letters stand "
-                      "two together, as the bytes of Japanese text do (byte %3, line %4).\n"),
-                { path, chosen, QString::number(check.offset + 1), QString::number(check.line) });
+            : fill(tr("%1 reads as %2, the code chosen, but another code reads it as text "
+                      "but for one place.\n"),
+                { path, chosen });
         if (check.lettersCode < 0) {
             text += nearText(check);
             return text

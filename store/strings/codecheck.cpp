@@ -1172,8 +1172,10 @@ LineReader::CodeCheck checkUnmarked(
         device->seek(start);
         return result;
     };
-    // Plain ASCII reads alike in every byte code.
-    if (check.chosenReads && chosen.nonAscii == 0 && chosenFamily != Utf16Le)
+    // Plain ASCII reads alike in every byte code; UTF-8 chosen that reads the whole file
+    // holds its own proof (bytes of another code seldom make whole UTF-8 sequences).
+    if (check.chosenReads && chosenFamily != Utf16Le
+        && (chosen.nonAscii == 0 || chosenFamily == Utf8Bytes))
         return done(check);
     {
         std::vector<ByteScan*> scans;
@@ -1230,7 +1232,7 @@ LineReader::CodeCheck checkUnmarked(
         check.lettersTextEnd = readers.front().second->textEnd;
         check.lettersCut = readers.front().second->cutAt >= 0;
         check.differLine = wide ? 1 : atLine;
-        check.reading = check.chosenReads ? quote(code) : QString();
+        check.reading = quote(code);
         check.lettersReading = quote(check.lettersCode);
         for (size_t k = 1; k < readers.size(); ++k) {
             check.alsoCodes << readers[k].first;
@@ -1239,9 +1241,30 @@ LineReader::CodeCheck checkUnmarked(
             check.alsoCut << (readers[k].second->cutAt >= 0);
         }
     };
+    // No code reads it whole: a Japanese code that reads all but one place is named.
+    if (readers.empty()) {
+        for (const auto* near : { &r.shiftJis, &r.eucJp }) {
+            if ((*near)->family != chosenFamily && readsButOnePlace(**near)) {
+                check.nearCode = (*near)->family == ShiftJisBytes ? CodeShiftJis : CodeEucJp;
+                check.nearOffset = (*near)->firstBad;
+                check.nearLine = (*near)->firstBadLine;
+                break;
+            }
+        }
+    }
     if (check.chosenReads) {
-        // ISO 8859-1 chosen, read as C1 controls: bytes of another code; asked always.
-        if (chosenFamily == Latin1Bytes && chosen.controls > 0) {
+        // ISO 8859-1 chosen, read as C1 controls (bytes of another code), or where a
+        // Japanese code reads all of it but one place: asked always.
+        if (chosenFamily == Latin1Bytes
+            && (chosen.controls > 0 || (readers.empty() && check.nearCode >= 0))) {
+            if (chosen.controls == 0) {
+                check.verdict = CodeCheck::Controls;
+                check.offset = check.nearOffset;
+                check.line = check.nearLine;
+                check.differLine = check.line;
+                check.reading = lineReading(device, start, check.offset, code, QByteArray());
+                return done(check);
+            }
             check.verdict = CodeCheck::Controls;
             check.controls = chosen.controls;
             check.offset = chosen.firstControl;
@@ -1272,6 +1295,8 @@ LineReader::CodeCheck checkUnmarked(
             check.lettersReading
                 = lineReading(device, start, r.utf8->firstLetter, CodeUtf8, QByteArray());
         }
+        if (check.verdict == CodeCheck::Clean)
+            check.nearCode = -1;
         return done(check);
     }
     // Refused. Several other codes read it: the user chooses between their readings.
@@ -1285,19 +1310,12 @@ LineReader::CodeCheck checkUnmarked(
         check.lettersCut = readers.front().second->cutAt >= 0;
         check.differLine = wide ? 1 : atLine;
         check.lettersReading = quote(check.lettersCode);
-    } else {
-        // No code reads it whole: a Japanese code that reads all but one place is named.
-        for (const auto* near : { &r.shiftJis, &r.eucJp }) {
-            if ((*near)->family != chosenFamily && readsButOnePlace(**near)) {
-                check.nearCode = (*near)->family == ShiftJisBytes ? CodeShiftJis : CodeEucJp;
-                check.nearOffset = (*near)->firstBad;
-                check.nearLine = (*near)->firstBadLine;
-                break;
-            }
-        }
     }
-    // One place that breaks text that otherwise reads: damage, wherever it lies.
-    check.verdict = chosen.badSpots == 1 ? CodeCheck::Damaged : CodeCheck::WrongCode;
+    // One place that breaks text that otherwise reads is damage; a byte of a Latin word
+    // (a letter beside it) is told as another code's, not as damage. Neither advises a code.
+    const bool latinWord = !chosen.firstBadNul && isLatinLetter(chosen.badByte)
+        && (isAsciiLetter(chosen.badPrev) || isAsciiLetter(chosen.badNext));
+    check.verdict = chosen.badSpots == 1 && !latinWord ? CodeCheck::Damaged : CodeCheck::WrongCode;
     return done(check);
 }
 } // namespace
