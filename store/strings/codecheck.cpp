@@ -1130,7 +1130,8 @@ bool readsAsText(const ByteScan& scan, const Readings& r)
     case EucJpBytes:
         return scan.nonAscii > 0 && scan.oddSingles == 0;
     default:
-        return scan.nonAscii > 0;
+        // UTF-16 chosen for bytes without NUL reads even plain text as ideographs.
+        return scan.nonAscii > 0 || (r.chosen && r.chosen->family == Utf16Le);
     }
 }
 
@@ -1222,7 +1223,7 @@ LineReader::CodeCheck checkUnmarked(
         }
     }
     const auto quote = [&](int inCode) {
-        if (wide || at < 0)
+        if (isUtf16Code(inCode) || at < 0)
             return lineReading(device, start, qMax(start, at), inCode, QByteArray());
         return quoteAround(device, start, at, inCode);
     };
@@ -1253,6 +1254,21 @@ LineReader::CodeCheck checkUnmarked(
         }
     }
     if (check.chosenReads) {
+        // ISO 8859-1 reads every byte, so no refusal tells a UTF-8 export with a few broken
+        // bytes: where its accented letters are mostly UTF-8, each would turn into two.
+        if (chosenFamily == Latin1Bytes && readers.empty() && !readsWhole(*r.utf8)
+            && mostlyUtf8Letters(*r.utf8)) {
+            check.verdict = CodeCheck::Mixed;
+            check.offset = r.utf8->firstBad;
+            check.line = r.utf8->firstBadLine;
+            check.mixedBad = r.utf8->badSpots;
+            check.differLine = r.utf8->firstLetterLine;
+            check.reading = lineReading(device, start, r.utf8->firstLetter, code, QByteArray());
+            check.lettersReading
+                = lineReading(device, start, r.utf8->firstLetter, CodeUtf8, QByteArray());
+            check.nearCode = -1;
+            return done(check);
+        }
         // ISO 8859-1 chosen, read as C1 controls (bytes of another code), or where a
         // Japanese code reads all of it but one place: asked always.
         if (chosenFamily == Latin1Bytes
@@ -1282,18 +1298,6 @@ LineReader::CodeCheck checkUnmarked(
             check.offset = -1;
             check.line = 0;
             return done(check);
-        }
-        // ISO 8859-1 reads every byte, so no refusal tells a UTF-8 export with a few broken
-        // bytes: where its accented letters are mostly UTF-8, each would turn into two.
-        if (chosenFamily == Latin1Bytes && !readsWhole(*r.utf8) && mostlyUtf8Letters(*r.utf8)) {
-            check.verdict = CodeCheck::Mixed;
-            check.offset = r.utf8->firstBad;
-            check.line = r.utf8->firstBadLine;
-            check.mixedBad = r.utf8->badSpots;
-            check.differLine = r.utf8->firstLetterLine;
-            check.reading = lineReading(device, start, r.utf8->firstLetter, code, QByteArray());
-            check.lettersReading
-                = lineReading(device, start, r.utf8->firstLetter, CodeUtf8, QByteArray());
         }
         if (check.verdict == CodeCheck::Clean)
             check.nearCode = -1;
