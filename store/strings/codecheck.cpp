@@ -443,6 +443,16 @@ public:
     Family family;
     const CodeTable* table = nullptr;
     int badSpots = 0;
+    int nulSpots = 0; // bad spots that are NUL bytes inside the text
+    // A reading looked at only to be offered stops once it cannot be: more bad spots than
+    // this (-1: never), or a C1 control read as ISO 8859-1.
+    int giveUpAfterBad = -1;
+    bool giveUpOnControl = false;
+    bool givenUp() const
+    {
+        return (giveUpAfterBad >= 0 && badSpots > giveUpAfterBad)
+            || (giveUpOnControl && controls > 0);
+    }
     qint64 firstBad = -1;
     qint64 firstBadLine = 0;
     bool firstBadNul = false;
@@ -486,6 +496,8 @@ private:
     void bad(qint64 at, qint64 atLine, bool nul, unsigned char value, unsigned char before)
     {
         ++badSpots;
+        if (nul)
+            ++nulSpots;
         if (firstBad >= 0)
             return;
         firstBad = at;
@@ -855,8 +867,12 @@ void scanDevice(QIODevice* device, qint64 from, const std::vector<ByteScan*>& sc
         // Most of an export is plain ASCII, which reads the same in every code: passed by
         // the first scan, taken as found by the others.
         runs.runs.clear();
+        bool first = true;
         for (size_t k = 0; k < scans.size(); ++k) {
-            runs.recording = k == 0;
+            if (scans[k]->givenUp())
+                continue;
+            runs.recording = first;
+            first = false;
             scans[k]->shareRuns(scans.size() > 1 ? &runs : nullptr);
             scans[k]->feed(reinterpret_cast<const unsigned char*>(block.constData()), got, at);
             scans[k]->shareRuns(nullptr);
@@ -1123,7 +1139,7 @@ bool readsAsText(const ByteScan& scan, const Readings& r)
     switch (scan.family) {
     case Utf16Le:
     case Utf16Be:
-        return r.latin1 && r.latin1->badSpots > 0 && scan.textEnd != 0 && scan.lines() > 1;
+        return r.chosen && r.chosen->nulSpots > 0 && scan.textEnd != 0 && scan.lines() > 1;
     case Latin1Bytes:
         return scan.nonAscii > 0 && scan.controls == 0;
     case ShiftJisBytes:
@@ -1190,7 +1206,17 @@ LineReader::CodeCheck checkUnmarked(
         add(r.latin1, Latin1Bytes);
         add(r.shiftJis, ShiftJisBytes);
         add(r.eucJp, EucJpBytes);
-        add(r.utf16, Utf16Le);
+        // A reading that can no longer be offered (nor named as reading all but one place)
+        // stops: most files rule most codes out in their first block.
+        if (r.latin1 && chosenFamily != Latin1Bytes)
+            r.latin1->giveUpOnControl = true;
+        for (auto* japanese : { &r.shiftJis, &r.eucJp }) {
+            if (*japanese && (*japanese)->family != chosenFamily)
+                (*japanese)->giveUpAfterBad = 1;
+        }
+        // UTF-16 is offered only where the byte codes meet NUL bytes inside the text.
+        if (chosenFamily == Utf16Le || chosen.nulSpots > 0)
+            add(r.utf16, Utf16Le);
         if (!scans.empty())
             scanDevice(device, start, scans);
         const auto own = [&](std::unique_ptr<ByteScan>& scan, Family family) {
@@ -1206,7 +1232,7 @@ LineReader::CodeCheck checkUnmarked(
     // The other codes that read the file, in the order they are offered.
     std::vector<std::pair<int, const ByteScan*>> readers;
     for (const auto* scan : { &r.utf8, &r.utf16, &r.shiftJis, &r.eucJp, &r.latin1 }) {
-        if ((*scan)->family != chosenFamily && readsAsText(**scan, r))
+        if (*scan && (*scan)->family != chosenFamily && readsAsText(**scan, r))
             readers.emplace_back(codeOfFamily((*scan)->family), scan->get());
     }
     // Where the readings begin to differ: the first byte beyond ASCII (the byte codes read
@@ -1303,8 +1329,10 @@ LineReader::CodeCheck checkUnmarked(
             check.nearCode = -1;
         return done(check);
     }
-    // Refused. Several other codes read it: the user chooses between their readings.
-    if (readers.size() > 1) {
+    // Refused. Several other codes read it: the user chooses between their readings; UTF-8
+    // alone is offered at once, as every import reads whole UTF-8 (its bytes seldom make
+    // whole sequences by chance).
+    if (readers.size() > 1 || (!readers.empty() && readers.front().first == CodeUtf8)) {
         offer(CodeCheck::OtherReading);
         return done(check);
     }
