@@ -216,13 +216,20 @@ void TestImportCommand::wrongCodeStops()
     QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
     const int first = int(bytes.indexOf(kind == 0 ? '\xE9' : '\xE1')) + 1;
     const int line = int(bytes.left(first).count('\n')) + 1;
-    QCOMPARE(asked.at(0).text,
-        QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
-            + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
-            + QStringLiteral(" (line ") + QString::number(line)
-            + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), every "
-                             "byte of the file reads: choose ASCII (ISO 8859-1) and import "
-                             "again. Nothing was imported."));
+    // The code that alone reads the file is named with its reading of the line.
+    const QString said = asked.at(0).text;
+    QVERIFY2(said.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
+                 + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
+                 + QStringLiteral(" (line ") + QString::number(line)
+                 + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), "
+                                  "every byte of the file reads (line ")
+                 + QString::number(line) + QStringLiteral(" reads \"")),
+        qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral("\"): choose ASCII (ISO 8859-1) and import again. "
+                                         "Nothing was imported.")),
+        qPrintable(said));
+    QVERIFY2(said.contains(kind == 0 ? QString::fromUtf8("Café society") : QString::fromUtf8("Alcázar")),
+        qPrintable(said));
     // Read in its own code the file imports.
     asked.clear();
     if (method == 2)
