@@ -82,6 +82,7 @@ AnswerIds answerIds(const QString& text)
         // The reader passes over a record that holds nothing but its PMID, so the record
         // it takes may be any of them.
         if (tag == QLatin1String("PMID") && line.mid(4, 1) == QLatin1String("-")) {
+            const QString value = identifierAsRead(line.mid(6));
             if (ids.pmids.isEmpty())
                 ids.pmid = value;
             if (!ids.pmids.contains(value))
@@ -105,7 +106,7 @@ bool answersAsked(const AnswerIds& ids, const QString& asked)
     const QString doi = comparableDoi(asked);
     if (!doi.isEmpty())
         return ids.dois.contains(doi);
-    return ids.pmid == asked;
+    return identifierAsRead(ids.pmid) == identifierAsRead(asked);
 }
 } // namespace
 

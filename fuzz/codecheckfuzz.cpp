@@ -90,6 +90,28 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             fail("a question without another code");
         if (question && (check.reading.isNull() || check.lettersReading.isNull()))
             fail("a question without both readings");
+        // Every reading shown differs from every other: the quotes are taken where they differ.
+        if (question) {
+            QStringList quotes = check.alsoReadings;
+            quotes << check.lettersReading;
+            if (check.chosenReads)
+                quotes << check.reading;
+            for (int i = 0; i < quotes.size(); ++i) {
+                for (int j = i + 1; j < quotes.size(); ++j) {
+                    if (quotes.at(i) == quotes.at(j))
+                        fail("two readings quoted alike");
+                }
+            }
+            if (check.alsoReadings.size() != check.alsoCodes.size())
+                fail("a code offered without its reading");
+        }
+        for (const int also : check.alsoCodes) {
+            buffer.seek(0);
+            if (also == check.code || also == check.lettersCode
+                || !LineReader::checkCode(&buffer, also).chosenReads)
+                fail("a code offered beside others that does not read the file");
+        }
+        buffer.seek(0);
         // Mixed: ISO 8859-1 reads the file, UTF-8 does not; both readings are shown and the
         // first byte UTF-8 does not read is named.
         if (check.verdict == C::Mixed) {

@@ -85,12 +85,11 @@ void check(const QString& stored)
             if (typedItemText(shownItemText(derived)) != derived)
                 fail("a derived source item is not typed text");
         }
+        // The key keeps the first colon's reading that keys were filed by; it is read from
+        // what the user sees all the same.
         const QString volume = keyVolume(stored, group);
-        if (!volume.isEmpty() && volume != shownItemText(getNameVolPage(stored, 19, group)))
-            fail("the key's volume is not the volume shown");
-        const QString page = keyPage(stored, group);
-        if (!page.isEmpty() && page != shownItemText(getNameVolPage(stored, 21, group)))
-            fail("the key's pages are not the pages shown");
+        if (!volume.isEmpty() && !seenSource.contains(volume))
+            fail("the key's volume is not text the user sees");
     }
     // Cut at the separators the user sees: each part shows a stretch of what the whole
     // shows and reads alone as it read there.

@@ -1,6 +1,7 @@
 #include "makerefrun.h"
 
 #include "characters.h"
+#include "codechecktext.h"
 #include "datamodel.h"
 #include "linereader.h"
 #include "makereftext.h"
@@ -249,6 +250,7 @@ void MakeRefRun::setManuscript(const QString& path)
 {
     manuscriptPath = path;
     chosenCodecIndex = -1;
+    codeFromFile = false;
     richTextUtf8 = false;
     const QFileInfo info(path);
     manuscriptFolder = info.absolutePath();
@@ -268,6 +270,7 @@ void MakeRefRun::setManuscript(const QString& path)
         return;
     const int marked = markedCode(file.read(3));
     if (marked >= 0) {
+        codeFromFile = true;
         codecIndex = marked;
         codec = marked == CodeUtf16Bom ? nullptr : codecForCode(marked);
         return;
@@ -284,6 +287,7 @@ void MakeRefRun::setManuscript(const QString& path)
         // A declaration can be wrong: the code the user chose is kept to fall back on.
         if (declared)
             chosenCodecIndex = codecIndex;
+        codeFromFile = true;
         codecIndex = CodeUtf8;
         codec = codecForCode(CodeUtf8);
     }
@@ -591,9 +595,39 @@ void MakeRefRun::undecodable(const QString& text)
 
 bool MakeRefRun::readTextCode(const QByteArray& bytes)
 {
+    const QString path = QDir::toNativeSeparators(manuscriptPath);
+    // The code the user chose is looked at as an import's is: where other codes read the
+    // manuscript whole too, the user chooses between the readings; where only another does,
+    // it is named with its reading.
+    QString advice;
+    if (!codeFromFile) {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        LineReader::CodeCheck check = LineReader::checkCode(&buffer, codecIndex);
+        using C = LineReader::CodeCheck;
+        if (check.verdict == C::OtherReading || check.verdict == C::Controls
+            || check.verdict == C::Mixed) {
+            if (!CodeCheckText::ask(parentWidget, manuscriptPath, &check)) {
+                writeLog(tr("%1 was not read: its character code was not chosen.").arg(path));
+                return false;
+            }
+            if (check.code != codecIndex) {
+                codecIndex = check.code;
+                codec = codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom
+                    ? nullptr
+                    : codecForCode(codecIndex);
+                writeLog(tr("%1 was read as %2, the reading chosen for it.")
+                             .arg(path, CodeCheckText::codeName(codecIndex)));
+            }
+        } else if (check.lettersCode >= 0) {
+            advice = tr("Read as %1, every byte of it reads (line %2 reads \"%3\"): choose %1.")
+                         .arg(CodeCheckText::codeName(check.lettersCode),
+                             QString::number(check.differLine), check.lettersReading);
+        }
+    }
     // A manuscript read in a code it is not written in would come out garbled.
     const int bad = undecodedOffset(bytes, codecIndex);
-    const QString path = QDir::toNativeSeparators(manuscriptPath);
     if (bad < 0) {
         manuscriptText = decodeText(bytes, codecIndex);
         return true;
@@ -603,7 +637,7 @@ bool MakeRefRun::readTextCode(const QByteArray& bytes)
     if (chosenCodecIndex < 0) {
         undecodable(tr("%1 cannot be read as %2: byte %3 is no character of that code.")
                         .arg(path, getCodecNames().value(codecIndex), QString::number(bad + 1))
-            + QLatin1Char('\n') + choose);
+            + QLatin1Char('\n') + (advice.isEmpty() ? choose : advice));
         return false;
     }
     // The page's declaration failed: the code the user chose is tried.

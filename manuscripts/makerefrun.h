@@ -185,6 +185,8 @@ public:
     QByteArray manuscriptBytes;
     // The code the user chose when an HTML page's declaration took its place; -1 otherwise.
     int chosenCodecIndex = -1;
+    // The manuscript's code was taken from the file (a mark, UTF-8 bytes), not the user's.
+    bool codeFromFile = false;
     // RTF text written as bytes of its own (not as escapes) is UTF-8.
     bool richTextUtf8 = false;
     QStringList dataFileNames;

@@ -48,6 +48,8 @@ QMessageBox::StandardButton Messages::ask(QWidget* parent, const Request& r)
         if (standard == 0)
             continue;
         QPushButton* button = box.addButton(QMessageBox::StandardButton(standard));
+        if (r.labels.contains(int(standard)))
+            button->setText(r.labels.value(int(standard)));
         if (box.defaultButton() != nullptr)
             continue;
         if ((r.defaultButton == QMessageBox::NoButton && buttonBox != nullptr
@@ -93,4 +95,13 @@ QMessageBox::StandardButton Messages::question(QWidget* parent, const QString& t
                                                QMessageBox::StandardButton defaultButton)
 {
     return ask(parent, {Question, title, text, buttons, defaultButton});
+}
+
+QMessageBox::StandardButton Messages::question(QWidget* parent, const QString& title,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton,
+                                               const QMap<int, QString>& labels)
+{
+    return ask(parent, {Question, title, text, buttons, defaultButton, labels});
 }

@@ -1,6 +1,7 @@
 #ifndef MESSAGES_H
 #define MESSAGES_H
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -18,6 +19,8 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+        // Texts that replace the standard buttons' own (a choice between named things).
+        QMap<int, QString> labels = {};
     };
     using Handler = std::function<QMessageBox::StandardButton(const Request&)>;
 
@@ -37,6 +40,12 @@ public:
     question(QWidget* parent, const QString& title, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Ok | QMessageBox::No,
              QMessageBox::StandardButton defaultButton = QMessageBox::No);
+    // A choice: buttons that name what they choose.
+    static QMessageBox::StandardButton question(QWidget* parent, const QString& title,
+                                                const QString& text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton,
+                                                const QMap<int, QString>& labels);
 
     // Tests set a handler that answers instead of a modal box; null restores the real one.
     static void setHandler(Handler handler);

@@ -88,9 +88,9 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
                       "they are bytes of another code.\n"),
                 { path, chosen, QString::number(check.controls), QString::number(check.offset + 1),
                     QString::number(check.line) })
-            : fill(tr("%1 reads as %2, the code chosen, but read so its accented letters stand "
-                      "two together, as the bytes of Japanese text do (byte %3, line %4).\n"),
-                { path, chosen, QString::number(check.offset + 1), QString::number(check.line) });
+            : fill(tr("%1 reads as %2, the code chosen, but another code reads it as text "
+                      "but for one place.\n"),
+                { path, chosen });
         if (check.lettersCode < 0) {
             text += nearText(check);
             return text
@@ -109,6 +109,26 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
                        "the whole file reads, and it holds \"%6\" there.\n"),
             { path, chosen, QString::number(check.line), check.reading, other,
                 check.lettersReading });
+    } else if (!check.alsoCodes.isEmpty()) {
+        // Several codes read the file whole: each reading is shown where they differ.
+        text = check.chosenReads
+            ? fill(tr("%1 reads as %2, the code chosen, but other codes read every byte of it "
+                      "too, and their readings differ.\n"),
+                { path, chosen })
+            : fill(tr("%1 cannot be read as %2, the code chosen: byte %3 (line %4) is no "
+                      "character of it; other codes read every byte of it, and their readings "
+                      "differ.\n"),
+                { path, chosen, QString::number(check.offset + 1), QString::number(check.line) });
+        text += fill(tr("Line %1 reads\n"), { QString::number(check.differLine) });
+        if (check.chosenReads)
+            text += fill(tr("as %1: \"%2\"\n"), { chosen, check.reading });
+        text += fill(tr("as %1: \"%2\"\n"), { other, check.lettersReading });
+        for (qsizetype k = 0; k < check.alsoCodes.size(); ++k)
+            text += fill(tr("as %1: \"%2\"\n"),
+                { codeName(check.alsoCodes.at(k)), check.alsoReadings.value(k) });
+        return text
+            + (check.chosenReads ? tr("Which reading is the file's? (Cancel imports nothing.)")
+                                 : tr("Which reading is the file's? (Cancel imports nothing.)"));
     } else {
         const bool marked = check.lettersCode == CodeUtf8Bom || check.lettersCode == CodeUtf16Bom;
         const QString why = marked ? tr("its byte-order mark says %1").arg(other)
@@ -129,8 +149,50 @@ QString question(const QString& file, const LineReader::CodeCheck& check)
     return text;
 }
 
+namespace
+{
+// The buttons that take the other codes after the first, in the order of alsoCodes.
+const QMessageBox::StandardButton alsoButtons[]
+    = { QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::Apply, QMessageBox::Retry };
+constexpr int alsoButtonCount = int(sizeof(alsoButtons) / sizeof(alsoButtons[0]));
+} // namespace
+
+QMap<int, QString> choiceLabels(const LineReader::CodeCheck& check)
+{
+    QMap<int, QString> labels;
+    if (check.alsoCodes.isEmpty())
+        return labels;
+    // Each button names its code; where two would share the underlined letter, the
+    // later ones underline a number.
+    QString used = QStringLiteral("c");
+    int number = 1;
+    const auto label = [&](int code) {
+        const QString name = codeName(code);
+        const QChar first = name.isEmpty() ? QChar() : name.at(0).toLower();
+        if (!first.isNull() && !used.contains(first)) {
+            used += first;
+            return fill(tr("Read as &%1"), { name });
+        }
+        return fill(tr("&%1 Read as %2"), { QString::number(number++), name });
+    };
+    if (check.chosenReads)
+        labels.insert(QMessageBox::No, label(check.code));
+    labels.insert(QMessageBox::Ok, label(check.lettersCode));
+    for (int k = 0; k < check.alsoCodes.size() && k < alsoButtonCount; ++k)
+        labels.insert(alsoButtons[k], label(check.alsoCodes.at(k)));
+    return labels;
+}
+
 QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check)
 {
+    if (!check.alsoCodes.isEmpty()) {
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        if (check.chosenReads)
+            buttons |= QMessageBox::No;
+        for (int k = 0; k < check.alsoCodes.size() && k < alsoButtonCount; ++k)
+            buttons |= alsoButtons[k];
+        return buttons;
+    }
     if (offersNone(check))
         return QMessageBox::Ok | QMessageBox::Cancel;
     return check.chosenReads ? QMessageBox::Ok | QMessageBox::No | QMessageBox::Cancel
@@ -157,11 +219,17 @@ QString refusal(const QString& file, const LineReader::CodeCheck& check)
                        "code."),
             { path, code, byte, line });
     }
-    // Only a code that was found to read every byte of the file is named.
+    // Only a code that was found to read every byte of the file is named, with its reading
+    // of the line where it reads otherwise.
     if (check.lettersCode >= 0)
-        text += fill(tr("\nRead as %1, every byte of the file reads: choose %1 and import "
-                        "again. Nothing was imported."),
-            { codeName(check.lettersCode) });
+        text += fill(tr("\nRead as %1, every byte of the file reads"),
+                    { codeName(check.lettersCode) })
+            + (check.lettersReading.isEmpty()
+                    ? QString()
+                    : fill(tr(" (line %1 reads \"%2\")"),
+                        { QString::number(check.differLine), check.lettersReading }))
+            + fill(tr(": choose %1 and import again. Nothing was imported."),
+                { codeName(check.lettersCode) });
     else if (check.verdict == LineReader::CodeCheck::Damaged)
         text += tr("\nRepair the file or export it again. Nothing was imported.");
     else if (check.nearCode >= 0)
@@ -196,7 +264,9 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
         const bool mixed = offersNone(*check);
         answer = Messages::question(parent, tr("Data import"), question(file, *check),
             questionButtons(*check),
-            check->chosenReads || mixed ? QMessageBox::Cancel : QMessageBox::No);
+            !check->alsoCodes.isEmpty() || check->chosenReads || mixed ? QMessageBox::Cancel
+                                                                        : QMessageBox::No,
+            choiceLabels(*check));
         // Only an answer that reads the file stands for the next run; a cancel asks again.
         const bool reads
             = answer == QMessageBox::Ok || (answer == QMessageBox::No && check->chosenReads);
@@ -213,9 +283,16 @@ bool ask(QWidget* parent, const QString& file, LineReader::CodeCheck* check)
         check->takeLetters();
         return true;
     }
+    for (int k = 0; k < check->alsoCodes.size() && k < alsoButtonCount; ++k) {
+        if (answer == alsoButtons[k]) {
+            check->takeAlso(k);
+            return true;
+        }
+    }
     if (answer == QMessageBox::No && check->chosenReads) {
         check->verdict = LineReader::CodeCheck::Clean;
         check->lettersCode = -1;
+        check->alsoCodes.clear();
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 
 #include "linereader.h"
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -25,6 +26,9 @@ QString nearText(const LineReader::CodeCheck& check);
 // keeps the chosen one (imports nothing when it does not read the file).
 QString question(const QString& file, const LineReader::CodeCheck& check);
 QMessageBox::StandardButtons questionButtons(const LineReader::CodeCheck& check);
+// Where several codes read the file, each button names the code it reads the file in: OK
+// the first offered, No the chosen one, Yes, Yes to All, Apply and Retry the others.
+QMap<int, QString> choiceLabels(const LineReader::CodeCheck& check);
 // Why a refused file (WrongCode, Damaged) was not imported, and the code that reads it
 // whole when there is one.
 QString refusal(const QString& file, const LineReader::CodeCheck& check);

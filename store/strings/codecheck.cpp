@@ -443,6 +443,16 @@ public:
     Family family;
     const CodeTable* table = nullptr;
     int badSpots = 0;
+    int nulSpots = 0; // bad spots that are NUL bytes inside the text
+    // A reading looked at only to be offered stops once it cannot be: more bad spots than
+    // this (-1: never), or a C1 control read as ISO 8859-1.
+    int giveUpAfterBad = -1;
+    bool giveUpOnControl = false;
+    bool givenUp() const
+    {
+        return (giveUpAfterBad >= 0 && badSpots > giveUpAfterBad)
+            || (giveUpOnControl && controls > 0);
+    }
     qint64 firstBad = -1;
     qint64 firstBadLine = 0;
     bool firstBadNul = false;
@@ -486,6 +496,8 @@ private:
     void bad(qint64 at, qint64 atLine, bool nul, unsigned char value, unsigned char before)
     {
         ++badSpots;
+        if (nul)
+            ++nulSpots;
         if (firstBad >= 0)
             return;
         firstBad = at;
@@ -855,8 +867,12 @@ void scanDevice(QIODevice* device, qint64 from, const std::vector<ByteScan*>& sc
         // Most of an export is plain ASCII, which reads the same in every code: passed by
         // the first scan, taken as found by the others.
         runs.runs.clear();
+        bool first = true;
         for (size_t k = 0; k < scans.size(); ++k) {
-            runs.recording = k == 0;
+            if (scans[k]->givenUp())
+                continue;
+            runs.recording = first;
+            first = false;
             scans[k]->shareRuns(scans.size() > 1 ? &runs : nullptr);
             scans[k]->feed(reinterpret_cast<const unsigned char*>(block.constData()), got, at);
             scans[k]->shareRuns(nullptr);
@@ -982,6 +998,45 @@ QString lineReading(
     return shown(codec->toUnicode(bytes.constData() + begin, int(end - begin), &state));
 }
 
+
+// The part of a line where readings first differ, as read in code: the plain ASCII before
+// the first byte beyond it (at), which every byte code reads alike, and what follows it.
+// The quote is taken round that byte, so the readings of two codes never quote alike.
+QString quoteAround(QIODevice* device, qint64 from, qint64 at, int code)
+{
+    constexpr qint64 Reach = 480;
+    const qint64 windowStart = qMax(from, at - Reach);
+    device->seek(windowStart);
+    const QByteArray bytes = device->read(at - windowStart + Reach);
+    const qsizetype rel = qsizetype(at - windowStart);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    lineBounds(bytes, rel, &begin, &end);
+    QTextCodec* codec = codecForCode(code);
+    if (!codec)
+        return QString();
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString before = QString::fromLatin1(bytes.constData() + begin, int(rel - begin));
+    QString after = codec->toUnicode(bytes.constData() + rel, int(end - rel), &state);
+    const auto clean = [](QString text) {
+        text.remove(QChar(0));
+        for (QChar& c : text) {
+            if (c.unicode() < 0x20)
+                c = QLatin1Char(' ');
+        }
+        return text;
+    };
+    before = clean(before);
+    after = clean(after);
+    constexpr int Lead = 40;
+    constexpr int Tail = 80;
+    const bool cutBefore = before.size() > Lead || (begin == 0 && windowStart > from);
+    const bool cutAfter = after.size() > Tail || end == bytes.size();
+    QString quote = (cutBefore ? QString(QChar(0x2026)) : QString()) + before.right(Lead)
+        + after.left(Tail) + (cutAfter ? QString(QChar(0x2026)) : QString());
+    return quote;
+}
+
 // A few words around offset on its line, read in code.
 QString wordsAround(QIODevice* device, qint64 start, qint64 offset, int code)
 {
@@ -1072,17 +1127,249 @@ int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
     return -1;
 }
 
+
+// Whether a reading in another code than the chosen one reads the whole file as text, so
+// that the user is shown it: every byte a character and no control character of the code,
+// and something beyond ASCII (ASCII reads alike in every byte code). UTF-16 only where the
+// byte codes meet NUL bytes inside the text, and where it ends lines.
+bool readsAsText(const ByteScan& scan, const Readings& r)
+{
+    if (!readsWhole(scan))
+        return false;
+    switch (scan.family) {
+    case Utf16Le:
+    case Utf16Be:
+        return r.chosen && r.chosen->nulSpots > 0 && scan.textEnd != 0 && scan.lines() > 1;
+    case Latin1Bytes:
+        return scan.nonAscii > 0 && scan.controls == 0;
+    case ShiftJisBytes:
+    case EucJpBytes:
+        return scan.nonAscii > 0 && scan.oddSingles == 0;
+    default:
+        // UTF-16 chosen for bytes without NUL reads even plain text as ideographs.
+        return scan.nonAscii > 0 || (r.chosen && r.chosen->family == Utf16Le);
+    }
+}
+
+int codeOfFamily(Family family)
+{
+    switch (family) {
+    case Utf8Bytes:
+        return CodeUtf8;
+    case ShiftJisBytes:
+        return CodeShiftJis;
+    case EucJpBytes:
+        return CodeEucJp;
+    case Utf16Le:
+    case Utf16Be:
+        return CodeUtf16;
+    default:
+        return CodeAscii;
+    }
+}
+
 int markCode(int mark)
 {
     return mark == 3 ? CodeUtf8Bom : mark == 2 ? CodeUtf16Bom : -1;
 }
 
+
+// The check of a file without a byte-order mark, once the chosen reading (and UTF-8's)
+// are known. Every code the import offers is tried: where the chosen one reads the file
+// whole and others do too, the user chooses between the readings, each shown where they
+// differ; where only others do, a refusal names the one that does, or the user chooses
+// among several. Nothing is guessed from what letters look like.
+LineReader::CodeCheck checkUnmarked(
+    QIODevice* device, qint64 start, int code, Readings& r, LineReader::CodeCheck check)
+{
+    using CodeCheck = LineReader::CodeCheck;
+    const ByteScan& chosen = *r.chosen;
+    const Family chosenFamily = chosen.family;
+    const auto done = [&](CodeCheck result) {
+        device->seek(start);
+        return result;
+    };
+    // Plain ASCII reads alike in every byte code; UTF-8 chosen that reads the whole file
+    // holds its own proof (bytes of another code seldom make whole UTF-8 sequences).
+    if (check.chosenReads && chosenFamily != Utf16Le
+        && (chosen.nonAscii == 0 || chosenFamily == Utf8Bytes))
+        return done(check);
+    {
+        std::vector<ByteScan*> scans;
+        const auto add = [&](std::unique_ptr<ByteScan>& scan, Family family) {
+            if (chosenFamily == family || scan)
+                return;
+            scan = std::make_unique<ByteScan>(family);
+            scans.push_back(scan.get());
+        };
+        add(r.utf8, Utf8Bytes);
+        add(r.latin1, Latin1Bytes);
+        add(r.shiftJis, ShiftJisBytes);
+        add(r.eucJp, EucJpBytes);
+        // A reading that can no longer be offered (nor named as reading all but one place)
+        // stops: most files rule most codes out in their first block.
+        if (r.latin1 && chosenFamily != Latin1Bytes)
+            r.latin1->giveUpOnControl = true;
+        for (auto* japanese : { &r.shiftJis, &r.eucJp }) {
+            if (*japanese && (*japanese)->family != chosenFamily)
+                (*japanese)->giveUpAfterBad = 1;
+        }
+        // UTF-16 is offered only where the byte codes meet NUL bytes inside the text.
+        if (chosenFamily == Utf16Le || chosen.nulSpots > 0)
+            add(r.utf16, Utf16Le);
+        if (!scans.empty())
+            scanDevice(device, start, scans);
+        const auto own = [&](std::unique_ptr<ByteScan>& scan, Family family) {
+            if (!scan && chosenFamily == family)
+                scan = std::make_unique<ByteScan>(chosen);
+        };
+        own(r.utf8, Utf8Bytes);
+        own(r.latin1, Latin1Bytes);
+        own(r.shiftJis, ShiftJisBytes);
+        own(r.eucJp, EucJpBytes);
+        own(r.utf16, Utf16Le);
+    }
+    // The other codes that read the file, in the order they are offered.
+    std::vector<std::pair<int, const ByteScan*>> readers;
+    for (const auto* scan : { &r.utf8, &r.utf16, &r.shiftJis, &r.eucJp, &r.latin1 }) {
+        if (*scan && (*scan)->family != chosenFamily && readsAsText(**scan, r))
+            readers.emplace_back(codeOfFamily((*scan)->family), scan->get());
+    }
+    // Where the readings begin to differ: the first byte beyond ASCII (the byte codes read
+    // everything before it alike); a UTF-16 reading differs from its first line.
+    const bool wide = chosenFamily == Utf16Le
+        || std::any_of(readers.begin(), readers.end(),
+            [](const auto& reader) { return reader.second->family == Utf16Le; });
+    qint64 at = -1;
+    qint64 atLine = 1;
+    for (const ByteScan* scan : { r.latin1.get(), r.utf8.get() }) {
+        if (scan && scan->firstHigh >= 0 && (at < 0 || scan->firstHigh < at)) {
+            at = scan->firstHigh;
+            atLine = scan->firstHighLine;
+        }
+    }
+    const auto quote = [&](int inCode) {
+        if (isUtf16Code(inCode) || at < 0)
+            return lineReading(device, start, qMax(start, at), inCode, QByteArray());
+        return quoteAround(device, start, at, inCode);
+    };
+    const auto offer = [&](CodeCheck::Verdict verdict) {
+        check.verdict = verdict;
+        check.lettersCode = readers.front().first;
+        check.lettersTextEnd = readers.front().second->textEnd;
+        check.lettersCut = readers.front().second->cutAt >= 0;
+        check.differLine = wide ? 1 : atLine;
+        check.reading = quote(code);
+        check.lettersReading = quote(check.lettersCode);
+        for (size_t k = 1; k < readers.size(); ++k) {
+            check.alsoCodes << readers[k].first;
+            check.alsoReadings << quote(readers[k].first);
+            check.alsoTextEnds << readers[k].second->textEnd;
+            check.alsoCut << (readers[k].second->cutAt >= 0);
+        }
+    };
+    // No code reads it whole: a Japanese code that reads all but one place is named.
+    if (readers.empty()) {
+        for (const auto* near : { &r.shiftJis, &r.eucJp }) {
+            if ((*near)->family != chosenFamily && readsButOnePlace(**near)) {
+                check.nearCode = (*near)->family == ShiftJisBytes ? CodeShiftJis : CodeEucJp;
+                check.nearOffset = (*near)->firstBad;
+                check.nearLine = (*near)->firstBadLine;
+                break;
+            }
+        }
+    }
+    if (check.chosenReads) {
+        // ISO 8859-1 reads every byte, so no refusal tells a UTF-8 export with a few broken
+        // bytes: where its accented letters are mostly UTF-8, each would turn into two.
+        if (chosenFamily == Latin1Bytes && readers.empty() && !readsWhole(*r.utf8)
+            && mostlyUtf8Letters(*r.utf8)) {
+            check.verdict = CodeCheck::Mixed;
+            check.offset = r.utf8->firstBad;
+            check.line = r.utf8->firstBadLine;
+            check.mixedBad = r.utf8->badSpots;
+            check.differLine = r.utf8->firstLetterLine;
+            check.reading = lineReading(device, start, r.utf8->firstLetter, code, QByteArray());
+            check.lettersReading
+                = lineReading(device, start, r.utf8->firstLetter, CodeUtf8, QByteArray());
+            check.nearCode = -1;
+            return done(check);
+        }
+        // ISO 8859-1 chosen, read as C1 controls (bytes of another code), or where a
+        // Japanese code reads all of it but one place: asked always.
+        if (chosenFamily == Latin1Bytes
+            && (chosen.controls > 0 || (readers.empty() && check.nearCode >= 0))) {
+            if (chosen.controls == 0) {
+                check.verdict = CodeCheck::Controls;
+                check.offset = check.nearOffset;
+                check.line = check.nearLine;
+                check.differLine = check.line;
+                check.reading = lineReading(device, start, check.offset, code, QByteArray());
+                return done(check);
+            }
+            check.verdict = CodeCheck::Controls;
+            check.controls = chosen.controls;
+            check.offset = chosen.firstControl;
+            check.line = chosen.firstControlLine;
+            check.differLine = check.line;
+            check.reading = lineReading(device, start, check.offset, code, QByteArray());
+            if (!readers.empty()) {
+                offer(CodeCheck::Controls);
+                check.differLine = atLine;
+            }
+            return done(check);
+        }
+        if (!readers.empty()) {
+            offer(CodeCheck::OtherReading);
+            check.offset = -1;
+            check.line = 0;
+            return done(check);
+        }
+        if (check.verdict == CodeCheck::Clean)
+            check.nearCode = -1;
+        return done(check);
+    }
+    // Refused. Several other codes read it: the user chooses between their readings; UTF-8
+    // alone is offered at once, as every import reads whole UTF-8 (its bytes seldom make
+    // whole sequences by chance).
+    if (readers.size() > 1 || (!readers.empty() && readers.front().first == CodeUtf8)) {
+        offer(CodeCheck::OtherReading);
+        return done(check);
+    }
+    if (!readers.empty()) {
+        check.lettersCode = readers.front().first;
+        check.lettersTextEnd = readers.front().second->textEnd;
+        check.lettersCut = readers.front().second->cutAt >= 0;
+        check.differLine = wide ? 1 : atLine;
+        check.lettersReading = quote(check.lettersCode);
+    }
+    // One place that breaks text that otherwise reads is damage; a byte of a Latin word
+    // (a letter beside it) is told as another code's, not as damage. Neither advises a code.
+    const bool latinWord = !chosen.firstBadNul && isLatinLetter(chosen.badByte)
+        && (isAsciiLetter(chosen.badPrev) || isAsciiLetter(chosen.badNext));
+    check.verdict = chosen.badSpots == 1 && !latinWord ? CodeCheck::Damaged : CodeCheck::WrongCode;
+    return done(check);
+}
 } // namespace
+
+void LineReader::CodeCheck::takeAlso(int index)
+{
+    if (index < 0 || index >= alsoCodes.size())
+        return;
+    lettersCode = alsoCodes.at(index);
+    lettersTextEnd = alsoTextEnds.value(index, -1);
+    lettersCut = alsoCut.value(index, false);
+    takeLetters();
+}
 
 void LineReader::CodeCheck::takeLetters()
 {
     if (lettersCode < 0)
         return;
+    alsoCodes.clear();
+    alsoReadings.clear();
+    alsoTextEnds.clear();
+    alsoCut.clear();
     code = lettersCode;
     textEnd = lettersTextEnd;
     cut = lettersCut;
@@ -1142,6 +1429,9 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         check.offset = chosen.firstSuspect;
         check.line = chosen.firstSuspectLine;
     }
+
+    if (mark == 0)
+        return checkUnmarked(device, start, code, r, check);
 
     // A byte-order mark of another code, or a whole-file UTF-8 reading that holds letters,
     // says otherwise than the chosen code: the user is asked (a mark where the chosen code

@@ -48,6 +48,38 @@ QStringView withoutPrefix(QStringView text, bool* address)
 }
 } // namespace
 
+bool holdsFormatCharacters(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0xAD && c.category() == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+QString withoutFormatCharacters(const QString& text)
+{
+    if (!holdsFormatCharacters(text))
+        return text;
+    QString read;
+    read.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0xAD || c.category() != QChar::Other_Format)
+            read += c;
+    }
+    return read;
+}
+
+QString identifierAsRead(const QString& text)
+{
+    return withoutFormatCharacters(text).trimmed();
+}
+
+bool sameIdentifier(const QString& a, const QString& b)
+{
+    return identifierAsRead(a).compare(identifierAsRead(b), Qt::CaseInsensitive) == 0;
+}
+
 QString firstDoi(const QString& field)
 {
     bool address = false;
@@ -76,7 +108,7 @@ QString firstDoi(const QString& field)
 
 QString comparableDoi(const QString& text)
 {
-    const QString doi = firstDoi(text);
+    const QString doi = firstDoi(identifierAsRead(text));
     return wholeDoi(doi) ? doi.toLower() : QString();
 }
 

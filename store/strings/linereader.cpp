@@ -466,6 +466,40 @@ void assignPart(QString* line, const QString& s, int from, int count)
 
 bool LineReader::readLine(QString* line)
 {
+    if (holding) {
+        holding = false;
+        *line = std::move(held);
+        held = QString();
+        lastEmpty = line->isEmpty();
+        return true;
+    }
+    if (!readOneLine(line))
+        return false;
+    // A mark at the start of a line is where a part joined on begins ("cat a.txt b.txt" of
+    // exports that each start with one): never a letter of its first tag. The part begins
+    // after an empty line, as a record of the part before ends at one.
+    if (!line->isEmpty() && line->at(0) == byteOrderMark) {
+        qsizetype marks = 0;
+        while (marks < line->size() && line->at(marks) == byteOrderMark)
+            ++marks;
+        line->remove(0, marks);
+        partStarted = true;
+        if (linesGiven > 0 && !lastEmpty) {
+            held = std::move(*line);
+            holding = true;
+            *line = QLatin1String("");
+            lastEmpty = true;
+            ++linesGiven;
+            return true;
+        }
+    }
+    lastEmpty = line->isEmpty();
+    ++linesGiven;
+    return true;
+}
+
+bool LineReader::readOneLine(QString* line)
+{
     if (text) {
         if (position >= text->size()) {
             *line = QString();
@@ -531,6 +565,8 @@ bool LineReader::readLine(QString* line)
 
 bool LineReader::atEnd()
 {
+    if (holding)
+        return false;
     const QString& s = text ? *text : buffer;
     if (position < s.size())
         return false;

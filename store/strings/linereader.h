@@ -2,7 +2,9 @@
 #define LINEREADER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringDecoder>
 #include <functional>
 #include <memory>
@@ -34,8 +36,12 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // The next line; false (and a null line) at the end of the input.
+    // The next line; false (and a null line) at the end of the input. A byte-order mark at
+    // the start of a line inside the input (exports joined into one file, each with its
+    // mark) is left out, and an empty line comes before that line where none did.
     bool readLine(QString* line);
+    // True once a byte-order mark inside the input began a joined part.
+    bool joinedParts() const { return partStarted; }
     // True when no further line is to be had.
     bool atEnd();
     // The code the input is read in, as an index into getCodecNames(): the given code, or
@@ -97,8 +103,16 @@ public:
         int nearCode = -1;
         qint64 nearOffset = -1;
         qint64 nearLine = 0;
+        // A question, or a refusal that offers several codes: the other codes that read the
+        // whole file too (after lettersCode), each with its reading where they differ.
+        QList<int> alsoCodes;
+        QStringList alsoReadings;
+        QList<qint64> alsoTextEnds;
+        QList<bool> alsoCut;
         // The user took the offered code: the file reads as a clean check in it.
         void takeLetters();
+        // The user took alsoCodes[index] instead.
+        void takeAlso(int index);
     };
     static CodeCheck checkCode(QIODevice* device, int code);
     // For a file the check found cut (a device open at its start): true when the cut
@@ -119,6 +133,7 @@ public:
     void setAfterPiece(std::function<void()> watch) { afterPiece = std::move(watch); }
 
 private:
+    bool readOneLine(QString* line);
     bool fill();
     void start(const QByteArray& firstPiece);
     void setAsIsTable(QTextCodec* codec);
@@ -156,6 +171,12 @@ private:
     bool exactCode = false;
     qint64 byteEnd = -1;
     std::function<void()> afterPiece;
+    // A joined part's first line, handed out after the empty line put before it.
+    QString held;
+    bool holding = false;
+    bool lastEmpty = false;
+    bool partStarted = false;
+    qint64 linesGiven = 0;
     // Bytes to ask the device for now: size, or fewer before the end set.
     qint64 allowed(qint64 size) const;
 };

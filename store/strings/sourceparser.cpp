@@ -196,37 +196,201 @@ bool isNumber(QStringView word)
     return true;
 }
 
-// A journal part without a colon ("PLoS One 13(2)", "Sci Rep 8", "Colombia Internacional
-// (107) 139-162"): from its end, a page range is the pages, a parenthesised word the
-// issue, a number the volume, each in that order and only where journal words stay
-// before them. Anything else leaves the journal whole.
-void readTrailingWords(const QString& journalPart, SourceItems* items)
+bool holdsDigit(QStringView word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// "Suppl", "Suppl." or "Supplement": the volume goes on after it ("97 Suppl 5").
+bool isSupplement(QStringView word)
+{
+    return word.compare(u"Suppl", Qt::CaseInsensitive) == 0
+        || word.compare(u"Suppl.", Qt::CaseInsensitive) == 0
+        || word.compare(u"Supplement", Qt::CaseInsensitive) == 0;
+}
+
+// A volume as sources write it: a word holding a digit ("12", "12A", "2020"), or one in
+// Roman numerals ("XII"); no bracket, colon or separator in it.
+bool isVolumeWord(QStringView word)
+{
+    if (word.isEmpty() || word.contains(u'(') || word.contains(u')') || word.contains(u':')
+        || word.contains(u';') || word.contains(u'['))
+        return false;
+    if (holdsDigit(word))
+        return true;
+    return std::all_of(word.begin(), word.end(), [](QChar c) {
+        return c == u'I' || c == u'V' || c == u'X' || c == u'L' || c == u'C';
+    });
+}
+
+// A parenthesised word read as the issue: one holding a digit ("(2)", "(Suppl 1)"), or any
+// after a volume ("12(Spring)"). A journal's own last word in brackets ("Ann Biol Clin
+// (Paris)", "Cancers (Basel)") holds none and has no volume before it.
+bool isIssueWord(QStringView word, QStringView before)
+{
+    if (word.size() <= 2 || !word.startsWith(u'(') || !word.endsWith(u')'))
+        return false;
+    return holdsDigit(word.mid(1, word.size() - 2)) || (!before.isEmpty() && isNumber(before));
+}
+
+// The "volume(issue)" group at the end of text, read from its end: the issue, then the
+// volume with a supplement ("97 Suppl 5", "97 Suppl"). journalEnd is where the journal ends
+// in text (its own spacing kept); pages, when asked for, may stand last (a source without a
+// colon: "Colombia Internacional (107) 139-162"). needJournal: the group is read only where
+// journal words stay before it. False when nothing was read.
+struct Group {
+    qsizetype journalEnd = 0;
+    QStringView volume;
+    QStringView issue;
+    QStringView pages;
+};
+
+bool readGroup(QStringView text, bool pagesLast, bool needJournal, Group* group)
 {
     TextParts words;
-    splitTextViews(journalPart, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true, &words);
+    splitTextViews(text, QLatin1Char(' '), QLatin1Char('('), QLatin1Char(')'), true, &words);
     qsizetype n = words.size();
-    QStringView pages;
-    QStringView issue;
-    QStringView volume;
-    if (n > 1 && (*items)[PageSlot].isEmpty() && isPageRange(words.at(n - 1)))
-        pages = words.at(--n);
-    if (n > 1 && words.at(n - 1).size() > 2 && words.at(n - 1).startsWith(QLatin1Char('('))
-        && words.at(n - 1).endsWith(QLatin1Char(')'))) {
-        issue = words.at(n - 1).mid(1, words.at(n - 1).size() - 2);
+    const qsizetype least = needJournal ? 1 : 0;
+    const auto word = [&](qsizetype k) { return k >= 0 && k < n ? words.at(k) : QStringView(); };
+    if (pagesLast && n > least && isPageRange(words.at(n - 1)))
+        group->pages = words.at(--n);
+    if (n > least && isIssueWord(words.at(n - 1), word(n - 2))) {
+        group->issue = words.at(n - 1).mid(1, words.at(n - 1).size() - 2);
         --n;
     }
-    if (n > 1 && isNumber(words.at(n - 1)))
-        volume = words.at(--n);
-    if (pages.isEmpty() && issue.isEmpty() && volume.isEmpty())
+    // With pages or an issue after it, or a colon, a volume is any volume word; alone at the
+    // end of a source without a colon it is a number ("Sci Rep 8", not "Acta Crystallogr D").
+    const bool alone = needJournal && group->pages.isEmpty() && group->issue.isEmpty();
+    const auto volumeWord
+        = [&](QStringView w) { return alone ? isNumber(w) : isVolumeWord(w); };
+    qsizetype first = -1;
+    if (n > least && isSupplement(words.at(n - 1)) && n - 1 > least
+        && isVolumeWord(words.at(n - 2))) {
+        first = n - 2; // "97 Suppl"
+    } else if (n > least && volumeWord(words.at(n - 1))) {
+        first = n - 1;
+        if (n - 2 >= least && isSupplement(words.at(n - 2)))
+            first = n - 3 >= least && isVolumeWord(words.at(n - 3)) ? n - 3 : n - 2;
+    }
+    if (first >= 0) {
+        const QStringView from = words.at(first);
+        const QStringView to = words.at(n - 1);
+        group->volume = text.mid(from.data() - text.data(), to.data() + to.size() - from.data());
+        n = first;
+    }
+    if (group->pages.isEmpty() && group->issue.isEmpty() && group->volume.isEmpty())
+        return false;
+    group->journalEnd = n > 0 ? words.at(n - 1).data() - text.data() + words.at(n - 1).size() : 0;
+    return true;
+}
+
+bool isPageLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The end of one page at at ("123", "e0191234", "S119", "ii45", "12a"), or -1.
+qsizetype pageEnd(QStringView text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i < text.size() && i - at < 3 && isPageLetter(text.at(i)))
+        ++i;
+    const qsizetype digits = i;
+    while (i < text.size() && isAsciiDigit(text.at(i)))
+        ++i;
+    if (i == digits)
+        return -1;
+    if (i < text.size() && isPageLetter(text.at(i))
+        && (i + 1 == text.size() || !text.at(i + 1).isLetterOrNumber()))
+        ++i;
+    // A page ends at a blank or a sign: "2510.14718" or "2nd" is no page.
+    if (i < text.size()
+        && (text.at(i).isLetterOrNumber()
+            || (text.at(i) == u'.' && i + 1 < text.size() && text.at(i + 1).isLetterOrNumber())))
+        return -1;
+    return i;
+}
+
+qsizetype skipBlanks(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    return at;
+}
+
+// The end of the pages that begin at at (blanks first): a page or a range, and more of them
+// after commas ("45-8, 52"); -1 where no page begins there. What follows (a publisher,
+// "; discussion E174", "; quiz 13") is no part of them.
+qsizetype pagesEnd(QStringView text, qsizetype at)
+{
+    qsizetype end = -1;
+    qsizetype i = skipBlanks(text, at);
+    for (;;) {
+        qsizetype e = pageEnd(text, i);
+        if (e < 0)
+            return end;
+        qsizetype j = skipBlanks(text, e);
+        if (j < text.size() && (text.at(j) == u'-' || text.at(j) == QChar(0x2013))) {
+            const qsizetype e2 = pageEnd(text, skipBlanks(text, j + 1));
+            if (e2 > 0)
+                e = e2;
+        }
+        end = e;
+        j = e;
+        if (j < text.size() && text.at(j) == u',') {
+            i = skipBlanks(text, j + 1);
+            continue;
+        }
+        return end;
+    }
+}
+
+// A journal part read from its end, with the journal whole: the volume, issue and pages
+// are the last "volume(issue):pages" group. A colon counts only where pages follow it (not
+// "Parasitology: Parasites and Wildlife", "arXiv:2510.14718"); before it the group may be
+// empty (":180"); after the pages, text stays out of them ("418-430 INFORMS", "; quiz 13").
+// Without such a colon, a page range, a parenthesised issue and a volume are read from
+// the end ("PLoS One 13(2)", "Sci Rep 8", "Colombia Internacional (107) 139-162") where
+// journal words stay before them. Anything else leaves the journal whole.
+void readFromEnd(const QString& journalPart, SourceItems* items)
+{
+    const QStringView part(journalPart);
+    for (qsizetype colon = part.indexOf(u':'); colon >= 0; colon = part.indexOf(u':', colon + 1)) {
+        const qsizetype end = pagesEnd(part, colon + 1);
+        if (end < 0)
+            continue;
+        QStringView before = part.left(colon);
+        while (!before.isEmpty() && (before.back().isSpace() || before.back() == u':'))
+            before.chop(1);
+        Group group;
+        QStringView journal = before;
+        if (readGroup(before, false, false, &group))
+            journal = before.left(group.journalEnd);
+        while (!journal.isEmpty() && (journal.front().isSpace() || journal.front() == u':'))
+            journal = journal.mid(1);
+        (*items)[JournalSlot] = journal.trimmed().toString();
+        (*items)[VolumeSlot] = group.volume.toString();
+        (*items)[IssueSlot] = group.issue.toString();
+        if ((*items)[PageSlot].isEmpty()) {
+            const qsizetype start = skipBlanks(part, colon + 1);
+            (*items)[PageSlot] = setPageString(part.mid(start, end - start).toString());
+        }
+        return;
+    }
+    Group group;
+    if (!readGroup(part, (*items)[PageSlot].isEmpty(), true, &group))
         return;
     // The journal ends where its last word ends in the text: its own spacing stays.
-    const QStringView last = words.at(n - 1);
-    const qsizetype end = last.data() - journalPart.constData() + last.size();
-    (*items)[JournalSlot] = journalPart.left(end).trimmed();
-    (*items)[VolumeSlot] = volume.toString();
-    (*items)[IssueSlot] = issue.toString();
-    if (!pages.isEmpty())
-        (*items)[PageSlot] = setPageString(pages.toString());
+    (*items)[JournalSlot] = part.left(group.journalEnd).trimmed().toString();
+    (*items)[VolumeSlot] = group.volume.toString();
+    (*items)[IssueSlot] = group.issue.toString();
+    if (!group.pages.isEmpty())
+        (*items)[PageSlot] = setPageString(group.pages.toString());
 }
 
 // Whether item text reads as the characters it holds: no tag, no typed tag, no line break.
@@ -239,6 +403,23 @@ bool readsAsStored(const QString& text)
             return false;
     }
     return true;
+}
+
+// Text after a bracketed identifier ("J Name [10.1/x] mbcE22120560") that was not read as
+// volume, issue or pages is no part of the journal's name.
+void cutAfterIdentifier(const QString& t, SourceItems* items)
+{
+    const int open = t.indexOf(QLatin1Char('['));
+    if (open <= 0)
+        return;
+    const int close = closingBracket(t, open);
+    if (close < 0 || QStringView(t).mid(close + 1).trimmed().isEmpty())
+        return;
+    const QStringView head = QStringView(t).left(open).trimmed();
+    QString& journal = (*items)[JournalSlot];
+    if (!head.isEmpty() && journal.size() > head.size() && journal.startsWith(head)
+        && journal.at(head.size()).isSpace())
+        journal = head.toString();
 }
 
 // Items 17 to 22 of the text t, which the parser reads as it stands.
@@ -270,7 +451,8 @@ SourceItems parseSource(
         items[JournalSlot] = journalPart;
         items.keyPage = items[PageSlot];
         if (colonPages)
-            readTrailingWords(journalPart, &items);
+            readFromEnd(journalPart, &items);
+        cutAfterIdentifier(t, &items);
         const int open = t.indexOf(QLatin1Char('['));
         const QString head = open > 0 ? t.left(open).trimmed() : QString();
         const QString whole = journalPart.trimmed();
@@ -290,6 +472,15 @@ SourceItems parseSource(
         items[PageSlot] = setPageString(pieces[1].toString());
     items.keyVolume = items[VolumeSlot];
     items.keyPage = items[PageSlot];
+    // The keys filed keep the first colon's reading; the derived items read from the end.
+    if (colonPages) {
+        items[PageSlot] = getPageString(s);
+        items[JournalSlot] = journalPart;
+        items[VolumeSlot].clear();
+        items[IssueSlot].clear();
+        readFromEnd(journalPart, &items);
+        cutAfterIdentifier(t, &items);
+    }
     return items;
 }
 

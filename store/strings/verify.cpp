@@ -116,7 +116,9 @@ QString buildVerifyKey(const tagDataItems* record, int length, bool useUID, KeyF
     const auto read = [record, stored](int item) {
         return stored ? record->item[item] : seen(record, item);
     };
-    const QString uid = read(UidField);
+    // Today's key reads the UID as a reader does; the stored form keeps what earlier builds
+    // filed.
+    const QString uid = stored ? read(UidField) : withoutFormatCharacters(read(UidField));
     if (useUID && !uid.isEmpty())
         return QStringLiteral("!UID") + removeSymbols(uid);
 
@@ -217,7 +219,9 @@ QString verifyKeyOnce(const tagDataItems* record, int length, bool useUID, KeyFo
         if (!differs)
             form = KeyForm::Stored;
     }
-    if (form == KeyForm::Stored && (!useUID || showsAsStored(items[UidField]))
+    if (form == KeyForm::Stored
+        && (!useUID
+            || (showsAsStored(items[UidField]) && !holdsFormatCharacters(items[UidField])))
         && showsAsStored(items[YearItem]) && showsAsStored(items[AuthorsItem])
         && sourceReadsAsStored(items[SourceItem]))
         form = KeyForm::Today;
@@ -301,6 +305,7 @@ namespace
 // Other bracketed identifiers are compared without case and without a "doi:" in front.
 QString bareIdentifier(QString id)
 {
+    id = identifierAsRead(id);
     if (id.startsWith(QLatin1String("doi:"), Qt::CaseInsensitive))
         id = id.mid(4).trimmed();
     return id.toLower();
@@ -355,8 +360,8 @@ IdentifierMatch identifierMatch(const tagDataItems* a, const tagDataItems* b)
     const QString idB = bareIdentifier(getIdentifier(seen(b, SourceItem)));
     if (!idA.isEmpty() && !idB.isEmpty() && idA != idB)
         return IdentifierMatch::Different;
-    const QString uidA = seen(a, UidField).trimmed();
-    const QString uidB = seen(b, UidField).trimmed();
+    const QString uidA = identifierAsRead(seen(a, UidField));
+    const QString uidB = identifierAsRead(seen(b, UidField));
     if (!uidA.isEmpty() && !uidB.isEmpty() && uidA != uidB)
         return IdentifierMatch::Different;
     return IdentifierMatch::Unknown;
@@ -392,7 +397,7 @@ SimilarityTexts similarityTexts(const tagDataItems* record)
     for (const QString& part : parts)
         texts.match += QString::number(part.size()) + QLatin1Char(':') + part;
     texts.identifier = bareIdentifier(getIdentifier(seen(record, SourceItem)));
-    texts.uid = seen(record, UidField).trimmed();
+    texts.uid = identifierAsRead(seen(record, UidField));
     return texts;
 }
 

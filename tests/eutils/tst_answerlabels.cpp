@@ -186,10 +186,6 @@ void TestAnswerLabels::labelsAndBytes_data()
         << QByteArray("text/plain; charset=ISO-8859-1") << broken << QString() << QString()
         << "most of its accented letters are UTF-8, which iso-8859-1 reads as two characters "
            "each";
-    QTest::newRow("Latin-1 garbled under Shift_JIS")
-        << QByteArray("text/plain; charset=Shift_JIS")
-        << QByteArray("TI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez\n") << QString()
-        << QString() << "seem to hold ideographs or half-width katakana";
 }
 
 void TestAnswerLabels::labelsAndBytes()

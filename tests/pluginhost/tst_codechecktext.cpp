@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QBuffer>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace
@@ -58,6 +59,8 @@ class TestCodeCheckText : public QObject
 private slots:
     void told_data();
     void told();
+    void readingsChosen_data();
+    void readingsChosen();
 };
 
 void TestCodeCheckText::told_data()
@@ -82,13 +85,17 @@ void TestCodeCheckText::told_data()
                    + QStringLiteral(" is damaged: byte %1 (line 4) is no character of "
                                     "UTF-8, though the rest of the file reads as UTF-8.")
                          .arg(sjis.indexOf("KW") + 7),
-               "\nRead as Shift-JIS, every byte of the file reads: choose Shift-JIS and import "
-               "again"
+               "\nRead as Shift-JIS, every byte of the file reads (line 4 reads \"KW  - \u753B\u50CF\")"
+               ": choose Shift-JIS and import again"
                    + suffix }
         << -1;
     const QByteArray euc = risRecords(inCode(CodeEucJp, "\xE5\x8D\x97\xE6\xB1\x9F\xE5\xA0\x82"));
+    // ISO 8859-1 reads EUC-JP text whole too: the user chooses, and No keeps the code chosen.
     QTest::newRow("EUC-JP, chosen")
-        << euc << int(CodeEucJp) << 0 << QStringList() << int(CodeEucJp);
+        << euc << int(CodeEucJp) << int(QMessageBox::No)
+        << QStringList { file + " reads as EUC-JP, the code chosen, but ",
+               "as EUC-JP: \"KW  - \u5357\u6C5F\u5802\"" }
+        << int(CodeEucJp);
     const QByteArray windows = risRecords("M\xFCller; Gau\xDF\x92s law");
     // C1 controls under ISO 8859-1 are asked about; no code reads the file whole.
     const QStringList controlsQuestion { file
@@ -107,8 +114,8 @@ void TestCodeCheckText::told_data()
         const QByteArray whole = ciniiRecords(japanese, false);
         QTest::addRow("%s, as ISO 8859-1, taken", qPrintable(name))
             << whole << int(CodeAscii) << ok
-            << QStringList { file + " reads as ASCII (ISO 8859-1), the code chosen, but read so",
-                   "Read as " + name + ", the whole file reads.\nLine 1 reads",
+            << QStringList { file + " reads as ASCII (ISO 8859-1), the code chosen, but ",
+                   "Line 1 reads",
                    "as " + name + ": \"%0 \u9234\u6728\u3000\u82B1\u5B50\"",
                    "Read the file as " + name + "? (No reads it as ASCII (ISO 8859-1).)" }
             << japanese;
@@ -116,20 +123,27 @@ void TestCodeCheckText::told_data()
         const QString place = QStringLiteral("byte %1 (line 3)").arg(damaged.indexOf("%T") + 4);
         QTest::addRow("%s, damaged, chosen", qPrintable(name))
             << damaged << japanese << 0
-            << QStringList { file + " is damaged: " + place + " is no character of " + name
-                       + ", though the rest of the file reads as " + name + ".",
-                   "\nRepair the file or export it again" + suffix }
+            << (japanese == CodeShiftJis
+                       ? QStringList { file + " is damaged: " + place + " is no character of "
+                                 + name + ", though the rest of the file reads as " + name + ".",
+                             "\nRepair the file or export it again" + suffix }
+                       // ISO 8859-1 reads EUC-JP bytes whole: named, with its reading.
+                       : QStringList { file + " is damaged: " + place,
+                             "\nRead as ASCII (ISO 8859-1), every byte of the file reads (line 1 "
+                             "reads \"%0 " })
             << -1;
         QTest::addRow("%s, damaged, as ISO 8859-1", qPrintable(name))
             << damaged << int(CodeAscii) << cancel
-            << QStringList { file + " reads as ASCII (ISO 8859-1), the code chosen, but read so",
+            << QStringList { file + " reads as ASCII (ISO 8859-1), the code chosen, but ",
                    "Read as " + name + ", the file reads but for " + place,
                    "Import it as ASCII (ISO 8859-1) all the same?" }
             << -1;
         QTest::addRow("%s, damaged, as UTF-8", qPrintable(name))
             << damaged << int(CodeUtf8) << 0
             << QStringList { file + " cannot be read as UTF-8",
-                   "Read as " + name + ", the file reads but for " + place }
+                   japanese == CodeShiftJis
+                       ? "Read as " + name + ", the file reads but for " + place
+                       : QStringLiteral("Read as ASCII (ISO 8859-1), every byte of the file reads") }
             << -1;
     }
     QTest::newRow("Windows-1252 as Shift-JIS")
@@ -145,23 +159,23 @@ void TestCodeCheckText::told_data()
         << QStringList { file
                    + " cannot be read as ASCII (ISO 8859-1): byte 2 (line 1) is no "
                      "character of that code.",
-               "\nRead as UTF-16, every byte of the file reads: choose UTF-16 and import again"
-                   + suffix }
+               "\nRead as UTF-16, every byte of the file reads (line 1 reads \"",
+               "\"): choose UTF-16 and import again" + suffix }
         << -1;
     const QByteArray broken = risRecords(
         "Passage des D\xC3\xA9port\xC3\xA9s; D\xC3\xA9port\xC3\xA9s; \xE9t\xE9; caf\xC3\xA9");
-    QTest::newRow("UTF-8 broken in two places") << broken << int(CodeUtf8) << 0
-                                                << QStringList { "cannot be read as UTF-8",
-                                                       "\nNo character code that the import offers "
-                                                       "reads the whole file" }
-                                                << -1;
+    // ISO 8859-1 reads it whole: named with its reading, never taken without the user.
+    QTest::newRow("UTF-8 broken in two places")
+        << broken << int(CodeUtf8) << 0
+        << QStringList { "cannot be read as UTF-8",
+               "\nRead as ASCII (ISO 8859-1), every byte of the file reads (line 4 reads "
+               "\"KW  - Passage des D\u00C3\u00A9port" }
+        << -1;
     const QByteArray utf8 = risRecords("Passage des D\xC3\xA9port\xC3\xA9s");
-    const QStringList utf8Question { file
-        + " reads as ASCII (ISO 8859-1), the code chosen, but every byte of it reads as UTF-8.\n"
-          "Line 4 reads\nas ASCII (ISO 8859-1): \"KW  - Passage des "
-          "D\u00C3\u00A9port\u00C3\u00A9s\"\n"
-          "as UTF-8: \"KW  - Passage des D\u00E9port\u00E9s\"\n"
-          "Read the file as UTF-8? (No reads it as ASCII (ISO 8859-1).)" };
+    const QStringList utf8Question { file + " reads as ASCII (ISO 8859-1), the code chosen, but ",
+        "Line 4 reads\n",
+        "as ASCII (ISO 8859-1): \"KW  - Passage des D\u00C3\u00A9port\u00C3\u00A9s\"\n",
+        "as UTF-8: \"KW  - Passage des D\u00E9port\u00E9s\"\n" };
     QTest::newRow("UTF-8 as ISO 8859-1, taken as UTF-8")
         << utf8 << int(CodeAscii) << ok << utf8Question << int(CodeUtf8);
     QTest::newRow("UTF-8 as ISO 8859-1, kept")
@@ -181,11 +195,10 @@ void TestCodeCheckText::told_data()
         << "\xEF\xBB\xBF" + utf8 << int(CodeShiftJis) << 0 << QStringList() << int(CodeUtf8Bom);
     const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1"
                                          "ez");
-    const QStringList garbledQuestion { file
-            + " reads as Shift-JIS, the code chosen, but read so, Latin words on line 4 seem to "
-              "hold ideographs or half-width katakana (\"",
-        "\nRead as ASCII (ISO 8859-1), the whole file reads, and it holds \"Alc\u00E1zar;\" "
-        "there.\nRead the file as ASCII (ISO 8859-1)? (No reads it as Shift-JIS.)" };
+    // Both read it whole: the user chooses between the readings, never a guess from shapes.
+    const QStringList garbledQuestion { file + " reads as Shift-JIS, the code chosen, but ",
+        "Line 4 reads\n",
+        "as ASCII (ISO 8859-1): \"KW  - Alc\u00E1zar; S\u00E1nchez; Ib\u00E1\u00F1ez\"" };
     QTest::newRow("Latin-1 under Shift-JIS, taken")
         << latin1 << int(CodeShiftJis) << ok << garbledQuestion << int(CodeAscii);
     QTest::newRow("Latin-1 under Shift-JIS, kept")
@@ -251,6 +264,152 @@ void TestCodeCheckText::told()
     QCOMPARE(read ? check.code : -1, readIn);
     if (read)
         QCOMPARE(int(check.verdict), int(C::Clean));
+}
+
+
+// Files in one code imported with another chosen: where several codes read the whole file,
+// the question shows each reading where they differ (never two equal quotes) and the user's
+// choice reads the file as written; where only another code reads it, the refusal names that
+// code and shows its reading. Nothing garbled is stored.
+void TestCodeCheckText::readingsChosen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QString>("word");
+    const QByteArray portuguese = "TY  - JOUR\nTI  - Avalia\xE7\xE3o das informa\xE7\xF5"
+                                  "es em sa\xFA" "de\nJO  - Rev Gest\xE3o\nER  - \n";
+    const QByteArray french = "TY  - JOUR\nTI  - Qualit\xE9 de vie \xE9lev\xE9" "e\n"
+                              "JO  - Sant\xE9 publique\nER  - \n";
+    for (const int chosen : { int(CodeUtf8), int(CodeShiftJis), int(CodeEucJp) }) {
+        const QString name = getCodecNames().value(chosen);
+        QTest::newRow(qPrintable(QStringLiteral("Latin-1 Portuguese, %1 chosen").arg(name)))
+            << portuguese << chosen << int(CodeAscii) << QString::fromUtf8("Avaliação das informações");
+        QTest::newRow(qPrintable(QStringLiteral("Latin-1 French, %1 chosen").arg(name)))
+            << french << chosen << int(CodeAscii) << QString::fromUtf8("Qualité de vie élevée");
+    }
+    // Ordinary names and titles that read whole in both Japanese codes.
+    const char* cinii = "%0 Journal Article\n%A \xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E\n"
+                        "%T \xE3\x81\x8C\xE3\x82\x93\xE6\xA4\x9C\xE8\xA8\xBA\xE3\x81\xAE"
+                        "\xE7\x8F\xBE\xE7\x8A\xB6\n%J \xE6\x97\xA5\xE6\x9C\xAC\xE5\x8C\xBB"
+                        "\xE4\xBA\x8B\xE6\x96\xB0\xE5\xA0\xB1\n\n";
+    QTest::newRow("EUC-JP, Shift-JIS chosen")
+        << inCode(CodeEucJp, cinii) << int(CodeShiftJis) << int(CodeEucJp)
+        << QString::fromUtf8("がん検診の現状");
+    QTest::newRow("EUC-JP, ISO 8859-1 chosen")
+        << inCode(CodeEucJp, cinii) << int(CodeAscii) << int(CodeEucJp)
+        << QString::fromUtf8("がん検診の現状");
+    // Half-width katakana, as older Japanese databases write names: EUC-JP reads them whole
+    // as ideographs.
+    const char* kana = "%0 Journal Article\n%A \xEF\xBD\xB6\xEF\xBE\x80\xEF\xBD\xB6\xEF\xBE\x85 "
+                       "\xEF\xBE\x94\xEF\xBE\x8F\n%T X\n\n";
+    QTest::newRow("Shift-JIS reading as EUC-JP, EUC-JP chosen")
+        << inCode(CodeShiftJis, kana) << int(CodeEucJp) << int(CodeShiftJis)
+        << QString::fromUtf8("ｶﾀｶﾅ ﾔﾏ");
+    QTest::newRow("UTF-8 Japanese, Shift-JIS chosen")
+        << QByteArray(cinii) << int(CodeShiftJis) << int(CodeUtf8)
+        << QString::fromUtf8("がん検診の現状");
+    QTest::newRow("UTF-8 French, ISO 8859-1 chosen")
+        << QString::fromLatin1(french).toUtf8() << int(CodeAscii) << int(CodeUtf8)
+        << QString::fromUtf8("Qualité de vie élevée");
+    // The first differing character far along a long line: the quotes are taken round it.
+    QByteArray abstract = "TY  - JOUR\nAB  - " + QByteArray(300, 'x').replace('x', "word ")
+        + "\xC2\xA9 2018 Elsevier Ltd. All rights reserved.\nER  - \n";
+    QTest::newRow("UTF-8 sign at the end of a long line, Shift-JIS chosen")
+        << abstract << int(CodeShiftJis) << int(CodeUtf8) << QString::fromUtf8("© 2018 Elsevier");
+    // A large Latin-1 file with one sign: not damage, a reading.
+    QByteArray large;
+    for (int n = 0; n < 200; ++n)
+        large += "TY  - JOUR\nTI  - Record " + QByteArray::number(n)
+            + " about the liver and its imaging\nER  - \n\n";
+    large += "TY  - JOUR\nAB  - Copyright \xA9 2019 The Authors\nER  - \n";
+    QTest::newRow("Latin-1 file with one sign, UTF-8 chosen")
+        << large << int(CodeUtf8) << int(CodeAscii) << QString::fromUtf8("Copyright © 2019");
+}
+
+void TestCodeCheckText::readingsChosen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, chosen);
+    QFETCH(int, right);
+    QFETCH(QString, word);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader::CodeCheck check = LineReader::checkCode(&buffer, chosen);
+    using C = LineReader::CodeCheck;
+    const QString file = QStringLiteral("/x/refs.txt");
+    QList<int> offered;
+    if (check.lettersCode >= 0)
+        offered << check.lettersCode;
+    offered << check.alsoCodes;
+    QVERIFY2(offered.contains(right), qPrintable(QString::number(check.verdict)));
+    if (check.verdict == C::OtherReading || check.verdict == C::Controls) {
+        // Every reading shown differs from every other, each naming its code.
+        QStringList quotes = check.alsoReadings;
+        quotes << check.lettersReading;
+        if (check.chosenReads)
+            quotes << check.reading;
+        for (int i = 0; i < quotes.size(); ++i) {
+            QVERIFY(!quotes.at(i).isEmpty());
+            for (int j = i + 1; j < quotes.size(); ++j)
+                QVERIFY2(quotes.at(i) != quotes.at(j), qPrintable(quotes.join(QLatin1Char('|'))));
+        }
+        const QString text = CodeCheckText::question(file, check);
+        for (const int code : offered)
+            QVERIFY2(text.contains(CodeCheckText::codeName(code)), qPrintable(text));
+        // The right code's quote is the file's own text.
+        const int index = check.lettersCode == right ? -1 : int(check.alsoCodes.indexOf(right));
+        QString rightQuote = index < 0 ? check.lettersReading : check.alsoReadings.value(index);
+        if (right == check.code)
+            rightQuote = check.reading;
+        rightQuote.remove(QChar(0x2026));
+        QVERIFY2(text.contains(rightQuote), qPrintable(text));
+        QVERIFY2(QString::fromUtf8(QTextCodec::codecForName("UTF-8")->fromUnicode(
+                     codecForCode(right)->toUnicode(bytes)))
+                     .contains(rightQuote),
+            qPrintable(rightQuote));
+        // The button that names the right code.
+        const QMap<int, QString> labels = CodeCheckText::choiceLabels(check);
+        int button = -1;
+        for (auto it = labels.begin(); it != labels.end(); ++it) {
+            if (QString(it.value()).remove(QLatin1Char('&')).endsWith(
+                    CodeCheckText::codeName(right)))
+                button = it.key();
+        }
+        if (labels.isEmpty())
+            button = QMessageBox::Ok;
+        QVERIFY(button >= 0);
+        QList<Messages::Request> asked;
+        Messages::setHandler([&](const Messages::Request& request) {
+            asked << request;
+            return QMessageBox::StandardButton(button);
+        });
+        QVERIFY(CodeCheckText::ask(nullptr, file, &check));
+        Messages::setHandler(nullptr);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(int(check.verdict), int(C::Clean));
+    } else {
+        // Only the right code reads it: the refusal names it and shows its reading.
+        QVERIFY(check.verdict == C::WrongCode || check.verdict == C::Damaged);
+        QCOMPARE(check.lettersCode, right);
+        QVERIFY(check.alsoCodes.isEmpty());
+        const QString text = CodeCheckText::refusal(file, check);
+        QVERIFY2(text.contains(CodeCheckText::codeName(right)), qPrintable(text));
+        QVERIFY2(text.contains(check.lettersReading), qPrintable(text));
+        QVERIFY(!check.lettersReading.isEmpty());
+        check.takeLetters();
+    }
+    QCOMPARE(check.code, right);
+    // Read as the user chose: the words as written, nothing garbled.
+    buffer.seek(0);
+    LineReader reader(&buffer, check.code);
+    reader.setExactCode(true);
+    QString all;
+    for (QString line; reader.readLine(&line);)
+        all += line + QLatin1Char('\n');
+    QVERIFY2(all.contains(word), qPrintable(all.left(400)));
+    QVERIFY(!all.contains(QChar(QChar::ReplacementCharacter)));
 }
 
 VORN_TEST_MAIN(TestCodeCheckText)

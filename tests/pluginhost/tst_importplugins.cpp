@@ -78,7 +78,14 @@ void TestImportPlugins::init()
 {
     BundlePaths::setExecutableFolder(QString());
     settingsFolder = ImportFixture::useFreshFolder(folder);
-    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    // Where the chosen code reads the file and others do too, the user keeps the code chosen.
+    Messages::setHandler([](const Messages::Request& request) {
+        return request.text.contains(QLatin1String(", the code chosen, but"))
+                && !request.text.contains(QLatin1String("cannot be read as"))
+                && !request.text.contains(QLatin1String("byte-order mark"))
+            ? QMessageBox::No
+            : QMessageBox::Ok;
+    });
 }
 
 void TestImportPlugins::cleanup()

@@ -143,7 +143,14 @@ void tst_TransferImport::initTestCase()
     QVERIFY(QGuiApplication::clipboard());
     // A file another reading doubts the chosen code of is asked about: the user takes the
     // code offered.
-    Messages::setHandler([](const Messages::Request&) { return QMessageBox::Ok; });
+    // Where the chosen code reads the file and others do too, the user keeps the code chosen.
+    Messages::setHandler([](const Messages::Request& request) {
+        return request.text.contains(QLatin1String(", the code chosen, but"))
+                && !request.text.contains(QLatin1String("cannot be read as"))
+                && !request.text.contains(QLatin1String("byte-order mark"))
+            ? QMessageBox::No
+            : QMessageBox::Ok;
+    });
 }
 
 void tst_TransferImport::init()

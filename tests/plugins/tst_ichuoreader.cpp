@@ -140,8 +140,8 @@ void TestIchuoReader::sourceReadsBack_data()
     QTest::addColumn<QString>("volumeItem");
     QTest::addColumn<QString>("issueItem");
     QTest::newRow("volume") << "64" << "3" << "臨床外科 64(3):123-130" << "64" << "3";
-    // The store holds an issue only behind a volume: the issue stands in its place.
-    QTest::newRow("no volume") << "" << "3" << "臨床外科 (3):123-130" << "(3)" << "";
+    // Without a volume the bracketed number reads back as the issue.
+    QTest::newRow("no volume") << "" << "3" << "臨床外科 (3):123-130" << "" << "3";
 }
 
 void TestIchuoReader::sourceReadsBack()

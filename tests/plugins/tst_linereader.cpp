@@ -451,13 +451,13 @@ void TestLineReader::codeCheck_data()
     // Every accented letter of these Latin-1 words is followed by a letter: under
     // Shift-JIS each pair is a valid ideograph.
     const QByteArray garbled = "TI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez\n";
-    for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8) }) {
+    // Shift-JIS and ISO 8859-1 both read them whole: the user chooses between the
+    // readings (Shift-JIS offered first, ISO 8859-1 beside it), never a guess from shapes.
+    for (int code : { int(CodeShiftJis), int(CodeEucJp), int(CodeUtf8), int(CodeAscii) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
-        // Garbled is a question: the code offered reads the file.
-        const int verdict = code == CodeShiftJis ? C::Garbled : C::WrongCode;
-        const int used = code == CodeShiftJis ? int(CodeAscii) : code;
+        const int offered = code == CodeShiftJis ? int(CodeAscii) : int(CodeShiftJis);
         QTest::addRow("Latin-1 under %s", name.constData())
-            << garbled << code << verdict << used << 9 << 1 << -1 << int(CodeAscii);
+            << garbled << code << int(C::OtherReading) << offered << -2 << 1 << -1 << offered;
     }
     // A Windows-1252 export: quotes and a dash in 0x80 to 0x9F, accented letters. ISO 8859-1
     // reads those as C1 controls: it is never advised for them.
@@ -467,8 +467,6 @@ void TestLineReader::codeCheck_data()
         QTest::addRow("Windows-1252 under %s", name.constData())
             << windows << code << int(C::WrongCode) << code << -2 << 1 << -1 << -1;
     }
-    QTest::newRow("Latin-1 as code 0") << garbled << int(CodeAscii) << int(C::Clean)
-                                       << int(CodeAscii) << -1 << 0 << -1 << -1;
     QTest::newRow("Shift-JIS text") << encodeWithCodec(codecForCode(CodeShiftJis),
         QString::fromUtf8("TI  - \xE6\x97\xA5\xE6\x9C\xAC DNA\xE8\xAA\x9E\n"))
                                     << int(CodeShiftJis) << int(C::Clean) << int(CodeShiftJis)
@@ -500,12 +498,12 @@ void TestLineReader::codeCheck_data()
         << sjisCut << int(CodeShiftJis) << int(C::Clean) << int(CodeShiftJis) << -1 << 0
         << int(sjisCut.size()) - 1 << -1;
     const QByteArray stray = "TI  - caf\xC3\xA9\nAB  - x\x80y\nTI  - b\n";
-    // Under Shift-JIS the stray byte is no character either, and its half-width readings of
-    // the UTF-8 letters garble the word: refused, and no code reads the whole file.
+    // Under Shift-JIS the stray byte is no character either: one place, damage, and no code
+    // reads the whole file.
     for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("one stray byte mid-file, under %s", name.constData())
-            << stray << code << int(code == CodeUtf8 ? C::Damaged : C::WrongCode) << code
+            << stray << code << int(C::Damaged) << code
             << int(stray.indexOf('\x80')) << 2 << -1 << -1;
     }
     // Plain ASCII is passed in long strides: lines of every length, past a megabyte, still
@@ -518,7 +516,7 @@ void TestLineReader::codeCheck_data()
     for (int code : { int(CodeUtf8), int(CodeShiftJis) }) {
         const QByteArray name = getCodecNames().value(code).toLatin1();
         QTest::addRow("one stray byte after a megabyte of lines, under %s", name.constData())
-            << longText << code << int(code == CodeUtf8 ? C::Damaged : C::WrongCode) << code
+            << longText << code << int(C::Damaged) << code
             << int(longText.indexOf('\x80')) << longLines + 1 << -1 << -1;
     }
     const QByteArray sjisStray = encodeWithCodec(codecForCode(CodeShiftJis),
@@ -626,8 +624,9 @@ void TestLineReader::chosenCodeDecides_data()
     for (const char* word : { "\xE9\xAB\x98\xE6\xA9\x8B", "\xE6\x89\x80\xE8\xA6\x8B",
              "\xE5\x8D\x97\xE6\xB1\x9F\xE5\xA0\x82" }) {
         const QByteArray bytes = risRecords(inCode(CodeEucJp, word));
+        // ISO 8859-1 reads EUC-JP bytes whole too: the user chooses.
         QTest::addRow("EUC-JP %s, chosen", word)
-            << bytes << int(CodeEucJp) << int(C::Clean) << -1 << true << 0;
+            << bytes << int(CodeEucJp) << int(C::OtherReading) << int(CodeAscii) << true << 0;
     }
     // Japanese terms beside Latin letters are no garbled Latin.
     for (const char* term : { "X\xE7\xB7\x9A"
@@ -636,7 +635,9 @@ void TestLineReader::chosenCodeDecides_data()
              "DNA\xE6\x96\xAD\xE7\x89\x87" }) {
         for (int code : { int(CodeShiftJis), int(CodeEucJp) }) {
             QTest::addRow("term %s in %s", term, getCodecNames().value(code).toLatin1().constData())
-                << risRecords(inCode(code, term)) << code << int(C::Clean) << -1 << true << 0;
+                << risRecords(inCode(code, term)) << code
+                << int(code == CodeEucJp ? C::OtherReading : C::Clean)
+                << (code == CodeEucJp ? int(CodeAscii) : -1) << true << 0;
         }
     }
     // Windows-1252 ("Gau\xDF\x92s" is valid UTF-8) read as chosen, ISO 8859-1.
@@ -658,17 +659,25 @@ void TestLineReader::chosenCodeDecides_data()
             japanese == CodeShiftJis ? QByteArray("\x85\x40") : QByteArray("\xA9\xA1"));
         for (int code : { int(CodeAscii), int(CodeShiftJis), int(CodeUtf8), int(CodeEucJp) }) {
             const QByteArray as = getCodecNames().value(code).toLatin1();
-            const int wholeVerdict = code == japanese ? C::Clean
-                : code == CodeAscii                   ? C::Controls
+            // Shift-JIS text holds C1 bytes, so ISO 8859-1 never reads it; EUC-JP text it
+            // reads whole, so that reading is offered beside EUC-JP's.
+            const bool euc = japanese == CodeEucJp;
+            const int wholeVerdict = code == japanese ? (euc ? C::OtherReading : C::Clean)
+                : code == CodeAscii                   ? (euc ? C::OtherReading : C::Controls)
+                : euc                                 ? C::OtherReading
                                                       : C::WrongCode;
             QTest::addRow("%s whole, as %s", name.constData(), as.constData())
-                << whole << code << wholeVerdict << (code == japanese ? -1 : japanese)
+                << whole << code << wholeVerdict
+                << (code == japanese ? (euc ? int(CodeAscii) : -1) : japanese)
                 << (code == japanese || code == CodeAscii) << 0;
             const int damagedVerdict = code == japanese ? C::Damaged
                 : code == CodeAscii                     ? C::Controls
                                                         : C::WrongCode;
+            // Damaged EUC-JP: only ISO 8859-1 reads every byte, and it is named with its
+            // reading (the user sees what it makes of the text).
             QTest::addRow("%s damaged, as %s", name.constData(), as.constData())
-                << damaged << code << damagedVerdict << -1 << (code == CodeAscii)
+                << damaged << code << damagedVerdict
+                << (euc && code != CodeAscii ? int(CodeAscii) : -1) << (code == CodeAscii)
                 << (code == japanese ? 2 : 0);
         }
     }
@@ -690,11 +699,12 @@ void TestLineReader::chosenCodeDecides_data()
         << utf16Big << int(CodeUtf8) << int(C::WrongCode) << -1 << false << 1;
     QTest::newRow("UTF-16 without a mark, chosen")
         << utf16 << int(CodeUtf16) << int(C::Clean) << -1 << true << 0;
-    // UTF-8 broken in two places: no byte code is advised that makes its letters two.
+    // UTF-8 broken in two places: ISO 8859-1 alone reads every byte, and is named with its
+    // reading.
     const QByteArray brokenUtf8 = risRecords(
         "Passage des D\xC3\xA9port\xC3\xA9s; D\xC3\xA9port\xC3\xA9s; \xE9t\xE9; caf\xC3\xA9");
     QTest::newRow("UTF-8 broken in two places")
-        << brokenUtf8 << int(CodeUtf8) << int(C::WrongCode) << -1 << false << 4;
+        << brokenUtf8 << int(CodeUtf8) << int(C::WrongCode) << int(CodeAscii) << false << 4;
     // Valid UTF-8 under another code that reads it too: asked, never replaced.
     const QByteArray utf8 = risRecords("Passage des D\xC3\xA9port\xC3\xA9s");
     for (int code : { int(CodeAscii), int(CodeShiftJis) }) {
@@ -718,13 +728,13 @@ void TestLineReader::chosenCodeDecides_data()
     QTest::newRow("UTF-16 BE mark under UTF-16")
         << "\xFE\xFF" + utf16be(QString::fromUtf8(utf8)) << int(CodeUtf16) << int(C::Clean) << -1
         << true << 0;
-    // Garbled Latin-1 under Shift-JIS: a question offering ISO 8859-1.
+    // Latin-1 that Shift-JIS reads whole too: a question showing both readings.
     const QByteArray latin1 = risRecords("Alc\xE1zar; S\xE1nchez; Ib\xE1\xF1"
                                          "ez");
     QTest::newRow("Latin-1 under Shift-JIS")
-        << latin1 << int(CodeShiftJis) << int(C::Garbled) << int(CodeAscii) << true << 4;
+        << latin1 << int(CodeShiftJis) << int(C::OtherReading) << int(CodeAscii) << true << 0;
     QTest::newRow("Latin-1 under UTF-8")
-        << latin1 << int(CodeUtf8) << int(C::WrongCode) << int(CodeAscii) << false << 4;
+        << latin1 << int(CodeUtf8) << int(C::OtherReading) << int(CodeAscii) << false << 4;
     // UTF-16 chosen for plain text reads it as ideographs: UTF-8 is offered.
     QTest::newRow("plain ASCII as UTF-16")
         << risRecords("liver") << int(CodeUtf16) << int(C::OtherReading) << int(CodeUtf8) << true
@@ -746,7 +756,11 @@ void TestLineReader::chosenCodeDecides()
     buffer.open(QIODevice::ReadOnly);
     LineReader::CodeCheck check = LineReader::checkCode(&buffer, code);
     QCOMPARE(int(check.verdict), verdict);
-    QCOMPARE(check.lettersCode, offered);
+    // The code asked about or advised is among those offered (each reads the whole file).
+    if (offered < 0)
+        QCOMPARE(check.lettersCode, -1);
+    else
+        QVERIFY(check.lettersCode == offered || check.alsoCodes.contains(offered));
     QCOMPARE(check.chosenReads, chosenReads);
     if (line > 0)
         QCOMPARE(check.line, qint64(line));
@@ -758,7 +772,10 @@ void TestLineReader::chosenCodeDecides()
     }
     // What the offered or advised code reads is the whole file, every line of it.
     if (offered >= 0) {
-        check.takeLetters();
+        if (check.lettersCode == offered)
+            check.takeLetters();
+        else
+            check.takeAlso(int(check.alsoCodes.indexOf(offered)));
         buffer.seek(0);
         LineReader reader(&buffer, check.code);
         reader.setExactCode(true);
@@ -773,8 +790,10 @@ void TestLineReader::chosenCodeDecides()
     }
 }
 
-// A code advised or offered for a Japanese file reads its words as they were written, not
-// merely every byte: EUC-JP bytes read whole as Shift-JIS too, as other characters.
+// Where a Japanese file is read in another code, the code it was written in is among those
+// offered, and taken it reads its words as they were written; where that code is chosen
+// and another reads the file too, the user is asked (EUC-JP bytes read whole as Shift-JIS
+// and ISO 8859-1 too, as other characters), never turned away from it.
 void TestLineReader::adviceReadsTheWords()
 {
     const char* const words[] = { "\xE9\xAB\x98\xE6\xA9\x8B", "\xE6\x89\x80\xE8\xA6\x8B",
@@ -794,7 +813,18 @@ void TestLineReader::adviceReadsTheWords()
                 LineReader::CodeCheck check = LineReader::checkCode(&buffer, chosen);
                 if (check.lettersCode < 0)
                     continue;
-                check.takeLetters();
+                if (chosen == written) {
+                    QVERIFY(check.chosenReads);
+                    continue;
+                }
+                if (check.lettersCode == written)
+                    check.takeLetters();
+                else if (check.alsoCodes.contains(written))
+                    check.takeAlso(int(check.alsoCodes.indexOf(written)));
+                else
+                    QFAIL(qPrintable(QStringLiteral("written in %1, chosen %2: not offered")
+                                         .arg(written)
+                                         .arg(chosen)));
                 buffer.seek(0);
                 LineReader reader(&buffer, check.code);
                 reader.setExactCode(true);

@@ -914,6 +914,18 @@ void TestDataBase::similarRecordByIdentifiers()
     QCOMPARE(db->verifyData(&probe, 0), -1);
     probe.item[3] = QStringLiteral("J Biol Chem 265(3):1234-40");
     QCOMPARE(db->verifyData(&probe, 0), 1);
+    // A DOI pasted with a soft hyphen, a zero-width space or a direction mark in it or in
+    // front of it is the same DOI.
+    for (const ushort mark : { 0x00AD, 0x200B, 0x200E }) {
+        probe = stored;
+        probe.item[2] = QStringLiteral("Another title altogether");
+        probe.item[3] = QStringLiteral("J Biol Chem [10.1000") + QChar(mark)
+            + QStringLiteral("/a] 265(3):1234-40");
+        QCOMPARE(db->verifyData(&probe, 0), 1);
+        probe.item[3] = QStringLiteral("J Biol Chem [") + QChar(mark)
+            + QStringLiteral("10.1000/a] 265(3):1234-40");
+        QCOMPARE(db->verifyData(&probe, 0), 1);
+    }
 }
 
 void TestDataBase::refusedChangeLeavesRecordWhole()

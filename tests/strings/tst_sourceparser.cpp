@@ -1,8 +1,10 @@
 #include "characters.h"
+#include "dataitems.h"
 #include "names.h"
 #include "sourceparser.h"
 #include "testsupport.h"
 #include "texttags.h"
+#include "verify.h"
 
 #include <QtTest>
 
@@ -13,6 +15,8 @@ private slots:
     void initTestCase();
     void derivedItems_data();
     void derivedItems();
+    void readFromTheEnd_data();
+    void readFromTheEnd();
     void otherItemNumbers();
     void readAsSeen_data();
     void readAsSeen();
@@ -248,22 +252,23 @@ void TestSourceParser::derivedItems_data()
                                                << ""
                                                << ""
                                                << "10.1/x";
-    QTest::newRow("volume only before colon") << "Nature: 12-15"
-                                              << "J"
-                                              << ""
-                                              << ""
-                                              << "Nature"
-                                              << ""
-                                              << " 12-15"
-                                              << "";
-    QTest::newRow("two words and parentheses") << "Nature (3):5"
-                                               << "J"
-                                               << ""
-                                               << "Nature"
-                                               << "(3)"
-                                               << ""
-                                               << "5"
-                                               << "";
+    // A word without a digit before the colon is the journal's, not a volume.
+    QTest::newRow("no volume before colon") << "Nature: 12-15"
+                                            << "J"
+                                            << ""
+                                            << "Nature"
+                                            << ""
+                                            << ""
+                                            << "12-15"
+                                            << "";
+    QTest::newRow("issue without a volume before colon") << "Nature (3):5"
+                                                         << "J"
+                                                         << ""
+                                                         << "Nature"
+                                                         << ""
+                                                         << "3"
+                                                         << "5"
+                                                         << "";
     QTest::newRow("book pages") << "Publisher, City (pp) 123-45"
                                 << "B"
                                 << ""
@@ -283,10 +288,10 @@ void TestSourceParser::derivedItems_data()
     QTest::newRow("journal colon") << "Publisher, City: 10"
                                    << "J"
                                    << ""
-                                   << "Publisher,"
-                                   << "City"
+                                   << "Publisher, City"
                                    << ""
-                                   << " 10"
+                                   << ""
+                                   << "10"
                                    << "";
     QTest::newRow("chapter") << "Book 3:10-2"
                              << "C"
@@ -425,6 +430,85 @@ void TestSourceParser::derivedItems_data()
         << ""
         << "10-20"
         << "";
+}
+
+// Sources read from the end, with the journal whole, as a librarian reads them; the
+// duplicate-check key of each stays what earlier builds filed (keys of a set stored before).
+void TestSourceParser::readFromTheEnd_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("issue");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("colon inside the journal") << QString::fromUtf8("International Journal for Parasitology: Parasites and Wildlife 10:93-100") << QString::fromUtf8("International Journal for Parasitology: Parasites and Wildlife") << QString("10")
+        << QString("") << QString("93-100") << QString::fromUtf8("!I20Parasitology_ Parasites and Wildlife 10");
+    QTest::newRow("colon after an abbreviation") << QString::fromUtf8("H&HN: Hospitals & Health Networks 90:26-31") << QString::fromUtf8("H&HN: Hospitals & Health Networks") << QString("90")
+        << QString("") << QString("26-31") << QString::fromUtf8("!H20H_HN_ Hospitals _ Health Networks 90");
+    QTest::newRow("colon inside an identifier word") << QString::fromUtf8("arXiv preprint arXiv:2510.14718") << QString::fromUtf8("arXiv preprint arXiv:2510.14718") << QString("")
+        << QString("") << QString("") << QString::fromUtf8("!a20arXiv_2510_14718");
+    QTest::newRow("bracketed word and a DOI") << QString::fromUtf8("Ann Biol Clin (Paris) [10.1684/abc.2020.1531]") << QString::fromUtf8("Ann Biol Clin (Paris)") << QString("")
+        << QString("") << QString("") << QString::fromUtf8("!20Ann Biol Clin (Paris)");
+    QTest::newRow("bracketed word, volume after it") << QString::fromUtf8("Cancers (Basel) 12(1):45-50") << QString::fromUtf8("Cancers (Basel)") << QString("12")
+        << QString("1") << QString("45-50") << QString::fromUtf8("!C2012_45-50");
+    QTest::newRow("thesis place") << QString::fromUtf8("Universidade do Porto (Portugal)") << QString::fromUtf8("Universidade do Porto (Portugal)") << QString("")
+        << QString("") << QString("") << QString::fromUtf8("!20Universidade do Porto");
+    QTest::newRow("conference's short name") << QString::fromUtf8("Proceedings of the International Conference on Advanced Systems and Emergent Technologies (ASET)") << QString::fromUtf8("Proceedings of the International Conference on Advanced Systems and Emergent Technologies (ASET)") << QString("")
+        << QString("") << QString("") << QString::fromUtf8("!20Proceedings of the In");
+    QTest::newRow("supplement with a number") << QString::fromUtf8("J Med Assoc Thai 97 Suppl 5:S119-26") << QString::fromUtf8("J Med Assoc Thai") << QString("97 Suppl 5")
+        << QString("") << QString("S119-126") << QString::fromUtf8("!J205_S119-126");
+    QTest::newRow("supplement alone") << QString::fromUtf8("J Med Assoc Thai 97 Suppl:S119-26") << QString::fromUtf8("J Med Assoc Thai") << QString("97 Suppl")
+        << QString("") << QString("S119-126") << QString::fromUtf8("!J20Suppl_S119-126");
+    QTest::newRow("empty volume, Cyrillic") << QString::fromUtf8("ПЕДАГОГИЧЕСКАЯ ИНФОРМАТИКА :180") << QString::fromUtf8("ПЕДАГОГИЧЕСКАЯ ИНФОРМАТИКА") << QString("")
+        << QString("") << QString("180") << QString::fromUtf8("!П20ИНФОРМАТИКА_180");
+    QTest::newRow("empty volume, proceedings") << QString::fromUtf8("Proceedings of the Annual Hawaii International Conference on System Sciences :1-30") << QString::fromUtf8("Proceedings of the Annual Hawaii International Conference on System Sciences") << QString("")
+        << QString("") << QString("1-30") << QString::fromUtf8("!P20Sciences_1-30");
+    QTest::newRow("publisher after the pages") << QString::fromUtf8("Manufacturing & Service Operations Management 11(4):418-430 INFORMS") << QString::fromUtf8("Manufacturing & Service Operations Management") << QString("11")
+        << QString("4") << QString("418-430") << QString::fromUtf8("!M2011_418-430 INFORMS");
+    QTest::newRow("publisher after a page") << QString::fromUtf8("Handbook of Research on Digital Libraries :305 IGI Global") << QString::fromUtf8("Handbook of Research on Digital Libraries") << QString("")
+        << QString("") << QString("305") << QString::fromUtf8("!H20Libraries_305 IGI Global");
+    QTest::newRow("discussion after the pages") << QString::fromUtf8("Arch Surg 140(2):167-73; discussion 174") << QString::fromUtf8("Arch Surg") << QString("140")
+        << QString("2") << QString("167-173") << QString::fromUtf8("!A20140_167-73_ discussion 174");
+    QTest::newRow("quiz after the pages") << QString::fromUtf8("J Am Acad Dermatol 50(1):1-12; quiz 13-5") << QString::fromUtf8("J Am Acad Dermatol") << QString("50")
+        << QString("1") << QString("1-12") << QString::fromUtf8("!J2050_1-12_ quiz 13-5");
+    QTest::newRow("article number after the DOI") << QString::fromUtf8("Microbiol Spectr [10.1128/spectrum.01234-22] mbcE22120560") << QString::fromUtf8("Microbiol Spectr") << QString("")
+        << QString("") << QString("") << QString::fromUtf8("!20Microbiol Spectr _10_");
+    QTest::newRow("held: volume and issue after a DOI") << QString::fromUtf8("PLoS One [doi] 13(2)") << QString::fromUtf8("PLoS One") << QString("13")
+        << QString("2") << QString("") << QString::fromUtf8("!20PLoS One _doi_ 13(2)");
+    QTest::newRow("held: volume alone") << QString::fromUtf8("Sci Rep 8") << QString::fromUtf8("Sci Rep") << QString("8")
+        << QString("") << QString("") << QString::fromUtf8("!20Sci Rep 8Smith J_ Doe");
+    QTest::newRow("held: pages after a DOI") << QString::fromUtf8("COPD [doi] 1-8") << QString::fromUtf8("COPD") << QString("")
+        << QString("") << QString("1-8") << QString::fromUtf8("!20COPD _doi_ 1-8Smith J");
+    QTest::newRow("held: journal with issue") << QString::fromUtf8("J Biol Chem 265(3):1234-40") << QString::fromUtf8("J Biol Chem") << QString("265")
+        << QString("3") << QString("1234-1240") << QString::fromUtf8("!J20265_1234-1240");
+    QTest::newRow("held: issue and pages without a volume") << QString::fromUtf8("Colombia Internacional [10.7440/colombiaint107.2021.06] (107) 139-162") << QString::fromUtf8("Colombia Internacional") << QString("")
+        << QString("107") << QString("139-162") << QString::fromUtf8("!20Colombia Internaciona");
+    QTest::newRow("issue without a volume") << QString::fromUtf8("Nature (3):5") << QString::fromUtf8("Nature") << QString("")
+        << QString("3") << QString("5") << QString::fromUtf8("!N20(3)_5");
+    QTest::newRow("no volume before the colon") << QString::fromUtf8("Nature: 12-15") << QString::fromUtf8("Nature") << QString("")
+        << QString("") << QString("12-15") << QString::fromUtf8("!N20Nature_ 12-15");
+    QTest::newRow("double colon") << QString::fromUtf8("J Chem 12(3)::45-8") << QString::fromUtf8("J Chem") << QString("12")
+        << QString("3") << QString("45-48") << QString::fromUtf8("!J2012_45-48");
+}
+
+void TestSourceParser::readFromTheEnd()
+{
+    QFETCH(QString, source);
+    const QChar journal = QLatin1Char('J');
+    QTEST(getNameVolPage(source, 18, journal), "journal");
+    QTEST(getNameVolPage(source, 19, journal), "volume");
+    QTEST(getNameVolPage(source, 20, journal), "issue");
+    QTEST(getNameVolPage(source, 21, journal), "page");
+    tagDataItems record;
+    record.item[1] = QStringLiteral("Smith J; Doe A");
+    record.item[2] = QStringLiteral("A title of some length");
+    record.item[3] = source;
+    record.item[4] = QStringLiteral("2020");
+    record.item[8] = QStringLiteral("1J");
+    QTEST(makeVerify(&record, 24, false), "key");
+    // The source as stored stays as written: what follows the pages is still in it.
+    QCOMPARE(record.item[3], source);
 }
 
 void TestSourceParser::derivedItems()

@@ -26,6 +26,8 @@ private slots:
     void differentIdentifiers();
     void firstDoi_data();
     void firstDoi();
+    void identifiersAsRead_data();
+    void identifiersAsRead();
     void similarRecords_data();
     void similarRecords();
     void similarTextsAgree();
@@ -606,6 +608,61 @@ void TestVerify::firstDoi()
     QFETCH(QString, compared);
     QCOMPARE(::firstDoi(field), doi);
     QCOMPARE(comparableDoi(field), compared);
+}
+
+// An identifier pasted from a PDF or a web page carries characters a reader does not see: a
+// soft hyphen where a line broke, a zero-width space, a direction mark. Records are compared
+// as a reader reads them: twins on every path (the DOI, the other bracketed identifiers,
+// the UIDs, the texts a walk files records by, the keys).
+void TestVerify::identifiersAsRead_data()
+{
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<bool>("inFront");
+    for (const auto& [name, code] : { std::pair<const char*, ushort> { "soft hyphen", 0x00AD },
+             { "zero-width space", 0x200B }, { "left-to-right mark", 0x200E } }) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 inside").arg(QLatin1String(name))))
+            << QString(QChar(code)) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1 in front").arg(QLatin1String(name))))
+            << QString(QChar(code)) << true;
+    }
+}
+
+void TestVerify::identifiersAsRead()
+{
+    QFETCH(QString, mark);
+    QFETCH(bool, inFront);
+    const QString doi = QStringLiteral("10.1371/journal.pmed.1003002");
+    const QString marked = inFront ? mark + doi : doi.left(12) + mark + doi.mid(12);
+    QCOMPARE(comparableDoi(marked), doi);
+    QCOMPARE(comparableDoi(QStringLiteral("doi:") + marked), doi);
+    QVERIFY(sameIdentifier(marked, doi.toUpper()));
+    tagDataItems a;
+    a.item[1] = QStringLiteral("Tolvan A, Berg CJ");
+    a.item[2] = QStringLiteral("Falls prevention among older adults living alone.");
+    a.item[4] = QStringLiteral("2020");
+    a.item[8] = QStringLiteral("EJ");
+    tagDataItems b = a;
+    b.item[2] = QStringLiteral("Another title");
+    a.item[3] = QStringLiteral("PLoS Med [%1] 17(1)").arg(doi);
+    b.item[3] = QStringLiteral("PLoS Med [%1] 17(1)").arg(marked);
+    QCOMPARE(recordDoi(&b), doi);
+    QCOMPARE(identifierMatch(&a, &b), IdentifierMatch::Same);
+    QVERIFY(similarTexts(similarityTexts(&a), similarityTexts(&b)));
+    // Another bracketed identifier and the UIDs of records without a DOI.
+    const QString pmc = QStringLiteral("PMC7012345");
+    const QString markedPmc = inFront ? mark + pmc : pmc.left(5) + mark + pmc.mid(5);
+    a.item[3] = QStringLiteral("PLoS Med [%1] 17(1)").arg(pmc);
+    b.item[3] = QStringLiteral("PLoS Med [%1] 17(1)").arg(markedPmc);
+    b.item[2] = a.item[2];
+    a.item[12] = QStringLiteral("31910123");
+    b.item[12] = inFront ? mark + a.item[12] : QStringLiteral("3191") + mark + QStringLiteral("0123");
+    QCOMPARE(identifierMatch(&a, &b), IdentifierMatch::Unknown);
+    QVERIFY(::similarRecords(&a, &b));
+    QVERIFY(similarTexts(similarityTexts(&a), similarityTexts(&b)));
+    // The UID key reads the UID as a reader does; the form filed before is kept beside it.
+    QCOMPARE(makeVerify(&b, 25, true), makeVerify(&a, 25, true));
+    QVERIFY(earlierVerifyKeys(&b, 25, true).contains(QStringLiteral("!UID") + removeSymbols(b.item[12])));
+    QVERIFY(earlierVerifyKeys(&a, 25, true).isEmpty());
 }
 
 // Identifiers decide where they can; year, first author and title start only otherwise.

@@ -216,13 +216,20 @@ void TestImportCommand::wrongCodeStops()
     QCOMPARE(asked.at(0).title, QStringLiteral("Data import"));
     const int first = int(bytes.indexOf(kind == 0 ? '\xE9' : '\xE1')) + 1;
     const int line = int(bytes.left(first).count('\n')) + 1;
-    QCOMPARE(asked.at(0).text,
-        QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
-            + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
-            + QStringLiteral(" (line ") + QString::number(line)
-            + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), every "
-                             "byte of the file reads: choose ASCII (ISO 8859-1) and import "
-                             "again. Nothing was imported."));
+    // The code that alone reads the file is named with its reading of the line.
+    const QString said = asked.at(0).text;
+    QVERIFY2(said.startsWith(QDir::toNativeSeparators(file) + QStringLiteral(" cannot be read as ")
+                 + getCodecNames().value(code) + QStringLiteral(": byte ") + QString::number(first)
+                 + QStringLiteral(" (line ") + QString::number(line)
+                 + QStringLiteral(") is no character of that code.\nRead as ASCII (ISO 8859-1), "
+                                  "every byte of the file reads (line ")
+                 + QString::number(line) + QStringLiteral(" reads \"")),
+        qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral("\"): choose ASCII (ISO 8859-1) and import again. "
+                                         "Nothing was imported.")),
+        qPrintable(said));
+    QVERIFY2(said.contains(kind == 0 ? QString::fromUtf8("Café society") : QString::fromUtf8("Alcázar")),
+        qPrintable(said));
     // Read in its own code the file imports.
     asked.clear();
     if (method == 2)
@@ -238,9 +245,11 @@ void TestImportCommand::brokenFiles_data()
     QTest::addColumn<QStringList>("said"); // parts of the one message
     const QByteArray one = "PMID- 1\nTI  - Caf\xC3\xA9 one.\nAU  - Lee A\nDP  - 2001\n\n";
     const QByteArray two = "PMID- 2\nTI  - Caf\xC3\xA9 two.\nAU  - Grey B\nDP  - 2002\n\n";
-    // Shift-JIS reads these UTF-8 files too: the user is asked (and here says UTF-8).
+    // Shift-JIS reads these UTF-8 files too, and so does ISO 8859-1: the user is asked
+    // (and here says UTF-8, offered first).
     const QString question = QStringLiteral(
-        " reads as Shift-JIS, the code chosen, but every byte of it reads as UTF-8.\nLine 2 reads");
+        " reads as Shift-JIS, the code chosen, but other codes read every byte of it too, and "
+        "their readings differ.\nLine 2 reads");
     QTest::newRow("UTF-8 cut inside its last character")
         << one + two + "PMID- 3\nTI  - Na\xC3" << int(CodeShiftJis) << 2 << 2
         << QStringList { question };
@@ -254,9 +263,10 @@ void TestImportCommand::brokenFiles_data()
                "Nothing was imported." };
     QTest::newRow("one stray byte, as Shift-JIS")
         << stray << int(CodeShiftJis) << -1 << 0
-        << QStringList { QStringLiteral(" cannot be read as Shift-JIS: byte %1 (line 7)")
+        << QStringList { QStringLiteral(" is damaged: byte %1 (line 7) is no character of "
+                                        "Shift-JIS")
                              .arg(stray.indexOf('\x80') + 1),
-               "No character code that the import offers reads the whole file" };
+               "Repair the file or export it again" };
     const QByteArray nul = one + QByteArray("PMID- 2\nTI  - x\0y\n\n", 19);
     QTest::newRow("a NUL inside a record")
         << nul << int(CodeUtf8) << -1 << 0
@@ -265,9 +275,9 @@ void TestImportCommand::brokenFiles_data()
     QTest::newRow("Latin-1 garbled under Shift-JIS")
         << QByteArray("PMID- 1\nTI  - Alc\xE1zar and Guzm\xE1n\nAU  - S\xE1nchez A\n\n")
         << int(CodeShiftJis) << 1 << 1
-        << QStringList { "reads as Shift-JIS, the code chosen, but read so, Latin words on line 2",
-               QString::fromUtf8("Read as ASCII (ISO 8859-1), the whole file reads, and it holds "
-                                 "\"Alc\xC3\xA1zar\" there."),
+        << QStringList { "reads as Shift-JIS, the code chosen, but every byte of it reads as "
+                         "ASCII (ISO 8859-1).\nLine 2 reads",
+               QString::fromUtf8("as ASCII (ISO 8859-1): \"TI  - Alc\xC3\xA1zar and Guzm"),
                "Read the file as ASCII (ISO 8859-1)? (No reads it as Shift-JIS.)" };
 }
 
@@ -425,7 +435,8 @@ void TestImportCommand::runAfterTestReadAsksOnce()
     QVERIFY(TestSupport::writeAll(file, "PMID- 1\nTI  - Caf\xC3\xA9 society\nAU  - Lee A\n\n"));
     QCOMPARE(window.startImport(file, &plugin, 0, 0, 0, CodeAscii, 0, false), 0);
     QCOMPARE(asked.size(), 1);
-    QVERIFY(asked.at(0).text.contains(QStringLiteral("Read the file as UTF-8?")));
+    // UTF-8 is offered first among the codes that read the file too.
+    QVERIFY(asked.at(0).text.contains(QStringLiteral("as UTF-8: \"TI  - Caf")));
     QCOMPARE(window.startImport(file, &plugin, 0, 2, 0, CodeAscii, 0, true), 1);
     QCOMPARE(asked.size(), 1);
     tagDataItems record;
