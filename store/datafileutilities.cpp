@@ -1848,8 +1848,11 @@ Judgment judge(const SetEntries& set, const QString& backupFolder,
             filesJudged(&from);
             return j;
         }
-        if (sameState(theirs, mine))
-{
+        // A copy of this very state with no note beside it (made before copies were noted):
+        // its records are this set's as they are now, as the earlier backups took them.
+        if (sameState(theirs, mine) && !there.valid)
+            return j;
+        if (sameState(theirs, mine)) {
             filesJudged(nullptr);
             return j;
         }
