@@ -1,13 +1,12 @@
 #include "enterlinkdialog.h"
 
-#include "filestamp.h"
-
 #include "buttonrow.h"
 #include "database.h"
 #include "datafileutilities.h"
 #include "datamodel.h"
 #include "fadingdialog.h"
 #include "filechooser.h"
+#include "filestamp.h"
 #include "helpbrowser.h"
 #include "linkfolders.h"
 #include "linkoptiondialog.h"

@@ -1,9 +1,9 @@
 #include "showlinkdialog.h"
-#include "filestamp.h"
 
 #include "buttonrow.h"
 #include "datafileutilities.h"
 #include "desktop.h"
+#include "filestamp.h"
 #include "filewidget.h"
 #include "helpbrowser.h"
 #include "linkfolders.h"

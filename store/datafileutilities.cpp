@@ -1675,9 +1675,9 @@ QByteArray sourceState(const SetEntries& set)
         state += stampText(FileStamp::of(path));
     SetIdentity identity;
     quint32 flags = 0;
-    SetIdentity::readFile(QFileInfo(set.folder + QLatin1Char('/') + set.base
-                                        + QStringLiteral(".ref"))
-                              .canonicalFilePath(),
+    SetIdentity::readFile(
+        QFileInfo(set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref"))
+            .canonicalFilePath(),
         &identity, &flags);
     state += identity.identityBlock() + QByteArray::number(identity.stamp);
     for (const QString& journal : SetJournal::journalPaths(set.setFiles.value(0)))
@@ -1713,15 +1713,15 @@ QString newerText(
             "not leave it in: it was made from another copy of it (another computer's, or a "
             "copy of a copy), or this data file was put back to an earlier state since.");
     else
-        first = QT_TRANSLATE_NOOP(
-            "DataFileUtilities", "%1 is a copy of this data file that was changed after it was made.");
+        first = QT_TRANSLATE_NOOP("DataFileUtilities",
+            "%1 is a copy of this data file that was changed after it was made.");
     const char* which;
     if (theirs.changes > mine.changes)
-        which = QT_TRANSLATE_NOOP("DataFileUtilities",
-            "The copy is newer: it has seen %2 changes, this data file %3.");
+        which = QT_TRANSLATE_NOOP(
+            "DataFileUtilities", "The copy is newer: it has seen %2 changes, this data file %3.");
     else if (theirs.changes == mine.changes)
-        which = QT_TRANSLATE_NOOP("DataFileUtilities",
-            "Each has seen %2 changes, made apart: neither is newer.");
+        which = QT_TRANSLATE_NOOP(
+            "DataFileUtilities", "Each has seen %2 changes, made apart: neither is newer.");
     else
         which = QT_TRANSLATE_NOOP("DataFileUtilities",
             "This data file is newer by its count (%3 changes against the copy's %2), but the "
@@ -1811,8 +1811,8 @@ Judgment judge(const SetEntries& set, const QString& backupFolder,
                 "%4 in it was changed after the copy was made%5. %6 Replacing it loses what "
                 "was changed in the copy.");
             const QString more = changed.size() > 1
-                ? QCoreApplication::translate("DataFileUtilities", " (and %n more files)",
-                    nullptr, int(changed.size() - 1))
+                ? QCoreApplication::translate(
+                    "DataFileUtilities", " (and %n more files)", nullptr, int(changed.size() - 1))
                 : QString();
             const QString which = both
                 ? QCoreApplication::translate("DataFileUtilities",
@@ -1835,16 +1835,14 @@ Judgment judge(const SetEntries& set, const QString& backupFolder,
             && there.inode == quint64(ownStat.st_ino) && there.state.id == mine.id
             && (there.state.changes < mine.changes
                 || (there.state.changes == mine.changes && there.state.stamp == mine.stamp));
-        if (ours && sameState(theirs, there.state))
-{
+        if (ours && sameState(theirs, there.state)) {
             filesJudged(&there);
             return j;
         }
         // What this set was itself copied from: replacing it with this set loses nothing
         // that its backup saw.
         const CopyNote from = readNote(notePath(set.folder, set.base));
-        if (from.valid && sameState(from.state, copyMarkOf(own)) && sameState(theirs, from.state))
-{
+        if (from.valid && sameState(from.state, copyMarkOf(own)) && sameState(theirs, from.state)) {
             filesJudged(&from);
             return j;
         }
@@ -1908,8 +1906,8 @@ public:
             bool made = false;
             int f = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (f < 0 && errno == ENOENT) {
-                f = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0644);
+                f = ::open(
+                    name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
                 made = f >= 0;
                 if (f < 0 && errno == EEXIST)
                     continue;
@@ -1948,8 +1946,8 @@ private:
 };
 
 // The note of the copies just put in place.
-void noteCopies(const SetEntries& set, const QString& backupFolder,
-    const QVector<const StagedCopy*>& copies)
+void noteCopies(
+    const SetEntries& set, const QString& backupFolder, const QVector<const StagedCopy*>& copies)
 {
     CopyNote note;
     const QString records = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
@@ -2013,8 +2011,8 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         files.followLinks = followLinks;
         struct stat owner = {};
         if (followLinks
-            && ::stat(QFile::encodeName(set.folder + QLatin1Char('/') + set.base
-                          + QStringLiteral(".ref"))
+            && ::stat(QFile::encodeName(
+                          set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref"))
                           .constData(),
                    &owner)
                 == 0)
@@ -2066,8 +2064,8 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         if (!files.commit()) {
             if (!others.putBack())
                 return { files.stop.path,
-                    QCoreApplication::translate("DataFileUtilities",
-                        "%1 (the set's folder and partial files are in place)")
+                    QCoreApplication::translate(
+                        "DataFileUtilities", "%1 (the set's folder and partial files are in place)")
                         .arg(files.stop.reason) };
             return files.stop;
         }

@@ -41,10 +41,10 @@ void TestPartialChosen::changedWhileTheCommentIsTyped()
     QFETCH(bool, answer);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("chosen.prt"));
-    const QByteArray mine = PartialFile::encode(QStringLiteral("refs"), QStringLiteral("1 2 3"),
-        QVector<short> { 1, 2, 3 }, QByteArray());
-    const QByteArray theirs = PartialFile::encode(QStringLiteral("refs"), QStringLiteral("4 5 6"),
-        QVector<short> { 4, 5, 6 }, QByteArray());
+    const QByteArray mine = PartialFile::encode(
+        QStringLiteral("refs"), QStringLiteral("1 2 3"), QVector<short> { 1, 2, 3 }, QByteArray());
+    const QByteArray theirs = PartialFile::encode(
+        QStringLiteral("refs"), QStringLiteral("4 5 6"), QVector<short> { 4, 5, 6 }, QByteArray());
     if (there)
         QVERIFY(TestSupport::writeAll(path, theirs));
     QStringList asked;
@@ -75,7 +75,8 @@ void TestPartialChosen::changedWhileTheCommentIsTyped()
         return;
     }
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.first().startsWith(path + QStringLiteral(" | ") + path), qPrintable(asked.first()));
+    QVERIFY2(
+        asked.first().startsWith(path + QStringLiteral(" | ") + path), qPrintable(asked.first()));
     if (answer) {
         QCOMPARE(written, 0);
         QCOMPARE(TestSupport::readAll(path), mine);

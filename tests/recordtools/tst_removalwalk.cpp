@@ -93,11 +93,11 @@ void TestRemovalWalk::cleanup()
 // Every file of the program and its plug-ins that calls the check is one the walks cover.
 void TestRemovalWalk::everyCallerIsWalked()
 {
-    const QRegularExpression call(QStringLiteral(
-        R"(removeIfUnchanged\(|mayReplaceChosen\(|TargetFile::noteChosen\()"));
+    const QRegularExpression call(
+        QStringLiteral(R"(removeIfUnchanged\(|mayReplaceChosen\(|TargetFile::noteChosen\()"));
     QStringList found;
-    QDirIterator it(sourceRoot(), { QStringLiteral("*.cpp") }, QDir::Files,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        sourceRoot(), { QStringLiteral("*.cpp") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = path.mid(sourceRoot().size() + 1);
@@ -135,8 +135,8 @@ void TestRemovalWalk::removals()
         ? root + QStringLiteral("/in/supplement.pdf")
         : root + QStringLiteral("/s/link/s00001/own.pdf");
     QVERIFY(LinkFixture::makeFile(chosen, QByteArray(4096, 's')));
-    const QByteArray later = change == QLatin1String("replaced") ? QByteArray(4096, 'r')
-                                                                 : QByteArray(64096, 's');
+    const QByteArray later
+        = change == QLatin1String("replaced") ? QByteArray(4096, 'r') : QByteArray(64096, 's');
     const QString question = command == QLatin1String("registration")
         ? QStringLiteral("Delete the original file to link?")
         : QStringLiteral("Delete it for good?");

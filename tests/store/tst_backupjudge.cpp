@@ -104,11 +104,11 @@ VORN_TEST_CHILD(backupjudge_add)
 VORN_TEST_CHILD(backupjudge_backup)
 {
     QStringList asked;
-    const QString stop = backup(arguments.at(0), arguments.at(1),
-        [&asked](const QString& target, const QString&) {
-            asked << target;
-            return true;
-        });
+    const QString stop
+        = backup(arguments.at(0), arguments.at(1), [&asked](const QString& target, const QString&) {
+              asked << target;
+              return true;
+          });
     TestSupport::reportToParent((QStringList { stop } + asked).join(QLatin1Char('\n')).toUtf8());
     return 0;
 }
@@ -266,12 +266,12 @@ void TestBackupJudge::linkedFolders()
         QCOMPARE(backup(path, bk, question, &why), QString());
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char('\n'))));
-        QCOMPARE(TestSupport::readAll(bk + QLatin1Char('/') + paperName),
-            TestSupport::readAll(paper));
-        QCOMPARE(Refused::readAllRecords(bk + QStringLiteral("/x.ref")),
-            Refused::readAllRecords(path));
-        for (const QString& folder : { QStringLiteral("x"), QStringLiteral("x/link"),
-                 QStringLiteral("x/link/x00001") }) {
+        QCOMPARE(
+            TestSupport::readAll(bk + QLatin1Char('/') + paperName), TestSupport::readAll(paper));
+        QCOMPARE(
+            Refused::readAllRecords(bk + QStringLiteral("/x.ref")), Refused::readAllRecords(path));
+        for (const QString& folder :
+            { QStringLiteral("x"), QStringLiteral("x/link"), QStringLiteral("x/link/x00001") }) {
             const QFileInfo info(bk + QLatin1Char('/') + folder);
             QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
         }
@@ -347,12 +347,14 @@ void TestBackupJudge::copyNoMoreReadable()
     QCOMPARE(::chmod(QFile::encodeName(home + QStringLiteral("/big.pdf")).constData(), 0644), 0);
     QVERIFY(QFile::link(home + QStringLiteral("/big.pdf"),
         dir.filePath(QStringLiteral("set/x/link/x00001/big.pdf"))));
-    QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("set/")) + paperName).constData(),
-                 0644),
+    QCOMPARE(
+        ::chmod(
+            QFile::encodeName(dir.filePath(QStringLiteral("set/")) + paperName).constData(), 0644),
         0);
     QCOMPARE(backup(path, bk), QString());
     struct stat st = {};
-    QCOMPARE(::stat(QFile::encodeName(bk + QStringLiteral("/x/link/x00001/big.pdf")).constData(), &st),
+    QCOMPARE(
+        ::stat(QFile::encodeName(bk + QStringLiteral("/x/link/x00001/big.pdf")).constData(), &st),
         0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
     QCOMPARE(::stat(QFile::encodeName(bk + QLatin1Char('/') + paperName).constData(), &st), 0);
@@ -441,7 +443,8 @@ void TestBackupJudge::twoSetsOfOneName()
         busy = false;
     });
     QString why;
-    const QString stopA = backup(a, bk,
+    const QString stopA = backup(
+        a, bk,
         [&](const QString& target, const QString&) {
             askedA << target;
             return false;
