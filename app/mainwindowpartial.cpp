@@ -15,6 +15,7 @@
 #include "savepartialfiledialog.h"
 #include "setmodes.h"
 #include "settings.h"
+#include "targetfile.h"
 #include "writetarget.h"
 
 #include <QDir>
@@ -304,6 +305,12 @@ void MainWindow::savePrt()
                filled(tr("The partial file %1 already exists.\nDo you want to replace it?"), path))
             != QMessageBox::Ok)
         return;
+    // What lies under the name now is what the user chose to replace: a file another window
+    // saves there while the comment is typed is asked about at the write.
+    TargetFile::noteChosen(path, [this, title](const QString&, const QString& what) {
+        return Messages::question(this, title, what + tr("\nDo you want to replace it?"))
+            == QMessageBox::Ok;
+    });
     QString base = strippedNode(dataFilePath);
     SavePartialFileDialog dialog(this);
     QString chosenFolder = chosen.absolutePath();

@@ -197,6 +197,12 @@ int write(const QString& path, const QByteArray& bytes, bool mustExist, QString*
         return fail(why);
     }
     QString reason;
+    // A file that appeared or changed under the chosen name since it was chosen (another
+    // window saving there) is asked about, and kept unless the user lets it go.
+    if (!TargetFile::mayReplaceChosen(path, &reason)) {
+        file.cancelWriting();
+        return fail(reason);
+    }
     if (!commitSaveFile(file, &reason))
         return fail(reason);
     return 0;

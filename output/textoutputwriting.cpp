@@ -15,7 +15,6 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace {

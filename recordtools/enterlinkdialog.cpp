@@ -6,6 +6,7 @@
 #include "datamodel.h"
 #include "fadingdialog.h"
 #include "filechooser.h"
+#include "filestamp.h"
 #include "helpbrowser.h"
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
@@ -364,6 +365,9 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
                 return QString();
         }
     }
+    // What is copied is what may go: an original that changes after this (a download
+    // still under way) stays.
+    const FileStamp seen = FileStamp::of(path);
     bool made = false;
     const QString text = LinkOptionDialog::compatibleMode()
         ? setCompatibleLink(parent, dataFile, path, number, &made, memoRoom)
@@ -376,11 +380,10 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
         remove = Messages::question(
                      parent, registeringTitle(), tr("Delete the original file to link?"))
             == QMessageBox::Ok;
-    QFile file(path);
-    if (remove && !file.remove())
+    QString why;
+    if (remove && !FileStamp::removeIfUnchanged(path, seen, &why))
         Messages::warning(parent, registeringTitle(),
-            tr("The original file %1 could not be deleted.\n%2")
-                .arg(file.fileName(), file.errorString()));
+            tr("The original file %1 could not be deleted.\n%2").arg(path, why));
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "buttonrow.h"
 #include "datafileutilities.h"
 #include "desktop.h"
+#include "filestamp.h"
 #include "filewidget.h"
 #include "helpbrowser.h"
 #include "linkfolders.h"
@@ -391,6 +392,8 @@ void ShowLinkDialog::dropMemoItem(QListWidgetItem* item)
 bool ShowLinkDialog::discard(const QString& path)
 {
     QString reason;
+    // What the user chose to delete, as it is now: one that changes before it goes stays.
+    const FileStamp seen = FileStamp::of(path, false);
     if (Desktop::moveToTrash(path, &reason))
         return true;
     const QString question = tr("[%1] cannot be moved to the trash (%2).\nDelete it for good? "
@@ -404,9 +407,7 @@ bool ShowLinkDialog::discard(const QString& path)
         eraseDir(path);
         gone = !QFileInfo::exists(path);
     } else {
-        QFile file(path);
-        gone = file.remove();
-        reason = file.errorString();
+        gone = FileStamp::removeIfUnchanged(path, seen, &reason, false);
     }
     if (!gone)
         Messages::warning(this, showingTitle(),

@@ -513,6 +513,14 @@ QString statusNote(DataBase& store, int notes)
         return OpenNotesText::tr(
             "The data file was not closed properly: its index has been rebuilt as far "
             "as the index file holds (it is full).");
+    // A backup of a set that was open: no crash to tell of.
+    if ((notes & DataBase::OpenCopiedWhileOpen) && (notes & DataBase::OpenIndexRebuilt))
+        return OpenNotesText::tr("This data file is a backup made while the data file was open: "
+                                 "its index has been made again, as such a backup's is.");
+    if ((notes & DataBase::OpenCopiedWhileOpen) && (notes & DataBase::OpenIndexMayBeStale))
+        return OpenNotesText::tr(
+            "This data file is a backup made while the data file was open: its index may "
+            "miss records until the data file is opened for writing, which makes it again.");
     if (notes & DataBase::OpenIndexRebuilt)
         return OpenNotesText::tr(
             "The data file was not closed properly: its index has been rebuilt.");

@@ -654,6 +654,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
             || (!(notes & OpenLockedElsewhere)
                 && (leftOpen() || (foundState & SetIdentity::WriterSession)) && !lockedElsewhere()))
             notes |= OpenIndexMayBeStale;
+        if (foundState & SetIdentity::CopiedOpen)
+            notes |= OpenCopiedWhileOpen;
         return 0;
     }
     beginWriting();
@@ -708,6 +710,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 file->fixLink(0);
         }
         notes |= OpenIndexRebuilt;
+        if ((foundState & SetIdentity::CopiedOpen) && !adopted)
+            notes |= OpenCopiedWhileOpen;
         // The mark stays until a rebuild succeeds, so that the index is made again later.
         // An index that fills is whole as far as it goes: another rebuild would fill it the
         // same way.
@@ -724,7 +728,9 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
                 notes |= OpenIndexFull;
             keepMark = false;
             dropOtherMark();
-            const quint32 whole = stateWritten ? setState & ~quint32(SetIdentity::IndexRemake) : 0;
+            const quint32 whole = stateWritten
+                ? setState & ~quint32(SetIdentity::IndexRemake | SetIdentity::CopiedOpen)
+                : 0;
             if (whole != setState)
                 putState(whole);
         }

@@ -115,7 +115,11 @@ public:
         // Asked for writing by a user who may not write the records or overflow file (their
         // modes or ACL refuse him): read-only, whoever else has it (notPermittedFile names
         // the file)
-        OpenNotPermitted = 1048576
+        OpenNotPermitted = 1048576,
+        // The set is a backup's copy of a set that was open for writing: its index was made
+        // again (with OpenIndexRebuilt) or may miss records (with OpenIndexMayBeStale) for
+        // that reason, not for a crash
+        OpenCopiedWhileOpen = 2097152
     };
 
     explicit DataBase(QObject* parent = nullptr);

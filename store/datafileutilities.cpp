@@ -7,6 +7,7 @@
 #include "dataitems.h"
 #include "disktrace.h"
 #include "filelocks.h"
+#include "filestamp.h"
 #include "linkfolders.h"
 #include "opensets.h"
 #include "savefilecommit.h"
@@ -14,6 +15,7 @@
 #include "setjournal.h"
 #include "setmodes.h"
 #include "targetfile.h"
+#include "thiscomputer.h"
 #include "writeaccess.h"
 
 #include <QCoreApplication>
@@ -169,7 +171,15 @@ struct Staged {
     QString temporary;
     QString target;
     qint64 size = -1; // the bytes of a file's copy; -1 for a link
+    QByteArray digest; // of what the copy holds (see contentDigest)
 };
+
+// What a file holds, or the text a link says, as one digest: two entries with the same
+// digest hold the same.
+QByteArray linkDigest(const QByteArray& text)
+{
+    return QCryptographicHash::hash(QByteArray("link\0") + text, QCryptographicHash::Sha256);
+}
 
 // Copies files and links under temporary names first and puts them in place only when
 // every copy is whole, so that a failure (a full disk, a disk that reports its error only
@@ -194,10 +204,15 @@ public:
     // Puts every copy in place. With hold, the earlier copies keep their second names until
     // release() or putBack(), which brings them back when a later step fails.
     bool commit(bool hold = false);
+    // The copies staged and not yet in place, and those the last commit put in place.
+    const QVector<Staged>& pending() const { return staged; }
+    const QVector<Staged>& placed() const { return inPlace; }
     void release();
     bool putBack();
     // The staged copy for target, empty when there is none.
     QString temporaryFor(const QString& target) const;
+    // The folders made for the copies staged.
+    const QStringList& made() const { return madeFolders; }
 
     Stop stop;
     // A backup holds copies: a link is copied as what it leads to, read through it (never
@@ -213,9 +228,15 @@ public:
     QString modesOf;
     // The set whose folder the first tree copied is: its copies' folders are the set's.
     QString treeSet;
+    // Whose links are followed: the set's own user's (and root's). A link another user
+    // planted in the set's folder is named and not followed. -1: anyone's.
+    uid_t linkMaker = uid_t(-1);
+    // What others may do to copies of files below a followed link: no more than they could
+    // do to the files there.
+    mode_t reachMask = 0777;
 
 private:
-    bool stageFile(const QString& source, const QString& target);
+    bool stageFile(const QString& source, const QString& target, mode_t modeMask = 0777);
     bool stageLink(const QString& source, const QString& target);
     bool stageThrough(const QString& link, const QString& target);
     bool stageFolder(const QString& source, const QString& target);
@@ -228,6 +249,7 @@ private:
     void discard();
 
     QVector<Staged> staged;
+    QVector<Staged> inPlace;
     QStringList madeFolders;
     // What a held commit put in place, and the earlier copies' second names.
     QVector<Staged> held;
@@ -334,7 +356,7 @@ void StagedCopy::holdFolder(const QString& folder)
     holds.append(fd);
 }
 
-bool StagedCopy::stageFile(const QString& source, const QString& target)
+bool StagedCopy::stageFile(const QString& source, const QString& target, mode_t modeMask)
 {
     QFile in;
     mode_t mode = 0;
@@ -344,11 +366,13 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
     if (out.fd < 0)
         return fail(target, systemReason(out.error));
     if (modesOf.isEmpty() || !SetModes::takeFrom(out.fd, modesOf))
-        ::fchmod(out.fd, mode & 0777);
+        ::fchmod(out.fd, mode & modeMask & reachMask);
     QByteArray chunk;
     QString why;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     // Straight to the descriptor: a write the disk cuts short names the system's reason.
     while (!(chunk = in.read(copyChunk)).isEmpty()) {
+        digest.addData(chunk);
         if (!out.write(chunk, &why))
             return fail(target, why);
     }
@@ -359,7 +383,7 @@ bool StagedCopy::stageFile(const QString& source, const QString& target)
     if (!verifyCopy(out.path, source, &why))
         return fail(target, why);
     out.kept = true;
-    staged.append({ out.path, target, out.size });
+    staged.append({ out.path, target, out.size, digest.result() });
     return true;
 }
 
@@ -378,7 +402,8 @@ bool StagedCopy::stageLink(const QString& source, const QString& target)
         QFile::encodeName(source).toStdString(), QFile::encodeName(temporary).toStdString(), error);
     if (error)
         return fail(target, QString::fromLocal8Bit(error.message().c_str()));
-    staged.append({ temporary, target, -1 });
+    const auto text = std::filesystem::read_symlink(QFile::encodeName(source).toStdString(), error);
+    staged.append({ temporary, target, -1, linkDigest(QByteArray::fromStdString(text.string())) });
     return true;
 }
 
@@ -387,12 +412,16 @@ bool StagedCopy::stageLink(const QString& source, const QString& target)
 bool StagedCopy::stage(const QString& source, const QString& target)
 {
     holdFolder(folderOf(target));
+    // A link followed is copied as what it leads to every time: a folder it leads to goes
+    // into the folder an earlier copy made of it.
+    if (followLinks && kindOf(source) == Kind::Link)
+        return stageThrough(source, target);
     const Kind targetKind = kindOf(target);
     if (targetKind == Kind::Folder || targetKind == Kind::Special)
         return fail(target);
     switch (kindOf(source)) {
     case Kind::Link:
-        return followLinks ? stageThrough(source, target) : stageLink(source, target);
+        return stageLink(source, target);
     case Kind::File:
         return stageFile(source, target);
     default:
@@ -430,11 +459,46 @@ QString linkRefusal(const char* text, const QString& link)
         .replace(QStringLiteral("%1"), link);
 }
 
+// The modes by which the file at path can be read by others through its folders: a folder
+// above it that its group or others may not search closes it to them.
+mode_t reachableModes(const QString& path)
+{
+    mode_t mask = 0777;
+    QString folder = QFileInfo(path).absolutePath();
+    for (;;) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            return 0700;
+        if (!(st.st_mode & S_IXOTH))
+            mask &= ~mode_t(S_IRWXO);
+        if (!(st.st_mode & S_IXGRP))
+            mask &= ~mode_t(S_IRWXG);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return mask;
+        folder = parent;
+    }
+}
+
 // Stages a copy of what the link leads to, read through it: a file as a file, a folder as a
 // folder of copies. A link that leads nowhere, to no file or folder, back into a folder
 // being copied or to a folder holding the target stops the copy, naming the link.
 bool StagedCopy::stageThrough(const QString& link, const QString& target)
 {
+    struct stat made = {};
+    if (linkMaker != uid_t(-1) && ::lstat(QFile::encodeName(link).constData(), &made) == 0
+        && made.st_uid != linkMaker && made.st_uid != 0)
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2 that another user made: a backup "
+                            "follows only the links the data file's own user made, for what "
+                            "another user's link leads to may be no one else's to read. "
+                            "Nothing was replaced. Remove the link (or have its maker replace "
+                            "it with a copy), then back up again."),
+                link)
+                .replace(QStringLiteral("another user made"),
+                    QStringLiteral("user ") + BesideFile::userName(made.st_uid)
+                        + QStringLiteral(" made")));
     const QString real = QFileInfo(link).canonicalFilePath();
     if (real.isEmpty() || kindOf(real) == Kind::Missing)
         return fail(link,
@@ -451,8 +515,13 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                             "%1 is a symbolic link to %2, the very file its copy would "
                             "replace."),
                 link));
-    if (kind == Kind::File)
-        return stageFile(real, target);
+    if (kind == Kind::File) {
+        const Kind targetKind = kindOf(target);
+        if (targetKind == Kind::Folder || targetKind == Kind::Special)
+            return fail(target);
+        // The copy is no more readable than the file was where the link leads.
+        return stageFile(real, target, reachableModes(real));
+    }
     if (kind != Kind::Folder)
         return fail(link,
             linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
@@ -471,7 +540,11 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                             "%1 is a symbolic link to %2, a folder that holds the backup "
                             "folder: it would be copied into itself."),
                 link));
-    return stageTree(real, target);
+    const mode_t outer = reachMask;
+    reachMask &= reachableModes(real + QStringLiteral("/-"));
+    const bool done = stageTree(real, target);
+    reachMask = outer;
+    return done;
 }
 
 bool StagedCopy::stageTree(const QString& source, const QString& target)
@@ -503,6 +576,15 @@ bool StagedCopy::stageFolder(const QString& source, const QString& target)
             return fail(target, translated("%1 cannot be read: %2", source, unread));
     }
     const QFileInfoList entries = entriesOf(source);
+    // A backup never writes through a link in the backup folder, nor takes it away unasked.
+    if (followLinks && kindOf(target) == Kind::Link)
+        return fail(target,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2 in the backup folder, where the copy "
+                            "of a folder goes: a backup never copies through a link there, nor "
+                            "replaces it. Remove the link (what it leads to stays), or choose "
+                            "another folder, then back up again."),
+                target));
     if (kindOf(target) == Kind::Link && !QFile::remove(target))
         return fail(target, systemReason(errno));
     if (!isRealFolder(target)) {
@@ -990,6 +1072,7 @@ bool StagedCopy::commit(bool hold)
         if (!folders.contains(parent))
             folders.append(parent);
     }
+    inPlace = staged;
     if (hold) {
         held = staged;
         heldKept = kept;
@@ -1220,8 +1303,8 @@ bool carryState(const QString& stagedRecords, QString* why)
     bool written = false;
     const bool found = SetIdentity::read(fd, &identity, &flags);
     if (found && (flags & SetIdentity::WriterSession)) {
-        const quint32 carried
-            = (flags & ~quint32(SetIdentity::WriterSession)) | SetIdentity::IndexRemake;
+        const quint32 carried = (flags & ~quint32(SetIdentity::WriterSession))
+            | SetIdentity::IndexRemake | SetIdentity::CopiedOpen;
         if (DiskTrace::listening()) {
             const QByteArray block = SetIdentity::stateBlock(identity.id, carried);
             DiskTrace::tell(
@@ -1464,104 +1547,430 @@ QString copyText(const char* text, const QString& target, quint64 theirs, quint6
         .replace(QStringLiteral("%1"), target);
 }
 
-// Why the copy at target of this set (at own, as mine) may hold changes this set does not:
-// empty when replacing it loses nothing. A copy is as it was made when it is in the state
-// its copy block names, or in the state this set was itself copied from; otherwise it went
-// on on its own (on a stick, on another computer) and the text says which is newer.
-QString changedCopy(
-    const QString& own, const SetIdentity& mine, const QString& target, const SetIdentity& theirs)
+// What a backup noted beside the copy it made: the records file it copied (on which
+// computer, device and inode), the set's state then, and what each file it put in place
+// held. A later backup replaces that copy without asking only while the copy still holds
+// just that.
+struct CopyNote {
+    struct Entry {
+        QByteArray digest;
+        FileStamp stamp;
+    };
+    bool valid = false;
+    QByteArray machine;
+    quint64 device = 0;
+    quint64 inode = 0;
+    SetIdentity state;
+    QHash<QString, Entry> files; // by path relative to the folder of the note
+};
+
+const QByteArray noteMagic = "vorn backup note 1";
+// Far more than the entries of any set's folder take.
+const qint64 noteLimit = 64 * 1024 * 1024;
+
+QString notePath(const QString& folder, const QString& base)
 {
-    if (sameState(theirs, mine))
-        return QString();
-    const SetIdentity made = copyMarkOf(target);
-    if (sameState(made, theirs) || sameState(copyMarkOf(own), theirs))
-        return QString();
-    if (theirs.changes > mine.changes)
-        return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
-                            "%1 is a copy of this data file that was changed after it was "
-                            "made, and it is newer: it has seen %2 changes, this data file %3. "
-                            "Replacing it loses the changes made to the copy."),
-            target, theirs.changes, mine.changes);
-    if (theirs.changes == mine.changes)
-        return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
-                            "%1 is a copy of this data file that was changed after it was "
-                            "made, as this data file was: each has seen %2 changes, made "
-                            "apart, and neither is newer. Replacing it loses the changes made "
-                            "to the copy."),
-            target, theirs.changes, mine.changes);
-    if (made.id == theirs.id)
-        return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
-                            "%1 is a copy of this data file that was changed after it was "
-                            "made. This data file is newer (%3 changes against the copy's %2), "
-                            "but the copy holds changes of its own that this data file does not "
-                            "have. Replacing it loses them."),
-            target, theirs.changes, mine.changes);
-    return copyText(QT_TRANSLATE_NOOP("DataFileUtilities",
-                        "%1 is an earlier copy of this data file (%2 changes; this data file, "
-                        "which is newer, has seen %3), made by a version that did not note "
-                        "what a copy was made from: whether the copy was changed after it was "
-                        "made cannot be told. Replacing it loses any change made to the copy "
-                        "alone."),
-        target, theirs.changes, mine.changes);
+    const QByteArray digest
+        = QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/.vorn-copied-") + QString::fromLatin1(digest);
 }
 
-// Why the files in backupFolder under the set's name must not be replaced by its copies:
-// a set open for writing elsewhere (never replaced), a copy of this set changed since it
-// was made, or files that are not an earlier copy of this set (its identity differs or
-// cannot be told); only the caller's consent lets the last two go. An empty path: the
-// copies may go there.
-Stop otherSetThere(const SetEntries& set, const QString& backupFolder,
-    const ReplaceQuestion& mayReplace, bool heldElsewhere)
+CopyNote readNote(const QString& path)
 {
+    CopyNote note;
+    QFile file;
+    if (!openRegular(path, file) || file.size() > noteLimit)
+        return note;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 5 || lines.first() != noteMagic || lines.at(lines.size() - 2) != "end"
+        || !lines.last().isEmpty())
+        return note;
+    const QList<QByteArray> source = lines.at(1).split('\t');
+    const QList<QByteArray> set = lines.at(2).split('\t');
+    if (source.size() != 4 || source.at(0) != "source" || set.size() != 4 || set.at(0) != "set")
+        return note;
+    note.machine = source.at(1) == "-" ? QByteArray() : source.at(1);
+    note.device = source.at(2).toULongLong();
+    note.inode = source.at(3).toULongLong();
+    note.state.id = QByteArray::fromHex(set.at(1));
+    note.state.changes = set.at(2).toULongLong();
+    note.state.stamp = set.at(3).toUInt();
+    if (!note.state.isValid())
+        return note;
+    for (int i = 3; i < lines.size() - 2; ++i) {
+        const QList<QByteArray> f = lines.at(i).split('\t');
+        if (f.size() != 8 || f.at(0) != "file")
+            return note;
+        CopyNote::Entry entry;
+        entry.digest = QByteArray::fromHex(f.at(2));
+        entry.stamp.exists = true;
+        entry.stamp.device = f.at(3).toULongLong();
+        entry.stamp.inode = f.at(4).toULongLong();
+        entry.stamp.size = f.at(5).toLongLong();
+        entry.stamp.modified = f.at(6).toLongLong();
+        entry.stamp.changed = f.at(7).toLongLong();
+        note.files.insert(fromSwitchName(f.at(1)), entry);
+    }
+    note.valid = true;
+    return note;
+}
+
+// Written whole under a hidden name, synced and renamed into place.
+bool writeNote(const QString& path, const CopyNote& note)
+{
+    QByteArray text = noteMagic + '\n';
+    text += "source\t" + (note.machine.isEmpty() ? QByteArray("-") : note.machine) + '\t'
+        + QByteArray::number(note.device) + '\t' + QByteArray::number(note.inode) + '\n';
+    text += "set\t" + note.state.id.toHex() + '\t' + QByteArray::number(note.state.changes) + '\t'
+        + QByteArray::number(note.state.stamp) + '\n';
+    for (auto it = note.files.cbegin(); it != note.files.cend(); ++it) {
+        const FileStamp& s = it.value().stamp;
+        text += "file\t" + switchName(it.key()) + '\t' + it.value().digest.toHex() + '\t'
+            + QByteArray::number(s.device) + '\t' + QByteArray::number(s.inode) + '\t'
+            + QByteArray::number(s.size) + '\t' + QByteArray::number(s.modified) + '\t'
+            + QByteArray::number(s.changed) + '\n';
+    }
+    text += "end\n";
+    HiddenFile out(folderOf(path));
+    QString why;
+    if (out.fd < 0)
+        return false;
+    ::fchmod(out.fd, 0644);
+    if (!out.write(text, &why) || !out.finish(&why) || !renamed(out.path, path))
+        return false;
+    out.kept = true;
+    syncFolder(folderOf(path));
+    return true;
+}
+
+// What the entry at path holds now (a file's bytes, a link's text); empty for anything else.
+QByteArray contentDigest(const QString& path)
+{
+    const Kind kind = kindOf(path);
+    if (kind == Kind::Link)
+        return linkDigest(QFile::encodeName(linkText(path)));
+    QFile file;
+    if (kind != Kind::File || !openRegular(path, file))
+        return QByteArray();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!digest.addData(&file) || file.error() != QFileDevice::NoError)
+        return QByteArray();
+    return digest.result();
+}
+
+// A note's and a staged copy's stamps as one text, to tell whether anything changed since.
+QByteArray stampText(const FileStamp& s)
+{
+    return QByteArray::number(s.exists) + ':' + QByteArray::number(s.device) + ':'
+        + QByteArray::number(s.inode) + ':' + QByteArray::number(s.size) + ':'
+        + QByteArray::number(s.modified) + ':' + QByteArray::number(s.changed) + '\n';
+}
+
+// The set's own files as they are now, and its state: a writer that came in while they
+// were copied changed one of them.
+QByteArray sourceState(const SetEntries& set)
+{
+    QByteArray state;
+    for (const QString& path : set.setFiles)
+        state += stampText(FileStamp::of(path));
+    SetIdentity identity;
+    quint32 flags = 0;
+    SetIdentity::readFile(
+        QFileInfo(set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref"))
+            .canonicalFilePath(),
+        &identity, &flags);
+    state += identity.identityBlock() + QByteArray::number(identity.stamp);
+    for (const QString& journal : SetJournal::journalPaths(set.setFiles.value(0)))
+        state += stampText(FileStamp::of(journal, false));
+    return state;
+}
+
+enum class Verdict { Replace, Ask, Refuse };
+
+// What is under the set's name in the backup folder, judged against what the copies staged
+// for it would replace. seen names it all as it was looked at: a change after the question
+// is asked about again.
+struct Judgment {
+    Verdict verdict = Verdict::Replace;
+    QString path;
+    QString text; // the question (empty: files that are no copy of this set), or the refusal
+    QByteArray seen;
+};
+
+QString newerText(
+    const QString& target, const SetIdentity& theirs, const SetIdentity& mine, bool noted)
+{
+    const SetIdentity made = copyMarkOf(target);
+    const char* first;
+    if (!made.isValid() || (!noted && sameState(made, theirs)))
+        first = QT_TRANSLATE_NOOP("DataFileUtilities",
+            "%1 is an earlier copy of this data file, made by a version that did not note "
+            "what a copy holds (or its note is gone): whether it was changed after it was "
+            "made cannot be told.");
+    else if (sameState(made, theirs))
+        first = QT_TRANSLATE_NOOP("DataFileUtilities",
+            "%1 is a copy of this data file in a state this data file's last backup there did "
+            "not leave it in: it was made from another copy of it (another computer's, or a "
+            "copy of a copy), or this data file was put back to an earlier state since.");
+    else
+        first = QT_TRANSLATE_NOOP("DataFileUtilities",
+            "%1 is a copy of this data file that was changed after it was made.");
+    const char* which;
+    if (theirs.changes > mine.changes)
+        which = QT_TRANSLATE_NOOP(
+            "DataFileUtilities", "The copy is newer: it has seen %2 changes, this data file %3.");
+    else if (theirs.changes == mine.changes)
+        which = QT_TRANSLATE_NOOP(
+            "DataFileUtilities", "Each has seen %2 changes, made apart: neither is newer.");
+    else
+        which = QT_TRANSLATE_NOOP("DataFileUtilities",
+            "This data file is newer by its count (%3 changes against the copy's %2), but the "
+            "copy may hold changes of its own that this data file does not have.");
+    return copyText(first, target, theirs.changes, mine.changes) + QLatin1Char(' ')
+        + copyText(which, target, theirs.changes, mine.changes) + QLatin1Char(' ')
+        + QCoreApplication::translate(
+            "DataFileUtilities", "Replacing it loses what only the copy holds.");
+}
+
+Judgment judge(const SetEntries& set, const QString& backupFolder,
+    const QVector<const StagedCopy*>& copies, bool heldElsewhere)
+{
+    Judgment j;
     const QString target = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const QString folderThere = backupFolder + QLatin1Char('/') + set.base;
+    const auto madeHere = [&copies](const QString& path) {
+        for (const StagedCopy* copy : copies) {
+            if (copy->made().contains(path))
+                return true;
+        }
+        return false;
+    };
+    // Everything judged, as it was looked at.
+    for (const StagedCopy* copy : copies) {
+        for (const Staged& staged : copy->pending())
+            j.seen += stampText(FileStamp::of(staged.target, false));
+    }
+    for (const QString& path : { target, folderThere + QStringLiteral(".ovf"),
+             folderThere + QStringLiteral(".idx"), folderThere })
+        j.seen += stampText(FileStamp::of(path, false));
     // A set file that is a link is read through it: its copy is a copy of what it leads to.
     QString own = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
     if (kindOf(own) == Kind::Link && !QFileInfo(own).canonicalFilePath().isEmpty())
         own = QFileInfo(own).canonicalFilePath();
     const Kind kind = kindOf(target);
-    if (kind == Kind::File && heldElsewhere)
-        return { target,
-            QCoreApplication::translate("DataFileUtilities",
-                "%1 is a data file of the same name that is open for writing in another window "
-                "or program; it is never replaced.")
-                .arg(target) };
+    if (kind == Kind::File && heldElsewhere) {
+        j.verdict = Verdict::Refuse;
+        j.path = target;
+        j.text = QCoreApplication::translate("DataFileUtilities",
+            "%1 is a data file of the same name that is open for writing in another window "
+            "or program; it is never replaced.")
+                     .arg(target);
+        return j;
+    }
     SetIdentity mine;
     SetIdentity theirs;
     const bool sameSet = kind == Kind::File && SetIdentity::readFile(own, &mine)
         && SetIdentity::readFile(target, &theirs) && mine.id == theirs.id;
+    j.seen += theirs.identityBlock();
     if (sameSet) {
-        const QString changed = changedCopy(own, mine, target, theirs);
-        if (changed.isEmpty() || (mayReplace && mayReplace(target, changed)))
-            return Stop();
-        return { target,
-            changed + QLatin1Char(' ')
-                + QCoreApplication::translate("DataFileUtilities", "It was not replaced.") };
+        const QStringList setNames = setFileNames(set.base);
+        // The files a copy would replace whose content is neither what ref noted nor what
+        // replaces it; setChanged: this set's own file changed since ref too. The set's
+        // own files go by its identity.
+        const auto changedFiles = [&](const CopyNote* ref, bool* setChanged) {
+            QStringList changed;
+            for (const StagedCopy* copy : copies) {
+                for (const Staged& staged : copy->pending()) {
+                    const QString rel = staged.target.mid(backupFolder.size() + 1);
+                    if (setNames.contains(rel) || !present(staged.target))
+                        continue;
+                    const bool known = ref && ref->files.contains(rel);
+                    if (known && ref->files.value(rel).stamp == FileStamp::of(staged.target, false))
+                        continue;
+                    const QByteArray now = contentDigest(staged.target);
+                    if (now == staged.digest)
+                        continue;
+                    if (known && now == ref->files.value(rel).digest)
+                        continue;
+                    changed << staged.target;
+                    if (setChanged && known && ref->files.value(rel).digest != staged.digest)
+                        *setChanged = true;
+                }
+            }
+            return changed;
+        };
+        const auto filesJudged = [&](const CopyNote* ref) {
+            bool both = false;
+            const QStringList changed = changedFiles(ref, &both);
+            if (changed.isEmpty())
+                return true;
+            j.verdict = Verdict::Ask;
+            j.path = target;
+            QString text = QCoreApplication::translate("DataFileUtilities",
+                "%1 is a copy of this data file as it was when it was backed up there, but "
+                "%4 in it was changed after the copy was made%5. %6 Replacing it loses what "
+                "was changed in the copy.");
+            const QString more = changed.size() > 1
+                ? QCoreApplication::translate(
+                    "DataFileUtilities", " (and %n more files)", nullptr, int(changed.size() - 1))
+                : QString();
+            const QString which = both
+                ? QCoreApplication::translate("DataFileUtilities",
+                    "This data file's own file was changed since as well, apart: neither is "
+                    "newer.")
+                : QCoreApplication::translate("DataFileUtilities",
+                    "The copy's file is newer: this data file's is as it was when copied.");
+            j.text = text.replace(QStringLiteral("%6"), which)
+                         .replace(QStringLiteral("%5"), more)
+                         .replace(QStringLiteral("%4"), changed.first())
+                         .replace(QStringLiteral("%1"), target);
+            return false;
+        };
+        // This set's last backup there, as long as the set is the one it copied and has
+        // been in the state it noted (the same records file, not behind it).
+        const CopyNote there = readNote(notePath(backupFolder, set.base));
+        struct stat ownStat = {};
+        const bool ours = there.valid && ::stat(QFile::encodeName(own).constData(), &ownStat) == 0
+            && ThisComputer::sameMachine(there.machine) && there.device == quint64(ownStat.st_dev)
+            && there.inode == quint64(ownStat.st_ino) && there.state.id == mine.id
+            && (there.state.changes < mine.changes
+                || (there.state.changes == mine.changes && there.state.stamp == mine.stamp));
+        if (ours && sameState(theirs, there.state)) {
+            filesJudged(&there);
+            return j;
+        }
+        // What this set was itself copied from: replacing it with this set loses nothing
+        // that its backup saw.
+        const CopyNote from = readNote(notePath(set.folder, set.base));
+        if (from.valid && sameState(from.state, copyMarkOf(own)) && sameState(theirs, from.state)) {
+            filesJudged(&from);
+            return j;
+        }
+        // A copy of this very state with no note beside it (made before copies were noted):
+        // its records are this set's as they are now, as the earlier backups took them.
+        if (sameState(theirs, mine) && !there.valid)
+            return j;
+        if (sameState(theirs, mine)) {
+            filesJudged(nullptr);
+            return j;
+        }
+        j.verdict = Verdict::Ask;
+        j.path = target;
+        j.text = newerText(target, theirs, mine, there.valid);
+        return j;
     }
     const QString ownFolder = set.folder + QLatin1Char('/') + set.base;
-    const QString folderThere = backupFolder + QLatin1Char('/') + set.base;
+    const bool folderOurs = madeHere(folderThere) || onlyCopiesOf(folderThere, ownFolder);
     if (kind == Kind::Missing && !present(folderThere + QStringLiteral(".ovf"))
-        && !present(folderThere + QStringLiteral(".idx")) && onlyCopiesOf(folderThere, ownFolder))
-        return Stop();
+        && !present(folderThere + QStringLiteral(".idx")) && folderOurs)
+        return j;
     // Without a records file there, what the set's name holds is left by another set (or
     // by a run cut off): whose it is cannot be told.
     QString found;
     if (kind != Kind::Missing)
         found = target;
-    for (const QString& path : { backupFolder + QLatin1Char('/') + set.base,
-             backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ovf"),
-             backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".idx") }) {
-        if (found.isEmpty() && present(path))
+    for (const QString& path : { folderThere, folderThere + QStringLiteral(".ovf"),
+             folderThere + QStringLiteral(".idx") }) {
+        if (found.isEmpty() && present(path) && !(path == folderThere && madeHere(path)))
             found = path;
     }
-    if (found.isEmpty() || (mayReplace && mayReplace(found, QString())))
-        return Stop();
-    return { found,
-        QCoreApplication::translate("DataFileUtilities",
-            "%1 holds files of another data file of the same name (or of one whose copies "
-            "cannot be told apart from it); they were not replaced.")
-            .arg(found) };
+    if (found.isEmpty())
+        return j;
+    j.verdict = Verdict::Ask;
+    j.path = found;
+    return j;
 }
 
+QString notReplaced(const Judgment& j)
+{
+    if (!j.text.isEmpty())
+        return j.text + QLatin1Char(' ')
+            + QCoreApplication::translate("DataFileUtilities", "It was not replaced.");
+    return QCoreApplication::translate("DataFileUtilities",
+        "%1 holds files of another data file of the same name (or of one whose copies "
+        "cannot be told apart from it); they were not replaced.")
+        .arg(j.path);
+}
+
+// Two runs that copy sets of one name into one folder judge and put their copies in place
+// one after the other: held on the note of the set's copies, made (empty) when missing.
+// A note replaced meanwhile is another file: the hold is taken on the one in place.
+class NoteHold
+{
+public:
+    explicit NoteHold(const QString& note)
+        : path(note)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            bool made = false;
+            int f = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (f < 0 && errno == ENOENT) {
+                f = ::open(
+                    name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                made = f >= 0;
+                if (f < 0 && errno == EEXIST)
+                    continue;
+            }
+            if (f < 0)
+                return; // a folder that cannot take it: nothing to hold
+            FileLocks::lockFile(f, LOCK_EX);
+            struct stat held = {};
+            struct stat there = {};
+            if (::fstat(f, &held) == 0 && ::lstat(name.constData(), &there) == 0
+                && held.st_dev == there.st_dev && held.st_ino == there.st_ino) {
+                fd = f;
+                made_ = made;
+                stamp = FileStamp::of(path, false);
+                return;
+            }
+            ::close(f);
+        }
+    }
+    ~NoteHold()
+    {
+        // An empty note made for the hold goes again unless a note took its place.
+        if (made_ && FileStamp::of(path, false) == stamp)
+            ::unlink(QFile::encodeName(path).constData());
+        if (fd >= 0)
+            ::close(fd);
+    }
+    NoteHold(const NoteHold&) = delete;
+    NoteHold& operator=(const NoteHold&) = delete;
+
+private:
+    QString path;
+    int fd = -1;
+    bool made_ = false;
+    FileStamp stamp;
+};
+
+// The note of the copies just put in place.
+void noteCopies(
+    const SetEntries& set, const QString& backupFolder, const QVector<const StagedCopy*>& copies)
+{
+    CopyNote note;
+    const QString records = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    if (!SetIdentity::readFile(records, &note.state))
+        return;
+    const QString own = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    struct stat st = {};
+    if (::stat(QFile::encodeName(own).constData(), &st) != 0)
+        return;
+    note.machine = ThisComputer::machineId();
+    note.device = quint64(st.st_dev);
+    note.inode = quint64(st.st_ino);
+    for (const StagedCopy* copy : copies) {
+        for (const Staged& placed : copy->placed())
+            note.files.insert(placed.target.mid(backupFolder.size() + 1),
+                { placed.digest, FileStamp::of(placed.target, false) });
+    }
+    writeNote(notePath(backupFolder, set.base), note);
+}
+
+// Puts the copies of the set in place once they are whole, judged and agreed to. A writer
+// of the set that came in while they were staged makes them again; a target that changed
+// since its question is asked about again.
 Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace,
     bool followLinks)
 {
@@ -1580,57 +1989,103 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     if (!left.path.isEmpty())
         return left;
     // The same name in the backup folder may be another set's, or one open for writing.
-    const WriterLock targetLock(
-        backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref"));
-    const Stop other = otherSetThere(set, backupFolder, mayReplace, targetLock.heldElsewhere);
-    if (!other.path.isEmpty())
-        return other;
+    const QString records = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const WriterLock targetLock(records);
+    {
+        const Judgment first = judge(set, backupFolder, {}, targetLock.heldElsewhere);
+        if (first.verdict == Verdict::Refuse)
+            return { first.path, first.text };
+    }
     const QString refused = refusedTarget(set, backupFolder, mayReplace);
     if (!refused.isEmpty())
         return { refused, QString() };
-    // The set's folder and partial files go in place first; the three set files follow as
-    // one switch, whose intent names nothing else.
-    StagedCopy others;
-    StagedCopy files;
-    others.followLinks = followLinks;
-    files.followLinks = followLinks;
-    files.switchFile = switchPath(backupFolder, set.base);
-    files.switchBase = set.base;
-    if (!others.stageTree(
-            set.folder + QLatin1Char('/') + set.base, backupFolder + QLatin1Char('/') + set.base))
-        return others.stop;
-    for (const QString& path : set.partialFiles) {
-        if (!others.stage(path, targetOf(path, backupFolder)))
+    // What the user agreed to replace, as it was then.
+    QByteArray agreed;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray before = sourceState(set);
+        // The set's folder and partial files go in place first; the three set files follow
+        // as one switch, whose intent names nothing else.
+        StagedCopy others;
+        StagedCopy files;
+        others.followLinks = followLinks;
+        files.followLinks = followLinks;
+        struct stat owner = {};
+        if (followLinks
+            && ::stat(QFile::encodeName(
+                          set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref"))
+                          .constData(),
+                   &owner)
+                == 0)
+            others.linkMaker = files.linkMaker = owner.st_uid;
+        files.switchFile = switchPath(backupFolder, set.base);
+        files.switchBase = set.base;
+        if (!others.stageTree(set.folder + QLatin1Char('/') + set.base,
+                backupFolder + QLatin1Char('/') + set.base))
             return others.stop;
-    }
-    for (const QString& path : set.setFiles) {
-        if (!files.stage(path, targetOf(path, backupFolder)))
+        for (const QString& path : set.partialFiles) {
+            if (!others.stage(path, targetOf(path, backupFolder)))
+                return others.stop;
+        }
+        for (const QString& path : set.setFiles) {
+            if (!files.stage(path, targetOf(path, backupFolder)))
+                return files.stop;
+        }
+        QString why;
+        if (!carryState(files.temporaryFor(records), &why))
+            return { records, why };
+        if (sourceState(set) != before)
+            continue;
+        const QVector<const StagedCopy*> copies { &others, &files };
+        for (int round = 0; round < 64; ++round) {
+            const Judgment j = judge(set, backupFolder, copies, targetLock.heldElsewhere);
+            if (j.verdict == Verdict::Refuse)
+                return { j.path, j.text };
+            if (j.verdict == Verdict::Ask && j.seen != agreed) {
+                if (!mayReplace || !mayReplace(j.path, j.text))
+                    return { j.path, notReplaced(j) };
+                agreed = j.seen;
+                continue; // judged again: it may have changed while the question was open
+            }
+            break;
+        }
+        // Judged again and put in place under the hold, so that another run's copies of a
+        // set of this name never come in between.
+        const NoteHold noteHold(notePath(backupFolder, set.base));
+        const Judgment atCommit = judge(set, backupFolder, copies, targetLock.heldElsewhere);
+        if (atCommit.verdict == Verdict::Refuse)
+            return { atCommit.path, atCommit.text };
+        // Changed since it was judged (another run put its copies there): asked about again,
+        // never under the hold, with copies made again.
+        if ((atCommit.verdict == Verdict::Ask && atCommit.seen != agreed)
+            || sourceState(set) != before)
+            continue;
+        if (!others.commit(true))
+            return others.stop;
+        if (!files.commit()) {
+            if (!others.putBack())
+                return { files.stop.path,
+                    QCoreApplication::translate(
+                        "DataFileUtilities", "%1 (the set's folder and partial files are in place)")
+                        .arg(files.stop.reason) };
             return files.stop;
+        }
+        others.release();
+        // A note of landed writes left with an earlier copy names that copy's records,
+        // which are replaced now: the set copied had none.
+        // (By name as it lies there: never where a link would lead.)
+        const QString note = SetJournal::landedWritesName(records);
+        if (!set.setFiles.contains(SetJournal::landedWritesName(
+                set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref")))
+            && present(note) && removed(note))
+            syncFolder(backupFolder);
+        noteCopies(set, backupFolder, copies);
+        return Stop();
     }
-    const QString records = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
-    QString why;
-    if (!carryState(files.temporaryFor(records), &why))
-        return { records, why };
-    if (!others.commit(true))
-        return others.stop;
-    if (!files.commit()) {
-        if (!others.putBack())
-            return { files.stop.path,
-                QCoreApplication::translate(
-                    "DataFileUtilities", "%1 (the set's folder and partial files are in place)")
-                    .arg(files.stop.reason) };
-        return files.stop;
-    }
-    others.release();
-    // A note of landed writes left with an earlier copy names that copy's records, which
-    // are replaced now: the set copied had none.
-    // (By name as it lies there: never where a link would lead.)
-    const QString note = SetJournal::landedWritesName(records);
-    if (!set.setFiles.contains(SetJournal::landedWritesName(
-            set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref")))
-        && present(note) && removed(note))
-        syncFolder(backupFolder);
-    return Stop();
+    return { set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref"),
+        QCoreApplication::translate("DataFileUtilities",
+            "The data file, or what lies under its name in the backup folder, was changed by "
+            "another window or program each time it was copied: back it up once that program "
+            "has ended its changes.") };
 }
 
 // Every entry of the set that could not be removed, each named with its reason; an empty

@@ -35,7 +35,10 @@ struct SetIdentity {
 
     enum StateFlag : quint32 {
         WriterSession = 1, // a writer has the set open; its journal lies beside the set
-        IndexRemake = 2 // the index is not whole: the next writer makes it again
+        IndexRemake = 2, // the index is not whole: the next writer makes it again
+        // a backup's copy of a set open for writing: its index is made again as any such
+        // copy's, which is no sign of a crash
+        CopiedOpen = 4
     };
 
     QByteArray id; // IdBytes, or empty: the set has none yet

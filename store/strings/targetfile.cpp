@@ -239,6 +239,20 @@ QString TargetFile::changedSinceChosen(const QString& path)
     return choice && choice->key == chosenKey(path) ? changeSince(*choice, path) : QString();
 }
 
+bool TargetFile::mayReplaceChosen(const QString& path, QString* why)
+{
+    std::shared_ptr<TargetChoice> chosen;
+    if (pendingChoice() && pendingChoice()->key == chosenKey(path))
+        chosen = std::exchange(pendingChoice(), nullptr);
+    const QString changed = chosen ? changeSince(*chosen, path) : QString();
+    if (changed.isEmpty() || (chosen->ask && chosen->ask(path, changed)))
+        return true;
+    if (why)
+        *why = changed + QLatin1Char(' ')
+            + QCoreApplication::translate("TargetFile", "It was kept as it is.");
+    return false;
+}
+
 TargetFile::TargetFile(const QString& path)
     : path(path)
     , file(path)

@@ -72,6 +72,11 @@ public:
     // What happened to path since its name was noted as chosen, in the user's words; empty
     // when it is as it was, or was not noted.
     static QString changedSinceChosen(const QString& path);
+    // For a writer that puts its own file in place at path (a partial file): takes the note
+    // of path's choice, and tells whether what lies there now may be replaced: true when it
+    // is as it was chosen, or was not noted, or its question lets it go; else false, with
+    // why naming what happened to it.
+    static bool mayReplaceChosen(const QString& path, QString* why);
 
 private:
     QString path;

@@ -34,6 +34,9 @@ QMap<QString, QByteArray> tree(const QString& folder)
         folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        // The backup's note of what its copies hold goes with them.
+        if (it.fileName().startsWith(QLatin1String(".vorn-copied-")))
+            continue;
         files.insert(QDir(folder).relativeFilePath(path), TestSupport::readAll(path));
     }
     return files;

@@ -550,6 +550,11 @@ void TestBackupSwitch::sharedBackupFolderKeepsAnotherSetsBackup()
                  { set + QStringLiteral("/notes.ref"), shared, said.fileName() }),
         0);
     QMap<QString, QByteArray> after = TestSupport::treeSnapshot(shared);
+    // The note of what the copies hold stays with them.
+    for (const QString& name : after.keys()) {
+        if (name.startsWith(QLatin1String(".vorn-copied-")))
+            after.remove(name);
+    }
     // The set's own folder, missing beside it, is backed up as an empty one.
     QCOMPARE(after.take(QStringLiteral("notes")), QByteArray("<folder>"));
     for (const QString& suffix :
@@ -675,9 +680,10 @@ void TestBackupSwitch::backupCarriesTheSetsState_data()
     QTest::addColumn<uint>("copied");
     const uint session = SetIdentity::WriterSession;
     const uint remake = SetIdentity::IndexRemake;
+    const uint copiedOpen = SetIdentity::IndexRemake | SetIdentity::CopiedOpen;
     QTest::newRow("closed set") << 0u << 0u;
-    QTest::newRow("set being written") << session << remake;
-    QTest::newRow("set being written, index being remade") << (session | remake) << remake;
+    QTest::newRow("set being written") << session << copiedOpen;
+    QTest::newRow("set being written, index being remade") << (session | remake) << copiedOpen;
     QTest::newRow("closed set, index to be remade") << remake << remake;
 }
 

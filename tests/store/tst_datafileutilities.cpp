@@ -378,8 +378,9 @@ void TestDataFileUtilities::linksAreNeverFollowed()
     QVERIFY(!QFileInfo(at(QStringLiteral("d/refs.idx"))).isSymLink());
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("d/refs"))));
 
-    // A link in the backup folder is no earlier copy: asked about, then replaced, never
-    // written through.
+    // A link in the backup folder is no earlier copy: a records file there is asked about,
+    // then replaced; the copy's folder as a link is named, and neither written through nor
+    // replaced.
     const QString again = put(QStringLiteral("e/refs.ref"), "new");
     QDir().mkdir(at(QStringLiteral("b")));
     QVERIFY(QFile::link(outside, at(QStringLiteral("b/refs.ref"))));
@@ -390,10 +391,16 @@ void TestDataFileUtilities::linksAreNeverFollowed()
         asked << path;
         return true;
     };
+    QString why;
+    QCOMPARE(backup(again, at(QStringLiteral("b")), yes, &why), at(QStringLiteral("b/refs")));
+    QVERIFY2(why.contains(QStringLiteral("symbolic link")), qPrintable(why));
+    QCOMPARE(TestSupport::readAll(outside), QByteArray("precious"));
+    QCOMPARE(TestSupport::readAll(at(QStringLiteral("outside/sub/deep.txt"))), QByteArray("deep"));
+    QVERIFY(QFileInfo(at(QStringLiteral("b/refs"))).isSymLink());
+    QVERIFY(QFile::remove(at(QStringLiteral("b/refs"))));
     QCOMPARE(backup(again, at(QStringLiteral("b")), yes), QString());
     QCOMPARE(asked, QStringList { at(QStringLiteral("b/refs.ref")) });
     QCOMPARE(TestSupport::readAll(outside), QByteArray("precious"));
-    QCOMPARE(TestSupport::readAll(at(QStringLiteral("outside/sub/deep.txt"))), QByteArray("deep"));
     QCOMPARE(TestSupport::readAll(at(QStringLiteral("b/refs.ref"))), QByteArray("new"));
     QVERIFY(!QFileInfo(at(QStringLiteral("b/refs"))).isSymLink());
 

@@ -581,8 +581,8 @@ void TestSetIdentity::copyChangedSinceItWasMade_data()
     QTest::addColumn<QString>("said"); // what the question says, empty: not asked
     QTest::newRow("same identity and change count") << false << false << false << false << "";
     QTest::newRow("the set changed since") << true << false << false << false << "";
-    QTest::newRow("the copy changed since, No") << false << true << false << false << "it is newer";
-    QTest::newRow("the copy changed since, Yes") << false << true << false << true << "it is newer";
+    QTest::newRow("the copy changed since, No") << false << true << false << false << "The copy is newer";
+    QTest::newRow("the copy changed since, Yes") << false << true << false << true << "The copy is newer";
     QTest::newRow("both changed, as many changes")
         << true << true << false << false << "neither is newer";
     QTest::newRow("both changed, the set more")
@@ -615,6 +615,10 @@ void TestSetIdentity::copyChangedSinceItWasMade()
         QVERIFY(ref.seek(SetIdentity::CopyAt));
         QCOMPARE(ref.write(QByteArray(SetIdentity::IdentityBytes, '\0')),
             qint64(SetIdentity::IdentityBytes));
+        // Nor a note of what the copy holds.
+        for (const QString& note : QDir(folder).entryList(
+                 { QStringLiteral(".vorn-copied-*") }, QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::remove(folder + QLatin1Char('/') + note));
     }
     const bool moreOnTheSet = QByteArray(QTest::currentDataTag()).endsWith("the set more");
     if (setChanged) {

@@ -103,7 +103,9 @@ QStringList hiddenEntries(const QString& folder)
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1Char('.')))
+        // A backup's note of the copies it made stays with them.
+        if (it.fileName().startsWith(QLatin1Char('.'))
+            && !it.fileName().startsWith(QLatin1String(".vorn-copied-")))
             found << path;
     }
     return found;

@@ -410,13 +410,14 @@ bool LinkUpdate::setEachLinkItem(
             }
             QString copy;
             bool reused = false;
+            const FileStamp seen = FileStamp::of(entry, false);
             if (!copyLink(found, recordFolder, name, &why, &copy, &reused))
                 return placed(found, false);
             // A second line naming the same file is done by the first one's move.
             const bool known = std::any_of(pending.cbegin(), pending.cend(),
                 [&copy](const PendingMove& move) { return move.copy == copy; });
             if (place.move && !copy.isEmpty() && !known)
-                pending.append({ entry, copy, reused });
+                pending.append({ entry, copy, reused, seen });
             return true;
         }
         // A line that leads nowhere is told, so that no record keeps one unnoticed.
@@ -548,13 +549,13 @@ QStringList LinkUpdate::recordWritten(int outcome)
         }
         if (outcome == 1) {
             // The record no longer names the original: it goes.
-            QFile original(move.entry);
-            if (original.remove())
+            QString why;
+            if (FileStamp::removeIfUnchanged(move.entry, move.seen, &why, false))
                 FileLinks::syncFolder(parentDirectory(move.entry));
             else if (QFileInfo::exists(move.entry) || QFileInfo(move.entry).isSymLink())
                 where << tr("%1 is in place as %2, but the original could not be removed (%3): "
                             "the file is in both places.")
-                             .arg(move.entry, move.copy, original.errorString());
+                             .arg(move.entry, move.copy, why);
         } else if (outcome == 0) {
             // The record still names the original, which stays; this run's copy goes.
             if (move.reused) {

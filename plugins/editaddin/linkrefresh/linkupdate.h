@@ -1,6 +1,7 @@
 #ifndef LINKUPDATE_H
 #define LINKUPDATE_H
 
+#include "filestamp.h"
 #include "plugininterfaces.h"
 
 #include <QMultiHash>
@@ -74,6 +75,7 @@ private:
         QString entry;
         QString copy;
         bool reused = false;
+        FileStamp seen; // the entry as it was copied: one changed since stays
     };
     QList<PendingMove> pending;
     // The set's "Link:" lines by the file name they end in: the record ID, its number and

@@ -30,10 +30,12 @@ struct FileStamp {
     static FileStamp ofEncoded(const QByteArray& name, bool followLinks = true);
 
     // Removes the file at path only when it is still the one seen names (taken with links
-    // followed, as of() takes it): a file that grew, was replaced or is no longer there to
-    // tell stays, and why says so in the user's words; a failed removal gives the system's
-    // reason. A seen that names nothing removes nothing.
-    static bool removeIfUnchanged(const QString& path, const FileStamp& seen, QString* why);
+    // followed as of() takes it, or of the link itself with followLinks false): a file that
+    // grew, was replaced or is no longer there to tell stays, and why says so in the user's
+    // words; a failed removal gives the system's reason. A seen that names nothing removes
+    // nothing. The one way a file chosen earlier (in a dialog, before a question) is removed.
+    static bool removeIfUnchanged(
+        const QString& path, const FileStamp& seen, QString* why, bool followLinks = true);
 };
 
 #endif

@@ -27,9 +27,10 @@ FileStamp FileStamp::ofEncoded(const QByteArray& name, bool followLinks)
     return stamp;
 }
 
-bool FileStamp::removeIfUnchanged(const QString& path, const FileStamp& seen, QString* why)
+bool FileStamp::removeIfUnchanged(
+    const QString& path, const FileStamp& seen, QString* why, bool followLinks)
 {
-    if (!seen.exists || FileStamp::of(path) != seen) {
+    if (!seen.exists || FileStamp::of(path, followLinks) != seen) {
         *why = QCoreApplication::translate("FileStamp",
             "%1 changed after it was read (it grew, was replaced or was written again), so it "
             "may hold what was not read: it was kept.")
