@@ -4,7 +4,8 @@
 // look) and then saved with one value changed (the save reads and lays the file anew).
 // Prints the elapsed seconds of each and their seconds a megabyte (median of the runs).
 //
-// Arguments: the sizes in megabytes ("1 10"); "--runs N" (3).
+// Arguments: the sizes in megabytes ("1 10"); "--runs N" (3); "--file PATH" times a copy of
+// the file at PATH instead (a hostile one: no line ends, every line unread, ...).
 #include "settings.h"
 #include "settingsfile.h"
 
@@ -50,18 +51,31 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QList<qint64> sizes;
     int runs = 3;
+    QString given;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--file") && i + 1 < args.size())
+            given = args.at(++i);
         else if (args.at(i).toLongLong() > 0)
             sizes << args.at(i).toLongLong();
+    }
+    QByteArray givenText;
+    if (!given.isEmpty()) {
+        QFile file(given);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(given));
+            return 1;
+        }
+        givenText = file.readAll();
+        sizes = { qMax<qint64>(1, givenText.size() >> 20) };
     }
     if (sizes.isEmpty())
         sizes = { 1, 10 };
     QTemporaryDir dir;
     for (const qint64 megabytes : sizes) {
-        const QByteArray text = settingsText(megabytes);
+        const QByteArray text = given.isEmpty() ? settingsText(megabytes) : givenText;
         std::vector<double> reads;
         std::vector<double> saves;
         for (int run = 0; run < runs; ++run) {
@@ -78,7 +92,8 @@ int main(int argc, char** argv)
             timer.start();
             {
                 Settings settings(path);
-                if (settings.read(QStringLiteral("section1"), QStringLiteral("key1")).isNull()) {
+                if (settings.read(QStringLiteral("section1"), QStringLiteral("key1")).isNull()
+                    && given.isEmpty()) {
                     std::fprintf(stderr, "%s does not read\n", qPrintable(path));
                     return 1;
                 }
