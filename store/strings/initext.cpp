@@ -106,7 +106,7 @@ char hexUpper(uint digit)
     return "0123456789ABCDEF"[digit & 0xF];
 }
 
-void escapeKey(const QString& key, QByteArray& result)
+void escapeKey(QStringView key, QByteArray& result)
 {
     for (const QChar qch : key) {
         uint ch = qch.unicode();
@@ -776,13 +776,6 @@ bool standsAlone(const QByteArray& text)
         && comments.isEmpty();
 }
 
-// The section's own name and the rest of key ("" for keys without a group).
-void splitKey(const QString& key, QString* section, QString* rest)
-{
-    const qsizetype slash = key.indexOf(QLatin1Char('/'));
-    *section = slash < 0 ? QString() : key.left(slash);
-    *rest = slash < 0 ? key : key.mid(slash + 1);
-}
 } // namespace
 
 QString IniText::normalKey(const QString& key)
@@ -952,17 +945,29 @@ IniText IniText::parse(const QByteArray& bytes)
 
 QList<QByteArray> IniText::sectionTexts() const
 {
-    QMap<QString, QMap<QString, QByteArray>> sections;
+    // The keys in name order are in name order within each section; only the sections are put
+    // in their own order (a section named as a prefix of another, "a" and "a-b", sorts apart
+    // from its keys "a/..."), keeping each one's keys as they come.
+    struct Line {
+        QStringView section;
+        QStringView rest;
+        const QByteArray* text;
+    };
+    std::vector<Line> lines;
+    lines.reserve(size_t(entries.size()));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        QString section;
-        QString rest;
-        splitKey(it.key(), &section, &rest);
-        sections[section].insert(rest, it.value().text);
+        const QStringView key = it.key();
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        lines.push_back(slash < 0 ? Line { QStringView(), key, &it.value().text }
+                                  : Line { key.first(slash), key.sliced(slash + 1), &it.value().text });
     }
+    std::stable_sort(lines.begin(), lines.end(),
+        [](const Line& a, const Line& b) { return a.section < b.section; });
     QList<QByteArray> result;
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+    for (size_t i = 0; i < lines.size();) {
+        const QStringView section = lines[i].section;
         QByteArray name;
-        escapeKey(it.key(), name);
+        escapeKey(section, name);
         QByteArray block;
         if (!result.isEmpty())
             block += '\n';
@@ -975,9 +980,11 @@ QList<QByteArray> IniText::sectionTexts() const
         else
             block += '[' + name + ']';
         block += '\n';
-        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key) {
-            escapeKey(key.key(), block);
-            block += '=' + key.value() + '\n';
+        for (; i < lines.size() && lines[i].section == section; ++i) {
+            escapeKey(lines[i].rest, block);
+            block += '=';
+            block += *lines[i].text;
+            block += '\n';
         }
         result.append(block);
     }
