@@ -75,8 +75,7 @@ MainWindow::MainWindow(int offset, bool home, bool addins, QWidget* parent)
 
     model = new DataModel(this);
     model->clearSearch();
-    connect(listView->horizontalHeader(), &QHeaderView::sectionResized, model,
-        &DataModel::resizeSection);
+    model->watchHeader(listView->horizontalHeader());
 
     viewState = 0;
     fileState = 0;

@@ -4,12 +4,15 @@
 #include "messages.h"
 #include "programfolders.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "startupoptions.h"
 #include "translationcheck.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
+#include <QMessageBox>
+#include <QThread>
 #include <QTranslator>
 
 MainWindow* buildMainWindow(int argc, char** argv, QTranslator* translator)
@@ -22,6 +25,15 @@ MainWindow* buildMainWindow(int argc, char** argv, QTranslator* translator)
     Settings::setSaveNoteHandler([](const Settings::SaveNote& note) {
         Messages::warning(
             nullptr, QCoreApplication::translate("Settings", "Settings"), Settings::noteText(note));
+    });
+    // A settings lock whose maker cannot be seen: the user decides, once for each lock. A
+    // save made by a worker thread asks nobody and keeps it.
+    SettingsFile::setLockQuestion([](const QString& text) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            return false;
+        return Messages::question(nullptr, QCoreApplication::translate("Settings", "Settings"),
+                   text)
+            == QMessageBox::Ok;
     });
 
     // The translator reads the bytes it was given as long as it lives: they are kept, and

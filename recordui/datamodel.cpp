@@ -307,9 +307,37 @@ void DataModel::resetListItems()
     endResetModel();
 }
 
+void DataModel::watchHeader(QHeaderView* header)
+{
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this,
+        [this](int column, int, int newSize) { storeWidth(column, newSize, headerPressed); });
+}
+
+bool DataModel::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        headerPressed = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        headerPressed = false;
+        break;
+    default:
+        break;
+    }
+    return QAbstractTableModel::eventFilter(watched, event);
+}
+
 void DataModel::resizeSection(int column, int oldSize, int newSize)
 {
     Q_UNUSED(oldSize);
+    storeWidth(column, newSize, true);
+}
+
+void DataModel::storeWidth(int column, int newSize, bool byUser)
+{
     if (column < 0 || column >= ColumnCount)
         return;
     int items[ListDisplaySettings::ColumnCount];
@@ -325,7 +353,7 @@ void DataModel::resizeSection(int column, int oldSize, int newSize)
     columnWidths[column] = newSize;
     if (column >= 1 && column <= ListDisplaySettings::ColumnCount) {
         widths[column - 1] = newSize;
-        ListDisplaySettings::setDisplaySettings(widths);
+        ListDisplaySettings::setDisplaySettings(widths, byUser);
     }
 }
 

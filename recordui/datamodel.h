@@ -5,6 +5,7 @@
 #include "sortoption.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -256,8 +257,14 @@ public:
     QString databaseComment();
     QString databaseDate();
 
+    // The list's header: a width its user drags (or fits with a double click) is stored as
+    // the user's change; one the program sets (a set opened, the last column stretched to
+    // the window) is stored quietly and never told as a change both programs made.
+    void watchHeader(QHeaderView* header);
+
 public slots:
     void invalidate();
+    // A column resized by its user.
     void resizeSection(int column, int oldSize, int newSize);
 
 signals:
@@ -272,7 +279,13 @@ signals:
     // A batch was neither written nor put back (DataBase::changesLeftUnsure).
     void changesLeftUnsure(const QString& reason);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void storeWidth(int column, int newSize, bool byUser);
+    // A mouse button is down on the watched header: its resizes are the user's.
+    bool headerPressed = false;
     void connectStore();
     void buildColumnMap();
     QVariant editData(int n, int item) const;

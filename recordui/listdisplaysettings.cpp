@@ -92,10 +92,13 @@ int ListDisplaySettings::getDisplaySettings(int* items, int* widths, bool previo
     return std::max(7 * metricWidth, numberWidth);
 }
 
-void ListDisplaySettings::setDisplaySettings(int* widths)
+void ListDisplaySettings::setDisplaySettings(int* widths, bool byUser)
 {
     Settings settings;
-    settings.write(group(false), widthKey, numberList(widths));
+    if (byUser)
+        settings.write(group(false), widthKey, numberList(widths));
+    else
+        settings.writeSetByProgram(group(false), widthKey, numberList(widths));
 }
 
 bool ListDisplaySettings::getUseIdForDisplay(bool previous)

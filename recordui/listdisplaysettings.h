@@ -19,7 +19,8 @@ public:
     // carried: the values are carried to a write, not shown (Settings::peek), so that the
     // write is laid on what this window read before.
     static int getDisplaySettings(int* items, int* widths, bool previous, bool carried = false);
-    static void setDisplaySettings(int* widths);
+    // byUser false: widths the program set itself, stored quietly (Settings::writeSetByProgram).
+    static void setDisplaySettings(int* widths, bool byUser = true);
     static bool getUseIdForDisplay(bool previous);
 
     // The items offered for a list column, -1 standing for none.

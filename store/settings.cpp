@@ -5,6 +5,8 @@
 #include "secretstore.h"
 #include "settingsfile.h"
 #include "settingsnotesink.h"
+#include "setwriter.h"
+#include "thiscomputer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,8 +94,19 @@ bool keepPassword(const QString& password)
     return true;
 }
 
+// The settings lock judges an earlier boot by the boots the set writer logs.
+void useBootLog()
+{
+    static const bool installed = [] {
+        ThisComputer::setBootLog(&SetWriter::bootLogged);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 QString prepareProgramFile()
 {
+    useBootLog();
     ensureSettingsFolder(Settings::programDataDir());
     const QString path = Settings::programFilePath();
     preparePrivateFile(path);
@@ -102,6 +115,7 @@ QString prepareProgramFile()
 
 QString programFileOr(const QString& path)
 {
+    useBootLog();
     if (!path.isEmpty())
         return path;
     ensureSettingsFolder(Settings::programDataDir());
@@ -219,6 +233,10 @@ bool Settings::save()
     if (programFile && QFileInfo::exists(file->path()))
         preparePrivateFile(file->path());
     noteOutcome(file->path(), outcome);
+    // What a failed save was to write is not written by a later one unseen: its caller (or,
+    // for the program's file, the user) is told it was not saved.
+    if (!outcome.saved)
+        file->dropChanges();
     if (!programFile)
         return outcome.saved;
     if (!outcome.saved)
@@ -293,6 +311,17 @@ QString Settings::noteText(const SaveNote& note)
         if (note.overlaid.size() > shown.size())
             text += QStringLiteral("\n...");
         return text;
+    }
+    if (note.kind == SaveNote::Unreadable) {
+        if (note.keptAside.isEmpty())
+            return QCoreApplication::translate("Settings",
+                "%1 could not be read:\n%2\nIt could not be set aside either (%3). This "
+                "session runs on the default settings, and its changes are not saved.")
+                .arg(path, note.reason, note.unreadLines.value(0));
+        return QCoreApplication::translate("Settings",
+            "%1 could not be read:\n%2\nIt was set aside as it was, as %3. This session "
+            "runs on the default settings, and its changes are saved to a new %1.")
+            .arg(path, note.reason, QDir::toNativeSeparators(note.keptAside));
     }
     if (note.kind == SaveNote::KeptAside) {
         QString text = QCoreApplication::translate("Settings",
@@ -384,6 +413,8 @@ bool SettingsBatch::commit(QString* reason)
     done = true;
     const SettingsFile::Outcome outcome = file->save(false);
     noteOutcome(file->path(), outcome);
+    if (!outcome.saved)
+        file->dropChanges();
     if (!outcome.saved && reason)
         *reason = outcome.reason;
     return outcome.saved;
@@ -415,6 +446,11 @@ void Settings::writeEntries(const QString& group, const QString& key, const QStr
     file->setEntries(group + QLatin1Char('/') + key, entries);
 }
 
+void Settings::writeSetByProgram(const QString& group, const QString& key, const QVariant& value)
+{
+    file->setProgramValue(group + QLatin1Char('/') + key, value);
+}
+
 QVariant Settings::receive(
     const QString& category, const QString& group, const QString& key, const QVariant& defaultValue)
 {
@@ -429,6 +465,12 @@ void Settings::send(
 
 void Settings::initialize()
 {
+    if (programFile && file->status() == 1)
+        setAsideUnreadable();
+    // A settings lock this run leaves behind (a save killed) is known later for one of this
+    // computer's boots, as a set's writer is.
+    if (programFile)
+        SetWriter::logThisBoot();
     const QString nonwin = QStringLiteral("nonwin");
     const QString platform = read("system", "platform", QString()).toString();
     if (platform.isEmpty()) {
@@ -451,6 +493,29 @@ void Settings::initialize()
     setFieldSeparators(
         read("setting", "fieldSeparator", QStringList { "(Ed)", "(In)", "(pp)", "||" })
             .toStringList());
+}
+
+// A settings file that could not be read is told now, not at the first save: it is moved
+// aside as it is, and this session's changes go to a new file.
+void Settings::setAsideUnreadable()
+{
+    SaveNote note;
+    note.kind = SaveNote::Unreadable;
+    note.path = file->path();
+    note.reason = file->readFailure();
+    QString reason;
+    note.keptAside = file->setAside(&reason);
+    if (note.keptAside.isEmpty()) {
+        note.unreadLines << reason;
+        // The user now knows the changes are not saved: a save failing alike adds nothing.
+        SaveNotes& notes = saveNotes();
+        notes.failing = true;
+        notes.failedPath = file->path();
+        notes.failedReason = note.reason;
+    } else {
+        preparePrivateFile(file->path());
+    }
+    tell(note);
 }
 
 bool Settings::isPasswordKey(const QString& group, const QString& key) const

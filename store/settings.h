@@ -47,6 +47,10 @@ public:
     // remark strings): what either program took away or added since this one read it stays
     // so (SettingsFile::setEntries).
     void writeEntries(const QString& group, const QString& key, const QStringList& entries);
+    // A value the program set itself, not its user (a column widened to fit, a window
+    // placed): stored quietly, giving way to another program's user (SettingsFile::
+    // setProgramValue).
+    void writeSetByProgram(const QString& group, const QString& key, const QVariant& value);
     // The value at category/group/key.
     QVariant receive(const QString& category, const QString& group, const QString& key,
         const QVariant& defaultValue = QVariant());
@@ -69,8 +73,8 @@ public:
     QStringList lostLines() const;
 
     // Saves the changes now, as at destruction; a failure of the program's settings file is
-    // told to the save-note handler. False when the changes could not be saved (the old file
-    // then stays whole).
+    // told to the save-note handler. False when the changes could not be saved: the old file
+    // then stays whole and the changes are dropped, so that no later save makes them unseen.
     bool save();
     bool sync() { return save(); }
 
@@ -89,8 +93,10 @@ public:
     // (readable by its owner only) until one does.
     // And values that this program and another changed both since this one read them: the
     // lines name each, the value kept (this program's) and the other's (overlaid).
+    // And, at start-up, a settings file that could not be read (reason): set aside as
+    // keptAside, the changes going to a new file; or, keptAside empty, left where it is.
     struct SaveNote {
-        enum Kind { Failed, KeptAside, PasswordInFile, Overlaid };
+        enum Kind { Failed, KeptAside, PasswordInFile, Overlaid, Unreadable };
         Kind kind = Failed;
         QString path;
         QString reason;
@@ -143,6 +149,7 @@ private:
     void setProxyPassword(const QString& password);
     void movePasswordOutOfFile();
     void notePasswordInFile();
+    void setAsideUnreadable();
 
     std::shared_ptr<SettingsFile> file;
     bool programFile;

@@ -110,7 +110,6 @@ QString writerText(const QByteArray& field)
 
 namespace
 {
-quint64 thisSpace = 0;
 qint64 clockOffset = 0;
 QString bootLogOverride;
 // The boot this process put in the log (or found there), and the log's path then.
@@ -262,7 +261,7 @@ bool SetWriter::bootLogged(const QByteArray& boot)
 
 void SetWriter::setThisPidSpace(quint64 space)
 {
-    thisSpace = space;
+    ThisComputer::setProcessSpace(space);
 }
 
 void SetWriter::setThisBootTime(qint64 secondsSince1970)
@@ -272,21 +271,7 @@ void SetWriter::setThisBootTime(qint64 secondsSince1970)
 
 quint64 SetWriter::thisPidSpace()
 {
-    if (thisSpace != 0)
-        return thisSpace;
-    // "pid:[4026531836]": the space's inode, the same for every process that shares it.
-    char target[64] = {};
-    const ssize_t n = ::readlink("/proc/self/ns/pid", target, sizeof target - 1);
-    if (n <= 0)
-        return 0;
-    const QByteArray text(target, int(n));
-    const int open = text.indexOf('[');
-    const int close = text.indexOf(']', open + 1);
-    if (open < 0 || close < 0)
-        return 0;
-    bool numeric = false;
-    const quint64 space = text.mid(open + 1, close - open - 1).toULongLong(&numeric);
-    return numeric ? space : 0;
+    return ThisComputer::processSpace();
 }
 
 qint64 SetWriter::bootTime()
@@ -370,30 +355,20 @@ SetWriter SetWriter::thisProcess(bool lockless)
 // not the one this space numbers alike.
 SetWriter::State SetWriter::state() const
 {
-    const QByteArray here = bootId();
-    if (!ThisComputer::isThisBoot(boot)) {
-        // A machine cloned with its id keeps its name too, mostly: both must agree. Where
-        // neither side keeps an id, the boots, the time and the log still tell.
-        if (!ThisComputer::sameMachine(machine) || host != QSysInfo::machineHostName())
-            return Unseen;
-        if (!here.isEmpty() && !boot.isEmpty()) {
-            // A session that began within two minutes of this boot's start is asked about,
-            // never taken as a crash (a clock set at start-up). The time alone can be wrong (a
-            // clone's clock far behind): that boot must be one this machine has logged as its
-            // own too. And a log shared with a machine made from the same image (a shared or
-            // copied home) names that machine's boot as well: only a writer whose renewed time
-            // lies before this boot surely ended with its own. A block that keeps none (an
-            // earlier version's), or one before the session's start (damage: it lies outside
-            // the sum), cannot tell.
-            return ThisComputer::beganBeforeThisBoot(since) && renewed >= since
-                    && ThisComputer::beganBeforeThisBoot(renewed) && bootLogged(boot)
-                ? Gone
-                : Unseen;
-        }
-    }
-    const quint64 space = thisPidSpace();
-    if (pidSpace != 0 && space != 0 && pidSpace != space)
+    static const bool useLog = (ThisComputer::setBootLog(&bootLogged), true);
+    Q_UNUSED(useLog);
+    // Judged as the settings lock judges its maker (ThisComputer::judge), by the time the
+    // writer last said it had the set open.
+    switch (ThisComputer::judge({ machine, boot, pidSpace, host, renewed })) {
+    case ThisComputer::Maker::ThisBoot:
+        break;
+    case ThisComputer::Maker::EarlierBoot:
+        // A renewed time before the session's start is none the writer wrote: damage.
+        return renewed >= since ? Gone : Unseen;
+    case ThisComputer::Maker::CannotTell:
+    case ThisComputer::Maker::OtherComputer:
         return Unseen;
+    }
     QByteArray now;
     bool ended = false;
     const bool known = processStart(qlonglong(pid), &now, &ended);

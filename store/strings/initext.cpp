@@ -7,6 +7,9 @@
 #include <QSize>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QHash>
+#include <algorithm>
+#include <vector>
 
 // The rules below are those of QSettings' own ini reader and writer, so that a file either
 // writes reads back the same in the other.
@@ -103,7 +106,7 @@ char hexUpper(uint digit)
     return "0123456789ABCDEF"[digit & 0xF];
 }
 
-void escapeKey(const QString& key, QByteArray& result)
+void escapeKey(QStringView key, QByteArray& result)
 {
     for (const QChar qch : key) {
         uint ch = qch.unicode();
@@ -725,15 +728,39 @@ bool validUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
-// A line of the file for a message: its number and its text, shortened.
-QString lineNote(QByteArrayView data, qsizetype start, qsizetype length, qsizetype offset)
+// Line numbers of one file's bytes, counted once: the line ends are found in one pass when
+// the first line is told, and each line told after is looked up among them.
+class LineNumbers
 {
-    const qsizetype number = QByteArrayView(data.first(start)).count('\n') + 1;
+public:
+    explicit LineNumbers(QByteArrayView data)
+        : data(data)
+    {
+    }
+    qsizetype at(qsizetype start)
+    {
+        if (!counted) {
+            for (qsizetype i = data.indexOf('\n'); i >= 0; i = data.indexOf('\n', i + 1))
+                ends.push_back(i);
+            counted = true;
+        }
+        return qsizetype(std::lower_bound(ends.cbegin(), ends.cend(), start) - ends.cbegin()) + 1;
+    }
+
+private:
+    QByteArrayView data;
+    bool counted = false;
+    std::vector<qsizetype> ends;
+};
+
+// A line of the file for a message: its number and its text, shortened.
+QString lineNote(QByteArrayView data, qsizetype start, qsizetype length, LineNumbers& numbers)
+{
+    const qsizetype number = numbers.at(start);
     const qsizetype shown = qMin<qsizetype>(length, 80);
     QString text = QString::fromUtf8(data.sliced(start, shown)).simplified();
     if (shown < length)
         text += QStringLiteral("...");
-    Q_UNUSED(offset);
     return QString::number(number) + QStringLiteral(": ") + text;
 }
 
@@ -749,13 +776,6 @@ bool standsAlone(const QByteArray& text)
         && comments.isEmpty();
 }
 
-// The section's own name and the rest of key ("" for keys without a group).
-void splitKey(const QString& key, QString* section, QString* rest)
-{
-    const qsizetype slash = key.indexOf(QLatin1Char('/'));
-    *section = slash < 0 ? QString() : key.left(slash);
-    *rest = slash < 0 ? key : key.mid(slash + 1);
-}
 } // namespace
 
 QString IniText::normalKey(const QString& key)
@@ -813,7 +833,13 @@ IniText IniText::parse(const QByteArray& bytes)
     struct KeyLine {
         QString key;
         QByteArray text;
-        QString note;
+        qsizetype start;
+        qsizetype length;
+    };
+    // A line's note is made only for a line that is told.
+    LineNumbers numbers(data);
+    const auto noteOf = [&](qsizetype start, qsizetype length) {
+        return lineNote(data, start, length, numbers);
     };
     // The lines of each section, in file order; sections are taken in name order, as
     // QSettings takes them, so that of two lines giving one key the same one wins.
@@ -826,22 +852,22 @@ IniText IniText::parse(const QByteArray& bytes)
     Line line;
     while (readLine(data, pos, line, comments)) {
         const QByteArrayView text = data.sliced(line.start, line.length);
-        const QString note = lineNote(data, line.start, line.length, 0);
+        const auto note = [&] { return noteOf(line.start, line.length); };
         if (text.startsWith('[')) {
             qsizetype close = text.indexOf(']');
             if (close < 0) {
                 result.damaged = true;
-                result.lost << note;
+                result.lost << note();
                 close = text.size();
             } else if (!text.sliced(close + 1).trimmed().isEmpty()) {
-                result.unread << note;
-                result.lost << note;
+                result.unread << note();
+                result.lost << note();
             }
             const QByteArrayView name = text.first(close).sliced(1).trimmed();
             sectionBroken = !validUtf8(name);
             if (sectionBroken) {
-                result.unread << note;
-                result.lost << note;
+                result.unread << note();
+                result.lost << note();
             }
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 section.clear();
@@ -856,11 +882,11 @@ IniText IniText::parse(const QByteArray& bytes)
         }
         if (line.equals < 0) {
             result.damaged = true;
-            result.unread << note;
+            result.unread << note();
             // A "#" line is a comment to the people who write ini files by hand.
             // One that runs on over a line end (a quote in it) takes in the lines after it.
             if (!text.startsWith('#') || text.contains('\n') || text.contains('\r'))
-                result.lost << note;
+                result.lost << note();
             continue;
         }
         qsizetype valueStart = line.equals + 1;
@@ -871,35 +897,40 @@ IniText IniText::parse(const QByteArray& bytes)
         const QString key = section + unescapeKey(keyBytes);
         // A key that is no UTF-8, or that no lookup can reach, would not come back.
         if (sectionBroken || !validUtf8(keyBytes) || key.isEmpty() || normalKey(key) != key) {
-            result.unread << note;
-            result.lost << note;
+            result.unread << note();
+            result.lost << note();
             continue;
         }
         sections[section].append(
-            KeyLine { key, data.sliced(valueStart, end - valueStart).toByteArray(), note });
+            KeyLine { key, data.sliced(valueStart, end - valueStart).toByteArray(), line.start,
+                line.length });
     }
     for (const qsizetype comment : std::as_const(comments)) {
         qsizetype end = comment;
         while (end < data.size() && data[end] != '\n' && data[end] != '\r')
             ++end;
-        result.unread << lineNote(data, comment, end - comment, 0);
+        result.unread << lineNote(data, comment, end - comment, numbers);
     }
-    QMap<QString, QString> notes;
     for (const QList<KeyLine>& lines : std::as_const(sections)) {
         for (const KeyLine& keyLine : lines) {
-            if (result.entries.contains(keyLine.key)) {
-                result.unread << notes.value(keyLine.key);
-                result.lost << notes.value(keyLine.key);
+            const auto before = result.entries.constFind(keyLine.key);
+            if (before != result.entries.cend()) {
+                const QString earlier = noteOf(before->lineStart, before->lineLength);
+                result.unread << earlier;
+                result.lost << earlier;
             }
             Entry entry;
             entry.text = keyLine.text;
+            entry.lineStart = keyLine.start;
+            entry.lineLength = keyLine.length;
             // A value over several lines (an open quote, a backslash at a line's end) took
             // in the lines after it, which are then not read as what they say: QSettings
             // never writes one, so the file is kept aside.
             const bool overLines = keyLine.text.contains('\n') || keyLine.text.contains('\r');
             if (overLines) {
-                result.unread << keyLine.note;
-                result.lost << keyLine.note;
+                const QString note = noteOf(keyLine.start, keyLine.length);
+                result.unread << note;
+                result.lost << note;
             }
             if (overLines || !standsAlone(keyLine.text)) {
                 entry.value = textValue(keyLine.text);
@@ -907,7 +938,6 @@ IniText IniText::parse(const QByteArray& bytes)
                 entry.text = valueText(entry.value);
             }
             result.entries.insert(keyLine.key, entry);
-            notes.insert(keyLine.key, keyLine.note);
         }
     }
     return result;
@@ -915,17 +945,29 @@ IniText IniText::parse(const QByteArray& bytes)
 
 QList<QByteArray> IniText::sectionTexts() const
 {
-    QMap<QString, QMap<QString, QByteArray>> sections;
+    // The keys in name order are in name order within each section; only the sections are put
+    // in their own order (a section named as a prefix of another, "a" and "a-b", sorts apart
+    // from its keys "a/..."), keeping each one's keys as they come.
+    struct Line {
+        QStringView section;
+        QStringView rest;
+        const QByteArray* text;
+    };
+    std::vector<Line> lines;
+    lines.reserve(size_t(entries.size()));
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        QString section;
-        QString rest;
-        splitKey(it.key(), &section, &rest);
-        sections[section].insert(rest, it.value().text);
+        const QStringView key = it.key();
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        lines.push_back(slash < 0 ? Line { QStringView(), key, &it.value().text }
+                                  : Line { key.first(slash), key.sliced(slash + 1), &it.value().text });
     }
+    std::stable_sort(lines.begin(), lines.end(),
+        [](const Line& a, const Line& b) { return a.section < b.section; });
     QList<QByteArray> result;
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+    for (size_t i = 0; i < lines.size();) {
+        const QStringView section = lines[i].section;
         QByteArray name;
-        escapeKey(it.key(), name);
+        escapeKey(section, name);
         QByteArray block;
         if (!result.isEmpty())
             block += '\n';
@@ -938,9 +980,11 @@ QList<QByteArray> IniText::sectionTexts() const
         else
             block += '[' + name + ']';
         block += '\n';
-        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key) {
-            escapeKey(key.key(), block);
-            block += '=' + key.value() + '\n';
+        for (; i < lines.size() && lines[i].section == section; ++i) {
+            escapeKey(lines[i].rest, block);
+            block += '=';
+            block += *lines[i].text;
+            block += '\n';
         }
         result.append(block);
     }

@@ -54,6 +54,9 @@ private:
         QByteArray text;
         QVariant value; // as set in this process, when known
         bool known = false;
+        // Where the parsed bytes gave it (start and length of its line), for a note.
+        qsizetype lineStart = -1;
+        qsizetype lineLength = 0;
     };
     QMap<QString, Entry> entries;
     QStringList unread;

@@ -99,6 +99,10 @@ PluginSettings::~PluginSettings()
     if (!settings || settings->held())
         return;
     const SettingsFile::Outcome outcome = settings->save(true);
+    // The file is shared with the program in this process: what failed here is not made
+    // later by the program's own save, unseen.
+    if (!outcome.saved)
+        settings->dropChanges();
     const QCoreApplication* app = QCoreApplication::instance();
     if (outcome.overlaid.isEmpty() || app == nullptr)
         return;

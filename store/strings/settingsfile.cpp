@@ -76,6 +76,27 @@ QString saveTarget(const QString& path)
 int folderLockFailure = 0;
 void (*lockMarkHook)() = nullptr;
 
+// Tries (10 ms each) a lock whose maker cannot be seen is waited for before the user is asked.
+constexpr int unsureWait = 100;
+
+std::mutex& unsureLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QHash<QByteArray, int>& unsureAnswers()
+{
+    static QHash<QByteArray, int> answers;
+    return answers;
+}
+
+SettingsFile::LockQuestion& lockQuestion()
+{
+    static SettingsFile::LockQuestion question;
+    return question;
+}
+
 // The text with "%1", "%2"... filled in one pass, so that a name holding "%2" stays as it is.
 QString filled(const QString& text, const QStringList& values)
 {
@@ -92,12 +113,13 @@ QString filled(const QString& text, const QStringList& values)
     return result;
 }
 
-// A lock file made here names this computer and its boot ("machine id/boot id", the id empty
-// where the system keeps none), so that one left by a killed save is known for what it is and
-// not waited for again.
+// A lock file made here names this computer, its boot and this process's process space
+// ("machine id/boot id/space", the id empty where the system keeps none), so that one left by
+// a killed save is known for what it is and not waited for again.
 QByteArray thisBoot()
 {
-    return ThisComputer::machineId() + '/' + ThisComputer::bootId();
+    return ThisComputer::machineId() + '/' + ThisComputer::bootId() + '/'
+        + QByteArray::number(ThisComputer::processSpace());
 }
 
 // A save holds its lock for a moment; a lock file this old whose maker cannot be read (empty,
@@ -205,11 +227,18 @@ private:
             }
             struct stat held;
             Holder holder = lockHolder(name, &held);
+            // A maker that cannot be seen gets a moment to end its save; then the user is
+            // asked, once for that lock, whether to remove it.
+            if (holder.unsure && (tries >= unsureWait || answered(name, held) >= 0)) {
+                holderNote = holder.note;
+                if (askToRemove(name, held, path, holder.note) && removeJudged(name, held))
+                    continue;
+                waitedFor = path;
+                state = Busy;
+                return;
+            }
             if (holder.gone) {
-                // Only the file judged is removed, not one a save made since.
-                struct stat now;
-                if (::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino
-                    && now.st_dev == held.st_dev && ::unlink(name.constData()) == 0)
+                if (removeJudged(name, held))
                     continue;
                 // A folder where only a file's owner may remove it (sticky, as /tmp): the
                 // lock of a save that has ended keeps out nobody; it stays for its owner's
@@ -223,6 +252,48 @@ private:
         }
         waitedFor = path;
         state = Busy;
+    }
+
+    // Removes the lock file judged, not one a save made since: false with errno set.
+    static bool removeJudged(const QByteArray& name, const struct stat& held)
+    {
+        struct stat now;
+        return ::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino
+            && now.st_dev == held.st_dev && ::unlink(name.constData()) == 0;
+    }
+
+    // A lock the user was asked about, by its file: 1 remove, 0 keep, -1 not asked.
+    static QByteArray lockIdentity(const QByteArray& name, const struct stat& held)
+    {
+        return name + ' ' + QByteArray::number(qulonglong(held.st_dev)) + ' '
+            + QByteArray::number(qulonglong(held.st_ino)) + ' '
+            + QByteArray::number(qint64(held.st_mtime));
+    }
+    static int answered(const QByteArray& name, const struct stat& held)
+    {
+        const std::lock_guard<std::mutex> locked(unsureLock());
+        return unsureAnswers().value(lockIdentity(name, held), -1);
+    }
+    // Asks once for each lock file (the answer stays for the rest of the process, which
+    // lives within one boot); without a way to ask, the lock is kept.
+    static bool askToRemove(
+        const QByteArray& name, const struct stat& held, const QString& path, const QString& note)
+    {
+        const int before = answered(name, held);
+        if (before >= 0)
+            return before == 1;
+        SettingsFile::LockQuestion question;
+        {
+            const std::lock_guard<std::mutex> locked(unsureLock());
+            question = lockQuestion();
+        }
+        const QString text = filled(fileText("Another save of it holds %1. %2\nRemove %1 now? "
+                                             "Remove it only when no program is saving it."),
+            { path, note });
+        const bool remove = question ? question(text) : false;
+        const std::lock_guard<std::mutex> locked(unsureLock());
+        unsureAnswers().insert(lockIdentity(name, held), remove ? 1 : 0);
+        return remove;
     }
 
     // Writes mark into a new file at path (a leftover of this process number is replaced):
@@ -261,6 +332,8 @@ private:
 
     struct Holder {
         bool gone = false;
+        // Made where this program cannot see whether its maker still runs: the user is asked.
+        bool unsure = false;
         QString note;
     };
 
@@ -306,26 +379,47 @@ private:
             return result;
         }
         const QByteArray machine = holder.mid(blank + 1, slash - blank - 1);
-        const QByteArray boot = holder.mid(slash + 1).chopped(1);
-        const bool sameMachine = ThisComputer::sameMachine(machine);
-        const bool here = sameMachine && ThisComputer::isThisBoot(boot);
-        // Another boot of this computer that made the lock before this boot began: that boot
-        // has ended, and every process of it.
-        if (sameMachine && !here && ThisComputer::beganBeforeThisBoot(qint64(st->st_mtime))) {
+        // "boot" or, since the process space is written, "boot/space".
+        const QList<QByteArray> rest = holder.mid(slash + 1).chopped(1).split('/');
+        ThisComputer::MakerMark mark;
+        mark.machine = machine;
+        mark.boot = rest.value(0);
+        mark.space = rest.value(1).toULongLong();
+        mark.madeAt = qint64(st->st_mtime);
+        const QStringList values { QString::number(pid), owner, machineName(machine) };
+        switch (ThisComputer::judge(mark)) {
+        case ThisComputer::Maker::EarlierBoot:
+            // That boot has ended, and every process of it.
             result.gone = true;
             return result;
-        }
-        if (here && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
-            result.gone = true;
+        case ThisComputer::Maker::ThisBoot:
+            if (pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+                result.gone = true;
+                return result;
+            }
+            result.note = filled(fileText("It was made by process %1 of the user %2 on this "
+                                          "computer, which still runs."),
+                values);
             return result;
+        case ThisComputer::Maker::CannotTell:
+            result.unsure = true;
+            result.note = filled(mark.boot == ThisComputer::bootId()
+                    ? fileText("It was made by process %1 of the user %2 on this computer's "
+                               "running system, but in a container or on its host, where this "
+                               "program cannot see whether that process still runs.")
+                    : fileText("It was made by process %1 of the user %2 on a computer with "
+                               "this computer's id (%3), in a start this computer has not "
+                               "logged as its own: this program cannot tell whether that "
+                               "process still runs."),
+                values);
+            return result;
+        case ThisComputer::Maker::OtherComputer:
+            break;
         }
-        QString text = here ? fileText("It was made by process %1 of the user %2 on this "
-                                       "computer, which still runs.")
-            : machine.isEmpty()
-            ? fileText("It was made by process %1 of the user %2 on another computer.")
-            : fileText("It was made by process %1 of the user %2 on another computer (%3).");
-        result.note = filled(text,
-            { QString::number(pid), owner, machineName(machine) });
+        result.note = filled(machine.isEmpty()
+                ? fileText("It was made by process %1 of the user %2 on another computer.")
+                : fileText("It was made by process %1 of the user %2 on another computer (%3)."),
+            values);
         return result;
     }
 
@@ -481,6 +575,14 @@ QString keepAside(const QString& target, const QByteArray& bytes, QString* reaso
 }
 } // namespace
 
+void SettingsFile::setLockQuestion(LockQuestion question)
+{
+    const std::lock_guard<std::mutex> locked(unsureLock());
+    lockQuestion() = std::move(question);
+    // A new way of asking (a test, a new window) asks again.
+    unsureAnswers().clear();
+}
+
 void setSettingsLockMarkHook(void (*hook)())
 {
     lockMarkHook = hook;
@@ -526,10 +628,14 @@ bool readRegularFile(const QString& path, QByteArray* bytes, bool* exists, QStri
             *reason = errorText(EFBIG);
         return false;
     }
-    QByteArray data;
-    char chunk[65536];
+    // Read straight into room for the size the file tells, which grows only for a file that
+    // grows while it is read.
+    QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype length = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (length == data.size())
+            data.resize(data.size() + qMax<qsizetype>(65536, data.size() / 2));
+        const ssize_t got = ::read(fd, data.data() + length, size_t(data.size() - length));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -541,8 +647,8 @@ bool readRegularFile(const QString& path, QByteArray* bytes, bool* exists, QStri
         }
         if (got == 0)
             break;
-        data.append(chunk, got);
-        if (data.size() > largestFile) {
+        length += got;
+        if (length > largestFile) {
             ::close(fd);
             if (reason)
                 *reason = errorText(EFBIG);
@@ -550,6 +656,7 @@ bool readRegularFile(const QString& path, QByteArray* bytes, bool* exists, QStri
         }
     }
     ::close(fd);
+    data.truncate(length);
     *bytes = data;
     return true;
 }
@@ -646,6 +753,7 @@ namespace
 // again, reads a file that has not changed only once.
 struct ReadCopy {
     QByteArray stamp;
+    QByteArray bytes;
     IniText content;
 };
 QHash<QString, ReadCopy>& readCopies()
@@ -678,6 +786,7 @@ void SettingsFile::load()
     const auto it = copies.constFind(filePath);
     if (stamp.exists && it != copies.cend() && it->stamp == key) {
         content = it->content;
+        parsedBytes = it->bytes;
         readReason.clear();
         readFailed = false;
         return;
@@ -687,12 +796,38 @@ void SettingsFile::load()
     readReason.clear();
     readFailed = !readRegularFile(filePath, &bytes, &exists, &readReason);
     content = IniText::parse(bytes);
+    parsedBytes = readFailed ? QByteArray() : bytes;
     // Only a file that did not change while it was read is kept.
     if (!readFailed && exists && stampOf(filePath) == stamp) {
         if (copies.size() >= 16)
             copies.clear();
-        copies.insert(filePath, ReadCopy { key, content });
+        copies.insert(filePath, ReadCopy { key, bytes, content });
     }
+}
+
+QString SettingsFile::setAside(QString* reason)
+{
+    const QString target = saveTarget(filePath);
+    struct stat st;
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *reason = fileText("It is not a regular file.");
+        return QString();
+    }
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = target + QStringLiteral(".unreadable-") + QString::number(n);
+        const int moved = FileLinks::moveNoReplace(target, name);
+        if (moved == 0)
+            continue;
+        if (moved < 0) {
+            *reason = errorText(errno);
+            return QString();
+        }
+        FileLinks::syncFolder(QFileInfo(target).absolutePath());
+        load();
+        return name;
+    }
+    *reason = errorText(EEXIST);
+    return QString();
 }
 
 bool SettingsFile::changedOnDisk() const
@@ -781,9 +916,63 @@ QStringList SettingsFile::allKeys() const
     return current().keys();
 }
 
+const std::vector<SettingsFile::ListKey>& SettingsFile::listKeys()
+{
+    // A list not named here is one value.
+    static const std::vector<ListKey> keys {
+        { "files/recentFiles", ListMerge::Entries },
+        { "setting/remarkString", ListMerge::Entries },
+        // Three names, each kept with its number in its own place.
+        { "setting/group", ListMerge::Places },
+        // Four separators, each of its own kind of field.
+        { "setting/fieldSeparator", ListMerge::Places },
+        { "display/*/fields", ListMerge::Whole },
+        { "display/*/width", ListMerge::Whole },
+        { "*/itemSequence", ListMerge::Whole },
+        { "sort/*/targets", ListMerge::Whole },
+        { "sort/*/reversed", ListMerge::Whole },
+    };
+    return keys;
+}
+
+SettingsFile::ListMerge SettingsFile::listMerge(const QString& key)
+{
+    const QStringList parts = IniText::normalKey(key).split(QLatin1Char('/'));
+    for (const ListKey& listKey : listKeys()) {
+        const QStringList pattern = QString::fromLatin1(listKey.key).split(QLatin1Char('/'));
+        if (pattern.size() != parts.size())
+            continue;
+        bool matches = true;
+        for (qsizetype i = 0; matches && i < parts.size(); ++i)
+            matches = pattern.at(i) == QLatin1String("*") || pattern.at(i) == parts.at(i);
+        if (matches)
+            return listKey.merge;
+    }
+    return ListMerge::Whole;
+}
+
 void SettingsFile::setValue(const QString& key, const QVariant& value)
 {
-    change(value.typeId() == QMetaType::QStringList ? Kind::Places : Kind::Whole, key, value);
+    const int type = value.typeId();
+    Kind kind = Kind::Whole;
+    if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
+        switch (listMerge(key)) {
+        case ListMerge::Entries:
+            kind = Kind::Entries;
+            break;
+        case ListMerge::Places:
+            kind = Kind::Places;
+            break;
+        case ListMerge::Whole:
+            break;
+        }
+    }
+    change(kind, key, value);
+}
+
+void SettingsFile::setProgramValue(const QString& key, const QVariant& value)
+{
+    change(Kind::Quiet, key, value);
 }
 
 void SettingsFile::setEntries(const QString& key, const QStringList& entries)
@@ -847,6 +1036,9 @@ void SettingsFile::change(Kind kind, const QString& key, const QVariant& value)
             return;
         made.based = it->based;
         made.base = it->base;
+        // The user's change stays the user's when the program sets the value after it.
+        if (kind == Kind::Quiet && it->kind != Kind::Fill)
+            made.kind = it->kind;
         // The last value written is the change; put back as read, it is none.
         changes.erase(std::remove_if(changes.begin(), changes.end(),
                           [&](const Change& c) { return c.kind != Kind::Removal && c.key == name; }),
@@ -1023,10 +1215,13 @@ QString shownValue(const QString& key, const QVariant& value)
 }
 } // namespace
 
-QVariant SettingsFile::laid(const Change& change, const IniText& now, QString* overlaid) const
+QVariant SettingsFile::laid(
+    const Change& change, const IniText& now, bool* both, QVariant* other) const
 {
+    *both = false;
     const bool present = now.contains(change.key);
     const QVariant stored = present ? now.value(change.key) : QVariant();
+    *other = stored;
     if (change.kind == Kind::Fill)
         return present ? stored : change.value;
     // A list of entries never read here keeps every entry the file holds.
@@ -1037,13 +1232,15 @@ QVariant SettingsFile::laid(const Change& change, const IniText& now, QString* o
         : present ? IniText::valueText(stored) != change.base.text : change.base.present;
     if (!otherChanged)
         return change.value;
+    // What the program set itself gives way to what another program's user set.
+    if (change.kind == Kind::Quiet)
+        return present ? stored : change.value;
     const QStringList read = listOf(change.base.value);
     const QStringList mine = listOf(change.value);
     const QStringList theirs = present ? listOf(stored) : QStringList();
     QVariant result = change.value;
-    bool both = false;
     if (change.kind == Kind::Whole) {
-        both = !present || IniText::valueText(stored) != IniText::valueText(change.value);
+        *both = !present || IniText::valueText(stored) != IniText::valueText(change.value);
     } else if (change.kind == Kind::Places) {
         // Each place is a value of its own: the one changed here, else the file's.
         QStringList places;
@@ -1056,29 +1253,30 @@ QVariant SettingsFile::laid(const Change& change, const IniText& now, QString* o
             const std::optional<QString> here = at(mine);
             const std::optional<QString> there = at(theirs);
             const bool changedHere = here != before;
-            both = both || (changedHere && there != before && there != here);
+            *both = *both || (changedHere && there != before && there != here);
             const std::optional<QString> kept = changedHere ? here : there;
             if (kept)
                 places << *kept;
         }
         result = places;
     } else {
-        // Entries: what either program took away stays away, what either added stays.
+        // Entries: what either program took away stays away, what either added stays, and
+        // the added come first (this program's, saving now, before the other's): an entry
+        // just added is never pushed below those the user sees.
         QStringList entries;
         for (const QString& entry : mine) {
-            if (!entries.contains(entry) && (theirs.contains(entry) || !read.contains(entry)))
+            if (!entries.contains(entry) && !read.contains(entry))
                 entries << entry;
         }
         for (const QString& entry : theirs) {
             if (!entries.contains(entry) && !read.contains(entry))
                 entries << entry;
         }
+        for (const QString& entry : mine) {
+            if (!entries.contains(entry) && theirs.contains(entry))
+                entries << entry;
+        }
         result = entries;
-    }
-    if (both && overlaid) {
-        *overlaid = filled(fileText("%1: kept \"%2\" (another program had stored \"%3\")"),
-            { change.key, shownValue(change.key, result),
-                present ? shownValue(change.key, stored) : fileText("nothing") });
     }
     return result;
 }
@@ -1088,7 +1286,12 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
     Outcome outcome;
     if (changes.empty())
         return outcome;
+    // The content read last is laid on in place when the file still holds its bytes (a
+    // copy would cost as much as reading the file again); a save that fails reads it back.
+    bool contentTaken = false;
     auto fail = [&](const QString& reason) {
+        if (contentTaken)
+            content = IniText::parse(parsedBytes);
         outcome.saved = false;
         outcome.reason = reason;
         return outcome;
@@ -1135,17 +1338,37 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
     for (int round = 0;; ++round) {
         if (!readRegularFile(target, &old, &oldExists, &reason))
             return fail(reason);
-        merged = IniText::parse(old);
+        // The bytes read last are not parsed again: a save costs one reading of the file.
+        if (!contentTaken && oldExists && !readFailed && old == parsedBytes) {
+            merged = std::move(content);
+            content = IniText();
+            contentTaken = true;
+        } else {
+            merged = IniText::parse(old);
+        }
         outcome.unreadLines = merged.unreadLines();
         outcome.overlaid.clear();
+        // The keys both programs changed, with the other's value: told with what the file
+        // holds once every change is laid.
+        QList<std::pair<QString, QVariant>> overlaid;
         for (const Change& change : changes) {
             if (change.kind == Kind::Removal) {
                 merged.remove(change.key);
                 continue;
             }
-            QString line;
-            merged.setValue(change.key, laid(change, merged, &line));
-            if (!line.isEmpty())
+            bool both = false;
+            QVariant other;
+            merged.setValue(change.key, laid(change, merged, &both, &other));
+            if (both)
+                overlaid.append({ change.key, other });
+        }
+        for (const auto& [key, other] : std::as_const(overlaid)) {
+            const QString line = filled(
+                fileText("%1: kept \"%2\" (another program had stored \"%3\")"),
+                { key,
+                    merged.contains(key) ? shownValue(key, merged.value(key)) : fileText("nothing"),
+                    other.isValid() ? shownValue(key, other) : fileText("nothing") });
+            if (!outcome.overlaid.contains(line))
                 outcome.overlaid << line;
         }
         sections = merged.sectionTexts();
@@ -1154,6 +1377,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
             bytes += section;
         if (bytes == old && (oldExists || bytes.isEmpty())) {
             content = merged;
+            parsedBytes = old;
             stamp = stampOf(filePath);
             readFailed = false;
             settle();
@@ -1200,6 +1424,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
     }
     outcome.wrote = true;
     content = merged;
+    parsedBytes = bytes;
     stamp = stampOf(filePath);
     readFailed = false;
     settle();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -60,11 +61,29 @@ public:
     QVariant peek(const QString& key, const QVariant& defaultValue = QVariant()) const;
     bool contains(const QString& key) const;
     QStringList allKeys() const;
+    // A list is laid as listMerge(key) says.
     void setValue(const QString& key, const QVariant& value);
-    // A list that programs add to and take from (the recent files): saved as this process's
-    // entries in its order, without those another program took away since this process read
-    // the list, followed by those it added.
+    // A list that programs add to and take from (the recent files): saved with the entries
+    // either program added since this process read the list first (this process's, then the
+    // other's), then this process's others in its order, without those either took away.
     void setEntries(const QString& key, const QStringList& entries);
+    // A value the program set itself, not its user (a column widened to fit, a window
+    // placed): stored where the file holds what this process read, else the file's value
+    // stays; never told as a change both made.
+    void setProgramValue(const QString& key, const QVariant& value);
+
+    // How a list-valued key is laid on what another program stored: as one value (its order
+    // is its meaning: a field sequence, a column arrangement), entry by entry (independent
+    // entries both add to and take from), or place by place (each place a value of its own).
+    enum class ListMerge { Whole, Entries, Places };
+    struct ListKey {
+        const char* key; // "*" stands for one part of the key
+        ListMerge merge;
+    };
+    // Every list-valued key the program writes, with the way it merges.
+    static const std::vector<ListKey>& listKeys();
+    // The way of the list at key: as listKeys() names it, else whole.
+    static ListMerge listMerge(const QString& key);
     // A value that says where this process's window stands (its place, its data file): as
     // setValue, but where another program changed it too, the last to save decides without
     // a message.
@@ -84,6 +103,10 @@ public:
     QStringList lostLines() const { return content.lostLines(); }
     // The system's reason when the file could not be read.
     QString readFailure() const { return readReason; }
+    // A file that is there but could not be read is moved aside under a name of its own
+    // ("<name>.unreadable-<n>"), as it is, so that the changes made here go to a new file and
+    // never replace it on a guess: that name, or empty with the reason it was not moved.
+    QString setAside(QString* reason);
 
     struct Outcome {
         bool saved = true; // false: the file is as it was, and reason says why
@@ -107,6 +130,11 @@ public:
     void hold() { ++holds; }
     void release() { --holds; }
     bool held() const { return holds > 0; }
+
+    // Asks the user whether to remove a lock file whose maker this program cannot see (text
+    // says whose it is): true removes it. Asked once for each lock file.
+    using LockQuestion = std::function<bool(const QString& text)>;
+    static void setLockQuestion(LockQuestion question);
 
     // True when this process has read a value of the file at path (not only saved one, and
     // the file was not removed since): a save of it is laid on what another program stored
@@ -135,7 +163,8 @@ private:
     };
     using SeenKeys = QHash<QString, Seen>;
     // Fill: the default read for a key the file did not hold, written where it still holds none.
-    enum class Kind { Removal, Whole, Places, Entries, Own, Fill };
+    // Quiet: a value the program set itself (setProgramValue).
+    enum class Kind { Removal, Whole, Places, Entries, Own, Fill, Quiet };
     struct Change {
         Kind kind = Kind::Whole;
         QString key;
@@ -145,9 +174,9 @@ private:
         quintptr reader = 0; // the window it was made for; 0: none
     };
     void change(Kind kind, const QString& key, const QVariant& value);
-    // The value to store for change where the file holds now (or nothing); a line for
-    // overlaid when the other program changed it too.
-    QVariant laid(const Change& change, const IniText& now, QString* overlaid) const;
+    // The value to store for change where the file holds now; both: the other program
+    // changed it too, and had stored other (invalid: nothing).
+    QVariant laid(const Change& change, const IniText& now, bool* both, QVariant* other) const;
     void remember(
         const QString& key, bool present, const QVariant& value, bool read, quintptr reader) const;
     // pending: the value is a change not saved yet.
@@ -178,6 +207,8 @@ private:
 
     QString filePath;
     IniText content;
+    // The bytes content was read from (or written as).
+    QByteArray parsedBytes;
     Stamp stamp;
     QString readReason;
     bool readFailed = false;

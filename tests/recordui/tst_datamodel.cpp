@@ -10,7 +10,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTextEdit>
 #include <QtTest>
 #include "testsupport.h"
@@ -65,6 +68,7 @@ private slots:
     void dataModifiedAndReset();
     void restoreDatabaseRelaysSignals();
     void resizeSectionStoresWidth();
+    void headerWidthsSetByProgramAreQuiet();
     void sortByColumn();
 
 private:
@@ -750,6 +754,49 @@ void tst_DataModel::resizeSectionStoresWidth()
     int widths[5];
     QCOMPARE(ListSettingDialog::getDisplaySettings(items, widths, false), 50);
     QCOMPARE(QVector<int>(widths, widths + 5), (QVector<int> { 140, 90, 490, 0, 0 }));
+}
+
+// Another program's user widened a column. Widths this program's header sets itself (a set
+// opened, the last column stretched) give way to it and are told to nobody; a width this
+// program's user drags is the user's change, kept and told.
+void tst_DataModel::headerWidthsSetByProgramAreQuiet()
+{
+    QList<Settings::SaveNote> notes;
+    Settings::setSaveNoteHandler([&](const Settings::SaveNote& note) {
+        if (note.kind == Settings::SaveNote::Overlaid)
+            notes << note;
+    });
+    const auto restore = qScopeGuard([] { Settings::setSaveNoteHandler(nullptr); });
+    const QStringList read { "140", "90", "490", "0", "0" };
+    Settings().write("display/current", "width", read);
+    DataModel model;
+    QTableView view;
+    view.setModel(&model);
+    model.watchHeader(view.horizontalHeader());
+    // A press is a press only: no sorting by a click here.
+    view.horizontalHeader()->setSectionsClickable(false);
+    QCOMPARE(Settings().read("display/current", "width", QStringList()).toStringList(), read);
+    const QString path = Settings::programFilePath();
+    QByteArray bytes = TestSupport::readAll(path);
+    QVERIFY(bytes.contains("490"));
+    bytes.replace("490", "252");
+    QVERIFY(TestSupport::writeAll(path, bytes + "\n"));
+    const QStringList theirs { "140", "90", "252", "0", "0" };
+
+    view.horizontalHeader()->resizeSection(3, 360);
+    QCOMPARE(Settings().read("display/current", "width", QStringList()).toStringList(), theirs);
+    QVERIFY(notes.isEmpty());
+
+    QWidget* viewport = view.horizontalHeader()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(2, 2));
+    view.horizontalHeader()->resizeSection(2, 120);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(2, 2));
+    const QStringList stored
+        = Settings().read("display/current", "width", QStringList()).toStringList();
+    QCOMPARE(stored.value(1), QStringLiteral("120"));
+    // Laid on what this program read last (its own quiet save gave way): no one else changed
+    // it since, so nobody is told.
+    QVERIFY(notes.isEmpty());
 }
 
 void tst_DataModel::sortByColumn()

@@ -133,18 +133,20 @@ void tst_SettingsLay::writeBack_data()
                                                    << "16" << false;
     QTest::newRow("number changed here") << "number" << "11" << true << "=" << "12" << "12"
                                          << false;
-    QTest::newRow("places, one each") << "places" << "x,y,z" << true << "x,Y,z" << "X,y,z"
-                                      << "X,Y,z" << false;
+    // A list the settings file's table does not name is one value, never laid place by place.
+    QTest::newRow("list, one place each") << "places" << "x,y,z" << true << "x,Y,z" << "X,y,z"
+                                          << "X,y,z" << true;
     QTest::newRow("places, both one") << "places" << "x,y,z" << true << "x,Y,z" << "x,Q,z"
                                       << "x,Q,z" << true;
-    QTest::newRow("places, other added one") << "places" << "x,y" << true << "x,y,w" << "X,y"
-                                             << "X,y,w" << false;
+    QTest::newRow("list, other added one") << "places" << "x,y" << true << "x,y,w" << "X,y"
+                                           << "X,y" << true;
     QTest::newRow("places, read back") << "places" << "x,y,z" << true << "x,Y,z" << "x,y,z"
                                        << "x,Y,z" << false;
     QTest::newRow("places, default read, both") << "places" << "-" << true << "dB" << "0"
                                                 << "0" << true;
+    // The entries either added come first, this program's (saving now) before the other's.
     QTest::newRow("entries, both added") << "entries" << "a,b" << true << "a,b,c" << "d,a,b"
-                                         << "d,a,b,c" << false;
+                                         << "d,c,a,b" << false;
     QTest::newRow("entries, other took one away") << "entries" << "a,b" << true << "b" << "d,a,b"
                                                   << "d,b" << false;
     QTest::newRow("entries, cleared here") << "entries" << "a,b" << true << "a,b,c" << ""
@@ -378,14 +380,16 @@ void tst_SettingsLay::otherWindowInThisProgram_data()
                                          << false;
     // Window B read it for this program: two changes of one value here are told too.
     QTest::newRow("A never read it") << "text" << "a" << false << "b" << "c" << "c" << true;
-    QTest::newRow("places, one each") << "places" << "x,y,z" << true << "x,Y,z" << "X,y,z"
-                                      << "X,Y,z" << false;
+    // A list the settings file's table does not name is one value, never laid place by place.
+    QTest::newRow("list, one place each") << "places" << "x,y,z" << true << "x,Y,z" << "X,y,z"
+                                          << "X,y,z" << true;
     QTest::newRow("places, both one") << "places" << "x,y,z" << true << "x,Y,z" << "x,Q,z"
                                       << "x,Q,z" << true;
     QTest::newRow("places, written back") << "places" << "x,y,z" << true << "x,Y,z" << "x,y,z"
                                           << "x,Y,z" << false;
+    // The entries either added come first, this program's (saving now) before the other's.
     QTest::newRow("entries, both added") << "entries" << "a,b" << true << "a,b,c" << "d,a,b"
-                                         << "d,a,b,c" << false;
+                                         << "d,c,a,b" << false;
     QTest::newRow("entries, B took one away") << "entries" << "a,b" << true << "b" << "a,b"
                                               << "b" << false;
 }

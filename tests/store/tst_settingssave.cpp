@@ -3,6 +3,7 @@
 #include "savefilecommit.h"
 #include "secretstore.h"
 #include "settings.h"
+#include "setwriter.h"
 #include "settingsfile.h"
 #include "testsupport.h"
 #include "thiscomputer.h"
@@ -339,7 +340,10 @@ void tst_SettingsSave::folderInPlaceRefused()
     QCOMPARE(QFile::permissions(iniPath()) & (QFile::ReadOther | QFile::ExeOwner),
         QFile::ReadOther | QFile::ExeOwner);
     QCOMPARE(TestSupport::readAll(iniPath() + "/inside.txt"), QByteArray("mine"));
+    // Told once, at start-up: the save that fails alike after it adds nothing.
     QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).kind, Settings::SaveNote::Unreadable);
+    QVERIFY(notes.at(0).keptAside.isEmpty());
     QCOMPARE(notes.at(0).reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
     QVERIFY(Settings::noteText(notes.at(0)).contains(iniPath()));
 }
@@ -450,7 +454,10 @@ void tst_SettingsSave::lockFileLeftOverRemoved()
     QFETCH(bool, withId);
     QFETCH(QString, shape);
     useMachineId(withId, home->path());
-    const auto restoreId = qScopeGuard([] { ThisComputer::setMachineIdFiles({}); });
+    const auto restoreId = qScopeGuard([] {
+        ThisComputer::setMachineIdFiles({});
+        SetWriter::setBootLogPath(QString());
+    });
     writeIni("[system]\nplatform=nonwin\n");
     setSettingsFolderLockFailure(ENOLCK);
     const auto restore = qScopeGuard([] { setSettingsFolderLockFailure(0); });
@@ -466,6 +473,10 @@ void tst_SettingsSave::lockFileLeftOverRemoved()
         QByteArray mark = settingsLockMark(::getppid());
         mark = mark.left(mark.indexOf('/') + 1) + "00000000-0000-0000-0000-000000000000\n";
         QVERIFY(TestSupport::writeAll(lock, mark));
+        // A boot this computer logged as its own (the program's start enters its boot).
+        SetWriter::setBootLogPath(home->path() + "/boots");
+        QVERIFY(TestSupport::writeAll(
+            SetWriter::bootLogPath(), "00000000-0000-0000-0000-000000000000\n"));
         QVERIFY(madeBeforeThisBoot(lock));
     } else {
         QVERIFY(TestSupport::writeAll(
@@ -495,7 +506,8 @@ void tst_SettingsSave::lockFileOfLiveSaveWaitedForThenTold_data()
     // this one's disk, saving now.
     QTest::newRow("this id, another boot, fresh")
         << QByteArray("4242 " + ThisComputer::machineId() + "/another-boot\n")
-        << "another computer" << true;
+        << (ThisComputer::machineId().isEmpty() ? "another computer" : "this computer's id")
+        << true;
     // A save that has only just made its lock file where the file system has no second names.
     QTest::newRow("empty, fresh") << QByteArray() << "does not say" << true;
 }

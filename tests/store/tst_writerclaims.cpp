@@ -1259,7 +1259,9 @@ void TestWriterClaims::renewedTimeDecides_data()
     QTest::addColumn<bool>("asked");
     QTest::newRow("an hour before this boot") << qint64(-3600) << false;
     QTest::newRow("just beyond the grace") << qint64(-121) << false;
-    QTest::newRow("within the grace") << qint64(-60) << true;
+    // Its boot in this computer's log, and there before this boot began: ended with that boot,
+    // however short the time between (as the settings lock judges it).
+    QTest::newRow("a minute before this boot") << qint64(-60) << false;
     QTest::newRow("after this boot began") << qint64(600) << true;
     QTest::newRow("far ahead (a clock set wrong)") << qint64(0xffffffffll) - Claims::bootedAt << true;
     // A time before its session began is none the writer wrote: damage, which cannot tell.
