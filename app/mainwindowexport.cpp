@@ -239,8 +239,8 @@ void MainWindow::exportData()
     } else if (fileType == 1) {
         if (code < CodeUtf8 || code > CodeUtf16Bom) {
             const auto answer = Messages::question(this, tr("Exporting transfer file"),
-                tr("<b>Unicode</b> is not used for export.  This may potentially cause loss of "
-                   "some data!<br><b>Do you want to change?</b>"),
+                tr("Unicode is not used for export.  This may potentially cause loss of "
+                   "some data!\nDo you want to change?"),
                 QMessageBox::Ok | QMessageBox::No | QMessageBox::Abort, QMessageBox::No);
             if (answer == QMessageBox::Ok)
                 code = CodeUtf16;

@@ -6,6 +6,7 @@
 #include "helpbrowser.h"
 #include "linereader.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "transfertext.h"
 #include "verify.h"
@@ -54,18 +55,18 @@ int decimalOrZero(const QString& field)
 
 void Ui_ReceiveRecordDialog::setupUi(QDialog* dialog)
 {
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     importFileNameEdit = new QLineEdit(dialog);
     importFileNameEdit->setReadOnly(true);
     importFileNameEdit->setFixedHeight(24);
     label_2->setBuddy(importFileNameEdit);
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     readNumberEdit = receiveNumberField(dialog);
     label_3->setBuddy(readNumberEdit);
-    label_4 = new QLabel(dialog);
+    label_4 = plainLabel(dialog);
     writtenNumberEdit = receiveNumberField(dialog);
     label_4->setBuddy(writtenNumberEdit);
-    label_5 = new QLabel(dialog);
+    label_5 = plainLabel(dialog);
     totalNumberEdit = receiveNumberField(dialog);
     label_5->setBuddy(totalNumberEdit);
     recordEdit = new QTextEdit(dialog);
@@ -73,6 +74,7 @@ void Ui_ReceiveRecordDialog::setupUi(QDialog* dialog)
     recordEdit->setMinimumHeight(100);
     recordEdit->setMaximumHeight(220);
     verifyLabel = new QLabel(dialog);
+    verifyLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     verifyEdit = new QTextEdit(dialog);
     verifyEdit->setReadOnly(true);
     verifyEdit->setFixedHeight(100);

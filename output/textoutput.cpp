@@ -351,15 +351,18 @@ QVariant TextOutput::list(
 
 void TextOutput::blankForReader(tagDataItems* record, int row, int kind)
 {
-    // pdflatex stops at a control character, HTML parsers refuse it, and RTF readers take
-    // it for markup; a plain-text list keeps the text as stored.
-    if (kind == PlainText)
-        return;
+    // Each list as its reader needs it (readerNeeds): pdflatex stops at a control or format
+    // character, HTML parsers refuse a control character, RTF readers take it for markup; a
+    // plain-text list keeps them and loses only halves of surrogate pairs.
+    const OutputReader reader = kind == PlainText ? OutputReader::PlainText
+        : kind == RichText                        ? OutputReader::Rtf
+        : kind == Html                            ? OutputReader::Html
+                                                  : OutputReader::TeX;
     BlankedCharacters counted;
     for (QString& text : record->item)
-        blankControls(text, &counted);
+        ::blankForReader(text, reader, &counted);
     for (QString* text : { &record->authorList, &record->editorList, &record->keySeparator })
-        blankControls(*text, &counted);
+        ::blankForReader(*text, reader, &counted);
     const QString note = blankedNote(counted);
     if (note.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "opensets.h"
+#include "plaintext.h"
 #include "savefilecommit.h"
 #include "targetfile.h"
 #include "transferformatdialog.h"
@@ -243,6 +244,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
         return writeFailed();
 
     QProgressDialog progress(parent);
+    makePlain(&progress);
     progress.setLabelText(tr("Exporting..."));
     progress.setCancelButtonText(tr("Stop"));
     progress.setRange(0, int(rows.size()));

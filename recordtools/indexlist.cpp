@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "plaintext.h"
 #include "targetfile.h"
 #include "today.h"
 
@@ -169,7 +170,10 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
         return -1;
     }
 
-    QProgressDialog progress(tr("Listing up indexes..."), QString(), 0, 100, parentWidget);
+    QProgressDialog progress(parentWidget);
+    makePlain(&progress);
+    progress.setLabelText(tr("Listing up indexes..."));
+    progress.setRange(0, 100);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
     progress.setCancelButton(nullptr);

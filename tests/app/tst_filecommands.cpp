@@ -692,12 +692,12 @@ void tst_FileCommands::deleteTakesOnlyItsSet()
     const QString caption = "Deleting data file " + path("a.ref") + ".";
     QCOMPARE(asked[0].title, caption);
     QCOMPARE(
-        asked[0].text, QStringLiteral("<b>Delete all the files associated to this data file?</b>"));
+        asked[0].text, QStringLiteral("Delete all the files associated to this data file?"));
     QCOMPARE(asked[1].kind, Messages::Critical);
     QCOMPARE(asked[1].defaultButton, QMessageBox::No);
     QCOMPARE(asked[1].text,
-        "<b>Do you want to continue this deleting job?<br>Deleted files are temprarily kept in "
-            + path("deleted") + ".</b>");
+        "Do you want to continue this deleting job?\nDeleted files are temprarily kept in "
+            + path("deleted") + ".");
 
     const auto after = tree(folder->path());
     QStringList expected;
