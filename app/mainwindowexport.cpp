@@ -209,9 +209,17 @@ void MainWindow::exportData()
     // What the plug-in or the list changed so that its output can be read, told with the
     // outcome.
     QString changedText;
-    const auto nameChanged = [&](const QList<QPair<QString, QVector<short>>>& changed) {
+    // Physical rows (a transfer run that writes deleted records) are named by their IDs.
+    const auto nameChanged = [&](const QList<QPair<QString, QVector<short>>>& changed,
+                                 bool physical = false) {
         for (const auto& [note, noteRows] : changed) {
-            const QStringList named = rowNames(noteRows);
+            QStringList named;
+            if (physical) {
+                for (const short row : noteRows)
+                    named << tr("ID %1").arg(row);
+            } else {
+                named = rowNames(noteRows);
+            }
             QString list = named.mid(0, 10).join(QStringLiteral(", "));
             if (named.size() > 10)
                 list += QLatin1Char(' ') + tr("and %1 more").arg(named.size() - 10);
@@ -258,8 +266,10 @@ void MainWindow::exportData()
         if (TransferFormatDialog::format(model)->exportDeleted) {
             for (const short row : output.leftOutRows())
                 leftOut << tr("ID %1").arg(row);
+            nameChanged(output.changedRecords(), true);
         } else {
             nameRows(output.leftOutRows());
+            nameChanged(output.changedRecords());
         }
         partialTransfer = !replacing && !fileName.isEmpty() && !leftOut.isEmpty();
     } else {

@@ -579,6 +579,18 @@ int blankCharacters(QString& text, BlankedCharacters* counted, const ReaderNeeds
 }
 } // namespace
 
+void addChangedRow(ChangedRows* changed, const QString& note, short row)
+{
+    if (note.isEmpty())
+        return;
+    auto it = std::find_if(changed->begin(), changed->end(),
+        [&note](const QPair<QString, QVector<short>>& known) { return known.first == note; });
+    if (it == changed->end())
+        changed->append({ note, { row } });
+    else if (it->second.isEmpty() || it->second.last() != row)
+        it->second << row;
+}
+
 QString blankedNote(const BlankedCharacters& counted)
 {
     QString note = counted.unpaired > 0 && counted.controls > 0

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QList>
+#include <QPair>
 #include <QVarLengthArray>
+#include <QVector>
 
 class QTextCodec;
 
@@ -93,6 +96,9 @@ int blankControls(QString& text, BlankedCharacters* counted = nullptr, bool form
 // What an output tells of a record whose texts blankControls changed ("control characters
 // were written as blanks"); empty when it changed none.
 QString blankedNote(const BlankedCharacters& counted);
+// Adds a row to the rows named with a note (blankedNote's), once; an empty note adds nothing.
+using ChangedRows = QList<QPair<QString, QVector<short>>>;
+void addChangedRow(ChangedRows* changed, const QString& note, short row);
 
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".
