@@ -76,8 +76,11 @@ foreach(file ${files})
   file(READ ${SOURCE_DIR}/${file} source)
   # List separators and brackets out, so that each match is one element.
   string(REGEX REPLACE "[][;]" "," source "${source}")
+  # A line end before the first line, as before every other.
+  set(source "\n${source}")
   if(NOT file STREQUAL "store/strings/plaintext.h")
-    string(REGEX MATCHALL "${made}[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*" places "${source}")
+    string(REGEX MATCHALL "${made}[^\n]*(\n[^\n]*)?(\n[^\n]*)?(\n[^\n]*)?" places
+      "${source}")
     foreach(place IN LISTS places)
       if(NOT place MATCHES "${chosen}")
         string(STRIP "${place}" first)
