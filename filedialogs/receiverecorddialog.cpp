@@ -300,8 +300,9 @@ bool ReceiveRecordDialog::saveData()
     if (DataBase::isStored(result)) {
         ++writtenCount;
         for (const QString& cut : std::as_const(pendingCuts)) {
-            QString line = tr("Record %1: %2");
-            line.replace(QStringLiteral("%1"), QString::number(n));
+            // By its ID: a dropped record moves to its row after the store.
+            QString line = tr("ID %1: %2");
+            line.replace(QStringLiteral("%1"), QString::number(model->physicalNumber(n)));
             line.replace(QStringLiteral("%2"), cut);
             cutNotes << line;
         }
