@@ -37,7 +37,7 @@ set(programRichText
   listformats/constructdialog.ui
   recordtools/showlinkdialog.cpp)
 set(shown "QLabel|QMessageBox|QProgressDialog|QInputDialog")
-set(made "(new (${shown})[^a-zA-Z_]|make_unique<(${shown})>|\n[ \t]*(${shown}) [a-zA-Z_][a-zA-Z_0-9]*[({]|: (${shown})\\()")
+set(made "(new (${shown})[^a-zA-Z_]|[a-zA-Z_]+<(${shown})>\\(|make_unique<(${shown})>|\n[ \t]*(${shown}) [a-zA-Z_][a-zA-Z_0-9]*[({]|: (${shown})\\()")
 set(chosen "plainLabel\\(|makePlain\\(|setTextFormat\\(")
 set(guessing "(QMessageBox|QInputDialog)::(information|warning|critical|question|about|get[A-Za-z]*)\\(|QToolTip::showText")
 set(fixedTip "setToolTip\\(([A-Za-z]+::)?tr\\(\"[^\"]*\"\\)\\)[,;]")

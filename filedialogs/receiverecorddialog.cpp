@@ -253,8 +253,9 @@ void ReceiveRecordDialog::fitReceivedItem(int item)
     const QString kept = DataModel::cutToLength(text, capacity);
     QString lost = text.mid(kept.length());
     const int count = int(lost.size());
+    // Where the cut begins and where the item ended.
     if (lost.size() > 60)
-        lost = lost.left(60) + QChar(0x2026);
+        lost = lost.left(30) + QChar(0x2026) + lost.right(30);
     lost.replace(QLatin1Char('\n'), QChar(0x21B5));
     QString note = tr("%1 was cut to %2 characters: the last %3 (\"%4\") are not stored.");
     note.replace(QStringLiteral("%1"), fieldNames().value(item));

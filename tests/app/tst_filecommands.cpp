@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTextDocument>
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
@@ -1165,7 +1166,10 @@ void tst_FileCommands::openNoteReadableInNarrowWindow()
     const QString whole = QStringLiteral("The data file was not closed properly: its index has "
                                          "been rebuilt.");
     QCOMPARE(note->text(), whole);
-    QCOMPARE(note->toolTip(), whole);
+    // The tool tip shows the note as it is.
+    QTextDocument tip;
+    tip.setHtml(note->toolTip());
+    QCOMPARE(tip.toPlainText(), whole);
     // Too narrow for all of it, else nothing is shown cut.
     QVERIFY(note->fontMetrics().horizontalAdvance(whole) > note->contentsRect().width());
 

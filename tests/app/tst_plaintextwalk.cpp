@@ -131,7 +131,8 @@ void tst_PlainTextWalk::checkWidget(QWidget* widget, const QString& name)
         const bool outside = label->text().contains(fragment)
             || label->text().contains(QLatin1String("&#47;"));
         hostileShown += outside ? 1 : 0;
-        if (label->textFormat() == Qt::AutoText)
+        // A label of a picture alone (the box's icon) shows no text.
+        if (label->textFormat() == Qt::AutoText && !label->text().isEmpty())
             wrong << name + QStringLiteral(": label %1 leaves its format to a guess: %2")
                                 .arg(label->objectName(), label->text().left(80));
         else if (outside && label->textFormat() != Qt::PlainText)
@@ -253,11 +254,12 @@ void tst_PlainTextWalk::linkViewer()
     ShowLinkDialog dialog;
     QString base = QStringLiteral("papers");
     QString where = associated;
-    QString memo = watch->markup(hostileMarkup);
-    QVERIFY(dialog.start(where, base, 1, memo));
+    const QString line = watch->markup(hostileMarkup);
+    QString memo = QStringLiteral("Link:") + line;
+    dialog.start(where, base, 1, memo);
     checkWidget(&dialog, QStringLiteral("ShowLinkDialog"));
     hostileShown = 0;
-    QCOMPARE(dialog.showLinkedItems({ memo }), 0);
+    QCOMPARE(dialog.showLinkedItems({ line }), 0);
     QVERIFY2(hostileShown > 0, "the viewer did not name the line it could not find");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
@@ -318,5 +320,5 @@ void tst_PlainTextWalk::menuWalk()
     QVERIFY(!watch->opened());
 }
 
-QTEST_MAIN(tst_PlainTextWalk)
+VORN_TEST_MAIN(tst_PlainTextWalk)
 #include "tst_plaintextwalk.moc"

@@ -1,3 +1,4 @@
+#include "database.h"
 #include "datafilefixture.h"
 #include "datamodel.h"
 #include "dialogrunner.h"

@@ -1,5 +1,6 @@
 #include "openwatch.h"
 #include "pluginobject.h"
+#include "testsupport.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -48,5 +49,5 @@ void tst_PluginPlainText::messageBox()
     }
 }
 
-QTEST_MAIN(tst_PluginPlainText)
+VORN_TEST_MAIN(tst_PluginPlainText)
 #include "tst_pluginplaintext.moc"

@@ -30,6 +30,7 @@ expect_fault(CheckRichText app/a.cpp "QProgressDialog progress(parent);\nprogres
 expect_fault(CheckRichText app/a.cpp "QProgressDialog progress(parent);\nmakePlain(&progress);\n" "")
 expect_fault(CheckRichText app/a.cpp "auto box = std::make_unique<QMessageBox>();\nbox->exec();\n" "${guess}")
 expect_fault(CheckRichText plugins/x/a.cpp "QInputDialog dialog(this);\n" "${guess}")
+expect_fault(CheckRichText find/a.h "        label = named<QLabel>(dialog, \"label\");\n" "${guess}")
 expect_fault(CheckRichText app/a.cpp "class P : public QProgressDialog {\n P() : QProgressDialog(nullptr) {}\n};\n" "${guess}")
 expect_fault(CheckRichText plugins/x/a.cpp "QMessageBox::information(parent, title, text);\n" "guesses rich text")
 expect_fault(CheckRichText app/a.cpp "QInputDialog::getText(this, t, l);\n" "guesses rich text")

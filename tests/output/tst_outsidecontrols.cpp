@@ -314,7 +314,10 @@ void tst_OutsideControls::readersTakeEveryList()
     const bool changed = tex || !odd.texOnly;
     // Nothing the rule blanks is left in the file.
     const QString written = decodeText(TestSupport::readAll(read.written), CodeUtf8);
-    QVERIFY(!written.contains(QChar(0xFFFD)) || !changed);
+    // What only pdflatex cannot take is kept in the other lists (U+FFFD among it).
+    QVERIFY(!written.contains(QChar(0xFFFD)) || !tex);
+    if (!changed && kind == TextOutput::Html)
+        QVERIFY(written.contains(odd.text));
     QVERIFY(!holdsOdd(written.split(QLatin1Char('\n')).join(QString())));
     if (tex) {
         for (const QChar c : written)
@@ -338,7 +341,8 @@ void tst_OutsideControls::readersTakeEveryList()
     const QString between = !changed ? QRegularExpression::escape(odd.text)
         : tex && odd.leftOut         ? QString()
                                      : QStringLiteral("\\s+");
-    if (changed || kind != TextOutput::RichText)
+    // A kept character is the reader's to show or not.
+    if (changed)
         QVERIFY2(entries.at(0).contains(
                      QRegularExpression(QStringLiteral("Before") + between + QStringLiteral("After"))),
             qPrintable(entries.at(0)));

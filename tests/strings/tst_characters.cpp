@@ -387,7 +387,7 @@ void TestCharacters::eachReaderItsOwnRow_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("named");
-    const QString control = QStringLiteral("a\x01b");
+    const QString control = QStringLiteral("a\x01" "b");
     const QString half = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
     const QString format = QStringLiteral("a\u200Bb");
     const QString mark = QStringLiteral("a\u200Eb");
