@@ -58,10 +58,12 @@ namespace
 
 const QString hostileMarkup = QStringLiteral("<img src=\"PIPE\">");
 
+// The toolkit's own dialogs, with its own texts; a box shown, not built by the seam (the
+// seam's are built and checked in showReal), is the toolkit's About Qt.
 bool isToolkitChooser(QWidget* widget)
 {
-    for (const char* name :
-        { "QFileDialog", "QPrintDialog", "QPageSetupDialog", "QColorDialog", "QFontDialog" }) {
+    for (const char* name : { "QFileDialog", "QPrintDialog", "QPageSetupDialog", "QColorDialog",
+             "QFontDialog", "QMessageBox" }) {
         if (widget->inherits(name))
             return true;
     }
