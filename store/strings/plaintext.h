@@ -29,10 +29,12 @@ inline QLabel* plainLabel(QWidget* parent = nullptr)
     return plainLabel(QString(), parent);
 }
 
-// A tool tip is always guessed at: plain text goes to it as HTML that shows its characters.
+// A tool tip is always guessed at: text the guess would take for rich text goes to it as
+// HTML that shows its characters; other text is shown as it is anyway.
 inline QString plainToolTip(const QString& text)
 {
-    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal)
+                                     : text;
 }
 
 inline void makePlain(QMessageBox* box)
