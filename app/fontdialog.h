@@ -1,6 +1,8 @@
 #ifndef FONTDIALOG_H
 #define FONTDIALOG_H
 
+#include "plaintext.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
@@ -34,12 +36,12 @@ public:
             dialog->setObjectName(QStringLiteral("FontDialog"));
         verticalLayout = new QVBoxLayout(dialog);
         auto* boxes = new QHBoxLayout();
-        label = new QLabel(dialog);
+        label = plainLabel(dialog);
         label->setObjectName(QStringLiteral("label"));
         fontNameBox = new QFontComboBox(dialog);
         fontNameBox->setObjectName(QStringLiteral("fontNameBox"));
         label->setBuddy(fontNameBox);
-        label_2 = new QLabel(dialog);
+        label_2 = plainLabel(dialog);
         label_2->setObjectName(QStringLiteral("label_2"));
         fontSizeBox = new QSpinBox(dialog);
         fontSizeBox->setObjectName(QStringLiteral("fontSizeBox"));

@@ -1,6 +1,8 @@
 #ifndef LANGUAGEDIALOG_H
 #define LANGUAGEDIALOG_H
 
+#include "plaintext.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -36,12 +38,12 @@ public:
         if (dialog->objectName().isEmpty())
             dialog->setObjectName(QStringLiteral("LanguageDialog"));
         verticalLayout = new QVBoxLayout(dialog);
-        label_3 = new QLabel(dialog);
+        label_3 = plainLabel(dialog);
         label_3->setObjectName(QStringLiteral("label_3"));
         label_3->setWordWrap(true);
         verticalLayout->addWidget(label_3);
         auto* current = new QHBoxLayout();
-        label_2 = new QLabel(dialog);
+        label_2 = plainLabel(dialog);
         label_2->setObjectName(QStringLiteral("label_2"));
         languageEdit = new QLineEdit(dialog);
         languageEdit->setObjectName(QStringLiteral("languageEdit"));
@@ -49,7 +51,7 @@ public:
         current->addWidget(label_2);
         current->addWidget(languageEdit);
         verticalLayout->addLayout(current);
-        label = new QLabel(dialog);
+        label = plainLabel(dialog);
         label->setObjectName(QStringLiteral("label"));
         label->setWordWrap(true);
         verticalLayout->addWidget(label);

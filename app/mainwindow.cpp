@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "notelabel.h"
 #include "opennotes.h"
+#include "plaintext.h"
 #include "recordview.h"
 #include "settings.h"
 #include "sortdialog.h"
@@ -526,6 +527,7 @@ void MainWindow::createToolBars()
 void MainWindow::createStatusBar()
 {
     numberLabel = new QLabel(QStringLiteral("999/999"));
+    numberLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     numberLabel->setFrameShape(QFrame::NoFrame);
     numberLabel->setAlignment(Qt::AlignCenter);
     numberLabel->setMinimumSize(numberLabel->sizeHint());
@@ -542,6 +544,8 @@ void MainWindow::createStatusBar()
     statusBar()->addWidget(fillerLabel, 1);
 
     selectionLabel = new QLabel(tr(" <b>Selected records = 999</b> "));
+
+    selectionLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     selectionLabel->setAlignment(Qt::AlignCenter);
     selectionLabel->setMinimumSize(selectionLabel->sizeHint());
     selectionLabel->setMinimumHeight(20);
@@ -847,7 +851,7 @@ void MainWindow::showOpenNote(const QString& note)
         return;
     ++openNoteTurn;
     fillerLabel->setText(note.isEmpty() ? QStringLiteral("    ") : note);
-    fillerLabel->setToolTip(note);
+    fillerLabel->setToolTip(plainToolTip(note));
     if (note.isEmpty())
         return;
     const int turn = openNoteTurn;

@@ -1299,7 +1299,7 @@ void MainWindow::deleteFiles()
         return;
     }
     if (Messages::question(
-            this, caption, tr("<b>Delete all the files associated to this data file?</b>"))
+            this, caption, tr("Delete all the files associated to this data file?"))
         != QMessageBox::Ok)
         return;
     // "deleted" keeps the copies of every set of the folder: it is the folder's, with its
@@ -1316,8 +1316,8 @@ void MainWindow::deleteFiles()
         return;
     }
     if (Messages::critical(this, caption,
-            tr("<b>Do you want to continue this deleting job?<br>Deleted files are temprarily kept "
-               "in %1.</b>")
+            tr("Do you want to continue this deleting job?\nDeleted files are temprarily kept "
+               "in %1.")
                 .arg(keeping),
             QMessageBox::Ok | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Ok)

@@ -52,7 +52,7 @@ void MainWindow::compareDataFiles()
     if (!model->isIndexed(3)) {
         Messages::information(this, tr("Checking differences between files."),
             tr("Current index is not compatible with this function.\n"
-               "Rebuild with <b>[keys to check duplication]</b>."));
+               "Rebuild with [keys to check duplication]."));
         return;
     }
     QString target;
@@ -76,7 +76,7 @@ void MainWindow::compareDataFiles()
         return;
     if (model->selectedNumber() > 0) {
         Messages::information(this, tr("Selecting records that are unique to this data file."),
-            tr("Records have been <b>selected</b> before this procedure.\n"
+            tr("Records have been selected before this procedure.\n"
                "Repeat again after selection is cleared."));
         return;
     }

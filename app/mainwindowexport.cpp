@@ -209,9 +209,17 @@ void MainWindow::exportData()
     // What the plug-in or the list changed so that its output can be read, told with the
     // outcome.
     QString changedText;
-    const auto nameChanged = [&](const QList<QPair<QString, QVector<short>>>& changed) {
+    // Physical rows (a transfer run that writes deleted records) are named by their IDs.
+    const auto nameChanged = [&](const QList<QPair<QString, QVector<short>>>& changed,
+                                 bool physical = false) {
         for (const auto& [note, noteRows] : changed) {
-            const QStringList named = rowNames(noteRows);
+            QStringList named;
+            if (physical) {
+                for (const short row : noteRows)
+                    named << tr("ID %1").arg(row);
+            } else {
+                named = rowNames(noteRows);
+            }
             QString list = named.mid(0, 10).join(QStringLiteral(", "));
             if (named.size() > 10)
                 list += QLatin1Char(' ') + tr("and %1 more").arg(named.size() - 10);
@@ -239,8 +247,8 @@ void MainWindow::exportData()
     } else if (fileType == 1) {
         if (code < CodeUtf8 || code > CodeUtf16Bom) {
             const auto answer = Messages::question(this, tr("Exporting transfer file"),
-                tr("<b>Unicode</b> is not used for export.  This may potentially cause loss of "
-                   "some data!<br><b>Do you want to change?</b>"),
+                tr("Unicode is not used for export.  This may potentially cause loss of "
+                   "some data!\nDo you want to change?"),
                 QMessageBox::Ok | QMessageBox::No | QMessageBox::Abort, QMessageBox::No);
             if (answer == QMessageBox::Ok)
                 code = CodeUtf16;
@@ -258,8 +266,10 @@ void MainWindow::exportData()
         if (TransferFormatDialog::format(model)->exportDeleted) {
             for (const short row : output.leftOutRows())
                 leftOut << tr("ID %1").arg(row);
+            nameChanged(output.changedRecords(), true);
         } else {
             nameRows(output.leftOutRows());
+            nameChanged(output.changedRecords());
         }
         partialTransfer = !replacing && !fileName.isEmpty() && !leftOut.isEmpty();
     } else {

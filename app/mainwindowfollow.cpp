@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "messages.h"
 #include "opennotes.h"
+#include "plaintext.h"
 #include "recordview.h"
 #include "setfollower.h"
 #include "setidentity.h"
@@ -418,7 +419,7 @@ void MainWindow::makeFollowNotes()
     notes->setContentsMargins(0, 0, 0, 0);
     notes->setSpacing(2);
     for (QLabel** label : { &outOfDateLabel, &readerNoteLabel }) {
-        *label = new QLabel;
+        *label = plainLabel();
         (*label)->setTextFormat(Qt::PlainText);
         (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
         (*label)->hide();
@@ -485,7 +486,7 @@ void MainWindow::showOutOfDateNote(const QString& text)
     QString title = windowTitle();
     title.remove(mark);
     setWindowTitle(text.isEmpty() ? title : title + mark);
-    outOfDateLabel->setToolTip(text);
+    outOfDateLabel->setToolTip(plainToolTip(text));
     fitFollowNotes();
 }
 
@@ -496,7 +497,7 @@ void MainWindow::showReaderNote(const QString& text)
             return;
         makeFollowNotes();
     }
-    readerNoteLabel->setToolTip(text);
+    readerNoteLabel->setToolTip(plainToolTip(text));
     fitFollowNotes();
 }
 

@@ -1,5 +1,6 @@
 // The main window's listing of the index keys.
 
+#include "characters.h"
 #include "datamodel.h"
 #include "filechooser.h"
 #include "indexlist.h"
@@ -28,12 +29,30 @@ void MainWindow::listIndex(const QVector<int>& options)
             return;
     }
     IndexList list(model, options, this);
+    const int code = options.value(3);
+    // As the lists ask: what the code cannot hold is named before the file is put in place.
+    list.setLostCharacterQuestion([this, code](int keys, int characters) {
+        QString text = tr("%1 lines of the listing hold %2 characters that the character code "
+                          "%3 cannot hold; they are written as \"?\".\nDo you want to list "
+                          "them anyway?");
+        text.replace(QStringLiteral("%1"), QString::number(keys));
+        text.replace(QStringLiteral("%2"), QString::number(characters));
+        text.replace(QStringLiteral("%3"), getCodecNames().value(code));
+        return Messages::question(this, tr("List up indexes"), text) == QMessageBox::Ok;
+    });
     const int count = list.listup(dataFilePath, fileName);
     const QString title = tr("Keywords and entries in the index have been listed.");
     if (count > 0) {
-        Messages::information(this, title, tr("%1 keywords listed.").arg(count));
+        QString text = tr("%1 keywords listed.").arg(count);
+        if (list.lostCharacterTotal() > 0 && !fileName.isEmpty())
+            text += QLatin1Char('\n')
+                + tr("%1 characters that the character code cannot hold were written as \"?\".")
+                      .arg(list.lostCharacterTotal());
+        Messages::information(this, title, text);
         return;
     }
+    if (list.failure() == IndexList::Declined)
+        return;
     // A listing that wrote nothing says why.
     if (list.failure() == IndexList::NoEntry) {
         Messages::information(this, title, tr("No keyword is registered in the index."));

@@ -171,7 +171,7 @@ void MainWindow::delrecord()
         = tr("Do you want to delete the current record (Number=%1, ID=%2)?").arg(number, id);
     bool clear = false;
     if (model->findTurn() > 0 && model->isFound(n, 0)) {
-        text = tr("Do you want to delete the crrent record (Number=%1, ID=%2)?\n<b>Warning</b> "
+        text = tr("Do you want to delete the crrent record (Number=%1, ID=%2)?\nWarning: "
                   "Find results are cleared by this procedure.")
                    .arg(number, id);
         clear = true;

@@ -4,9 +4,10 @@
 #include <QStyle>
 
 NoteLabel::NoteLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    setText(text);
 }
 
 QString NoteLabel::shownText() const

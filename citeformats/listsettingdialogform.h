@@ -1,6 +1,8 @@
 #ifndef LISTSETTINGDIALOGFORM_H
 #define LISTSETTINGDIALOGFORM_H
 
+#include "plaintext.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -51,7 +53,7 @@ public:
 
         horizontalLayout = new QHBoxLayout();
         horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-        label = new QLabel(dialog);
+        label = plainLabel(dialog);
         label->setObjectName(QStringLiteral("label"));
         horizontalLayout->addWidget(label);
         displayPatternBox = new QComboBox(dialog);
@@ -66,7 +68,7 @@ public:
         QLabel** labels[] = { &label_2, &label_3, &label_4, &label_5, &label_6 };
         QComboBox** boxes[] = { &item1Box, &item2Box, &item3Box, &item4Box, &item5Box };
         for (int i = 0; i < 5; ++i) {
-            *labels[i] = new QLabel(dialog);
+            *labels[i] = plainLabel(dialog);
             (*labels[i])->setObjectName(QStringLiteral("label_%1").arg(i + 2));
             gridLayout->addWidget(*labels[i], 0, i);
             *boxes[i] = new QComboBox(dialog);
@@ -77,7 +79,7 @@ public:
         }
         verticalLayout->addLayout(gridLayout);
 
-        label_7 = new QLabel(dialog);
+        label_7 = plainLabel(dialog);
         label_7->setObjectName(QStringLiteral("label_7"));
         label_7->setFrameShape(QFrame::StyledPanel);
         label_7->setFrameShadow(QFrame::Sunken);

@@ -2,6 +2,7 @@
 #define RECORDVIEWFORM_H
 
 #include "dataedit.h"
+#include "plaintext.h"
 
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -331,7 +332,7 @@ private:
 
     QLabel* label(const QString& name)
     {
-        auto* l = new QLabel(centralwidget);
+        auto* l = plainLabel(centralwidget);
         l->setObjectName(name);
         l->setTextFormat(Qt::PlainText);
         return l;

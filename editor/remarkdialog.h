@@ -2,6 +2,7 @@
 #define REMARKDIALOG_H
 
 #include "customlistwidget.h"
+#include "plaintext.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -34,7 +35,7 @@ public:
         if (dialog->objectName().isEmpty())
             dialog->setObjectName(QStringLiteral("RemarkDialog"));
         gridLayout = new QGridLayout(dialog);
-        aboutLabel = new QLabel(dialog);
+        aboutLabel = plainLabel(dialog);
         aboutLabel->setObjectName(QStringLiteral("aboutLabel"));
         aboutLabel->setWordWrap(true);
         aboutLabel->setFrameShape(QFrame::StyledPanel);
@@ -58,7 +59,7 @@ public:
         buttonColumn->addStretch();
         gridLayout->addLayout(buttonColumn, 1, 1);
         newLayout = new QHBoxLayout();
-        label_7 = new QLabel(dialog);
+        label_7 = plainLabel(dialog);
         label_7->setObjectName(QStringLiteral("label_7"));
         newLayout->addWidget(label_7);
         remarkEdit = new QLineEdit(dialog);

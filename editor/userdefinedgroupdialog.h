@@ -1,6 +1,8 @@
 #ifndef USERDEFINEDGROUPDIALOG_H
 #define USERDEFINEDGROUPDIALOG_H
 
+#include "plaintext.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -39,6 +41,7 @@ public:
             dialog->setObjectName(QStringLiteral("UserDefinedGroupDialog"));
         verticalLayout = new QVBoxLayout(dialog);
         label_4 = new QLabel(dialog);
+        label_4->setTextFormat(Qt::RichText); // the program's own text, bold
         label_4->setObjectName(QStringLiteral("label_4"));
         label_4->setWordWrap(true);
         label_4->setFrameShape(QFrame::Panel);
@@ -49,12 +52,15 @@ public:
         groupBox->setObjectName(QStringLiteral("groupBox"));
         gridLayout = new QGridLayout(groupBox);
         label = new QLabel(groupBox);
+        label->setTextFormat(Qt::RichText); // the program's own text, bold
         label->setObjectName(QStringLiteral("label"));
         group1Edit = field(groupBox, QStringLiteral("group1Edit"));
         label_2 = new QLabel(groupBox);
+        label_2->setTextFormat(Qt::RichText); // the program's own text, bold
         label_2->setObjectName(QStringLiteral("label_2"));
         group2Edit = field(groupBox, QStringLiteral("group2Edit"));
         label_3 = new QLabel(groupBox);
+        label_3->setTextFormat(Qt::RichText); // the program's own text, bold
         label_3->setObjectName(QStringLiteral("label_3"));
         group3Edit = field(groupBox, QStringLiteral("group3Edit"));
         gridLayout->addWidget(label, 0, 0);

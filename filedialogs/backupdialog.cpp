@@ -9,6 +9,7 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "setmodes.h"
 #include "settings.h"
 
@@ -77,12 +78,12 @@ void Ui_BackupDialog::setupUi(QDialog* dialog)
     choices->addWidget(backupSettingButton);
     choices->addWidget(restoreSettingButton);
 
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     iniEdit = new QLineEdit(dialog);
     iniEdit->setReadOnly(true);
     iniEdit->setAcceptDrops(false);
     label_2->setBuddy(iniEdit);
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setReadOnly(true);
     directoryEdit->setMinimumWidth(200);

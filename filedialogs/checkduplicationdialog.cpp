@@ -6,6 +6,7 @@
 #include "indexentries.h"
 #include "longcommand.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "verify.h"
 
@@ -46,18 +47,18 @@ QTextEdit* recordPane(QDialog* dialog)
 
 void Ui_CheckDuplicationDialog::setupUi(QDialog* dialog)
 {
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     label_3->setWordWrap(true);
     label_3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label_3->setMinimumHeight(40);
     label_3->setMaximumWidth(800);
 
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     numberOldEdit = numberField(dialog);
     deleteOldButton = new QPushButton(dialog);
     deleteOldButton->setMaximumWidth(80);
     deleteOldButton->setAutoDefault(false);
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     numberNewEdit = numberField(dialog);
     deleteNewButton = new QPushButton(dialog);
     deleteNewButton->setMaximumWidth(80);
@@ -92,7 +93,7 @@ void Ui_CheckDuplicationDialog::setupUi(QDialog* dialog)
     buttons->addWidget(helpButton);
     buttons->addStretch();
 
-    outsideLabel = new QLabel(dialog);
+    outsideLabel = plainLabel(dialog);
     outsideLabel->setObjectName(QStringLiteral("outsideLabel"));
     outsideLabel->setWordWrap(true);
     outsideLabel->setMaximumWidth(800);

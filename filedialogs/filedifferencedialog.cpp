@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "names.h"
 #include "opennotes.h"
+#include "plaintext.h"
 #include "storetally.h"
 #include "texttags.h"
 #include "verify.h"
@@ -45,7 +46,7 @@ QString lookupKey(const QString& key, const QString& confirm)
 
 void Ui_FileDifferenceDialog::setupUi(QDialog* dialog)
 {
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setMinimumHeight(24);
     label_2->setBuddy(directoryEdit);
@@ -69,7 +70,7 @@ void Ui_FileDifferenceDialog::setupUi(QDialog* dialog)
 
     selectButton = new QToolButton(dialog);
     selectButton->setIcon(QIcon(QStringLiteral(":/images/downarrow.png")));
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     fileNameEdit = new QLineEdit(dialog);
     fileNameEdit->setMinimumHeight(24);
     label_3->setBuddy(fileNameEdit);

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +25,7 @@ const char* const richText = "Rich text file (*.rtf)";
 
 void Ui_GetReadFileDialog::setupUi(QDialog* dialog)
 {
-    label_7 = new QLabel(dialog);
+    label_7 = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setReadOnly(true);
     directoryEdit->setMinimumHeight(24);
@@ -42,10 +43,10 @@ void Ui_GetReadFileDialog::setupUi(QDialog* dialog)
     treeWidget->setRootIsDecorated(false);
     treeWidget->header()->setStretchLastSection(true);
 
-    fileTypeLabel = new QLabel(dialog);
+    fileTypeLabel = plainLabel(dialog);
     fileTypeBox = new QComboBox(dialog);
     fileTypeLabel->setBuddy(fileTypeBox);
-    codeLabel = new QLabel(dialog);
+    codeLabel = plainLabel(dialog);
     codeBox = new QComboBox(dialog);
     codeLabel->setBuddy(codeBox);
     auto* grid = new QGridLayout;

@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "opensets.h"
+#include "plaintext.h"
 #include "targetfile.h"
 #include "textinput.h"
 #include "writetarget.h"
@@ -31,7 +32,7 @@ const char* const richTextWriteFilter = "Rich text file (*.rtf)";
 
 void Ui_GetWriteFileDialog::setupUi(QDialog* dialog)
 {
-    label_7 = new QLabel(dialog);
+    label_7 = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setReadOnly(true);
     directoryEdit->setMinimumHeight(24);
@@ -52,13 +53,13 @@ void Ui_GetWriteFileDialog::setupUi(QDialog* dialog)
     treeWidget->setRootIsDecorated(false);
     treeWidget->header()->setStretchLastSection(true);
 
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     fileNameEdit = new QLineEdit(dialog);
     label_2->setBuddy(fileNameEdit);
-    fileTypeLabel = new QLabel(dialog);
+    fileTypeLabel = plainLabel(dialog);
     fileTypeBox = new QComboBox(dialog);
     fileTypeLabel->setBuddy(fileTypeBox);
-    codeLabel = new QLabel(dialog);
+    codeLabel = plainLabel(dialog);
     codeBox = new QComboBox(dialog);
     codeLabel->setBuddy(codeBox);
     auto* grid = new QGridLayout;

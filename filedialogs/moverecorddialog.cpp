@@ -2,6 +2,7 @@
 
 #include "dialogbuttons.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,15 +13,15 @@
 
 void Ui_MoveRecordDialog::setupUi(QDialog* dialog)
 {
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     label_3->setFrameShape(QFrame::StyledPanel);
     label_3->setWordWrap(true);
     label_3->setMinimumWidth(280);
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     currentNumberEdit = new QLineEdit(dialog);
     currentNumberEdit->setReadOnly(true);
     currentNumberEdit->setMaximumWidth(70);
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     targetNumberEdit = new QLineEdit(dialog);
     targetNumberEdit->setMaximumWidth(70);
     toBottomBox = new QCheckBox(dialog);

@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QApplication>
 #include <QCommandLinkButton>
@@ -40,7 +41,7 @@ QString joined(const QString& folder, const QString& name)
 
 void Ui_MultifileDialog::setupUi(QDialog* dialog)
 {
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setReadOnly(true);
     directoryEdit->setMinimumHeight(24);
@@ -59,7 +60,7 @@ void Ui_MultifileDialog::setupUi(QDialog* dialog)
     treeWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
     treeWidget->setMinimumSize(460, 180);
 
-    label_4 = new QLabel(dialog);
+    label_4 = plainLabel(dialog);
     addButton = new QToolButton(dialog);
     addButton->setIcon(QIcon(QStringLiteral(":/images/downarrow.png")));
     removeButton = new QToolButton(dialog);
@@ -73,6 +74,7 @@ void Ui_MultifileDialog::setupUi(QDialog* dialog)
     tableWidget = new QTableWidget(dialog);
     tableWidget->setMinimumSize(460, 140);
     label_3 = new QLabel(dialog);
+    label_3->setTextFormat(Qt::RichText); // the program's own text, bold
 
     okButton = new QPushButton(dialog);
     okButton->setDefault(true);

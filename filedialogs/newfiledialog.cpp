@@ -3,6 +3,7 @@
 #include "dialogbuttons.h"
 #include "helpbrowser.h"
 #include "lineedit.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -22,9 +23,9 @@ bool NewFileDialog::useUID = false;
 
 void Ui_NewFileDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
-    label_2 = new QLabel(dialog);
-    label_3 = new QLabel(dialog);
+    label = plainLabel(dialog);
+    label_2 = plainLabel(dialog);
+    label_3 = plainLabel(dialog);
     locationEdit = new QLineEdit(dialog);
     locationEdit->setReadOnly(true);
     fileNameEdit = new QLineEdit(dialog);

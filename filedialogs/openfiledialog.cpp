@@ -2,6 +2,7 @@
 
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "windowgeometry.h"
 
@@ -18,7 +19,7 @@
 
 void Ui_OpenFileDialog::setupUi(QDialog* dialog)
 {
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setReadOnly(true);
     directoryEdit->setMinimumHeight(24);

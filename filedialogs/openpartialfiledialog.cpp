@@ -7,6 +7,7 @@
 #include "linkfolders.h"
 #include "messages.h"
 #include "partialfile.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "windowgeometry.h"
 
@@ -50,11 +51,11 @@ int depthOf(const QTreeWidgetItem* item)
 
 void Ui_OpenPartialFileDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     folderEdit = new QLineEdit(dialog);
     folderEdit->setReadOnly(true);
     label->setBuddy(folderEdit);
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     baseFileEdit = new QLineEdit(dialog);
     baseFileEdit->setReadOnly(true);
     label_2->setBuddy(baseFileEdit);

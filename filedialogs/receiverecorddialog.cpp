@@ -6,6 +6,7 @@
 #include "helpbrowser.h"
 #include "linereader.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "transfertext.h"
 #include "verify.h"
@@ -54,18 +55,18 @@ int decimalOrZero(const QString& field)
 
 void Ui_ReceiveRecordDialog::setupUi(QDialog* dialog)
 {
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     importFileNameEdit = new QLineEdit(dialog);
     importFileNameEdit->setReadOnly(true);
     importFileNameEdit->setFixedHeight(24);
     label_2->setBuddy(importFileNameEdit);
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     readNumberEdit = receiveNumberField(dialog);
     label_3->setBuddy(readNumberEdit);
-    label_4 = new QLabel(dialog);
+    label_4 = plainLabel(dialog);
     writtenNumberEdit = receiveNumberField(dialog);
     label_4->setBuddy(writtenNumberEdit);
-    label_5 = new QLabel(dialog);
+    label_5 = plainLabel(dialog);
     totalNumberEdit = receiveNumberField(dialog);
     label_5->setBuddy(totalNumberEdit);
     recordEdit = new QTextEdit(dialog);
@@ -73,6 +74,7 @@ void Ui_ReceiveRecordDialog::setupUi(QDialog* dialog)
     recordEdit->setMinimumHeight(100);
     recordEdit->setMaximumHeight(220);
     verifyLabel = new QLabel(dialog);
+    verifyLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     verifyEdit = new QTextEdit(dialog);
     verifyEdit->setReadOnly(true);
     verifyEdit->setFixedHeight(100);
@@ -191,6 +193,7 @@ int ReceiveRecordDialog::examineText(QString& ownBaseName, QString& text, bool s
         return OwnFile;
 
     model->clearItems(&receivedRecord, PlainAccess);
+    pendingCuts.clear();
     receivedRecord.modifiedItems = 0;
     if (readText() & RecordComplete) {
         readCount = 1;
@@ -232,7 +235,36 @@ int ReceiveRecordDialog::setString(QString& line, int item)
     // Our writer's escapes come back as they were sent; " " is an empty item.
     receivedRecord.item[item] = TransferText::readItem(line);
     receivedRecord.modifiedItems |= 1 << item;
+    fitReceivedItem(item);
     return 0;
+}
+
+void ReceiveRecordDialog::fitReceivedItem(int item)
+{
+    QString& text = receivedRecord.item[item];
+    const int capacity = model->itemCapacity(item);
+    if (capacity <= 0 || text.length() <= capacity)
+        return;
+    // The writer spelled each of the sender's line ends as "<br>": a line end again is the
+    // same break in less room.
+    text.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    if (text.length() <= capacity)
+        return;
+    const QString kept = DataModel::cutToLength(text, capacity);
+    QString lost = text.mid(kept.length());
+    const int count = int(lost.size());
+    // Where the cut begins and where the item ended.
+    if (lost.size() > 60)
+        lost = lost.left(30) + QChar(0x2026) + lost.right(30);
+    lost.replace(QLatin1Char('\n'), QChar(0x21B5));
+    QString note = tr("%1 was cut to %2 characters: the last %3 (\"%4\") are not stored.");
+    note.replace(QStringLiteral("%1"), fieldNames().value(item));
+    note.replace(QStringLiteral("%2"), QString::number(capacity));
+    note.replace(QStringLiteral("%3"), QString::number(count));
+    // The cut text goes in last, so that nothing in it is taken for a placeholder.
+    note.replace(QStringLiteral("%4"), lost);
+    pendingCuts << note;
+    text = kept;
 }
 
 void ReceiveRecordDialog::showImport(QTextEdit* pane, tagDataItems* record)
@@ -268,6 +300,14 @@ bool ReceiveRecordDialog::saveData()
     // import's does, and the end tells what the index lacks.
     if (DataBase::isStored(result)) {
         ++writtenCount;
+        for (const QString& cut : std::as_const(pendingCuts)) {
+            // By its ID: a dropped record moves to its row after the store.
+            QString line = tr("ID %1: %2");
+            line.replace(QStringLiteral("%1"), QString::number(model->physicalNumber(n)));
+            line.replace(QStringLiteral("%2"), cut);
+            cutNotes << line;
+        }
+        pendingCuts.clear();
         return true;
     }
     failureText = receiveFilled(tr("Receiving records stopped: %1.\n%2 records have been stored."),
@@ -284,7 +324,13 @@ bool ReceiveRecordDialog::saveData()
 
 void ReceiveRecordDialog::tellIndexTrouble()
 {
-    const QString trouble = tally.report();
+    QString trouble = tally.report();
+    if (!cutNotes.isEmpty()) {
+        trouble += (trouble.isEmpty() ? QString() : QStringLiteral("\n"))
+            + cutNotes.join(QLatin1Char('\n'));
+        toldCuts += cutNotes;
+        cutNotes.clear();
+    }
     if (trouble.isEmpty())
         return;
     failureText = receiveFilled(
@@ -322,6 +368,7 @@ void ReceiveRecordDialog::acceptData()
     if (hasItems() && !saveData())
         return;
     model->clearItems(&receivedRecord, PlainAccess);
+    pendingCuts.clear();
     receivedRecord.modifiedItems = 0;
     readNext();
 }
@@ -344,6 +391,7 @@ void ReceiveRecordDialog::nextRecord()
         if (similar == 0 && !saveData())
             return;
         model->clearItems(&receivedRecord, PlainAccess);
+    pendingCuts.clear();
         receivedRecord.modifiedItems = 0;
     }
     readNext();
@@ -380,6 +428,7 @@ void ReceiveRecordDialog::rejectData()
         return;
     shrink();
     model->clearItems(&receivedRecord, PlainAccess);
+    pendingCuts.clear();
     receivedRecord.modifiedItems = 0;
     readNext();
 }

@@ -97,8 +97,13 @@ private:
     void readNext();
     void finishText();
     bool hasItems() const;
-    // After a run that stored records: a full index or an index that could not be updated.
+    // After a run that stored records: a full index or an index that could not be updated,
+    // and the items cut to their capacity.
     void tellIndexTrouble();
+    // An item longer than the store holds: its line breaks as the sender stored them (a
+    // line end for each "<br>" the transfer wrote), and only when that is too long still,
+    // cut, with what was cut kept for the end of the run.
+    void fitReceivedItem(int item);
 
     DataModel* model = nullptr;
     LineReader* stream = nullptr;
@@ -113,6 +118,15 @@ private:
     QString failureText;
     QString sender;
     StoreTally tally;
+    // The received record's items cut, and the lines that name what was cut from the
+    // records stored.
+    QStringList pendingCuts;
+    QStringList cutNotes;
+    QStringList toldCuts;
+
+public:
+    // What the run has cut so far, one line per item (tests read it).
+    QStringList cuts() const { return toldCuts + cutNotes; }
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "datamodel.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@
 
 void Ui_RestoreRecordDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     numberEdit = new QLineEdit(dialog);
     numberEdit->setMaximumWidth(80);
     numberEdit->setAlignment(Qt::AlignRight);

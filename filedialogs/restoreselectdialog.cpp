@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "dialogbuttons.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,7 +14,7 @@
 
 void Ui_RestoreSelectDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     label->setFrameShape(QFrame::StyledPanel);
     label->setWordWrap(true);
     label->setMinimumHeight(52);

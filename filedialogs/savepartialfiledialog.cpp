@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "openpartialfiledialog.h"
 #include "partialfile.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -27,22 +28,23 @@ QByteArray bytesWritten;
 
 void Ui_SavePartialFileDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
-    label_2 = new QLabel(dialog);
+    label = plainLabel(dialog);
+    label_2 = plainLabel(dialog);
     directoryEdit = new QLineEdit(dialog);
     directoryEdit->setReadOnly(true);
     directoryEdit->setMinimumWidth(320);
     label_2->setBuddy(directoryEdit);
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     fileNameEdit = new QLineEdit(dialog);
     fileNameEdit->setReadOnly(true);
     label_3->setBuddy(fileNameEdit);
-    label_5 = new QLabel(dialog);
+    label_5 = plainLabel(dialog);
     recordNumberEdit = new QLineEdit(dialog);
     recordNumberEdit->setReadOnly(true);
     recordNumberEdit->setFixedWidth(50);
-    label_6 = new QLabel(dialog);
+    label_6 = plainLabel(dialog);
     label_4 = new QLabel(dialog);
+    label_4->setTextFormat(Qt::RichText); // the program's own text, bold
     commentEdit = new QLineEdit(dialog);
     // The box takes no more than the file's comment field keeps.
     commentEdit->setMaxLength(PartialFile::CommentUnits - 1);

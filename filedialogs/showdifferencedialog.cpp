@@ -1,6 +1,7 @@
 #include "showdifferencedialog.h"
 
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -28,7 +29,7 @@ QLineEdit* countField(QWidget* parent)
 
 void Ui_ShowDifferenceDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     targetFileEdit = new QLineEdit(dialog);
     targetFileEdit->setReadOnly(true);
     targetFileEdit->setMinimumHeight(24);
@@ -37,11 +38,11 @@ void Ui_ShowDifferenceDialog::setupUi(QDialog* dialog)
     targetRow->addWidget(targetFileEdit, 1);
 
     groupBox = new QGroupBox(dialog);
-    label_2 = new QLabel(groupBox);
+    label_2 = plainLabel(groupBox);
     commonEdit = countField(groupBox);
-    label_3 = new QLabel(groupBox);
+    label_3 = plainLabel(groupBox);
     uniqueEdit = countField(groupBox);
-    label_4 = new QLabel(groupBox);
+    label_4 = plainLabel(groupBox);
     missingEdit = countField(groupBox);
     auto* grid = new QGridLayout(groupBox);
     grid->addWidget(label_2, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "dialogbuttons.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 #include "settings.h"
 
 #include <QGroupBox>
@@ -20,7 +21,7 @@ void Ui_StartupFileDialog::setupUi(QDialog* dialog)
     auto* choices = new QVBoxLayout(groupBox);
     choices->addWidget(clearButton);
     choices->addWidget(setCurrentButton);
-    storedLabel = new QLabel(groupBox);
+    storedLabel = plainLabel(groupBox);
     storedLabel->setObjectName(QStringLiteral("storedLabel"));
     storedLabel->setWordWrap(true);
     choices->addWidget(storedLabel);

@@ -1,6 +1,7 @@
 #include "verifydialog.h"
 
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,13 +12,13 @@
 
 void Ui_VerifyDialog::setupUi(QDialog* dialog)
 {
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     label_3->setWordWrap(true);
     label_3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label_3->setMinimumHeight(24);
     label_3->setMaximumWidth(800);
 
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     numberEdit = new QLineEdit(dialog);
     numberEdit->setReadOnly(true);
     numberEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include "findform.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "storedlisttable.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ void Ui_CombineFindDialog::setupUi(QDialog* dialog)
         return widget;
     };
     auto* layout = new QVBoxLayout(dialog);
-    titleLabel = named(new QLabel(dialog), "titleLabel");
+    titleLabel = named(plainLabel(dialog), "titleLabel");
     titleLabel->setWordWrap(true);
     tableWidget = named(new QTableWidget(dialog), "tableWidget");
     tableWidget->setMinimumSize(320, 200);
@@ -36,14 +37,14 @@ void Ui_CombineFindDialog::setupUi(QDialog* dialog)
 
     groupBox = named(new QGroupBox(dialog), "groupBox");
     auto* grid = new QGridLayout(groupBox);
-    label = named(new QLabel(groupBox), "label");
+    label = named(plainLabel(groupBox), "label");
     search1Button = FindForm::combinationPickButton(groupBox, "search1Button");
     search1Edit = FindForm::combinationEdit(groupBox, "search1Edit");
-    label_3 = named(new QLabel(groupBox), "label_3");
+    label_3 = named(plainLabel(groupBox), "label_3");
     andButton = named(new QPushButton(groupBox), "andButton");
     orButton = named(new QPushButton(groupBox), "orButton");
     notButton = named(new QPushButton(groupBox), "notButton");
-    label_2 = named(new QLabel(groupBox), "label_2");
+    label_2 = named(plainLabel(groupBox), "label_2");
     search2Button = FindForm::combinationPickButton(groupBox, "search2Button");
     search2Edit = FindForm::combinationEdit(groupBox, "search2Edit");
     grid->addWidget(label, 0, 0, 1, 2, Qt::AlignCenter);

@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "memorytable.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "selectionmemory.h"
 #include "storedlisttable.h"
 
@@ -74,7 +75,7 @@ void Ui_CombineSelectDialog::setupUi(QDialog* dialog)
         return widget;
     };
     auto* layout = new QVBoxLayout(dialog);
-    titleLabel = named(new QLabel(dialog), "titleLabel");
+    titleLabel = named(plainLabel(dialog), "titleLabel");
     titleLabel->setWordWrap(true);
     tableWidget = named(new QTableWidget(dialog), "tableWidget");
     tableWidget->setMinimumSize(320, 200);
@@ -83,14 +84,14 @@ void Ui_CombineSelectDialog::setupUi(QDialog* dialog)
 
     groupBox = named(new QGroupBox(dialog), "groupBox");
     auto* grid = new QGridLayout(groupBox);
-    label = named(new QLabel(groupBox), "label");
+    label = named(plainLabel(groupBox), "label");
     memory1Button = FindForm::combinationPickButton(groupBox, "memory1Button");
     memory1Edit = FindForm::combinationEdit(groupBox, "memory1Edit");
-    label_3 = named(new QLabel(groupBox), "label_3");
+    label_3 = named(plainLabel(groupBox), "label_3");
     andButton = named(new QPushButton(groupBox), "andButton");
     orButton = named(new QPushButton(groupBox), "orButton");
     notButton = named(new QPushButton(groupBox), "notButton");
-    label_2 = named(new QLabel(groupBox), "label_2");
+    label_2 = named(plainLabel(groupBox), "label_2");
     memory2Button = FindForm::combinationPickButton(groupBox, "memory2Button");
     memory2Edit = FindForm::combinationEdit(groupBox, "memory2Edit");
     grid->addWidget(label, 0, 0, 1, 2, Qt::AlignCenter);

@@ -53,10 +53,12 @@ public:
 
         auto* turnRow = new QHBoxLayout;
         label = named<QLabel>(dialog, "label");
+        label->setTextFormat(Qt::PlainText);
         findTurnEdit = named<QLineEdit>(dialog, "findTurnEdit");
         findTurnEdit->setReadOnly(true);
         findTurnEdit->setMaximumWidth(60);
         label_2 = named<QLabel>(dialog, "label_2");
+        label_2->setTextFormat(Qt::PlainText);
         turnRow->addWidget(label);
         turnRow->addWidget(findTurnEdit);
         turnRow->addWidget(label_2);
@@ -65,6 +67,7 @@ public:
 
         auto* commandRow = new QHBoxLayout;
         label_4 = named<QLabel>(dialog, "label_4");
+        label_4->setTextFormat(Qt::PlainText);
         commandBox = named<ComboBox>(dialog, "commandBox");
         commandBox->setEditable(true);
         commandBox->setInsertPolicy(QComboBox::NoInsert);
@@ -75,9 +78,11 @@ public:
 
         auto* pickGrid = new QGridLayout;
         label_7 = named<QLabel>(dialog, "label_7");
+        label_7->setTextFormat(Qt::PlainText);
         itemButton = named<QCommandLinkButton>(dialog, "itemButton");
         itemButton->setIcon(QIcon(QStringLiteral(":/images/upward.png")));
         label_8 = named<QLabel>(dialog, "label_8");
+        label_8->setTextFormat(Qt::PlainText);
         logicButton = named<QCommandLinkButton>(dialog, "logicButton");
         logicButton->setIcon(QIcon(QStringLiteral(":/images/upward.png")));
         itemBox = named<QComboBox>(dialog, "itemBox");
@@ -102,6 +107,7 @@ public:
 
         auto* switchRow = new QHBoxLayout;
         label_3 = named<QLabel>(dialog, "label_3");
+        label_3->setTextFormat(Qt::PlainText);
         switchButton = named<QCommandLinkButton>(dialog, "switchButton");
         switchRow->addWidget(label_3);
         switchRow->addWidget(switchButton);

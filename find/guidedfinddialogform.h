@@ -66,10 +66,12 @@ public:
 
         auto* turnRow = new QHBoxLayout;
         label = named<QLabel>(dialog, "label");
+        label->setTextFormat(Qt::PlainText);
         findTurnEdit = named<QLineEdit>(dialog, "findTurnEdit");
         findTurnEdit->setReadOnly(true);
         findTurnEdit->setMaximumWidth(60);
         label_2 = named<QLabel>(dialog, "label_2");
+        label_2->setTextFormat(Qt::PlainText);
         turnRow->addWidget(label);
         turnRow->addWidget(findTurnEdit);
         turnRow->addWidget(label_2);
@@ -79,12 +81,16 @@ public:
         commandGroupBox = named<QGroupBox>(dialog, "commandGroupBox");
         auto* commandGrid = new QGridLayout(commandGroupBox);
         label_8 = named<QLabel>(commandGroupBox, "label_8");
+        label_8->setTextFormat(Qt::PlainText);
         command1Edit = named<LineEdit>(commandGroupBox, "command1Edit");
         label_4 = named<QLabel>(commandGroupBox, "label_4");
+        label_4->setTextFormat(Qt::PlainText);
         item1Box = named<QComboBox>(commandGroupBox, "item1Box");
         label_5 = named<QLabel>(commandGroupBox, "label_5");
+        label_5->setTextFormat(Qt::PlainText);
         logic1Box = named<QComboBox>(commandGroupBox, "logic1Box");
         label_3 = named<QLabel>(commandGroupBox, "label_3");
+        label_3->setTextFormat(Qt::PlainText);
         moreButton = named<QCommandLinkButton>(commandGroupBox, "moreButton");
         moreButton->setIcon(QIcon(QStringLiteral(":/images/indicator.png")));
         commandGrid->addWidget(label_8, 0, 0);
@@ -110,10 +116,13 @@ public:
         moreGroupBox = named<QGroupBox>(dialog, "moreGroupBox");
         auto* moreGrid = new QGridLayout(moreGroupBox);
         label_10 = named<QLabel>(moreGroupBox, "label_10");
+        label_10->setTextFormat(Qt::PlainText);
         command2Edit = named<LineEdit>(moreGroupBox, "command2Edit");
         label_9 = named<QLabel>(moreGroupBox, "label_9");
+        label_9->setTextFormat(Qt::PlainText);
         item2Box = named<QComboBox>(moreGroupBox, "item2Box");
         label_6 = named<QLabel>(moreGroupBox, "label_6");
+        label_6->setTextFormat(Qt::PlainText);
         logic2Box = named<QComboBox>(moreGroupBox, "logic2Box");
         moreGrid->addWidget(label_10, 0, 0);
         moreGrid->addWidget(command2Edit, 0, 1, 1, 3);
@@ -137,6 +146,7 @@ public:
 
         auto* switchRow = new QHBoxLayout;
         label_7 = named<QLabel>(dialog, "label_7");
+        label_7->setTextFormat(Qt::PlainText);
         switchButton = named<QCommandLinkButton>(dialog, "switchButton");
         switchRow->addWidget(label_7);
         switchRow->addWidget(switchButton);

@@ -2,6 +2,7 @@
 #define JUMPRECORDDIALOG_H
 
 #include "dialogbuttons.h"
+#include "plaintext.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -34,7 +35,7 @@ public:
             dialog->setObjectName(QStringLiteral("JumpRecordDialog"));
         auto* layout = new QVBoxLayout(dialog);
         auto* row = new QHBoxLayout;
-        label = new QLabel(dialog);
+        label = plainLabel(dialog);
         label->setObjectName(QStringLiteral("label"));
         selectNumberEdit = new QLineEdit(dialog);
         selectNumberEdit->setObjectName(QStringLiteral("selectNumberEdit"));

@@ -3,6 +3,7 @@
 
 #include "dialogbuttons.h"
 #include "lineedit.h"
+#include "plaintext.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -30,7 +31,7 @@ public:
             dialog->setObjectName(QStringLiteral("LocatePatternDialog"));
         auto* layout = new QVBoxLayout(dialog);
         auto* row = new QHBoxLayout;
-        label_3 = new QLabel(dialog);
+        label_3 = plainLabel(dialog);
         label_3->setObjectName(QStringLiteral("label_3"));
         commandEdit = new LineEdit(dialog);
         commandEdit->setObjectName(QStringLiteral("commandEdit"));

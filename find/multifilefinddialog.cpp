@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "multifiledialog.h"
 #include "opennotes.h"
+#include "plaintext.h"
 #include "search.h"
 #include "vocabulary.h"
 
@@ -83,13 +84,13 @@ void Ui_MultifileFindDialog::setupUi(QDialog* dialog)
 
     commandGroupBox = named(new QGroupBox(dialog), "commandGroupBox");
     auto* commandGrid = new QGridLayout(commandGroupBox);
-    label_7 = named(new QLabel(commandGroupBox), "label_7");
+    label_7 = named(plainLabel(commandGroupBox), "label_7");
     command1Edit = named(new LineEdit(commandGroupBox), "command1Edit");
-    label_4 = named(new QLabel(commandGroupBox), "label_4");
+    label_4 = named(plainLabel(commandGroupBox), "label_4");
     item1Box = named(new QComboBox(commandGroupBox), "item1Box");
-    label_5 = named(new QLabel(commandGroupBox), "label_5");
+    label_5 = named(plainLabel(commandGroupBox), "label_5");
     logic1Box = named(new QComboBox(commandGroupBox), "logic1Box");
-    label_3 = named(new QLabel(commandGroupBox), "label_3");
+    label_3 = named(plainLabel(commandGroupBox), "label_3");
     moreButton = named(new QCommandLinkButton(commandGroupBox), "moreButton");
     moreButton->setIcon(QIcon(QStringLiteral(":/images/indicator.png")));
     commandGrid->addWidget(label_7, 0, 0);
@@ -114,11 +115,11 @@ void Ui_MultifileFindDialog::setupUi(QDialog* dialog)
 
     moreGroupBox = named(new QGroupBox(dialog), "moreGroupBox");
     auto* moreGrid = new QGridLayout(moreGroupBox);
-    label_2 = named(new QLabel(moreGroupBox), "label_2");
+    label_2 = named(plainLabel(moreGroupBox), "label_2");
     command2Edit = named(new LineEdit(moreGroupBox), "command2Edit");
-    label = named(new QLabel(moreGroupBox), "label");
+    label = named(plainLabel(moreGroupBox), "label");
     item2Box = named(new QComboBox(moreGroupBox), "item2Box");
-    label_6 = named(new QLabel(moreGroupBox), "label_6");
+    label_6 = named(plainLabel(moreGroupBox), "label_6");
     logic2Box = named(new QComboBox(moreGroupBox), "logic2Box");
     moreGrid->addWidget(label_2, 0, 0);
     moreGrid->addWidget(command2Edit, 0, 1, 1, 3);
@@ -138,7 +139,7 @@ void Ui_MultifileFindDialog::setupUi(QDialog* dialog)
     optionRow->addWidget(regularExpressionBox);
     layout->addWidget(optionGroupBox);
 
-    targetFileLabel = named(new QLabel(dialog), "targetFileLabel");
+    targetFileLabel = named(plainLabel(dialog), "targetFileLabel");
     tableWidget = named(new QTableWidget(dialog), "tableWidget");
     tableWidget->setMinimumSize(400, 160);
     progressBar = named(new QProgressBar(dialog), "progressBar");
@@ -400,7 +401,7 @@ void MultifileFindDialog::setTargetFiles(QStringList& files)
             }
             for (int column = 0; column < 4; ++column) {
                 tableWidget->item(row, column)->setBackground(green);
-                tableWidget->item(row, column)->setToolTip(partial);
+                tableWidget->item(row, column)->setToolTip(plainToolTip(partial));
             }
         }
         targetPaths << path;
@@ -447,7 +448,7 @@ void MultifileFindDialog::executeFind(QString& command)
                 QTableWidgetItem* cell = tableWidget->item(row, 2);
                 cell->setText(tr("not searched"));
                 cell->setForeground(darkRed);
-                cell->setToolTip(lastNotSearched);
+                cell->setToolTip(plainToolTip(lastNotSearched));
             }
             continue;
         }
@@ -458,7 +459,7 @@ void MultifileFindDialog::executeFind(QString& command)
         QString tip = lastUnfinished > 0 ? Search::unfinishedText(lastUnfinished) : QString();
         if (tip.isEmpty() && target == model)
             tip = partialListNote(QString());
-        cell->setToolTip(tip);
+        cell->setToolTip(plainToolTip(tip));
         if (lastUnfinished > 0)
             unsearched << QFileInfo(path).fileName() + QStringLiteral(": ")
                     + Search::unfinishedText(lastUnfinished);

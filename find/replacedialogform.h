@@ -48,10 +48,12 @@ public:
 
         auto* turnRow = new QHBoxLayout;
         label = named<QLabel>(dialog, "label");
+        label->setTextFormat(Qt::PlainText);
         findTurnEdit = named<QLineEdit>(dialog, "findTurnEdit");
         findTurnEdit->setReadOnly(true);
         findTurnEdit->setMaximumWidth(60);
         label_2 = named<QLabel>(dialog, "label_2");
+        label_2->setTextFormat(Qt::PlainText);
         turnRow->addWidget(label);
         turnRow->addWidget(findTurnEdit);
         turnRow->addWidget(label_2);
@@ -69,6 +71,7 @@ public:
 
         auto* replaceRow = new QHBoxLayout;
         label_5 = named<QLabel>(dialog, "label_5");
+        label_5->setTextFormat(Qt::PlainText);
         replaceEdit = named<LineEdit>(dialog, "replaceEdit");
         replaceRow->addWidget(label_5);
         replaceRow->addWidget(replaceEdit, 1);

@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "memorytable.h"
+#include "plaintext.h"
 #include "selectionmemory.h"
 #include "storedlisttable.h"
 #include "textinput.h"
@@ -25,7 +26,7 @@ void Ui_SelectionMemoryDialog::setupUi(QDialog* dialog)
         return widget;
     };
     auto* layout = new QVBoxLayout(dialog);
-    titleLabel = named(new QLabel(dialog), "titleLabel");
+    titleLabel = named(plainLabel(dialog), "titleLabel");
     tableWidget = named(new QTableWidget(dialog), "tableWidget");
     titleLabel->setBuddy(tableWidget);
     layout->addWidget(titleLabel);

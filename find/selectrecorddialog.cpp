@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "plaintext.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -63,7 +64,7 @@ void Ui_SelectRecordDialog::setupUi(QDialog* dialog)
         return widget;
     };
     auto* layout = new QVBoxLayout(dialog);
-    label = named(new QLabel(dialog), "label");
+    label = named(plainLabel(dialog), "label");
     selectNumberEdit = named(new QLineEdit(dialog), "selectNumberEdit");
     label->setBuddy(selectNumberEdit);
     layout->addWidget(label);

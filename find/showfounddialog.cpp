@@ -2,6 +2,7 @@
 
 #include "datamodel.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 #include "storedlisttable.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ void Ui_ShowFoundDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("ShowFoundDialog"));
     dialog->resize(518, 331);
     auto* layout = new QVBoxLayout(dialog);
-    titleLabel = new QLabel(dialog);
+    titleLabel = plainLabel(dialog);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setFixedHeight(24);
     titleLabel->setFrameShape(QFrame::WinPanel);

@@ -36,6 +36,7 @@ public:
 
         auto* fields = new QHBoxLayout;
         label = named<QLabel>(dialog, "label");
+        label->setTextFormat(Qt::PlainText);
         selectedListEdit = named<QLineEdit>(dialog, "selectedListEdit");
         selectedListEdit->setReadOnly(true);
         selectedListEdit->setMinimumWidth(40);
@@ -43,6 +44,7 @@ public:
         selectedListEdit->setFixedHeight(24);
         label->setBuddy(selectedListEdit);
         label_3 = named<QLabel>(dialog, "label_3");
+        label_3->setTextFormat(Qt::PlainText);
         selectedNumberEdit = named<QLineEdit>(dialog, "selectedNumberEdit");
         selectedNumberEdit->setReadOnly(true);
         selectedNumberEdit->setMinimumWidth(60);

@@ -51,8 +51,11 @@ public:
 
         auto* keys = new QGridLayout;
         label_1 = named<QLabel>(dialog, "label_1");
+        label_1->setTextFormat(Qt::PlainText);
         label_2 = named<QLabel>(dialog, "label_2");
+        label_2->setTextFormat(Qt::PlainText);
         label_3 = named<QLabel>(dialog, "label_3");
+        label_3->setTextFormat(Qt::PlainText);
         priority1Box = named<QComboBox>(dialog, "priority1Box");
         priority2Box = named<QComboBox>(dialog, "priority2Box");
         priority3Box = named<QComboBox>(dialog, "priority3Box");
@@ -73,9 +76,11 @@ public:
 
         auto* range = new QGridLayout;
         label_4 = named<QLabel>(dialog, "label_4");
+        label_4->setTextFormat(Qt::PlainText);
         sortRangeBox = named<QComboBox>(dialog, "sortRangeBox");
         label_4->setBuddy(sortRangeBox);
         sortRangeLabel = named<QLabel>(dialog, "sortRangeLabel");
+        sortRangeLabel->setTextFormat(Qt::PlainText);
         sortRangeEdit = named<QLineEdit>(dialog, "sortRangeEdit");
         sortRangeEdit->setFixedHeight(24);
         sortRangeLabel->setBuddy(sortRangeEdit);

@@ -38,7 +38,9 @@ public:
         auto* layout = new QVBoxLayout(dialog);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         label_2 = named<QLabel>(dialog, "label_2");
+        label_2->setTextFormat(Qt::PlainText);
         currentStatusLabel = named<QLabel>(dialog, "currentStatusLabel");
+        currentStatusLabel->setTextFormat(Qt::PlainText);
         currentStatusLabel->setMinimumHeight(24);
         currentStatusLabel->setFrameShape(QFrame::Panel);
         currentStatusLabel->setFrameShadow(QFrame::Sunken);

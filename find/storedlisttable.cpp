@@ -1,5 +1,6 @@
 #include "storedlisttable.h"
 
+#include "plaintext.h"
 #include "search.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,6 @@ QTableWidgetItem* StoredListTable::foundCell(int hits, int unsearched)
         QCoreApplication::translate("StoredListTable", "%1 (%2 not searched)")
             .arg(QString::number(hits), QString::number(unsearched)),
         true);
-    item->setToolTip(Search::unfinishedText(unsearched));
+    item->setToolTip(plainToolTip(Search::unfinishedText(unsearched)));
     return item;
 }

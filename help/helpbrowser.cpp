@@ -2,6 +2,7 @@
 
 #include "bundlepaths.h"
 #include "desktop.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "windowgeometry.h"
 
@@ -105,7 +106,7 @@ HelpBrowser::HelpBrowser(const QString& folder, const QString& page, QWidget* pa
     setAttribute(Qt::WA_DeleteOnClose);
 
     textBrowser_ = new HelpText;
-    refusal = new QLabel;
+    refusal = plainLabel();
     refusal->setTextFormat(Qt::PlainText);
     refusal->setWordWrap(true);
     refusal->hide();

@@ -63,6 +63,7 @@ public:
 
         auto* nameRow = new QHBoxLayout;
         label = named<QLabel>(dialog, "label");
+        label->setTextFormat(Qt::PlainText);
         currentFormatEdit = named<QLineEdit>(dialog, "currentFormatEdit");
         currentFormatEdit->setMinimumWidth(90);
         label->setBuddy(currentFormatEdit);
@@ -113,6 +114,7 @@ public:
         options->addWidget(repeatedCitationButton);
         auto* repeatedRow = new QHBoxLayout;
         label_3 = named<QLabel>(optionBox, "label_3");
+        label_3->setTextFormat(Qt::PlainText);
         repeatedCitationEdit = named<QLineEdit>(optionBox, "repeatedCitationEdit");
         label_3->setBuddy(repeatedCitationEdit);
         repeatedRow->addWidget(label_3);
@@ -200,6 +202,7 @@ private:
         column->addWidget(second);
         auto* row = new QHBoxLayout;
         detail = named<QLabel>(box, detailName);
+        detail->setTextFormat(Qt::PlainText);
         button = named<QToolButton>(box, buttonName);
         detail->setBuddy(button);
         row->addWidget(detail);

@@ -1,6 +1,8 @@
 #ifndef MAKEREFEXECUTEDIALOGFORM_H
 #define MAKEREFEXECUTEDIALOGFORM_H
 
+#include "plaintext.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -45,13 +47,13 @@ public:
         dialog->resize(370, 247);
         verticalLayout = new QVBoxLayout(dialog);
         verticalLayout->setSizeConstraint(QLayout::SetFixedSize);
-        label_4 = new QLabel(dialog);
+        label_4 = plainLabel(dialog);
         label_4->setObjectName(QStringLiteral("label_4"));
         verticalLayout->addWidget(label_4);
         formatEdit = readOnlyEdit(dialog, "formatEdit");
         verticalLayout->addWidget(formatEdit);
         label_4->setBuddy(formatEdit);
-        label_6 = new QLabel(dialog);
+        label_6 = plainLabel(dialog);
         label_6->setObjectName(QStringLiteral("label_6"));
         verticalLayout->addWidget(label_6);
         directoryEdit = readOnlyEdit(dialog, "directoryEdit");
@@ -61,11 +63,11 @@ public:
         groupBox = new QGroupBox(dialog);
         groupBox->setObjectName(QStringLiteral("groupBox"));
         gridLayout = new QGridLayout(groupBox);
-        label = new QLabel(groupBox);
+        label = plainLabel(groupBox);
         label->setObjectName(QStringLiteral("label"));
         sourceEdit = readOnlyEdit(groupBox, "sourceEdit");
         label->setBuddy(sourceEdit);
-        label_2 = new QLabel(groupBox);
+        label_2 = plainLabel(groupBox);
         label_2->setObjectName(QStringLiteral("label_2"));
         resultEdit = readOnlyEdit(groupBox, "resultEdit");
         label_2->setBuddy(resultEdit);
@@ -85,7 +87,7 @@ public:
         progressBar->setMaximumHeight(10);
         progressBar->setValue(0);
         progressBar->setTextVisible(false);
-        taskLabel = new QLabel(dialog);
+        taskLabel = plainLabel(dialog);
         taskLabel->setObjectName(QStringLiteral("taskLabel"));
         progressLayout->addWidget(progressBar);
         progressLayout->addWidget(taskLabel);

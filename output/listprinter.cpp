@@ -1,6 +1,7 @@
 #include "listprinter.h"
 
 #include "pageformat.h"
+#include "plaintext.h"
 #include "savefilecommit.h"
 #include "targetfile.h"
 #include "waitcursor.h"
@@ -407,6 +408,7 @@ bool paintList(QPagedPaintDevice* device, int resolution, const QStringList& pag
     // The first piece is the document's head, the last its foot, the others one entry each.
     const int last = qMax(1, int(pages.size()) - 1);
     QProgressDialog progress(parent);
+    makePlain(&progress);
     progress.setLabelText(QCoreApplication::translate("TextOutput", "Sending data to printer..."));
     const int span = last - 1;
     progress.setRange(0, span * copies.documents + (copies.lastFirst ? span / 2 : 0));

@@ -167,7 +167,7 @@ QByteArray RichTextFilter::japaneseBytes(const QString& text) const
         QByteArray encoded;
         if (japaneseCodec) {
             if (japaneseCodec->canEncode(ch))
-                encoded = japaneseCodec->fromUnicode(QString(ch));
+                encoded = encodeWithCodec(japaneseCodec, QString(ch));
         } else if (c <= 0xFF) {
             encoded = QByteArray(1, char(c));
         }
@@ -234,7 +234,21 @@ QByteArray RichTextFilter::output(QVector<tagTextTable> runs)
 
 QByteArray RichTextFilter::convertString(QString& text)
 {
-    const QByteArray encoded = japaneseCodec ? japaneseCodec->fromUnicode(text) : text.toLatin1();
+    // A character the code cannot hold goes out as itself (\uN), as in the text, never as "?".
+    QByteArray bytes;
+    for (const QChar ch : text) {
+        const bool held = japaneseCodec ? japaneseCodec->canEncode(ch) : ch.unicode() <= 0xFF;
+        if (held) {
+            bytes += heldBytes(encodeWithCodec(japaneseCodec, QString(ch)));
+        } else {
+            bytes += "\\uc1\\u" + QByteArray::number(qint16(ch.unicode())) + '?';
+        }
+    }
+    return bytes;
+}
+
+QByteArray RichTextFilter::heldBytes(const QByteArray& encoded)
+{
     QByteArray bytes;
     for (int i = 0; i < encoded.size(); ++i) {
         const uchar byte = uchar(encoded.at(i));

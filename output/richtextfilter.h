@@ -44,6 +44,8 @@ public:
 
 private:
     QByteArray japaneseBytes(const QString& text) const;
+    // Bytes the code holds, escaped for RTF (a lead byte with its trail byte).
+    QByteArray heldBytes(const QByteArray& encoded);
 
     QTextCodec* japaneseCodec = nullptr;
     QByteArray alphabetSwitch;

@@ -292,7 +292,9 @@ QVariant TextOutput::list(
     model->clearItems(&record, PlainAccess);
     if (model->getRecord(row, &record) != 0)
         return QVariant();
-    blankForReader(&record, row, kind);
+    // The items as stored, shared until the blanking changes one.
+    tagDataItems stored = record;
+    const QString note = blankForReader(&record, kind);
     const QString prefix = numberPrefix(setNumberString(row, serial, width), kind);
 
     QVector<tagTextTable> runs;
@@ -302,6 +304,10 @@ QVariant TextOutput::list(
                 || (kind == PlainText && (!codec || codec->canEncode(QChar(0x202C)))));
         const QScopedValueRollback<bool> breaks(breaksEndParagraphs, kind == PlainText);
         runs = setListPhrases(&record, row);
+        // Named only where the entry written changed: the list format may leave out the item
+        // that held what was blanked.
+        if (!note.isEmpty() && runTexts(setListPhrases(&stored, row)) != runTexts(runs))
+            addChangedRow(&blanked, note, short(row));
     } else {
         const QString number = QString::number(duplicateOf);
         QString text = duplicateText.isEmpty() ? QStringLiteral("duplicated record: see %1")
@@ -349,26 +355,29 @@ QVariant TextOutput::list(
     }
 }
 
-void TextOutput::blankForReader(tagDataItems* record, int row, int kind)
+QString TextOutput::blankForReader(tagDataItems* record, int kind)
 {
-    // pdflatex stops at a control character, HTML parsers refuse it, and RTF readers take
-    // it for markup; a plain-text list keeps the text as stored.
-    if (kind == PlainText)
-        return;
+    // Each list as its reader needs it (readerNeeds): pdflatex stops at a control or format
+    // character, HTML parsers refuse a control character, RTF readers take it for markup; a
+    // plain-text list keeps them and loses only halves of surrogate pairs.
+    const OutputReader reader = kind == PlainText ? OutputReader::PlainText
+        : kind == RichText                        ? OutputReader::Rtf
+        : kind == Html                            ? OutputReader::Html
+                                                  : OutputReader::TeX;
     BlankedCharacters counted;
     for (QString& text : record->item)
-        blankControls(text, &counted);
+        ::blankForReader(text, reader, &counted);
     for (QString* text : { &record->authorList, &record->editorList, &record->keySeparator })
-        blankControls(*text, &counted);
-    const QString note = blankedNote(counted);
-    if (note.isEmpty())
-        return;
-    auto it = std::find_if(blanked.begin(), blanked.end(),
-        [&note](const QPair<QString, QVector<short>>& known) { return known.first == note; });
-    if (it == blanked.end())
-        blanked.append({ note, { short(row) } });
-    else if (it->second.isEmpty() || it->second.last() != short(row))
-        it->second << short(row);
+        ::blankForReader(*text, reader, &counted);
+    return blankedNote(counted);
+}
+
+QString TextOutput::runTexts(const QVector<tagTextTable>& runs)
+{
+    QString text;
+    for (const tagTextTable& run : runs)
+        text += run.text + QChar(run.tag < 0 ? 0 : 1);
+    return text;
 }
 
 QString TextOutput::bibitemStart(const QString& label) const

@@ -73,9 +73,10 @@ public:
     // replace an old file: it stays as it was, and the result is -1.
     int output(QString fileName, QVector<short> rows, int kind);
     QVector<short> leftOutRows() const { return leftOut; }
-    // The rows whose texts a list entry blanked for the program that reads the list
-    // (blankControls: TeX, HTML and RTF; plain text keeps them), by what was blanked
-    // (blankedNote), in the order they came; output() starts them anew.
+    // The rows whose written entry was changed for the program that reads the list
+    // (readerNeeds: control and, for TeX, format characters; halves of surrogate pairs in
+    // every list), by what was blanked (blankedNote), in the order they came; output()
+    // starts them anew.
     QList<QPair<QString, QVector<short>>> changedRecords() const { return blanked; }
     // Why the last output failed, in the system's words where it had some; empty when it
     // did not fail on the file.
@@ -151,7 +152,9 @@ private:
     QString htmlRuns(const QVector<tagTextTable>& runs) const;
     // Blanks what the reader of a list of the kind cannot take in the record's texts, and
     // notes the row under what was done.
-    void blankForReader(tagDataItems* record, int row, int kind);
+    // Blanks what the list's reader cannot take; answers what it changed (blankedNote).
+    QString blankForReader(tagDataItems* record, int kind);
+    static QString runTexts(const QVector<tagTextTable>& runs);
 
     DataModel* model;
     QWidget* parent;

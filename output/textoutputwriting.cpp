@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "listprinter.h"
 #include "opensets.h"
+#include "plaintext.h"
 #include "savefilecommit.h"
 #include "targetfile.h"
 #include "textoutput.h"
@@ -166,6 +167,7 @@ int TextOutput::output(QString fileName, QVector<short> rows, int kind)
 
     WaitCursor wait;
     QProgressDialog progress(parent);
+    makePlain(&progress);
     setUpProgress(progress, tr("Exporting..."), rows.size());
     const int width = digitsOf(rows.size());
     leftOut.clear();
@@ -218,6 +220,7 @@ QStringList TextOutput::print(QVector<short> rows, QFont font)
 
     WaitCursor wait;
     QProgressDialog progress(parent);
+    makePlain(&progress);
     setUpProgress(progress, tr("Sending data to printer..."), rows.size());
     const int d = digitsOf(rows.size());
     const QFontMetrics metrics(font);

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "opensets.h"
+#include "plaintext.h"
 #include "savefilecommit.h"
 #include "targetfile.h"
 #include "transferformatdialog.h"
@@ -151,14 +152,17 @@ QString TransferOutput::fieldLine(const QString& separator) const
     return line + QLatin1Char('\n');
 }
 
-QString TransferOutput::entry(const tagDataItems& record, bool deleted, QString& separator)
+QString TransferOutput::entry(
+    const tagDataItems& record, bool deleted, QString& separator, short row)
 {
     QString line;
+    BlankedCharacters counted;
     for (const QString& name : format->itemSequence) {
         const int item = model->fieldID(name);
         if (item < 0)
             continue;
         QString text = record.item[item];
+        blankForReader(text, OutputReader::TransferText, &counted);
         if (deleted && item == 8 && separator == QLatin1String(",")) {
             // The mark goes inside the quotes, so the line stays valid CSV.
             text += deletedMark;
@@ -170,6 +174,7 @@ QString TransferOutput::entry(const tagDataItems& record, bool deleted, QString&
         }
         line += separator;
     }
+    addChangedRow(&blanked, blankedNote(counted), row);
     return line + QLatin1Char('\n');
 }
 
@@ -194,6 +199,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
     // An old file is replaced only by a run that wrote every record; until then it stays
     // whole.
     leftOut.clear();
+    blanked.clear();
     // A file of an open data-file set is never replaced by transfer text.
     if (toFile && !(failure = OpenSets::refusal(fileName)).isEmpty())
         return -1;
@@ -243,6 +249,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
         return writeFailed();
 
     QProgressDialog progress(parent);
+    makePlain(&progress);
     progress.setLabelText(tr("Exporting..."));
     progress.setCancelButtonText(tr("Stop"));
     progress.setRange(0, int(rows.size()));
@@ -284,7 +291,7 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
             leftOut << row;
             continue;
         }
-        if (leftOut.isEmpty() && !put(entry(record, raw && record.logicalNumber <= 0, separator)))
+        if (leftOut.isEmpty() && !put(entry(record, raw && record.logicalNumber <= 0, separator, row)))
             return writeFailed();
     }
     if (!leftOut.isEmpty()) {

@@ -1,7 +1,9 @@
 #ifndef TRANSFEROUTPUT_H
 #define TRANSFEROUTPUT_H
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -47,6 +49,11 @@ public:
     // The rows of the last run whose records could not be read (physical numbers when
     // deleted records are written).
     QVector<short> leftOutRows() const { return leftOut; }
+    // The rows whose written items the run changed so that they could be written (halves of
+    // surrogate pairs, which no code holds, as blanks: readerNeeds), by what was changed
+    // (blankedNote), as TextOutput::changedRecords; physical numbers when deleted records
+    // are written.
+    QList<QPair<QString, QVector<short>>> changedRecords() const { return blanked; }
 
     QString setHeader(QIODevice& file, int codecIndex);
     QString setItemSeparator(int kind);
@@ -55,7 +62,7 @@ public:
 
 private:
     QString fieldLine(const QString& separator) const;
-    QString entry(const struct tagDataItems& record, bool deleted, QString& separator);
+    QString entry(const struct tagDataItems& record, bool deleted, QString& separator, short row);
 
     DataModel* model;
     QString dataFileName;
@@ -64,6 +71,7 @@ private:
     tagTransferFormat* format;
     QString failure;
     QVector<short> leftOut;
+    QList<QPair<QString, QVector<short>>> blanked;
     QWidget* parent;
     bool wasStopped = false;
     std::function<bool(int, int)> lostQuestion;

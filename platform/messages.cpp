@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "plaintext.h"
 #include "windowgeometry.h"
 
 #include <QDialogButtonBox>
@@ -40,8 +41,21 @@ QMessageBox::StandardButton Messages::ask(QWidget* parent, const Request& r)
 {
     if (currentHandler())
         return currentHandler()(r);
-    // As the toolkit's static functions build their box, with the text made to fit.
-    QMessageBox box(iconOf(r.kind), r.title, r.text, QMessageBox::NoButton, parent);
+    const std::unique_ptr<QMessageBox> shown = box(parent, r);
+    if (shown->exec() == -1)
+        return QMessageBox::Cancel;
+    return shown->standardButton(shown->clickedButton());
+}
+
+std::unique_ptr<QMessageBox> Messages::box(QWidget* parent, const Request& r)
+{
+    // As the toolkit's static functions build their box, with the text made to fit, and
+    // shown as the characters it holds: a message names files, keys and items.
+    auto made = std::make_unique<QMessageBox>(
+        iconOf(r.kind), r.title, QString(), QMessageBox::NoButton, parent);
+    QMessageBox& box = *made;
+    makePlain(&box);
+    box.setText(r.text);
     auto* buttonBox = box.findChild<QDialogButtonBox*>();
     for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
         const uint standard = r.buttons & mask;
@@ -58,9 +72,7 @@ QMessageBox::StandardButton Messages::ask(QWidget* parent, const Request& r)
             box.setDefaultButton(button);
     }
     scrollLongMessage(&box, availableScreenArea(parent));
-    if (box.exec() == -1)
-        return QMessageBox::Cancel;
-    return box.standardButton(box.clickedButton());
+    return made;
 }
 
 QMessageBox::StandardButton Messages::information(QWidget* parent, const QString& title,

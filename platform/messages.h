@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -49,6 +50,8 @@ public:
 
     // Tests set a handler that answers instead of a modal box; null restores the real one.
     static void setHandler(Handler handler);
+    // The box ask shows for a request, made but not shown (tests look at what it shows).
+    static std::unique_ptr<QMessageBox> box(QWidget* parent, const Request& request);
 
 private:
     static QMessageBox::StandardButton ask(QWidget* parent, const Request& request);

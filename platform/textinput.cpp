@@ -1,5 +1,7 @@
 #include "textinput.h"
 
+#include "plaintext.h"
+
 #include <QInputDialog>
 
 static TextInput::Handler& inputHandler()
@@ -20,7 +22,15 @@ QString TextInput::getText(QWidget* parent, const QString& title, const QString&
     if (inputHandler()) {
         answer = inputHandler()({ title, label, echo, text });
     } else {
-        answer.text = QInputDialog::getText(parent, title, label, echo, text, &answer.ok);
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(QString());
+        makePlain(&dialog);
+        dialog.setLabelText(label);
+        dialog.setTextEchoMode(echo);
+        dialog.setTextValue(text);
+        answer.ok = dialog.exec() == QDialog::Accepted;
+        answer.text = dialog.textValue();
     }
     if (ok != nullptr)
         *ok = answer.ok;

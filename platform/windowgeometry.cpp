@@ -329,8 +329,9 @@ bool scrollLongMessage(QMessageBox* box, const QRect& area)
     int rows = 1;
     int columns = 1;
     grid->getItemPosition(index, &row, &column, &rows, &columns);
-    auto* text = new QLabel(label->text());
+    auto* text = new QLabel;
     text->setTextFormat(label->textFormat());
+    text->setText(label->text());
     text->setWordWrap(true);
     text->setTextInteractionFlags(
         label->textInteractionFlags() | Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

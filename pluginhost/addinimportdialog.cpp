@@ -41,11 +41,13 @@ void Ui_AddinImportDialog::setupUi(QDialog* dialog)
     auto* fileColumn = new QVBoxLayout(groupBox);
     auto* grid = new QGridLayout();
     label = addinImportWidget<QLabel>(groupBox, "label");
+    label->setTextFormat(Qt::PlainText);
     fileEdit = addinImportWidget<QLineEdit>(groupBox, "fileEdit");
     fileEdit->setMinimumWidth(240);
     label->setBuddy(fileEdit);
     openButton = addinImportWidget<QToolButton>(groupBox, "openButton");
     codeLabel = addinImportWidget<QLabel>(groupBox, "codeLabel");
+    codeLabel->setTextFormat(Qt::PlainText);
     codeBox = addinImportWidget<QComboBox>(groupBox, "codeBox");
     codeLabel->setBuddy(codeBox);
     grid->addWidget(label, 0, 0);
@@ -73,6 +75,7 @@ void Ui_AddinImportDialog::setupUi(QDialog* dialog)
     line->setFrameShadow(QFrame::Sunken);
     vboxLayout->addWidget(line);
     label_2 = addinImportWidget<QLabel>(dialog, "label_2");
+    label_2->setTextFormat(Qt::PlainText);
     vboxLayout->addWidget(label_2);
     autoExcludeButton = addinImportWidget<QRadioButton>(dialog, "autoExcludeButton");
     confirmExcludeButton = addinImportWidget<QRadioButton>(dialog, "confirmExcludeButton");

@@ -42,7 +42,9 @@ void Ui_AddinUpdateDialog::setupUi(QDialog* dialog)
     vboxLayout->setSizeConstraint(QLayout::SetFixedSize);
     auto* banner = new QHBoxLayout();
     label = addinUpdateWidget<QLabel>(dialog, "label");
+    label->setTextFormat(Qt::PlainText);
     label_2 = addinUpdateWidget<QLabel>(dialog, "label_2");
+    label_2->setTextFormat(Qt::PlainText);
     banner->addWidget(label);
     banner->addWidget(label_2, 1);
     vboxLayout->addLayout(banner);

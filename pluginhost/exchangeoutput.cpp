@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "datamodel.h"
 #include "opensets.h"
+#include "plaintext.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
 #include "savefilecommit.h"
@@ -149,6 +150,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
 
     WaitCursor wait;
     QProgressDialog progress(parent);
+    makePlain(&progress);
     progress.setLabelText(tr("Exporting..."));
     progress.setCancelButton(nullptr);
     progress.setRange(0, rows.size());

@@ -4,6 +4,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "namedbutton.h"
+#include "plaintext.h"
 #include "settings.h"
 #include "taggedtextdialog.h"
 #include "transferformatdialog.h"
@@ -73,7 +74,7 @@ void Ui_ImportDialog::setupUi(QDialog* dialog)
     oneByOneButton = radio(groupBox_2, methods, "oneByOneButton");
     continuousButton = radio(groupBox_2, methods, "continuousButton");
     auto* durationRow = new QHBoxLayout();
-    label_2 = new QLabel(groupBox_2);
+    label_2 = plainLabel(groupBox_2);
     label_2->setObjectName(QStringLiteral("label_2"));
     durationBox = new QDoubleSpinBox(groupBox_2);
     durationBox->setObjectName(QStringLiteral("durationBox"));
@@ -82,7 +83,7 @@ void Ui_ImportDialog::setupUi(QDialog* dialog)
     durationBox->setSingleStep(0.1);
     durationBox->setRange(0.0, 10.0);
     label_2->setBuddy(durationBox);
-    label = new QLabel(groupBox_2);
+    label = plainLabel(groupBox_2);
     label->setObjectName(QStringLiteral("label"));
     durationRow->addWidget(label_2);
     durationRow->addWidget(durationBox);
@@ -192,8 +193,8 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
         // Without duplicate-check keys only the DOI can be compared; the run says so.
         const QString note = tr("The index holds no duplicate-check keys: records are "
                                 "compared by their DOI only.");
-        autoExcludeButton->setToolTip(note);
-        confirmExcludeButton->setToolTip(note);
+        autoExcludeButton->setToolTip(plainToolTip(note));
+        confirmExcludeButton->setToolTip(plainToolTip(note));
     }
     QRadioButton* excludes[] = { noExcludeButton, autoExcludeButton, confirmExcludeButton };
     excludes[automaticExclude]->setChecked(true);

@@ -3,6 +3,7 @@
 #include "dialogrunner.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
 #include "settings.h"
@@ -27,6 +28,8 @@ void Ui_PluginDialog::setupUi(QDialog* dialog)
     vboxLayout->setSizeConstraint(QLayout::SetFixedSize);
 
     titleLabel = new QLabel(dialog);
+
+    titleLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     vboxLayout->addWidget(titleLabel);
 
@@ -42,7 +45,7 @@ void Ui_PluginDialog::setupUi(QDialog* dialog)
     grid->addWidget(optionBox, 0, 1);
     vboxLayout->addLayout(grid);
 
-    passedOverLabel = new QLabel(dialog);
+    passedOverLabel = plainLabel(dialog);
     passedOverLabel->setObjectName(QStringLiteral("passedOverLabel"));
     passedOverLabel->setWordWrap(true);
     passedOverLabel->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "helpbrowser.h"
 #include "messages.h"
 #include "namedbutton.h"
+#include "plaintext.h"
 #include "settings.h"
 
 #include <QCommandLinkButton>
@@ -46,7 +47,7 @@ void Ui_SetProxyDialog::setupUi(QDialog* dialog)
     dialog->setObjectName(QStringLiteral("SetProxyDialog"));
     vboxLayout = new QVBoxLayout(dialog);
     vboxLayout->setSizeConstraint(QLayout::SetFixedSize);
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     label->setObjectName(QStringLiteral("label"));
     vboxLayout->addWidget(label);
 
@@ -56,11 +57,11 @@ void Ui_SetProxyDialog::setupUi(QDialog* dialog)
     proxyColumn->setSpacing(2);
     proxyColumn->setContentsMargins(6, 2, 6, 2);
     auto* grid = new QGridLayout();
-    label_2 = new QLabel(groupBox);
+    label_2 = plainLabel(groupBox);
     label_2->setObjectName(QStringLiteral("label_2"));
     proxyEdit = proxyLineEdit(groupBox, "proxyEdit");
     label_2->setBuddy(proxyEdit);
-    label_3 = new QLabel(groupBox);
+    label_3 = plainLabel(groupBox);
     label_3->setObjectName(QStringLiteral("label_3"));
     portEdit = proxyLineEdit(groupBox, "portEdit");
     portEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -75,7 +76,7 @@ void Ui_SetProxyDialog::setupUi(QDialog* dialog)
     authenticationButton = new QCommandLinkButton(groupBox);
     authenticationButton->setObjectName(QStringLiteral("authenticationButton"));
     authenticationButton->setFixedSize(32, 32);
-    label_6 = new QLabel(groupBox);
+    label_6 = plainLabel(groupBox);
     label_6->setObjectName(QStringLiteral("label_6"));
     label_6->setBuddy(authenticationButton);
     authenticationRow->addWidget(authenticationButton);
@@ -89,16 +90,16 @@ void Ui_SetProxyDialog::setupUi(QDialog* dialog)
     auto* authenticationGrid = new QGridLayout(authenticationBox);
     authenticationGrid->setHorizontalSpacing(2);
     authenticationGrid->setContentsMargins(6, 2, 6, 2);
-    label_4 = new QLabel(authenticationBox);
+    label_4 = plainLabel(authenticationBox);
     label_4->setObjectName(QStringLiteral("label_4"));
     userNameEdit = proxyLineEdit(authenticationBox, "userNameEdit");
     label_4->setBuddy(userNameEdit);
-    label_5 = new QLabel(authenticationBox);
+    label_5 = plainLabel(authenticationBox);
     label_5->setObjectName(QStringLiteral("label_5"));
     passwordEdit = proxyLineEdit(authenticationBox, "passwordEdit");
     passwordEdit->setEchoMode(QLineEdit::Password);
     label_5->setBuddy(passwordEdit);
-    sessionOnlyLabel = new QLabel(authenticationBox);
+    sessionOnlyLabel = plainLabel(authenticationBox);
     sessionOnlyLabel->setObjectName(QStringLiteral("sessionOnlyLabel"));
     sessionOnlyLabel->setWordWrap(true);
     authenticationGrid->addWidget(label_4, 0, 0);

@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "displayfont.h"
 #include "importsource.h"
+#include "plaintext.h"
 #include "plugindownload.h"
 #include "pluginimport.h"
 #include "settings.h"
@@ -38,7 +39,7 @@ void Ui_TextImportDialog::setupUi(QDialog* dialog)
         return edit;
     };
     auto label = [dialog](const char* name, QWidget* buddy) {
-        auto* l = new QLabel(dialog);
+        auto* l = plainLabel(dialog);
         l->setObjectName(QLatin1String(name));
         l->setBuddy(buddy);
         return l;
@@ -73,6 +74,7 @@ void Ui_TextImportDialog::setupUi(QDialog* dialog)
     grid->addWidget(characterCodeEdit, 3, 1);
     vboxLayout->addLayout(grid);
     indexFullLabel = new QLabel(dialog);
+    indexFullLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     indexFullLabel->setObjectName(QStringLiteral("indexFullLabel"));
     indexFullLabel->setWordWrap(true);
     indexFullLabel->hide();
@@ -89,6 +91,7 @@ void Ui_TextImportDialog::setupUi(QDialog* dialog)
     verifyEdit->setReadOnly(true);
     verifyEdit->setFixedHeight(100);
     verifyLabel = label("verifyLabel", verifyEdit);
+    verifyLabel->setTextFormat(Qt::RichText); // the program's own text, bold
     vboxLayout->addWidget(verifyLabel);
     vboxLayout->addWidget(verifyEdit);
 

@@ -4,6 +4,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "messages.h"
+#include "plaintext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +24,7 @@ enum : int { AuthorBit = 0x2, KeywordBit = 0x20, VerifyBit = 0x8, UidBit = 0x100
 
 void Ui_BuildIndexDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     label->setWordWrap(true);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setMinimumHeight(40);

@@ -2,6 +2,7 @@
 
 #include "buttonrow.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,13 +28,13 @@ void addIndented(QVBoxLayout* layout, QWidget* widget)
 void Ui_ConvertLetterDialog::setupUi(QDialog* dialog)
 {
     groupBox = new QGroupBox(dialog);
-    label = new QLabel(groupBox);
+    label = plainLabel(groupBox);
     textHeadButton = new QRadioButton(groupBox);
     wordHeadButton = new QRadioButton(groupBox);
     allToUpperButton = new QRadioButton(groupBox);
-    label_2 = new QLabel(groupBox);
+    label_2 = plainLabel(groupBox);
     allToLowerButton = new QRadioButton(groupBox);
-    label_3 = new QLabel(groupBox);
+    label_3 = plainLabel(groupBox);
     exchangeButton = new QRadioButton(groupBox);
     auto* methods = new QVBoxLayout(groupBox);
     methods->addWidget(label);

@@ -5,6 +5,7 @@
 #include "helpbrowser.h"
 #include "lineedit.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@ const QString dictionaryGroup = QStringLiteral("dictionary");
 
 void Ui_DictionaryDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     keywordEdit = new LineEdit(dialog);
     keywordEdit->setFixedHeight(24);
     keywordEdit->setMinimumWidth(300);

@@ -8,6 +8,7 @@
 #include "helpbrowser.h"
 #include "longcommand.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "texttags.h"
 
 #include <QCheckBox>
@@ -23,16 +24,16 @@
 
 void Ui_EnterFieldDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     numberEdit = new QLineEdit(dialog);
     numberEdit->setReadOnly(true);
     numberEdit->setAlignment(Qt::AlignRight);
     numberEdit->setMaximumWidth(80);
     label->setBuddy(numberEdit);
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     fieldBox = new QComboBox(dialog);
     label_2->setBuddy(fieldBox);
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     textEdit = new QLineEdit(dialog);
     textEdit->setMinimumWidth(280);
     label_3->setBuddy(textEdit);

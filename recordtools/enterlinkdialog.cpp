@@ -11,6 +11,7 @@
 #include "linkfolders.h"
 #include "linkoptiondialog.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "setmodes.h"
 #include "settings.h"
 #include "texttags.h"
@@ -191,7 +192,7 @@ bool replaceFile(QWidget* parent, const QString& source, const QString& target)
 void Ui_EnterLinkDialog::setupUi(QDialog* dialog)
 {
     auto* layout = new QVBoxLayout(dialog);
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     layout->addWidget(label);
     auto* fileRow = new QHBoxLayout;
     fileEdit = new QLineEdit(dialog);

@@ -1,5 +1,7 @@
 #include "fadingdialog.h"
 
+#include "plaintext.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -18,12 +20,12 @@ FadingDialog::Handler& fadingHandler()
 void Ui_FadingDialog::setupUi(QDialog* dialog)
 {
     gridLayout = new QGridLayout(dialog);
-    iconLabel = new QLabel(dialog);
+    iconLabel = plainLabel(dialog);
     QPixmap picture(QStringLiteral(":/images/info.png"));
     if (picture.isNull())
         picture = dialog->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32);
     iconLabel->setPixmap(picture);
-    messageLabel = new QLabel(dialog);
+    messageLabel = plainLabel(dialog);
     messageLabel->setMinimumSize(240, 20);
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "helpbrowser.h"
 #include "lineedit.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "tableview.h"
 
 #include <QHBoxLayout>
@@ -77,10 +78,10 @@ QLineEdit* numberField(QWidget* parent)
 
 void Ui_IndexDialog::setupUi(QDialog* dialog)
 {
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     findTurnEdit = numberField(dialog);
     findTurnEdit->setObjectName(QStringLiteral("findTurnEdit"));
-    label_3 = new QLabel(dialog);
+    label_3 = plainLabel(dialog);
     keywordNumberEdit = numberField(dialog);
     keywordNumberEdit->setObjectName(QStringLiteral("keywordNumberEdit"));
     auto* numbers = new QHBoxLayout;
@@ -90,7 +91,7 @@ void Ui_IndexDialog::setupUi(QDialog* dialog)
     numbers->addWidget(label_3);
     numbers->addWidget(keywordNumberEdit);
 
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     commandEdit = new LineEdit(dialog);
     commandEdit->setObjectName(QStringLiteral("commandEdit"));
     commandEdit->setMinimumHeight(24);

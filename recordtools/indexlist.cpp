@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "datamodel.h"
+#include "plaintext.h"
 #include "targetfile.h"
 #include "today.h"
 
@@ -64,27 +65,7 @@ int numberWidth(int count)
 
 QByteArray encode(const QString& text, int code, bool first)
 {
-    QByteArray bytes;
-    switch (code) {
-    case CodeAscii:
-        // One byte per character: ISO 8859-1 up to U+00FF, "?" beyond.
-        return encodeWithCodec(nullptr, text);
-    case CodeUtf8Bom:
-        if (first)
-            bytes = QByteArray("\xEF\xBB\xBF");
-        return bytes + text.toUtf8();
-    case CodeUtf16:
-    case CodeUtf16Bom:
-        if (first && code == CodeUtf16Bom)
-            bytes = QByteArray("\xFF\xFE", 2);
-        for (QChar c : text) {
-            bytes += char(c.unicode() & 0xff);
-            bytes += char(c.unicode() >> 8);
-        }
-        return bytes;
-    default:
-        return encodeWithCodec(codecForCode(code), text);
-    }
+    return encodeText(text, code, first);
 }
 
 } // namespace IndexListText
@@ -111,6 +92,11 @@ bool IndexList::writeList(const QString& piece)
         clipboardText += piece;
         return true;
     }
+    // What the code cannot hold goes out as "?": counted here, asked about before the file
+    // is put in place.
+    const int lostHere = lostCharacterCount(piece, code);
+    lostCharacters += lostHere;
+    lostKeys += lostHere > 0 ? 1 : 0;
     const QByteArray bytes = IndexListText::encode(piece, code, firstPiece);
     firstPiece = false;
     if (file->device().write(bytes) != bytes.size()) {
@@ -138,6 +124,8 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
     reason.clear();
     toFile = !fileName.isEmpty();
     firstPiece = true;
+    lostCharacters = 0;
+    lostKeys = 0;
     clipboardText.clear();
     if (toFile) {
         // The listing replaces a file only when it was written whole, is written into a
@@ -169,7 +157,10 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
         return -1;
     }
 
-    QProgressDialog progress(tr("Listing up indexes..."), QString(), 0, 100, parentWidget);
+    QProgressDialog progress(parentWidget);
+    makePlain(&progress);
+    progress.setLabelText(tr("Listing up indexes..."));
+    progress.setRange(0, 100);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(1000);
     progress.setCancelButton(nullptr);
@@ -205,6 +196,13 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
         ok = setList(current, numbers) && writeList(IndexListText::footer(keywords, entries));
     progress.setValue(100);
     QApplication::restoreOverrideCursor();
+    if (ok && toFile && lostCharacters > 0 && lostQuestion
+        && !lostQuestion(lostKeys, lostCharacters)) {
+        // Not wanted with "?": the old file stays as it was.
+        file->cancelWriting();
+        failed = Declined;
+        return -1;
+    }
     if (ok && toFile)
         ok = file->commit(&reason);
     if (!ok) {

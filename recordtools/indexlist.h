@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class DataModel;
@@ -36,7 +37,7 @@ class IndexList : public QObject
     Q_OBJECT
 
 public:
-    enum Failure { NoFailure, CannotOpen, WriteFailed, NoEntry };
+    enum Failure { NoFailure, CannotOpen, WriteFailed, NoEntry, Declined };
 
     IndexList(DataModel* model, QVector<int> options, QWidget* parent = nullptr);
     ~IndexList() override;
@@ -44,6 +45,15 @@ public:
     // The number of keywords listed, or -1; an empty file name means the clipboard.
     int listup(const QString& dataFile, const QString& fileName);
     Failure failure() const { return failed; }
+    // Asked before a file is put in place whose code cannot hold some characters of the keys
+    // (written as "?"), with the number of lines (keys and header) and of characters, as the
+    // lists ask; false leaves the old file as it was (failure() Declined).
+    void setLostCharacterQuestion(std::function<bool(int, int)> question)
+    {
+        lostQuestion = std::move(question);
+    }
+    // The characters the last listing wrote as "?".
+    int lostCharacterTotal() const { return lostCharacters; }
     // Why the file could not be written, in the system's words where it had some.
     QString errorString() const { return reason; }
 
@@ -64,6 +74,9 @@ private:
     int width = 1;
     Failure failed = NoFailure;
     QString reason;
+    std::function<bool(int, int)> lostQuestion;
+    int lostCharacters = 0;
+    int lostKeys = 0;
 };
 
 #endif

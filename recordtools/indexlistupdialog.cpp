@@ -2,6 +2,7 @@
 
 #include "characters.h"
 #include "helpbrowser.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,7 @@ int charCode = 1;
 
 void Ui_IndexListupDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     groupBox = new QGroupBox(dialog);
     numberButton = new QRadioButton(groupBox);
     idButton = new QRadioButton(groupBox);
@@ -38,7 +39,7 @@ void Ui_IndexListupDialog::setupUi(QDialog* dialog)
     formats->addWidget(totalNumberButton);
     formats->addWidget(numberKeywordButton);
     toClipboardBox = new QCheckBox(dialog);
-    codeLabel = new QLabel(dialog);
+    codeLabel = plainLabel(dialog);
     codeBox = new QComboBox(dialog);
     codeBox->setMinimumWidth(120);
     codeLabel->setBuddy(codeBox);

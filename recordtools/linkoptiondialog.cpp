@@ -1,6 +1,7 @@
 #include "linkoptiondialog.h"
 
 #include "helpbrowser.h"
+#include "plaintext.h"
 #include "settings.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ bool& highlightReady()
 
 QLabel* panelLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = plainLabel(parent);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setWordWrap(true);
@@ -71,7 +72,7 @@ void Ui_LinkOptionDialog::setupUi(QDialog* dialog)
     linkPathGroupBox = new QGroupBox(dialog);
     auto* pathLayout = new QVBoxLayout(linkPathGroupBox);
     auto* pathRow = new QHBoxLayout;
-    label = new QLabel(linkPathGroupBox);
+    label = plainLabel(linkPathGroupBox);
     linkPathEdit = new QLineEdit(linkPathGroupBox);
     label->setBuddy(linkPathEdit);
     pathRow->addWidget(label);

@@ -3,6 +3,7 @@
 
 #include "dialogbuttons.h"
 #include "findview.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ public:
             dialog->setObjectName(QStringLiteral("ListupDialog"));
         auto* layout = new QVBoxLayout(dialog);
         auto* fields = new QGridLayout;
-        label_2 = new QLabel(dialog);
+        label_2 = plainLabel(dialog);
         label_2->setObjectName(QStringLiteral("label_2"));
         findStringEdit = new QTextEdit(dialog);
         findStringEdit->setObjectName(QStringLiteral("findStringEdit"));
@@ -53,10 +54,10 @@ public:
         findStringEdit->setFixedHeight(24);
         findStringEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         findStringEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        label = new QLabel(dialog);
+        label = plainLabel(dialog);
         label->setObjectName(QStringLiteral("label"));
         findTurnEdit = numberField(dialog, QStringLiteral("findTurnEdit"), 40, 50);
-        label_3 = new QLabel(dialog);
+        label_3 = plainLabel(dialog);
         label_3->setObjectName(QStringLiteral("label_3"));
         recordNumberFound = numberField(dialog, QStringLiteral("recordNumberFound"), 60, 70);
         fields->addWidget(label_2, 0, 0);
@@ -67,7 +68,7 @@ public:
         fields->addWidget(recordNumberFound, 1, 3);
         fields->setColumnStretch(2, 1);
         layout->addLayout(fields);
-        unsearchedLabel = new QLabel(dialog);
+        unsearchedLabel = plainLabel(dialog);
         unsearchedLabel->setObjectName(QStringLiteral("unsearchedLabel"));
         unsearchedLabel->setWordWrap(true);
         unsearchedLabel->hide();

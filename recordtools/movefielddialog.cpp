@@ -8,6 +8,7 @@
 #include "helpbrowser.h"
 #include "longcommand.h"
 #include "messages.h"
+#include "plaintext.h"
 #include "texttags.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@
 
 void Ui_MoveFieldDialog::setupUi(QDialog* dialog)
 {
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     numberEdit = new QLineEdit(dialog);
     numberEdit->setReadOnly(true);
     numberEdit->setAlignment(Qt::AlignRight);
@@ -34,10 +35,10 @@ void Ui_MoveFieldDialog::setupUi(QDialog* dialog)
     count->addStretch();
 
     groupBox = new QGroupBox(dialog);
-    label_2 = new QLabel(groupBox);
-    label_3 = new QLabel(groupBox);
+    label_2 = plainLabel(groupBox);
+    label_3 = plainLabel(groupBox);
     fieldABox = new QComboBox(groupBox);
-    label_4 = new QLabel(groupBox);
+    label_4 = plainLabel(groupBox);
     fieldBBox = new QComboBox(groupBox);
     auto* fields = new QGridLayout(groupBox);
     fields->addWidget(label_2, 0, 0);

@@ -1,5 +1,7 @@
 #include "longcommand.h"
 
+#include "plaintext.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QProgressDialog>
@@ -26,6 +28,7 @@ public:
         : QProgressDialog(parent)
         , cancellable(cancellable)
     {
+        makePlain(this);
     }
 
     void reject() override

@@ -1,5 +1,6 @@
 #include "datafilecheck.h"
 
+#include "characters.h"
 #include "datafile.h"
 #include "filelocks.h"
 #include "indexentries.h"
@@ -3738,7 +3739,7 @@ void DataFileCheck::writeLog(QString& text)
     if (!logFile.isOpen())
         return;
     text += QLatin1Char('\n');
-    logFile.write(QTextCodec::codecForLocale()->fromUnicode(text));
+    logFile.write(encodeText(text, CodeUtf8, false));
 }
 
 // The records that file's free chain reaches from its header, walked as far as it holds

@@ -1,6 +1,7 @@
 #include "pluginobject.h"
 
 #include "pluginframe.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -29,11 +30,26 @@ void PluginObject::showMessage(const QString& title, const QString& text, QWidge
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this,
-            [title, text] { QMessageBox::information(nullptr, title, text, QMessageBox::Ok); },
-            Qt::QueuedConnection);
+            [title, text] { showPluginMessage(nullptr, title, text); }, Qt::QueuedConnection);
         return;
     }
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    showPluginMessage(parent, title, text);
+}
+
+std::unique_ptr<QMessageBox> pluginMessageBox(
+    QWidget* parent, const QString& title, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Information, title, QString(), QMessageBox::Ok, parent);
+    // Messages name files, settings values and what a service answered.
+    makePlain(box.get());
+    box->setText(text);
+    return box;
+}
+
+void showPluginMessage(QWidget* parent, const QString& title, const QString& text)
+{
+    pluginMessageBox(parent, title, text)->exec();
 }
 
 PluginOptionDialog::PluginOptionDialog(

@@ -5,8 +5,17 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QCheckBox;
+class QMessageBox;
 class QWidget;
+
+// The box every plug-in message is shown in, its text plain; made but not shown, for tests.
+std::unique_ptr<QMessageBox> pluginMessageBox(
+    QWidget* parent, const QString& title, const QString& text);
+// Shows it, modal, over parent.
+void showPluginMessage(QWidget* parent, const QString& title, const QString& text);
 
 // The QObject base of every plug-in class. Every message box the plug-in shows goes
 // through showMessage: when something is connected to messageRequested (a test, or a

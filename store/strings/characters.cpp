@@ -477,15 +477,57 @@ QStringList mergedLostCharacters(QStringList named, const QString& text, int cod
     return named;
 }
 
+const ReaderNeeds& readerNeeds(OutputReader reader)
+{
+    //                                     controls noncharacters formats
+    static const ReaderNeeds plain         { false,   false,        false };
+    static const ReaderNeeds transfer      { false,   false,        false };
+    static const ReaderNeeds html          { true,    true,         false };
+    static const ReaderNeeds rtf           { true,    true,         false };
+    static const ReaderNeeds tex           { true,    true,         true };
+    static const ReaderNeeds bibtex        { true,    true,         true };
+    switch (reader) {
+    case OutputReader::PlainText:
+        return plain;
+    case OutputReader::TransferText:
+        return transfer;
+    case OutputReader::Html:
+        return html;
+    case OutputReader::Rtf:
+        return rtf;
+    case OutputReader::TeX:
+        return tex;
+    case OutputReader::BibTeX:
+        break;
+    }
+    return bibtex;
+}
+
+namespace {
+int blankCharacters(QString& text, BlankedCharacters* counted, const ReaderNeeds& needs);
+}
+
+void blankForReader(QString& text, OutputReader reader, BlankedCharacters* counted)
+{
+    blankCharacters(text, counted, readerNeeds(reader));
+}
+
 int blankControls(QString& text, BlankedCharacters* counted, bool formatsToo)
 {
+    return blankCharacters(text, counted, { true, true, formatsToo });
+}
+
+namespace {
+int blankCharacters(QString& text, BlankedCharacters* counted, const ReaderNeeds& needs)
+{
+    const bool formatsToo = needs.formats;
     BlankedCharacters here;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char32_t code
             = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
             ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
             : text.at(i).unicode();
-        if (QChar::isNonCharacter(code)) {
+        if (needs.noncharacters && QChar::isNonCharacter(code)) {
             text.replace(i, code > 0xFFFF ? 2 : 1, QLatin1Char(' '));
             ++here.noncharacters;
             continue;
@@ -503,6 +545,19 @@ int blankControls(QString& text, BlankedCharacters* counted, bool formatsToo)
         }
         QChar& c = text[i];
         const ushort u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate()) {
+            // Half a pair is no character: every encoder would write U+FFFD or "?" for it,
+            // and pdflatex stops on U+FFFD.
+            c = QLatin1Char(' ');
+            ++here.unpaired;
+            continue;
+        }
+        if (!needs.controls)
+            continue;
         // Line ends and tabs are white space to bibtex, TeX and HTML; the other C0 and C1
         // characters and DEL stop biber's parser or pdflatex, and HTML parsers refuse them.
         if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || (u >= 0x7F && u <= 0x9F)) {
@@ -511,12 +566,6 @@ int blankControls(QString& text, BlankedCharacters* counted, bool formatsToo)
         } else if (c == QChar(QChar::LineSeparator) || c == QChar(QChar::ParagraphSeparator)) {
             // A break, which pdflatex cannot take: white space, as a line end is read.
             c = QLatin1Char(' ');
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            // Half a pair is no character: UTF-8 would carry U+FFFD, which pdflatex stops on.
-            c = QLatin1Char(' ');
-            ++here.unpaired;
         }
     }
     if (counted) {
@@ -528,12 +577,28 @@ int blankControls(QString& text, BlankedCharacters* counted, bool formatsToo)
     }
     return here.controls;
 }
+} // namespace
+
+void addChangedRow(ChangedRows* changed, const QString& note, short row)
+{
+    if (note.isEmpty())
+        return;
+    auto it = std::find_if(changed->begin(), changed->end(),
+        [&note](const QPair<QString, QVector<short>>& known) { return known.first == note; });
+    if (it == changed->end())
+        changed->append({ note, { row } });
+    else if (it->second.isEmpty() || it->second.last() != row)
+        it->second << row;
+}
 
 QString blankedNote(const BlankedCharacters& counted)
 {
-    QString note = counted.unpaired > 0
+    QString note = counted.unpaired > 0 && counted.controls > 0
         ? QCoreApplication::translate(
             "Characters", "control characters or halves of surrogate pairs were written as blanks")
+        : counted.unpaired > 0
+        ? QCoreApplication::translate("Characters",
+            "halves of surrogate pairs, which are no characters, were written as blanks")
         : counted.controls > 0
         ? QCoreApplication::translate("Characters", "control characters were written as blanks")
         : QString();

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QList>
+#include <QPair>
 #include <QVarLengthArray>
+#include <QVector>
 
 class QTextCodec;
 
@@ -60,19 +63,42 @@ struct BlankedCharacters {
             || replacements > 0;
     }
 };
-// Writes as blanks what the tools that read our outputs cannot take (bibtex, biber,
-// pdflatex, HTML parsers): the control characters (C0 but tab and line ends, DEL, C1),
-// counted in controls; halves of surrogate pairs, counted in unpaired; noncharacters
-// (U+FDD0 to U+FDEF and the last two code points of every plane), one blank each, counted
-// in noncharacters. Line and paragraph separators become blanks too, as line ends are
-// read, and are not counted. For an output only TeX reads (formatsToo), the invisible format
-// characters are left out too, counted in formats, and U+FFFD becomes a blank, counted in
-// replacements: pdflatex stops on both (where other outputs keep the direction marks their
-// readers need). Answers how many control characters there were.
+// The outputs, each by the program that reads it.
+enum class OutputReader {
+    PlainText, // the plain-text list: any text editor
+    TransferText, // transfer text: this program and the spreadsheets
+    Html, // the HTML list: browsers and HTML parsers
+    Rtf, // the RTF list: word processors
+    TeX, // the TeX item list and bibliography, the maker's TeX output: pdflatex
+    BibTeX, // the BibTeX export: bibtex, biber and pdflatex after them
+};
+// What an output's reader cannot take, one row per output (readerNeeds): halves of surrogate
+// pairs are no characters in any code and go out as blanks everywhere.
+struct ReaderNeeds {
+    // The control characters (C0 but tab and line ends, DEL, C1) and the line and paragraph
+    // separators as blanks: pdflatex, bibtex and biber stop on them, HTML parsers refuse
+    // them, RTF readers take them for markup. A text editor and this program read them.
+    bool controls;
+    // Noncharacters (U+FDD0 to U+FDEF, the last two code points of every plane) as blanks.
+    bool noncharacters;
+    // The invisible format characters left out and U+FFFD as a blank: pdflatex stops on
+    // both, where other readers need the direction marks.
+    bool formats;
+};
+const ReaderNeeds& readerNeeds(OutputReader reader);
+// Writes the text as the output's reader can read it, adding what it changed to counted.
+void blankForReader(QString& text, OutputReader reader, BlankedCharacters* counted);
+// The rule beneath: blanks the control characters, halves of surrogate pairs and
+// noncharacters, each counted, and with formatsToo leaves out the invisible format characters
+// and blanks U+FFFD (counted in formats and replacements). Answers how many control
+// characters there were.
 int blankControls(QString& text, BlankedCharacters* counted = nullptr, bool formatsToo = false);
 // What an output tells of a record whose texts blankControls changed ("control characters
 // were written as blanks"); empty when it changed none.
 QString blankedNote(const BlankedCharacters& counted);
+// Adds a row to the rows named with a note (blankedNote's), once; an empty note adds nothing.
+using ChangedRows = QList<QPair<QString, QVector<short>>>;
+void addChangedRow(ChangedRows* changed, const QString& note, short row);
 
 // Names of the three files of a data-file set and of what lies beside it. A set is
 // named by its file name less the final extension, so "my.refs.ref" is the set "my.refs".

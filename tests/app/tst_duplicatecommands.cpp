@@ -474,7 +474,7 @@ void tst_DuplicateCommands::comparisonNeedsVerifyKeys()
     QCOMPARE(runs, 0);
     QCOMPARE(texts(),
         QStringList({ "Current index is not compatible with this function.\n"
-                      "Rebuild with <b>[keys to check duplication]</b>." }));
+                      "Rebuild with [keys to check duplication]." }));
 }
 
 void tst_DuplicateCommands::noticeWhileTyping()

@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTextDocument>
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
@@ -692,12 +693,12 @@ void tst_FileCommands::deleteTakesOnlyItsSet()
     const QString caption = "Deleting data file " + path("a.ref") + ".";
     QCOMPARE(asked[0].title, caption);
     QCOMPARE(
-        asked[0].text, QStringLiteral("<b>Delete all the files associated to this data file?</b>"));
+        asked[0].text, QStringLiteral("Delete all the files associated to this data file?"));
     QCOMPARE(asked[1].kind, Messages::Critical);
     QCOMPARE(asked[1].defaultButton, QMessageBox::No);
     QCOMPARE(asked[1].text,
-        "<b>Do you want to continue this deleting job?<br>Deleted files are temprarily kept in "
-            + path("deleted") + ".</b>");
+        "Do you want to continue this deleting job?\nDeleted files are temprarily kept in "
+            + path("deleted") + ".");
 
     const auto after = tree(folder->path());
     QStringList expected;
@@ -1165,7 +1166,10 @@ void tst_FileCommands::openNoteReadableInNarrowWindow()
     const QString whole = QStringLiteral("The data file was not closed properly: its index has "
                                          "been rebuilt.");
     QCOMPARE(note->text(), whole);
-    QCOMPARE(note->toolTip(), whole);
+    // The tool tip shows the note as it is.
+    QTextDocument tip;
+    tip.setHtml(note->toolTip());
+    QCOMPARE(tip.toPlainText(), whole);
     // Too narrow for all of it, else nothing is shown cut.
     QVERIFY(note->fontMetrics().horizontalAdvance(whole) > note->contentsRect().width());
 

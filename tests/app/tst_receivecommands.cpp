@@ -1,3 +1,4 @@
+#include "database.h"
 #include "datafilefixture.h"
 #include "database.h"
 #include "datamodel.h"
@@ -119,6 +120,8 @@ private slots:
     void malformedOwnListTextIsIgnored();
     void foreignRecordDroppedOnRow2();
     void twoRecordDropIsIgnored();
+    void longItemKeptOrNamed_data();
+    void longItemKeptOrNamed();
     void ownRecordsJoinThePartialList();
     void clipboardReceiveAppends();
     void dataFileDroppedOnEmptyWindow();
@@ -284,6 +287,58 @@ void tst_ReceiveCommands::foreignRecordDroppedOnRow2()
     QCOMPARE(model->recordNumber(), 6);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().title, QStringLiteral("Dropped data is already registered"));
+}
+
+void tst_ReceiveCommands::longItemKeptOrNamed_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("cut");
+    // A comment near its capacity (4,999) whose line ends the transfer spells as "<br>".
+    QString lines = QString(4986, QLatin1Char('c'));
+    for (int i = 0; i < 10; ++i)
+        lines.insert(400 * (i + 1), QLatin1Char('\n'));
+    QTest::newRow("line ends grow past the capacity") << lines << lines << 0;
+    const QString typed = QStringLiteral("a<br>b") + QString(4990, QLatin1Char('x'));
+    QTest::newRow("typed breaks at the capacity") << typed << typed << 0;
+    const QString longer = QStringLiteral("a<br>b") + QString(5100, QLatin1Char('x')) + "END";
+    QTest::newRow("longer than the store holds")
+        << longer << (QStringLiteral("a\nb") + QString(4996, QLatin1Char('x'))) << 107;
+}
+
+// What the window takes, the store keeps: an item the transfer lengthened is stored as the
+// sender held it, and one the store cannot hold is cut and named with what was cut.
+void tst_ReceiveCommands::longItemKeptOrNamed()
+{
+    QFETCH(QString, sent);
+    QFETCH(QString, stored);
+    QFETCH(int, cut);
+    QString file = createListedDataFile(path("refs.ref"), 5);
+    MainWindow window(0, false, false);
+    QCOMPARE(showAndOpen(window, file), 0);
+    DataModel* model = window.recordModel();
+    QCOMPARE(model->itemCapacity(6), 4999);
+    tagDataItems record = receiveForeignRecord(1);
+    record.item[6] = sent;
+    QMimeData data;
+    data.setText(TransferText::firstLine(4, QStringLiteral("other"), { 4 })
+        + TransferText::recordBlock(record));
+    QVERIFY(drop(window, &data, 1, nullptr));
+    QCOMPARE(model->recordNumber(), 6);
+    tagDataItems got;
+    model->clearItems(&got, PlainAccess);
+    QCOMPARE(model->getRecord(2, &got), 0);
+    QCOMPARE(got.item[6].size(), stored.size());
+    QCOMPARE(got.item[6], stored);
+    if (cut == 0) {
+        QVERIFY(asked.isEmpty());
+        return;
+    }
+    QCOMPARE(asked.size(), 1);
+    const QString text = asked.first().text;
+    QVERIFY2(text.contains(QStringLiteral("ID 6: ") + fieldNames().value(6)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("the last %1 ").arg(cut)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("xEND")), qPrintable(text));
 }
 
 void tst_ReceiveCommands::twoRecordDropIsIgnored()

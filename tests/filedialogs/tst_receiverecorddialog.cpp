@@ -207,7 +207,11 @@ void tst_ReceiveRecordDialog::itemLinesAndExtraLines()
     QCOMPARE(receiveLastItem(model, 2), QStringLiteral("A\tB<br>C"));
     QCOMPARE(receiveLastItem(model, 5), QString());
     QCOMPARE(receiveLastItem(model, 12), QStringLiteral("item12"));
-    QVERIFY(asked.isEmpty());
+    // "item8" is longer than the group item holds: it is cut, and the cut is named.
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(fieldNames().value(8) + QStringLiteral(" was cut to 2 ")),
+        qPrintable(asked.first().text));
+    QVERIFY2(dialog.cuts().size() == 1, qPrintable(dialog.cuts().join(QLatin1Char('\n'))));
 }
 
 void tst_ReceiveRecordDialog::lastRecordWithoutEmptyLine()

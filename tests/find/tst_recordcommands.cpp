@@ -135,7 +135,7 @@ void tst_RecordCommands::deleteCurrent_data()
 
     const QString plain("Do you want to delete the current record (Number=2, ID=2)?");
     const QString warning("Do you want to delete the crrent record (Number=2, ID=2)?\n"
-                          "<b>Warning</b> Find results are cleared by this procedure.");
+                          "Warning: Find results are cleared by this procedure.");
     QTest::newRow("no finds") << QList<int>() << QMessageBox::Ok << plain
                               << QList<int> { 1, 3, 4, 5 } << 0;
     QTest::newRow("finds kept") << QList<int> { 4 } << QMessageBox::Ok << plain

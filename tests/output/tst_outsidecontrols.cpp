@@ -16,8 +16,10 @@
 // (control characters, halves of surrogate pairs, noncharacters), one record each, in every
 // list another program reads: TeX items and bibliography for pdflatex, HTML for an HTML5
 // parser, RTF for LibreOffice. Each list writes a blank in their place, names the records
-// it changed, and its reader reads the list whole. Skipped when the tool is missing;
-// scripts/outside-tools.sh installs them.
+// it changed, and its reader reads the list whole. The invisible format characters and U+FFFD
+// stop pdflatex only: the TeX lists leave them out (U+FFFD as a blank) and name the record,
+// the others keep them. Skipped when the tool is missing; scripts/outside-tools.sh installs
+// them.
 namespace
 {
 struct Odd {
@@ -25,6 +27,10 @@ struct Odd {
     QString text;
     // Whether the list names the record (a line separator is a line end, not named).
     bool named;
+    // Whether only TeX's reader cannot take it (the other lists keep it, unnamed).
+    bool texOnly = false;
+    // Whether TeX's lists leave it out, without a blank in its place.
+    bool leftOut = false;
 };
 
 const QList<Odd>& odds()
@@ -44,6 +50,11 @@ const QList<Odd>& odds()
         { "noncharacter U+FDD0", QString(QChar(0xFDD0)), true },
         { "noncharacter U+10FFFF", QString::fromUcs4(U"\U0010FFFF"), true },
         { "line separator", QString(QChar(0x2028)), false },
+        { "zero-width space", QString(QChar(0x200B)), true, true, true },
+        { "left-to-right mark", QString(QChar(0x200E)), true, true, true },
+        { "word joiner", QString(QChar(0x2060)), true, true, true },
+        { "byte-order mark inside", QString(QChar(0xFEFF)), true, true, true },
+        { "replacement character", QString(QChar(0xFFFD)), true, true, false },
     };
     return list;
 }
@@ -87,6 +98,7 @@ private slots:
     void readersTakeEveryList_data();
     void readersTakeEveryList();
     void plainTextKeepsThem();
+    void plainTextNamesLoneHalves();
 
 private:
     Reading reading(int kind);
@@ -297,15 +309,26 @@ void tst_OutsideControls::readersTakeEveryList()
     if (read.written.isEmpty() && read.why.isEmpty())
         QSKIP("the program that reads this list is not installed");
     QVERIFY2(!read.written.isEmpty(), qPrintable(read.why));
+    const Odd& odd = odds().at(record - 1);
+    const bool tex = kind == TextOutput::TexList || kind == TextOutput::TexBibliography;
+    const bool changed = tex || !odd.texOnly;
     // Nothing the rule blanks is left in the file.
     const QString written = decodeText(TestSupport::readAll(read.written), CodeUtf8);
-    QVERIFY(!written.contains(QChar(0xFFFD)));
+    // What only pdflatex cannot take is kept in the other lists (U+FFFD among it).
+    QVERIFY(!written.contains(QChar(0xFFFD)) || !tex);
+    if (!changed && kind == TextOutput::Html)
+        QVERIFY(written.contains(odd.text));
     QVERIFY(!holdsOdd(written.split(QLatin1Char('\n')).join(QString())));
-    // The record is named with what was done to it.
+    if (tex) {
+        for (const QChar c : written)
+            QVERIFY2(!isInvisibleFormat(c.unicode()) && c != QChar(0xFFFD),
+                qPrintable(QString::number(c.unicode(), 16)));
+    }
+    // The record is named with what was done to it, and only where something was.
     bool named = false;
     for (const auto& [note, rows] : read.changed)
         named = named || (rows.contains(short(record)) && !note.isEmpty());
-    QCOMPARE(named, odds().at(record - 1).named);
+    QCOMPARE(named, odd.named && changed);
     // Its reader read the whole list, and the entry as a blank between the words.
     QVERIFY2(read.read, qPrintable(read.why));
     const QString title = QStringLiteral("Title %1 ").arg(record);
@@ -315,8 +338,14 @@ void tst_OutsideControls::readersTakeEveryList()
             entries << entry;
     }
     QVERIFY2(entries.size() == 1, qPrintable(read.entries.join(QLatin1Char('\n'))));
-    QVERIFY2(entries.at(0).contains(QRegularExpression(QStringLiteral("Before\\s+After"))),
-        qPrintable(entries.at(0)));
+    const QString between = !changed ? QRegularExpression::escape(odd.text)
+        : tex && odd.leftOut         ? QString()
+                                     : QStringLiteral("\\s+");
+    // A kept character is the reader's to show or not.
+    if (changed)
+        QVERIFY2(entries.at(0).contains(
+                     QRegularExpression(QStringLiteral("Before") + between + QStringLiteral("After"))),
+            qPrintable(entries.at(0)));
     QVERIFY2(!holdsOdd(entries.at(0)), qPrintable(entries.at(0)));
 }
 
@@ -333,6 +362,25 @@ void tst_OutsideControls::plainTextKeepsThem()
                            "After"));
     QVERIFY(bytes.contains("Before\x7F"
                            "After"));
+}
+
+// The plain list keeps what a text editor reads, but no code holds half a surrogate pair:
+// it is written as a blank, and the record is named.
+void tst_OutsideControls::plainTextNamesLoneHalves()
+{
+    TextOutput output(model, CodeUtf8, nullptr);
+    output.startList(&format, 0, 12);
+    const QString path = folder.filePath(QStringLiteral("halves.txt"));
+    QCOMPARE(output.output(path, { 9, 10, 15 }, TextOutput::PlainText), 3);
+    const auto changed = output.changedRecords();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).second, QVector<short>({ 9, 10 }));
+    QVERIFY(changed.at(0).first.contains(QLatin1String("surrogate")));
+    const QByteArray bytes = TestSupport::readAll(path);
+    QVERIFY(bytes.contains("Title 9 Before After"));
+    QVERIFY(!bytes.contains("\xEF\xBF\xBD"));
+    // The zero-width space is a text editor's to read.
+    QVERIFY(bytes.contains("Before\xE2\x80\x8B" "After"));
 }
 
 VORN_TEST_MAIN(tst_OutsideControls)

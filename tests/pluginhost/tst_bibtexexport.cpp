@@ -126,6 +126,8 @@ private slots:
     void breaksAndHalfPairsBlanked();
     void noncharactersBlanked_data();
     void noncharactersBlanked();
+    void namesOnlyWhatItWrites_data();
+    void namesOnlyWhatItWrites();
     void formatCharactersLeftOut_data();
     void formatCharactersLeftOut();
 
@@ -1164,6 +1166,47 @@ void TestBibTeXExport::formatCharactersLeftOut()
                  blank ? QStringLiteral("U+FFFD") : QStringLiteral("format characters")),
         qPrintable(changed.first().first));
     model.closeDatabase();
+}
+
+void TestBibTeXExport::namesOnlyWhatItWrites_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("odd");
+    QTest::addColumn<bool>("named");
+    const QList<QPair<const char*, QString>> odds { { "U+200B", QString(QChar(0x200B)) },
+        { "U+FFFD", QString(QChar(0xFFFD)) }, { "control", QString(QChar(0x01)) },
+        { "lone half", QString(QChar(0xD800)) } };
+    for (const auto& [name, odd] : odds) {
+        QTest::addRow("%s in the comment, no note", name) << 6 << 0 << odd << false;
+        QTest::addRow("%s in the comment as note", name) << 6 << 16 << odd << true;
+        QTest::addRow("%s in the keywords", name) << 5 << 0 << odd << false;
+        QTest::addRow("%s in the memo", name) << 10 << 0 << odd << false;
+        QTest::addRow("%s in the title", name) << 2 << 0 << odd << true;
+        QTest::addRow("%s in the source", name) << 3 << 0 << odd << true;
+    }
+}
+
+// A record is named only where what was written for it changed: an item the entry leaves
+// out (the comment without "Export comment as note") changes nothing in the file.
+void TestBibTeXExport::namesOnlyWhatItWrites()
+{
+    QFETCH(int, item);
+    QFETCH(int, bits);
+    QFETCH(QString, odd);
+    QFETCH(bool, named);
+    tagDataItems record = bibRecord(QStringLiteral("EJ"), QStringLiteral("Doe A"));
+    record.item[1] = record.authorList;
+    record.item[2] = QStringLiteral("A title");
+    record.item[3] = QStringLiteral("J Clean 1:2-3");
+    record.item[4] = QStringLiteral("2020");
+    record.item[item] = QStringLiteral("Before") + odd + QStringLiteral("After");
+    const QString written = entry(record, bits);
+    QVERIFY2(!written.contains(odd), qPrintable(written));
+    const QString note = qobject_cast<QObject*>(loader.instance())
+                             ->property(ExportChangedProperty)
+                             .toString();
+    QVERIFY2(note.isEmpty() != named, qPrintable(note));
 }
 
 VORN_TEST_MAIN(TestBibTeXExport)

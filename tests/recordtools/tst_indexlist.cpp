@@ -71,6 +71,8 @@ private slots:
     void goldenText();
     void bytesPerCode_data();
     void bytesPerCode();
+    void lostCharactersAskedFirst_data();
+    void lostCharactersAskedFirst();
     void onlyDuplicateKeys();
     void emptyIndexKeepsOldFile();
     void clipboardGetsUnicode();
@@ -195,6 +197,58 @@ void tst_IndexList::bytesPerCode()
         QCOMPARE(bytes.indexOf(QByteArray("\xFF\xFE", 2), 1), -1);
     if (code == CodeUtf8Bom)
         QCOMPARE(bytes.indexOf(QByteArray("\xEF\xBB\xBF"), 1), -1);
+}
+
+void tst_IndexList::lostCharactersAskedFirst_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("characters");
+    // "𠮷" lies beyond every code but Unicode, "é" beyond the Japanese ones, "田" beyond
+    // ISO 8859-1.
+    QTest::newRow("Shift-JIS, yes") << int(CodeShiftJis) << true << 2 << 2;
+    QTest::newRow("Shift-JIS, no") << int(CodeShiftJis) << false << 2 << 2;
+    QTest::newRow("ASCII, no") << int(CodeAscii) << false << 1 << 4;
+    QTest::newRow("UTF-8") << int(CodeUtf8) << true << 0 << 0;
+}
+
+// What the code cannot hold is written as "?": the listing asks before it puts such a file
+// in place, as the lists do, and counts what it wrote so; No keeps the old file.
+void tst_IndexList::lostCharactersAskedFirst()
+{
+    QFETCH(int, code);
+    QFETCH(bool, answer);
+    QFETCH(int, lines);
+    QFETCH(int, characters);
+    DataModel model;
+    QVERIFY(createFileInIndexlist(model, path("a.ref"), keywordsOnly,
+        { { 3, QString::fromUtf8("𠮷田 一郎") }, { 5, QString::fromUtf8("café") },
+            { 7, QStringLiteral("plain") } }));
+    QVERIFY(TestSupport::writeAll(path("list.txt"), "old listing"));
+    IndexList list(&model, { 1, 0, 0, code });
+    QList<QPair<int, int>> asked;
+    list.setLostCharacterQuestion([&](int keys, int lost) {
+        asked << qMakePair(keys, lost);
+        return answer;
+    });
+    const int listed = list.listup(path("a.ref"), path("list.txt"));
+    if (lines == 0) {
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(listed, 3);
+        QCOMPARE(list.lostCharacterTotal(), 0);
+        return;
+    }
+    QCOMPARE(asked, (QList<QPair<int, int>> { { lines, characters } }));
+    QCOMPARE(list.lostCharacterTotal(), characters);
+    if (answer) {
+        QCOMPARE(listed, 3);
+        QVERIFY(bytesOfInIndexlist(path("list.txt")).contains("plain"));
+    } else {
+        QCOMPARE(listed, -1);
+        QCOMPARE(list.failure(), IndexList::Declined);
+        QCOMPARE(bytesOfInIndexlist(path("list.txt")), QByteArray("old listing"));
+    }
 }
 
 void tst_IndexList::onlyDuplicateKeys()

@@ -38,6 +38,8 @@ private slots:
     void closeDirectionsAcrossBreaks();
     void blankedForReaders_data();
     void blankedForReaders();
+    void eachReaderItsOwnRow_data();
+    void eachReaderItsOwnRow();
 };
 
 void TestCharacters::copyIntoField()
@@ -377,6 +379,60 @@ void TestCharacters::blankedForReaders()
     some.unpaired = unpaired;
     some.noncharacters = noncharacters;
     QCOMPARE(blankedNote(some).isEmpty(), !some.any());
+}
+
+void TestCharacters::eachReaderItsOwnRow_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("named");
+    const QString control = QStringLiteral("a\x01" "b");
+    const QString half = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString format = QStringLiteral("a\u200Bb");
+    const QString mark = QStringLiteral("a\u200Eb");
+    const QString replacement = QStringLiteral("a\uFFFDb");
+    const QString nonchar = QStringLiteral("a\uFFFFb");
+    const QString pair = QString::fromUtf8("a𝔄b");
+    const struct {
+        const char* name;
+        OutputReader reader;
+        bool controls;
+        bool formats;
+    } rows[] = { { "plain list", OutputReader::PlainText, false, false },
+        { "transfer text", OutputReader::TransferText, false, false },
+        { "HTML", OutputReader::Html, true, false }, { "RTF", OutputReader::Rtf, true, false },
+        { "TeX", OutputReader::TeX, true, true }, { "BibTeX", OutputReader::BibTeX, true, true } };
+    for (const auto& row : rows) {
+        const int reader = int(row.reader);
+        QTest::addRow("%s: control", row.name)
+            << reader << control << (row.controls ? QStringLiteral("a b") : control) << row.controls;
+        QTest::addRow("%s: noncharacter", row.name)
+            << reader << nonchar << (row.controls ? QStringLiteral("a b") : nonchar) << row.controls;
+        // No code holds half a pair: every reader gets a blank, named.
+        QTest::addRow("%s: lone half", row.name) << reader << half << QStringLiteral("a b") << true;
+        QTest::addRow("%s: zero-width space", row.name)
+            << reader << format << (row.formats ? QStringLiteral("ab") : format) << row.formats;
+        QTest::addRow("%s: direction mark", row.name)
+            << reader << mark << (row.formats ? QStringLiteral("ab") : mark) << row.formats;
+        QTest::addRow("%s: U+FFFD", row.name) << reader << replacement
+            << (row.formats ? QStringLiteral("a b") : replacement) << row.formats;
+        QTest::addRow("%s: whole pair", row.name) << reader << pair << pair << false;
+    }
+}
+
+// The one table of what each output's reader cannot take.
+void TestCharacters::eachReaderItsOwnRow()
+{
+    QFETCH(int, reader);
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QFETCH(bool, named);
+    BlankedCharacters counted;
+    blankForReader(text, OutputReader(reader), &counted);
+    QCOMPARE(text, written);
+    QCOMPARE(counted.any(), named);
+    QCOMPARE(blankedNote(counted).isEmpty(), !named);
 }
 
 VORN_TEST_GUILESS_MAIN(TestCharacters)

@@ -1,6 +1,7 @@
 #include "downloaddialog.h"
 
 #include "eutilsanswer.h"
+#include "plaintext.h"
 #include "query.h"
 
 #include <QApplication>
@@ -18,16 +19,16 @@ void Ui_DownloadDialog::setupUi(QDialog* dialog)
     dialog->setObjectName(QStringLiteral("DownloadDialog"));
     auto* layout = new QVBoxLayout(dialog);
     auto* top = new QHBoxLayout;
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     label->setObjectName(QStringLiteral("label"));
     label->setPixmap(QPixmap(QStringLiteral(":/images/pubmed.png")));
-    label_2 = new QLabel(dialog);
+    label_2 = plainLabel(dialog);
     label_2->setObjectName(QStringLiteral("label_2"));
     label_2->setTextFormat(Qt::PlainText);
     top->addWidget(label);
     top->addWidget(label_2, 1);
     layout->addLayout(top);
-    update_label = new QLabel(dialog);
+    update_label = plainLabel(dialog);
     update_label->setObjectName(QStringLiteral("update_label"));
     layout->addWidget(update_label);
     progressBar = new QProgressBar(dialog);

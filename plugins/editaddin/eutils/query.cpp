@@ -1,6 +1,8 @@
 #include "query.h"
 
 #include "eutilsanswer.h"
+#include "plaintext.h"
+#include "pluginobject.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -86,7 +88,7 @@ QNetworkReply::NetworkError finishedError(QNetworkReply* reply, qint64 announced
 
 void showBox(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text);
+    showPluginMessage(parent, title, text);
 }
 } // namespace Eutils
 
@@ -176,8 +178,10 @@ void Query::start()
 void Query::showProgress()
 {
     if (!progress) {
-        progress = new QProgressDialog(
-            tr("Searching PubMed..."), tr("Cancel"), 0, 0, parentWidget);
+        progress = new QProgressDialog(parentWidget);
+        makePlain(progress);
+        progress->setLabelText(tr("Searching PubMed..."));
+        progress->setCancelButtonText(tr("Cancel"));
         progress->setWindowTitle(tr("PubMed search"));
         progress->setWindowModality(parentWidget ? Qt::WindowModal : Qt::NonModal);
         progress->setMinimumDuration(500);

@@ -873,6 +873,41 @@ QString fullTitle(const tagDataItems& record)
     title.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return title.trimmed();
 }
+
+// The texts an entry of this type writes, each once: its fields' items (the derived
+// journal, volume, issue and pages come from the source, the title from fullTitle, the
+// names from the lists), the source for a DOI it holds, and the comment as a note when asked.
+QList<QString*> writtenTexts(tagDataItems& record, const EntryRow& entry, bool note, bool doi)
+{
+    QList<QString*> texts;
+    auto add = [&texts](QString* text) {
+        if (!texts.contains(text))
+            texts << text;
+    };
+    if (doi)
+        add(&record.item[3]);
+    for (const Slot& slot : entry.fields) {
+        if (slot.item <= 0)
+            continue;
+        if (slot.item == 13 || slot.item == 14) {
+            // The names are written from the lists; the authors item decides how they split.
+            add(slot.item == 13 ? &record.authorList : &record.editorList);
+            add(&record.keySeparator);
+            add(&record.item[1]);
+        } else if (slot.item == 15) {
+            add(record.item[16].isEmpty() ? &record.item[2] : &record.item[15]);
+        } else if (slot.item >= 17 && slot.item <= 21) {
+            // Read from the source, the number with the volume.
+            for (int derived : { 3, 17, 18, 19, 20, 21 })
+                add(&record.item[derived]);
+        } else if (slot.item < ItemCount) {
+            add(&record.item[slot.item]);
+        }
+    }
+    if (note)
+        add(&record.item[6]);
+    return texts;
+}
 } // namespace
 
 BibTeX::BibTeX(QObject* parent)
@@ -1247,16 +1282,8 @@ QString BibTeX::personName(const QString& part, QString suffix, bool alphabetica
 
 QString BibTeX::exportText(tagDataItems* stored)
 {
-    // Control characters (kept by imports, pasted from other programs) and halves of
-    // surrogate pairs go out as blanks, and the host is told.
     tagDataItems copy = *stored;
     tagDataItems* record = &copy;
-    BlankedCharacters counted;
-    for (QString& text : copy.item)
-        blankControls(text, &counted, true);
-    for (QString* text : { &copy.authorList, &copy.editorList, &copy.keySeparator })
-        blankControls(*text, &counted, true);
-    setProperty(ExportChangedProperty, blankedNote(counted));
     groupLetters = QStringLiteral("JRCBAPL123");
     const QString& group = record->item[8];
     const bool alphabetical = group.isEmpty() || group.startsWith(QLatin1Char('E'));
@@ -1265,6 +1292,16 @@ QString BibTeX::exportText(tagDataItems* stored)
     if (row < 0)
         row = 0;
     const EntryRow entry = entries[row];
+    // What bibtex, biber and pdflatex cannot read (control and format characters, halves of
+    // surrogate pairs, U+FFFD) goes out blanked, and the host is told, for the items this
+    // entry writes only: a change in an item left out is no change in the file.
+    int doiOpen = -1;
+    int doiClose = -1;
+    const bool hasDoi = !doiOf(shownItemText(copy.item[3]), &doiOpen, &doiClose).isEmpty();
+    BlankedCharacters counted;
+    for (QString* text : writtenTexts(copy, entry, optionBits & 16, hasDoi))
+        blankForReader(*text, OutputReader::BibTeX, &counted);
+    setProperty(ExportChangedProperty, blankedNote(counted));
     QString text = QLatin1String(entry.type) + QLatin1Char('{') + QLatin1Char(':')
         + QString::number(record->physicalNumber) + QStringLiteral(",\n");
     // The DOI has a field of its own and is no part of the other fields. The derived items

@@ -2,6 +2,7 @@
 
 #include "csv.h"
 #include "customlistwidget.h"
+#include "plaintext.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -25,7 +26,7 @@ void Ui_OptionDialog::setupUi(QDialog* dialog)
     auto* columns = new QHBoxLayout();
     columns->setSpacing(3);
     auto* left = new QVBoxLayout();
-    label = new QLabel(dialog);
+    label = plainLabel(dialog);
     label->setObjectName(QStringLiteral("label"));
     label->setFont(bold);
     label->setMaximumHeight(20);
@@ -59,7 +60,7 @@ void Ui_OptionDialog::setupUi(QDialog* dialog)
     middle->addSpacing(10);
 
     auto* right = new QVBoxLayout();
-    rightLabel = new QLabel(dialog);
+    rightLabel = plainLabel(dialog);
     rightLabel->setObjectName(QStringLiteral("rightLabel"));
     rightLabel->setFont(bold);
     rightLabel->setMaximumHeight(20);

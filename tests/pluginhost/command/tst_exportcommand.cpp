@@ -454,8 +454,8 @@ void TestExportCommand::transferAsksForUnicode()
     QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.at(0).title, QStringLiteral("Exporting transfer file"));
     QCOMPARE(asked.at(0).text,
-        QStringLiteral("<b>Unicode</b> is not used for export.  This may potentially cause loss "
-                       "of some data!<br><b>Do you want to change?</b>"));
+        QStringLiteral("Unicode is not used for export.  This may potentially cause loss "
+                       "of some data!\nDo you want to change?"));
     QCOMPARE(asked.at(0).buttons, QMessageBox::Ok | QMessageBox::No | QMessageBox::Abort);
     QCOMPARE(asked.at(0).defaultButton, QMessageBox::No);
     const QString file = outputFolder + QStringLiteral("/out.txt");
