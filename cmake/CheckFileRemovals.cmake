@@ -6,6 +6,7 @@
 # plug-in fails this check, but in the files named below, each with the reason why what it
 # removes or replaces is none the user chose.
 # Run: cmake -DSOURCE_DIR=<source folder> -P cmake/CheckFileRemovals.cmake
+cmake_policy(SET CMP0009 NEW)
 if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 endif()
@@ -19,6 +20,7 @@ set(allowed
   store/strings/targetfile.h "the replacement check itself"
   store/strings/savefilecommit.cpp "commits a QSaveFile its caller opened"
   store/strings/savefilecommit.h "commits a QSaveFile its caller opened"
+  store/strings/setmodes.cpp "puts a shared folder it made under a hidden name in place only where nothing holds the name (no replace)"
   store/strings/filelinks.cpp "moves only onto a name nothing holds (no replace) and removes its own placeholders"
   store/strings/settingsfile.cpp "the settings file and its lock, saved under the lock and read again before the rename"
   store/database.cpp "the set's own files, journal and mark while it holds the set for writing"
