@@ -32,27 +32,27 @@
 namespace
 {
 // A record as a list row shows it: its ID and title.
-struct Row {
+struct ListedRow {
     int id = 0;
     QString title;
-    bool operator==(const Row& o) const { return id == o.id && title == o.title; }
+    bool operator==(const ListedRow& o) const { return id == o.id && title == o.title; }
 };
 
-QString describe(const QList<Row>& rows)
+QString describe(const QList<ListedRow>& rows)
 {
     QStringList parts;
-    for (const Row& row : rows)
+    for (const ListedRow& row : rows)
         parts << QStringLiteral("%1:%2").arg(row.id).arg(row.title.left(20));
     return QStringLiteral("%1 rows [%2]").arg(rows.size()).arg(parts.join(QLatin1Char(' ')));
 }
 
-QList<Row> listedRows(DataModel* model)
+QList<ListedRow> listedRows(DataModel* model)
 {
-    QList<Row> rows;
+    QList<ListedRow> rows;
     for (int n = 1; n <= model->recordNumber(); ++n) {
         tagDataItems record;
         model->clearItems(&record, PlainAccess);
-        Row row;
+        ListedRow row;
         row.id = model->physicalNumber(n);
         if (model->getRecord(n, &record) == 0)
             row.title = record.item[2];
@@ -64,14 +64,14 @@ QList<Row> listedRows(DataModel* model)
 }
 
 // The records of the set as a fresh read-only opening lists them.
-QList<Row> setRows(const QString& path)
+QList<ListedRow> setRows(const QString& path)
 {
     DataModel model;
     model.setDatabaseFileNames(path);
     if (model.openDatabase(QIODevice::ReadOnly) != 0)
-        return { Row { -1, QStringLiteral("<not opened>") } };
+        return { ListedRow { -1, QStringLiteral("<not opened>") } };
     model.initializeDatabase();
-    const QList<Row> rows = listedRows(&model);
+    const QList<ListedRow> rows = listedRows(&model);
     model.closeDatabase();
     return rows;
 }
@@ -229,8 +229,8 @@ bool tst_ReadOnlyFollow::sameAsSet(QString* why)
 {
     if (!reader->outOfDateNote().isEmpty())
         return true;
-    const QList<Row> shown = listedRows(reader->recordModel());
-    const QList<Row> stored = setRows(file);
+    const QList<ListedRow> shown = listedRows(reader->recordModel());
+    const QList<ListedRow> stored = setRows(file);
     *why = QStringLiteral("shown %1\nstored %2").arg(describe(shown), describe(stored));
     return shown == stored;
 }
@@ -275,7 +275,7 @@ void tst_ReadOnlyFollow::followsEditsAndDeletes()
     QCOMPARE(model->recordNumber(), 20);
     QTRY_VERIFY2_WITH_TIMEOUT(reader->recordModel()->recordNumber() == 20, "count", 5000);
     QTRY_VERIFY2_WITH_TIMEOUT(sameAsSet(&why), qPrintable(why), 5000);
-    for (const Row& row : listedRows(reader->recordModel()))
+    for (const ListedRow& row : listedRows(reader->recordModel()))
         QVERIFY2(!deleted.contains(row.id), qPrintable(QString::number(row.id)));
     QVERIFY(reader->outOfDateNote().isEmpty());
     // The reader said what happened, without a message box.
@@ -337,7 +337,7 @@ void tst_ReadOnlyFollow::keepsCurrentRecordAndSelection()
 void tst_ReadOnlyFollow::killedBatchIsToldThenFollowed()
 {
     QVERIFY(openPair(20));
-    const QList<Row> before = setRows(file);
+    const QList<ListedRow> before = setRows(file);
     // The writing window lets the set go; a writer of its own takes it.
     writer.reset();
     const int status
@@ -408,7 +408,7 @@ void tst_ReadOnlyFollow::rapidChangesEndInTheSetsRecords()
         else
             QVERIFY(storeNewRecord(model, QStringLiteral("Round %1").arg(round)));
         QTest::qWait(round % 5 * 40);
-        for (const Row& row : listedRows(reader->recordModel()))
+        for (const ListedRow& row : listedRows(reader->recordModel()))
             QVERIFY2(
                 row.title != QStringLiteral("<unreadable>") || !reader->outOfDateNote().isEmpty(),
                 qPrintable(QString::number(row.id)));
@@ -431,7 +431,7 @@ void tst_ReadOnlyFollow::writerInAnotherProcess()
         QTest::qWait(20);
         if (!reader->outOfDateNote().isEmpty())
             continue;
-        for (const Row& row : listedRows(reader->recordModel()))
+        for (const ListedRow& row : listedRows(reader->recordModel()))
             QVERIFY2(
                 row.title != QStringLiteral("<unreadable>"), qPrintable(QString::number(row.id)));
     }
@@ -721,7 +721,7 @@ void tst_ReadOnlyFollow::ownOrderKept()
 void tst_ReadOnlyFollow::removedSetKeepsTheList()
 {
     QVERIFY(openPair(6));
-    const QList<Row> before = listedRows(reader->recordModel());
+    const QList<ListedRow> before = listedRows(reader->recordModel());
     writer.reset();
     for (const char* ext : { ".ref", ".ovf", ".idx" })
         QVERIFY(QFile::remove(makeFileName(file, QLatin1String(ext))));
