@@ -361,6 +361,19 @@ QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keep
     return itemTextParts(list, spans);
 }
 
+void endNameList(QString& list, int count, int capacity)
+{
+    if (count != 1 || list.size() >= capacity || !list.contains(QLatin1Char(',')))
+        return;
+    qsizetype end = list.size();
+    while (end > 0 && list.at(end - 1).isSpace())
+        --end;
+    if (end == 0 || list.at(end - 1) == QLatin1Char(';'))
+        return;
+    list.truncate(end);
+    list += QLatin1Char(';');
+}
+
 tagNames setName(const QString& name, bool spaced, int mode)
 {
     tagNames names;
