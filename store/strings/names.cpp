@@ -370,6 +370,9 @@ void endNameList(QString& list, int count, int capacity)
         --end;
     if (end == 0 || list.at(end - 1) == QLatin1Char(';'))
         return;
+    // "Smith, John" already reads as one name and stays as written.
+    if (itemTextEntries(list, 1, QChar(), false).size() <= 1)
+        return;
     list.truncate(end);
     list += QLatin1Char(';');
 }

@@ -44,8 +44,8 @@ QChar getDelimiter(const QString& text, int item, QChar mark);
 // in the list.
 QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keepQuotes);
 // Ends a list of names its writer joined from count names so that the split above reads as
-// many: a single name holding a comma ("Le Guyader, M.") would be cut at the comma, so it
-// ends with ";". Nothing is added past capacity characters.
+// many: a single name that the split would cut at its comma ("Le Guyader, M.") ends with
+// ";". Nothing is added past capacity characters.
 void endNameList(QString& list, int count, int capacity = 0x7fffffff);
 
 // One person name split into its parts.

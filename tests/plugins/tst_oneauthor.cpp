@@ -151,9 +151,9 @@ void TestOneAuthor::rewritesKeepTheNames()
     QVERIFY2(once.kept.isEmpty(), qPrintable(once.kept));
     QCOMPARE(authorsRead(once.text, "EJ"), authorCount);
     QCOMPARE(editorsRead(once.text, "EJ"), editorsRead(authors, "EJ"));
-    // A single name ends with the ";" that keeps it one.
-    if (authorCount == 1 && setDupFirst(once.text, AuthorSeparatorKind).contains(','))
-        QVERIFY(setDupFirst(once.text, AuthorSeparatorKind).trimmed().endsWith(';'));
+    // The ";" a list ends with is kept.
+    if (authors.section("<br>", 0, 0).endsWith(';'))
+        QVERIFY(once.text.section("<br>", 0, 0).endsWith(';'));
     const EditOutcome twice = rewritten(once.text, how);
     QVERIFY2(twice.kept.isEmpty(), qPrintable(twice.kept));
     QCOMPARE(authorsRead(twice.text, "EJ"), authorCount);
@@ -274,6 +274,9 @@ void TestOneAuthor::endNameList_data()
     QTest::newRow("already ended") << "Le Guyader, M.;" << 1 << 255 << "Le Guyader, M.;";
     QTest::newRow("blank after") << "Le Guyader, M. " << 1 << 255 << "Le Guyader, M.;";
     QTest::newRow("no comma") << "Le Guyader M" << 1 << 255 << "Le Guyader M";
+    QTest::newRow("read as one already") << "Smith, John" << 1 << 255 << "Smith, John";
+    QTest::newRow("particles read as one already")
+        << "van der Berg, Pieter" << 1 << 255 << "van der Berg, Pieter";
     QTest::newRow("two names") << "Smith J, Doe K" << 2 << 255 << "Smith J, Doe K";
     QTest::newRow("empty") << "" << 1 << 255 << "";
     QTest::newRow("full") << "Le Guyader, M." << 1 << 14 << "Le Guyader, M.";

@@ -392,6 +392,8 @@ QString PubMedReader::editorText()
         = (bits & FullNames) && !fullEditors.fullNames.isEmpty() ? fullEditors : editors;
     QString text = list.fullNames;
     // One name in comma form is not two names.
+    if (list.fullNameCount == 1 && list.commaForm)
+        text += QLatin1Char(';');
     endNameList(text, list.fullNameCount, capacity(1));
     return text;
 }
@@ -435,6 +437,9 @@ int PubMedReader::save(tagDataItems* record)
         return 0;
     }
     if ((bits & FullNames) && !names.fullNames.isEmpty()) {
+        if (names.fullNameCount == 1 && names.commaForm)
+            names.fullNames += QLatin1Char(';');
+        // The AU lines after the FAU lines leave commaForm as theirs.
         endNameList(names.fullNames, names.fullNameCount, capacity(1));
         // A copy of its own: the names' storage serves the next record.
         record->item[1] = QStringView(names.fullNames).left(capacity(1)).toString();
