@@ -3,6 +3,7 @@
 #include "texttags.h"
 
 #include <QRegularExpression>
+#include <numeric>
 
 namespace
 {
@@ -61,6 +62,30 @@ QString splitFamily(const QString& name, QString* rest)
         ++end;
     *rest = t.mid(end);
     return t.left(end);
+}
+
+// Names joined again, ended with the ";" the line they came from ended with, and a single
+// name holding a comma always so, or the program's split would read it as two names.
+QString joinedNames(const QStringList& names, const QString& joint, const QString& line)
+{
+    QString text = names.join(joint);
+    if (line.trimmed().endsWith(QLatin1Char(';')) && !text.trimmed().endsWith(QLatin1Char(';')))
+        text += QLatin1Char(';');
+    endNameList(text, int(names.size()));
+    return text;
+}
+
+// The number of names the program's split reads on each line of an author item.
+QList<int> namesRead(const QString& item, const QString& editorMarker, QChar mark)
+{
+    QList<int> counts;
+    for (QString line : item.split(QStringLiteral("<br>"), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (!editorMarker.isEmpty() && line.startsWith(editorMarker))
+            line = line.mid(editorMarker.size());
+        counts << int(itemTextEntries(line, 1, mark, false).size());
+    }
+    return counts;
 }
 } // namespace
 
@@ -323,7 +348,7 @@ EditOutcome AuthorNames::edit(const tagDataItems& record, Rewrite how) const
             return outcome;
         }
     }
-    QString text = written.join(joint);
+    QString text = joinedNames(written, joint, lines.first());
     if (!editors.isEmpty()) {
         written.clear();
         for (const QString& name : editors) {
@@ -334,7 +359,17 @@ EditOutcome AuthorNames::edit(const tagDataItems& record, Rewrite how) const
                 return outcome;
             }
         }
-        text += QStringLiteral("<br>") + editorMarker + QLatin1Char(' ') + written.join(joint);
+        text += QStringLiteral("<br>") + editorMarker + QLatin1Char(' ')
+            + joinedNames(written, joint, lines.value(1));
+    }
+    // A rewrite changes how names are written, never how many the program reads.
+    const QList<int> before = namesRead(item, editorMarker, mark);
+    const QList<int> after = namesRead(text, editorMarker, mark);
+    if (before != after) {
+        outcome.kept = QStringLiteral("the rewrite would read %1 names as %2")
+                           .arg(std::accumulate(before.begin(), before.end(), 0))
+                           .arg(std::accumulate(after.begin(), after.end(), 0));
+        return outcome;
     }
     outcome.text = text;
     return outcome;

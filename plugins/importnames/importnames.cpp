@@ -249,6 +249,7 @@ void NameNormalizer::setAuthor(tagDataItems* record, QString& name, int capacity
         appendCapped(
             authors, commaForm ? QStringView(u"; ") : QStringView(u", "), normalised, capacity);
     }
+    ++authorCount;
     authorsRoom = authors.size();
 }
 
@@ -269,6 +270,7 @@ void NameNormalizer::clearRecord()
     // Its storage serves the next record, unless a record took it.
     fullNames.resize(0);
     fullNameCount = 0;
+    authorCount = 0;
 }
 
 namespace

@@ -26,6 +26,8 @@ public:
     // The full names of the current record and their number.
     QString fullNames;
     int fullNameCount = 0;
+    // The names setAuthor added to the current record's item 1.
+    int authorCount = 0;
 
     QString setEachName(QString& name);
     QString getInitial(tagNames& names) const;

@@ -361,6 +361,22 @@ QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keep
     return itemTextParts(list, spans);
 }
 
+void endNameList(QString& list, int count, int capacity)
+{
+    if (count != 1 || list.size() >= capacity || !list.contains(QLatin1Char(',')))
+        return;
+    qsizetype end = list.size();
+    while (end > 0 && list.at(end - 1).isSpace())
+        --end;
+    if (end == 0 || list.at(end - 1) == QLatin1Char(';'))
+        return;
+    // "Smith, John" already reads as one name and stays as written.
+    if (itemTextEntries(list, 1, QChar(), false).size() <= 1)
+        return;
+    list.truncate(end);
+    list += QLatin1Char(';');
+}
+
 tagNames setName(const QString& name, bool spaced, int mode)
 {
     tagNames names;

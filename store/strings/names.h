@@ -43,6 +43,10 @@ QChar getDelimiter(const QString& text, int item, QChar mark);
 // kept with its quotes when keepQuotes), each written so that it reads alone as it read
 // in the list.
 QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keepQuotes);
+// Ends a list of names its writer joined from count names so that the split above reads as
+// many: a single name that the split would cut at its comma ("Le Guyader, M.") ends with
+// ";". Nothing is added past capacity characters.
+void endNameList(QString& list, int count, int capacity = 0x7fffffff);
 
 // One person name split into its parts.
 struct tagNames {

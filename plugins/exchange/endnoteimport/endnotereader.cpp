@@ -3,6 +3,7 @@
 #include "dataitems.h"
 #include "identifiers.h"
 #include "importhelpers.h"
+#include "names.h"
 
 using ImportHelpers::capacity;
 
@@ -165,6 +166,7 @@ void EndNoteReader::setName(tagDataItems* record, QString name, int index)
         item.isEmpty() ? QString()
                        : (names.commaForm ? QStringLiteral("; ") : QStringLiteral(", ")),
         normalised, capacity(1));
+    ++(index == 13 ? authorCount : editorCount);
 }
 
 void EndNoteReader::setSourceString(tagDataItems* record)
@@ -205,6 +207,9 @@ int EndNoteReader::save(tagDataItems* record)
 {
     if (!beginSave(record))
         return 0;
+    // One name in comma form is one author, not two.
+    endNameList(record->item[13], authorCount, capacity(1));
+    endNameList(record->item[14], editorCount, capacity(1));
     record->item[1] = record->item[13];
     if (!record->item[14].isEmpty())
         record->item[1]
@@ -224,6 +229,7 @@ int EndNoteReader::save(tagDataItems* record)
 void EndNoteReader::clearRecord()
 {
     names.clearRecord();
+    authorCount = editorCount = 0;
     journal.clear();
     publisher.clear();
     keywords.clear();

@@ -51,6 +51,9 @@ private:
     QString publisher;
     QString keywords;
     ImportNames::NameNormalizer names;
+    // The author and editor names of the current record.
+    int authorCount = 0;
+    int editorCount = 0;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "dataitems.h"
 #include "identifiers.h"
 #include "importhelpers.h"
+#include "names.h"
 #include "texttags.h"
 #include "today.h"
 
@@ -393,6 +394,7 @@ QString PubMedReader::editorText()
     // One name in comma form is not two names.
     if (list.fullNameCount == 1 && list.commaForm)
         text += QLatin1Char(';');
+    endNameList(text, list.fullNameCount, capacity(1));
     return text;
 }
 
@@ -437,9 +439,14 @@ int PubMedReader::save(tagDataItems* record)
     if ((bits & FullNames) && !names.fullNames.isEmpty()) {
         if (names.fullNameCount == 1 && names.commaForm)
             names.fullNames += QLatin1Char(';');
+        // The AU lines after the FAU lines leave commaForm as theirs.
+        endNameList(names.fullNames, names.fullNameCount, capacity(1));
         // A copy of its own: the names' storage serves the next record.
         record->item[1] = QStringView(names.fullNames).left(capacity(1)).toString();
         record->modifiedItems |= 1 << 1;
+    } else {
+        // "Le Guyader, M." alone is one author, not "Le Guyader" and "M.".
+        endNameList(record->item[1], names.authorCount, capacity(1));
     }
     const bool book = isBookRecord();
     // A chapter has its own title; a book has only the book title.

@@ -4,6 +4,7 @@
 #include "identifiers.h"
 #include "importhelpers.h"
 #include "importnames.h"
+#include "names.h"
 
 using ImportHelpers::capacity;
 
@@ -215,6 +216,7 @@ QString RisReader::setAuthors() const
                 editors.isEmpty() ? QString()
                                   : (comma ? QStringLiteral("; ") : QStringLiteral(", ")),
                 name, capacity(1));
+        endNameList(editors, int(ed.size()), capacity(1));
         text += QStringLiteral("<br>") + separators.at(0) + editors;
     }
     return text;
