@@ -1767,6 +1767,36 @@ Judgment judge(const SetEntries& set, const QString& backupFolder,
                      .arg(target);
         return j;
     }
+    // The note's name holds only a note: anything else there (a pipe, a device, a link, a
+    // second name of another file) is named and kept, and nothing is replaced.
+    const QString noteThere = notePath(backupFolder, set.base);
+    struct stat noteStat = {};
+    if (::lstat(QFile::encodeName(noteThere).constData(), &noteStat) == 0
+        && (!S_ISREG(noteStat.st_mode) || noteStat.st_nlink != 1)) {
+        struct stat ownRecords = {};
+        const QString ownPath = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+        const char* what = S_ISFIFO(noteStat.st_mode)
+            ? QT_TRANSLATE_NOOP("DataFileUtilities", "a named pipe")
+            : S_ISCHR(noteStat.st_mode)
+            ? QT_TRANSLATE_NOOP("DataFileUtilities", "a character device")
+            : S_ISBLK(noteStat.st_mode)  ? QT_TRANSLATE_NOOP("DataFileUtilities", "a block device")
+            : S_ISLNK(noteStat.st_mode)  ? QT_TRANSLATE_NOOP("DataFileUtilities", "a symbolic link")
+            : !S_ISREG(noteStat.st_mode) ? QT_TRANSLATE_NOOP("DataFileUtilities", "a special file")
+            : ::stat(QFile::encodeName(ownPath).constData(), &ownRecords) == 0
+                && ownRecords.st_dev == noteStat.st_dev && ownRecords.st_ino == noteStat.st_ino
+            ? QT_TRANSLATE_NOOP("DataFileUtilities", "a second name of the open data file")
+            : QT_TRANSLATE_NOOP("DataFileUtilities", "a second name of another file");
+        j.verdict = Verdict::Refuse;
+        j.path = noteThere;
+        // One replacement: the path may hold "%2".
+        j.text = QCoreApplication::translate("DataFileUtilities",
+            "%1 is where a backup keeps its note of the copies, but it is %2, no such note: "
+            "nothing was replaced. Remove it or choose another folder, then back up again.")
+                     .replace(QStringLiteral("%2"),
+                         QCoreApplication::translate("DataFileUtilities", what))
+                     .replace(QStringLiteral("%1"), noteThere);
+        return j;
+    }
     SetIdentity mine;
     SetIdentity theirs;
     const bool sameSet = kind == Kind::File && SetIdentity::readFile(own, &mine)
@@ -1914,9 +1944,20 @@ public:
             }
             if (f < 0)
                 return; // a folder that cannot take it: nothing to hold
-            FileLocks::lockFile(f, LOCK_EX);
             struct stat held = {};
             struct stat there = {};
+            // Only a note is held: a pipe, a device or a second name of another file (a set's
+            // records file that a window holds locked) is none, and its lock could be waited
+            // on for ever.
+            if (::fstat(f, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1) {
+                ::close(f);
+                return;
+            }
+            if (!lockedWithin(f)) {
+                ::close(f);
+                busy = true;
+                return;
+            }
             if (::fstat(f, &held) == 0 && ::lstat(name.constData(), &there) == 0
                 && held.st_dev == there.st_dev && held.st_ino == there.st_ino) {
                 fd = f;
@@ -1937,8 +1978,22 @@ public:
     }
     NoteHold(const NoteHold&) = delete;
     NoteHold& operator=(const NoteHold&) = delete;
+    // Another program held the note longer than a Backup takes to put its copies in place.
+    bool busy = false;
 
 private:
+    static bool lockedWithin(int f)
+    {
+        for (int wait = 0; wait < 400; ++wait) {
+            if (FileLocks::lockFile(f, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK)
+                return true; // a file system without locks: nothing to wait for
+            ::usleep(50000);
+        }
+        return false;
+    }
+
     QString path;
     int fd = -1;
     bool made_ = false;
@@ -2051,6 +2106,12 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         // Judged again and put in place under the hold, so that another run's copies of a
         // set of this name never come in between.
         const NoteHold noteHold(notePath(backupFolder, set.base));
+        if (noteHold.busy)
+            return { notePath(backupFolder, set.base),
+                QCoreApplication::translate("DataFileUtilities",
+                    "another program has held this backup note for twenty seconds (another "
+                    "Backup into this folder, say): nothing was replaced; back up again when it "
+                    "has finished") };
         const Judgment atCommit = judge(set, backupFolder, copies, targetLock.heldElsewhere);
         if (atCommit.verdict == Verdict::Refuse)
             return { atCommit.path, atCommit.text };
