@@ -475,13 +475,10 @@ public:
     qint64 latinLetters = 0;
     qint64 firstLetter = -1;
     qint64 firstLetterLine = 0;
-    // ISO 8859-1: C1 control bytes and high bytes after a high byte, the first of each.
+    // ISO 8859-1: C1 control bytes, the first of them.
     qint64 controls = 0;
     qint64 firstControl = -1;
     qint64 firstControlLine = 0;
-    qint64 highPairs = 0;
-    qint64 firstPair = -1;
-    qint64 firstPairLine = 0;
     qint64 lines() const { return line; }
 
 private:
@@ -664,12 +661,6 @@ private:
             if (c < 0xA0 && controls++ == 0) {
                 firstControl = at;
                 firstControlLine = line;
-            }
-            // Accented letters seldom stand two together in Latin words; the bytes of
-            // EUC-JP or Shift-JIS text always do.
-            if (before >= 0x80 && highPairs++ == 0) {
-                firstPair = at - 1;
-                firstPairLine = line;
             }
             prevLetter = false;
             return;
@@ -895,26 +886,11 @@ bool garbled(const ByteScan& scan)
     return scan.suspects > 0 && scan.suspects * 3 >= scan.nonAscii;
 }
 
-// Bytes that read as UTF-8 letters more often than they break it: a code that reads them
-// as other characters would turn each such letter into two.
-bool mostlyUtf8(const ByteScan& utf8)
-{
-    return utf8.nonAscii > 0 && utf8.nonAscii >= utf8.badSpots;
-}
-
 // Accented Latin letters in UTF-8 outnumber the places UTF-8 does not read: a Latin export
 // in UTF-8 with a few broken bytes, not a Latin-1 file (whose letters seldom make UTF-8).
 bool mostlyUtf8Letters(const ByteScan& utf8)
 {
     return utf8.latinLetters > utf8.badSpots;
-}
-
-// An ISO 8859-1 reading that seems to be of another code: it holds C1 controls, or its
-// accented letters stand mostly two together, as the bytes of Japanese text do.
-bool latinDoubted(const ByteScan& scan)
-{
-    return scan.family == Latin1Bytes
-        && (scan.controls > 0 || (scan.nonAscii > 0 && scan.highPairs * 2 >= scan.nonAscii));
 }
 
 // A Japanese reading that holds every byte but one place, as Japanese text.
@@ -1037,40 +1013,6 @@ QString quoteAround(QIODevice* device, qint64 from, qint64 at, int code)
     return quote;
 }
 
-// A few words around offset on its line, read in code.
-QString wordsAround(QIODevice* device, qint64 start, qint64 offset, int code)
-{
-    const qint64 from = qMax(start, offset - 24);
-    device->seek(from);
-    QByteArray bytes = device->read(offset - from + 24);
-    qsizetype at = qsizetype(offset - from);
-    qsizetype lineStart = 0;
-    qsizetype lineEnd = 0;
-    lineBounds(bytes, at, &lineStart, &lineEnd);
-    bytes = bytes.mid(lineStart, lineEnd - lineStart);
-    at -= lineStart;
-    // Begin after a blank or sign before it, where no character of a Japanese code is cut.
-    qsizetype begin = 0;
-    for (qsizetype i = at - 1; i >= 0; --i) {
-        if ((unsigned char)bytes.at(i) < 0x40) {
-            begin = i + 1;
-            break;
-        }
-    }
-    qsizetype end = bytes.size();
-    for (qsizetype i = at + 2; i < bytes.size(); ++i) {
-        const auto c = (unsigned char)bytes.at(i);
-        if (c == ' ' || c == '\t') {
-            end = i;
-            break;
-        }
-    }
-    QTextCodec* codec = codecForCode(code);
-    if (!codec)
-        codec = QTextCodec::codecForName("UTF-8");
-    return shown(codec->toUnicode(bytes.mid(begin, end - begin)));
-}
-
 // The readings of the whole file that a check compares: the chosen code's and every other
 // code's the program can read a file in.
 struct Readings {
@@ -1082,51 +1024,6 @@ struct Readings {
     std::unique_ptr<ByteScan> utf16;
     std::unique_ptr<ByteScan> marked; // the reading a byte-order mark names
 };
-
-// The first code, other than the chosen one, that reads the whole file as text: UTF-8 that
-// holds letters; UTF-16 where the byte codes meet NUL bytes inside the text; Shift-JIS or
-// EUC-JP that holds characters and does not garble Latin words; ISO 8859-1 that holds
-// letters. A byte code is never offered for bytes that are mostly UTF-8 letters.
-int checkedAdvice(const Readings& r, Family chosen, ByteScan** reading)
-{
-    const bool nulInText = r.latin1->badSpots > 0;
-    // A Japanese code is advised only for characters Japanese text holds; ISO 8859-1,
-    // which reads every byte, not where UTF-8 letters are as many as its breaks.
-    const auto japanese = [](const ByteScan& scan) {
-        return readsWhole(scan) && !garbled(scan) && scan.nonAscii > 0 && scan.oddSingles == 0;
-    };
-    struct Candidate {
-        ByteScan* scan;
-        int code;
-        bool fits;
-    };
-    const Candidate candidates[] = {
-        { r.utf8.get(), CodeUtf8, readsWhole(*r.utf8) && r.utf8->nonAscii > 0 },
-        // Read little-endian, the text must end lines: big-endian UTF-16 without a mark
-        // reads whole too, but as ideographs without a line end.
-        { r.utf16.get(), CodeUtf16,
-            nulInText && readsWhole(*r.utf16) && r.utf16->textEnd != 0 && r.utf16->lines() > 1 },
-        // EUC-JP text reads whole as Shift-JIS too, its ideographs split into half-width
-        // katakana and others: Shift-JIS is not advised where EUC-JP reads without them.
-        { r.shiftJis.get(), CodeShiftJis,
-            japanese(*r.shiftJis) && !(r.shiftJis->kanaSingles > 0 && japanese(*r.eucJp)) },
-        { r.eucJp.get(), CodeEucJp, japanese(*r.eucJp) },
-        // Never where it reads C1 controls or letters mostly two together: those bytes are
-        // text of another code.
-        { r.latin1.get(), CodeAscii,
-            !mostlyUtf8(*r.utf8) && readsWhole(*r.latin1) && r.latin1->nonAscii > 0
-                && !latinDoubted(*r.latin1) },
-    };
-    for (const Candidate& c : candidates) {
-        if (c.fits && c.scan->family != chosen) {
-            *reading = c.scan;
-            return c.code;
-        }
-    }
-    *reading = nullptr;
-    return -1;
-}
-
 
 // Whether a reading in another code than the chosen one reads the whole file as text, so
 // that the user is shown it: every byte a character and no control character of the code,
@@ -1498,96 +1395,22 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         device->seek(start);
         return check;
     }
-    const bool latinDoubt = check.chosenReads && latinDoubted(chosen);
-    if (check.chosenReads && !garbled(chosen) && !latinDoubt) {
-        device->seek(start);
-        return check;
-    }
-
-    // Refused or doubted: which other code reads the whole file, for advice that holds.
-    // A file with a mark is read only as its mark says or as chosen.
-    ByteScan* advised = nullptr;
-    int advice = -1;
-    if (mark == 0) {
-        std::vector<ByteScan*> scans;
-        const auto add = [&](std::unique_ptr<ByteScan>& scan, Family family) {
-            if (chosenFamily == family && family != Utf8Bytes)
-                return;
-            if (!scan) {
-                scan = std::make_unique<ByteScan>(family);
-                scans.push_back(scan.get());
-            }
-        };
-        add(r.utf8, Utf8Bytes);
-        add(r.latin1, Latin1Bytes);
-        add(r.shiftJis, ShiftJisBytes);
-        add(r.eucJp, EucJpBytes);
-        add(r.utf16, Utf16Le);
-        if (!scans.empty())
-            scanDevice(device, from, scans);
-        // The chosen reading stands in for its own family's.
-        const auto own = [&](std::unique_ptr<ByteScan>& scan, Family family) {
-            if (!scan && chosenFamily == family)
-                scan = std::make_unique<ByteScan>(chosen);
-        };
-        own(r.latin1, Latin1Bytes);
-        own(r.shiftJis, ShiftJisBytes);
-        own(r.eucJp, EucJpBytes);
-        own(r.utf16, Utf16Le);
-        advice = checkedAdvice(r, chosenFamily, &advised);
-        // No code reads it whole: a Japanese code that reads all but one place is named.
-        for (const auto* near : { &r.shiftJis, &r.eucJp }) {
-            if (!advised && *near && (*near)->family != chosenFamily && readsButOnePlace(**near)) {
-                check.nearCode = (*near)->family == ShiftJisBytes ? CodeShiftJis : CodeEucJp;
-                check.nearOffset = (*near)->firstBad;
-                check.nearLine = (*near)->firstBadLine;
-                break;
-            }
-        }
-    }
-    if (latinDoubt) {
-        // ISO 8859-1 reads every byte, so only what it reads tells: C1 controls are asked
-        // about always, letters two together only where a Japanese code reads the file.
-        const bool japanese = advice == CodeShiftJis || advice == CodeEucJp;
-        if (chosen.controls == 0 && !japanese && check.nearCode < 0) {
-            check.nearCode = -1;
-            device->seek(start);
-            return check;
-        }
-        const bool byControl = chosen.controls > 0;
-        check.verdict = CodeCheck::Controls;
-        check.controls = chosen.controls;
-        check.offset = byControl ? chosen.firstControl : chosen.firstPair;
-        check.line = byControl ? chosen.firstControlLine : chosen.firstPairLine;
-        check.differLine = check.line;
-        check.reading = lineReading(device, start, check.offset, code, head);
-        if (advised) {
-            offer(advised, advice, CodeCheck::Controls);
-            check.lettersReading = lineReading(device, start, check.offset, advice, head);
-        }
-        device->seek(start);
-        return check;
-    }
+    // A mark the file does not bear out, and the chosen code reads it: that reading stands,
+    // but where ISO 8859-1 reads C1 controls (bytes of another code), which is asked about.
     if (check.chosenReads) {
-        // Garbled Latin is a guess: a question where another code reads the file, else
-        // the chosen code stands.
-        if (advised) {
-            offer(advised, advice, CodeCheck::Garbled);
-            check.reading = wordsAround(device, from, check.offset, code);
-            check.lettersReading = wordsAround(device, from, check.offset, advice);
+        if (chosenFamily == Latin1Bytes && chosen.controls > 0) {
+            check.verdict = CodeCheck::Controls;
+            check.controls = chosen.controls;
+            check.offset = chosen.firstControl;
+            check.line = chosen.firstControlLine;
             check.differLine = check.line;
+            check.reading = lineReading(device, start, check.offset, code, head);
         } else {
             check.offset = -1;
             check.line = 0;
-            check.nearCode = -1;
         }
         device->seek(start);
         return check;
-    }
-    check.lettersCode = advice;
-    if (advised) {
-        check.lettersTextEnd = advised->textEnd;
-        check.lettersCut = advised->cutAt >= 0;
     }
     // A file that its mark names another code of, and that neither reads, is told as the
     // mark's code: that is what the file says it is.
