@@ -114,7 +114,13 @@ int MakeRefRun::setRichTextFonts()
 
 QVariant MakeRefRun::textConvert(const QString& text) const
 {
-    return encodeText(text, codecIndex, false);
+    // The manuscript's own text was read in this code and loses nothing; a heading or a
+    // format's text may: what goes out as "?" is named at the end.
+    int lost = 0;
+    const QByteArray bytes = encodeCounting(text, codecIndex, &lost);
+    if (lost > 0)
+        lostCharacters = mergedLostCharacters(lostCharacters, text, codecIndex);
+    return bytes;
 }
 
 QVariant MakeRefRun::heldConvert(const QString& given) const

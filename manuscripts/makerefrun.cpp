@@ -314,7 +314,9 @@ int MakeRefRun::undecodedOffset(const QByteArray& bytes, int code)
         const int replaced = int(text.indexOf(QChar(QChar::ReplacementCharacter)));
         if (replaced < 0)
             return -1;
-        return mark + int(encodeWithCodec(used, text.left(replaced)).size());
+        // Text read from these very bytes: nothing of it is lost.
+        int none = 0;
+        return mark + int(encodeCounting(text.left(replaced), code, &none).size());
     }
     {
         QTextCodec::ConverterState whole(QTextCodec::IgnoreHeader);
@@ -405,11 +407,10 @@ void MakeRefRun::writeLog(const QString& text)
     // The log is written in the manuscript's code, as the list is: what the code cannot hold
     // is written as "?" and named at the log's end.
     // Every code holds ASCII: most lines need no look.
-    const bool ascii = std::all_of(
-        text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii && lostCharacterCount(text, codecIndex) > 0)
+    int lost = 0;
+    const QByteArray bytes = encodeCounting(text + QLatin1Char('\n'), codecIndex, &lost);
+    if (lost > 0)
         logLostCharacters = mergedLostCharacters(logLostCharacters, text, codecIndex);
-    const QByteArray bytes = encodeText(text + QLatin1Char('\n'), codecIndex, false);
     if (logFile.write(bytes) != bytes.size() || !logFile.flush())
         logFailed = true;
 }
@@ -836,7 +837,7 @@ int MakeRefRun::writeCitations(QIODevice& temporary)
 
     // One byte-order mark at the start of the result, for the codes that have one.
     if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom)
-        put(save(temporary, encodeText(QString(), codecIndex, true)));
+        put(save(temporary, markOfCode(codecIndex)));
     int position = 0;
     // A font table after the first citation gets no entries: the copy never runs backwards.
     const bool fontsFirst
@@ -1116,7 +1117,7 @@ int MakeRefRun::removeUnneededChar(QFile& source, QIODevice& target)
         manuscriptText = decodeText(bytes, codecIndex);
         length = int(manuscriptText.size());
         if (codecIndex == CodeUtf8Bom || codecIndex == CodeUtf16Bom) {
-            if (save(target, encodeText(QString(), codecIndex, true)) != 0)
+            if (save(target, markOfCode(codecIndex)) != 0)
                 return 0;
         }
     }

@@ -529,11 +529,11 @@ QVariant TextOutput::textConvert(QString text, bool lineFeeding)
 {
     const bool wrap = lineFeeding && listFormat && listFormat->lineFeed;
     if (codec && !textPieces) {
-        const int lostHere = lostCharacterCount(text, codecIndex);
+        int lostHere = 0;
+        const QByteArray bytes = encodeCounting(text, codecIndex, &lostHere);
         lostCount += lostHere;
         if (lostHere > 0)
             lost = mergedLostCharacters(lost, text, codecIndex);
-        const QByteArray bytes = encodeWithCodec(codec, text);
         return wrap ? lineSplit(bytes) : bytes;
     }
     return wrap ? lineSplit(text) : text;

@@ -122,10 +122,10 @@ QString TransferOutput::modify(QString& text, QString& separator)
     return t;
 }
 
-int TransferOutput::save(QIODevice& file, QString& text, int codecIndex)
+int TransferOutput::save(QIODevice& file, QString& text, int codecIndex, int* lost)
 {
     // The mark goes in front by itself, never again with a later piece.
-    const QByteArray bytes = encodeText(text, codecIndex, false);
+    const QByteArray bytes = encodeCounting(text, codecIndex, lost);
     if (bytes.isEmpty())
         return 0;
     const qint64 written = file.write(bytes);
@@ -220,10 +220,11 @@ int TransferOutput::output(QVector<short> rows, int codecIndex)
             clip += text;
             return true;
         }
-        const int lost = lostCharacterCount(text, codecIndex);
+        int lost = 0;
+        const bool written = save(file.device(), text, codecIndex, &lost) == 0;
         lostRecords += lost > 0 ? 1 : 0;
         lostCharacters += lost;
-        return save(file.device(), text, codecIndex) == 0;
+        return written;
     };
     auto writeFailed = [&]() {
         failure = file.errorString();

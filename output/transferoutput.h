@@ -58,7 +58,7 @@ public:
     QString setHeader(QIODevice& file, int codecIndex);
     QString setItemSeparator(int kind);
     QString modify(QString& text, QString& separator);
-    int save(QIODevice& file, QString& text, int codecIndex);
+    int save(QIODevice& file, QString& text, int codecIndex, int* lost);
 
 private:
     QString fieldLine(const QString& separator) const;

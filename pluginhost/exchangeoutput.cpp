@@ -60,12 +60,13 @@ void ExchangeOutput::dropPluginWidgets()
     }
 }
 
-QVariant ExchangeOutput::textConvert(QString text, int codecIndex)
+QVariant ExchangeOutput::textConvert(QString text, int codecIndex, int* lost)
 {
+    *lost = 0;
     if (codecIndex == CodeUtf16 || codecIndex == CodeUtf16Bom)
         return text;
-    // Without an encoder, ISO 8859-1 with one "?" per character it lacks, as counted.
-    return encodeWithCodec(codec, text);
+    // ISO 8859-1 and the Japanese codes write "?" for what they lack: counted.
+    return encodeCounting(text, codecIndex, lost);
 }
 
 int ExchangeOutput::save(QIODevice& file, QVariant data)
@@ -186,26 +187,20 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
                     .arg(QString::number(row), QString::number(record.logicalNumber)));
         }
         pluginObject->setProperty(ExportChangedProperty, QString());
-        const QString text = exporter->exportText(&record);
-        if (const QString note = pluginObject->property(ExportChangedProperty).toString();
-            !note.isEmpty()) {
-            auto it = std::find_if(changed.begin(), changed.end(),
-                [&note](
-                    const QPair<QString, QVector<short>>& known) { return known.first == note; });
-            if (it == changed.end())
-                changed.append({ note, { short(row) } });
-            else
-                it->second << short(row);
-        }
+        QString text = exporter->exportText(&record);
+        addChangedRow(
+            &changed, pluginObject->property(ExportChangedProperty).toString(), short(row));
+        // Half a surrogate pair is no character in any code: a blank, and the record named.
+        BlankedCharacters blanked;
+        blankForReader(text, OutputReader::PluginExport, &blanked);
+        addChangedRow(&changed, blankedNote(blanked), short(row));
+        int lost = 0;
         if (!toFile)
             clip += text;
-        else if (save(file.device(), textConvert(text, codecIndex)) < 0)
+        else if (save(file.device(), textConvert(text, codecIndex, &lost)) < 0)
             return writeFailed();
-        if (toFile) {
-            const int lost = lostCharacterCount(text, codecIndex);
-            lostRecords += lost > 0 ? 1 : 0;
-            lostCharacters += lost;
-        }
+        lostRecords += lost > 0 ? 1 : 0;
+        lostCharacters += lost;
         if (progress.wasCanceled()) {
             if (toFile)
                 file.cancelWriting();

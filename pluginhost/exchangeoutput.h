@@ -46,7 +46,7 @@ public:
     // records it cannot read, leaves an old file of that name as it was; a run that stops
     // puts nothing on the clipboard.
     int output(QString& fileName, tagPlugin plugin, QVector<short> rows, int codecIndex);
-    QVariant textConvert(QString text, int codecIndex);
+    QVariant textConvert(QString text, int codecIndex, int* lost);
     // Asked before the file is put in place when characters of the plug-in's text could not
     // be held by the 8-bit code and were written as "?": how many records hold such
     // characters and how many they are, counted on the text as the plug-in wrote it. An

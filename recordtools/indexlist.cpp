@@ -63,11 +63,6 @@ int numberWidth(int count)
     return int(QString::number(qMax(count, 0)).size());
 }
 
-QByteArray encode(const QString& text, int code, bool first)
-{
-    return encodeText(text, code, first);
-}
-
 } // namespace IndexListText
 
 IndexList::IndexList(DataModel* recordModel, QVector<int> options, QWidget* parent)
@@ -94,10 +89,10 @@ bool IndexList::writeList(const QString& piece)
     }
     // What the code cannot hold goes out as "?": counted here, asked about before the file
     // is put in place.
-    const int lostHere = lostCharacterCount(piece, code);
+    int lostHere = 0;
+    const QByteArray bytes = encodeCounting(piece, code, &lostHere, firstPiece);
     lostCharacters += lostHere;
     lostKeys += lostHere > 0 ? 1 : 0;
-    const QByteArray bytes = IndexListText::encode(piece, code, firstPiece);
     firstPiece = false;
     if (file->device().write(bytes) != bytes.size()) {
         reason = file->errorString();

@@ -26,8 +26,6 @@ QString numberField(int number, int width);
 QString block(int format, const QString& key, const QVector<int>& numbers, int width);
 // The decimal digits of count, at least 1.
 int numberWidth(int count);
-// The bytes of a piece in a character code; first adds the code's byte-order mark.
-QByteArray encode(const QString& text, int code, bool first);
 } // namespace IndexListText
 
 // Writes every key of the index with the records filed under it, to a file or to the

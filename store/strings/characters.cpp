@@ -376,6 +376,9 @@ int lostCharacterCount(const QString& text, int code)
     int lost = 0;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        // Every code holds ASCII, and most of an output is ASCII.
+        if (c.unicode() < 0x80)
+            continue;
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             // No code here holds a character beyond the first plane: one "?" for the pair.
             ++lost;
@@ -462,6 +465,18 @@ QByteArray encodeText(const QString& text, int code, bool withMark)
     }
 }
 
+QByteArray markOfCode(int code)
+{
+    return encodeText(QString(), code, true);
+}
+
+QByteArray encodeCounting(const QString& text, int code, int* lost, bool withMark)
+{
+    Q_ASSERT(lost);
+    *lost = lostCharacterCount(text, code);
+    return encodeText(text, code, withMark);
+}
+
 QStringList mergedLostCharacters(QStringList named, const QString& text, int code)
 {
     for (int i = 0; i < text.size(); ++i) {
@@ -486,6 +501,7 @@ const ReaderNeeds& readerNeeds(OutputReader reader)
     static const ReaderNeeds rtf           { true,    true,         false };
     static const ReaderNeeds tex           { true,    true,         true };
     static const ReaderNeeds bibtex        { true,    true,         true };
+    static const ReaderNeeds pluginExport  { false,   false,        false };
     switch (reader) {
     case OutputReader::PlainText:
         return plain;
@@ -497,6 +513,8 @@ const ReaderNeeds& readerNeeds(OutputReader reader)
         return rtf;
     case OutputReader::TeX:
         return tex;
+    case OutputReader::PluginExport:
+        return pluginExport;
     case OutputReader::BibTeX:
         break;
     }

@@ -71,7 +71,9 @@ enum class OutputReader {
     Rtf, // the RTF list: word processors
     TeX, // the TeX item list and bibliography, the maker's TeX output: pdflatex
     BibTeX, // the BibTeX export: bibtex, biber and pdflatex after them
+    PluginExport, // what an export plug-in gives (CSV and the like): spreadsheets, any program
 };
+constexpr int OutputReaderKinds = int(OutputReader::PluginExport) + 1;
 // What an output's reader cannot take, one row per output (readerNeeds): halves of surrogate
 // pairs are no characters in any code and go out as blanks everywhere.
 struct ReaderNeeds {
@@ -144,5 +146,11 @@ int lostCharacterCount(const QString& text, int code);
 // The characters of text that encodeText writes as "?" in the given code, added to those
 // already named, each once (a character beyond the first plane as its two units).
 QStringList mergedLostCharacters(QStringList named, const QString& text, int code);
+// The byte-order mark a file of the code starts with (codes 3 and 5), else nothing.
+QByteArray markOfCode(int code);
+// The one writer of output text into a code: the bytes encodeText gives, with *lost set to
+// how many characters went out as "?" (lostCharacterCount), so that no output writes a "?"
+// it has not counted. Every output encodes through it (cmake/CheckEncoders.cmake).
+QByteArray encodeCounting(const QString& text, int code, int* lost, bool withMark = false);
 
 #endif

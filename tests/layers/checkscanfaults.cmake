@@ -47,5 +47,8 @@ expect_fault(CheckRichText app/a.ui "<widget class=\"QLabel\" name=\"l\"><proper
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = codec->fromUnicode(text);\n" "an encoder that counts nothing")
 expect_fault(CheckEncoders output/a.cpp "QStringEncoder e(QStringEncoder::Latin1);\n" "an encoder that counts nothing")
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeText(text, code, false);\n" "encodes without counting")
-expect_fault(CheckEncoders output/a.cpp "int n = lostCharacterCount(text, code);\nQByteArray b = encodeText(text, code, false);\n" "")
+# Counting elsewhere in the file does not count this call.
+expect_fault(CheckEncoders output/a.cpp "int n = lostCharacterCount(text, code);\nQByteArray b = encodeText(text, code, false);\n" "encodes without counting")
+expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeWithCodec(codec, text);\n" "encodes without counting")
+expect_fault(CheckEncoders output/a.cpp "int n = 0;\nQByteArray b = encodeCounting(text, code, &n);\n" "")
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeText(text, CodeUtf16, false);\n" "")

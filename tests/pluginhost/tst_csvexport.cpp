@@ -83,6 +83,16 @@ void fillCsvRecord(int k, tagDataItems& r)
         r.item[8] = QStringLiteral("KB");
     }
 }
+
+// Record 1 holds half a surrogate pair in its comment, record 2 a whole pair.
+void fillHalvesRecord(int k, tagDataItems& r)
+{
+    r.item[2] = QStringLiteral("T%1").arg(k);
+    if (k == 1)
+        r.item[6] = QStringLiteral("a") + QChar(0xD835) + QStringLiteral("b");
+    else if (k == 2)
+        r.item[6] = QString::fromUtf8("a\xF0\x9D\x94\x84" "b");
+}
 } // namespace
 
 class TestCSVExport : public QObject
@@ -100,6 +110,8 @@ private slots:
     void dialogCancel();
     void throughHost_data();
     void throughHost();
+    void loneHalvesNamed_data();
+    void loneHalvesNamed();
 
 private:
     QString line(const QString& date);
@@ -368,6 +380,55 @@ void TestCSVExport::throughHost()
             path });
     QVERIFY(reader.waitForFinished(30000));
     QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+}
+
+void TestCSVExport::loneHalvesNamed_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("pair");
+    QTest::newRow("UTF-8") << int(CodeUtf8) << QByteArray("a\xF0\x9D\x94\x84" "b");
+    QTest::newRow("UTF-8 with mark") << int(CodeUtf8Bom) << QByteArray("a\xF0\x9D\x94\x84" "b");
+    QTest::newRow("Shift-JIS") << int(CodeShiftJis) << QByteArray("a?b");
+    QTest::newRow("ISO 8859-1") << int(CodeAscii) << QByteArray("a?b");
+}
+
+// Half a pair is no character in any code: written as a blank and its record named, never a
+// "?" or U+FFFD under a clean run; a whole pair is one character (a "?" counted where the
+// code lacks it).
+void TestCSVExport::loneHalvesNamed()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, pair);
+    static int runs = 0;
+    DataModel model;
+    QVERIFY(!ModelFixture::createFile(model,
+        folder.filePath(QStringLiteral("halves%1.ref").arg(++runs)), QVector<bool>(8, false), 3,
+        fillHalvesRecord)
+                 .isEmpty());
+    tagPlugin chosen;
+    chosen.path = csvPath();
+    chosen.showOption = false;
+    const QString path = folder.filePath(QStringLiteral("halves%1.csv").arg(runs));
+    QString name = path;
+    ExchangeOutput output(&model, nullptr);
+    int askedRecords = -1;
+    int askedCharacters = -1;
+    output.setLostCharacterQuestion([&](int records, int characters) {
+        askedRecords = records;
+        askedCharacters = characters;
+        return true;
+    });
+    QCOMPARE(output.output(name, chosen, { 1, 2, 3 }, code), 3);
+    const QByteArray written = TestSupport::readAll(path);
+    QVERIFY2(written.contains(",a b,"), written.constData());
+    QVERIFY2(written.contains("," + pair + ","), written.constData());
+    QVERIFY(!written.contains("\xEF\xBF\xBD"));
+    const auto changed = output.changedRecords();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().second, QVector<short>({ 1 }));
+    const bool lossy = code == CodeShiftJis || code == CodeAscii;
+    QCOMPARE(askedRecords, lossy ? 1 : -1);
+    QCOMPARE(askedCharacters, lossy ? 1 : -1);
 }
 
 VORN_TEST_MAIN(TestCSVExport)

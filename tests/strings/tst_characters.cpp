@@ -402,7 +402,10 @@ void TestCharacters::eachReaderItsOwnRow_data()
     } rows[] = { { "plain list", OutputReader::PlainText, false, false },
         { "transfer text", OutputReader::TransferText, false, false },
         { "HTML", OutputReader::Html, true, false }, { "RTF", OutputReader::Rtf, true, false },
-        { "TeX", OutputReader::TeX, true, true }, { "BibTeX", OutputReader::BibTeX, true, true } };
+        { "TeX", OutputReader::TeX, true, true }, { "BibTeX", OutputReader::BibTeX, true, true },
+        { "plug-in export", OutputReader::PluginExport, false, false } };
+    // A kind added to the table without its row here fails.
+    QCOMPARE(int(std::size(rows)), OutputReaderKinds);
     for (const auto& row : rows) {
         const int reader = int(row.reader);
         QTest::addRow("%s: control", row.name)
