@@ -49,3 +49,7 @@ expect_fault(CheckEncoders output/a.cpp "QStringEncoder e(QStringEncoder::Latin1
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeText(text, code, false);\n" "encodes without counting")
 expect_fault(CheckEncoders output/a.cpp "int n = lostCharacterCount(text, code);\nQByteArray b = encodeText(text, code, false);\n" "")
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeText(text, CodeUtf16, false);\n" "")
+
+expect_fault(CheckPluginReadings plugins/exchange/x/a.cpp "QString j = splitJournalVolumeIssue(head, 18);\n" "a journal read apart from the source parser")
+expect_fault(CheckPluginReadings plugins/editaddin/x/a.cpp "return SourceEdits(s).getJournal(record->item[3]);\n" "a source read by a written helper")
+expect_fault(CheckPluginReadings plugins/editaddin/x/a.cpp "return SourceEdits(s).addPeriod(record->item[3], groupLetter(record->item[8]));\n" "")
