@@ -407,7 +407,8 @@ void TestEditRewrites::hostileInput()
         QStringLiteral("(pp)(pp)(pp)"), QStringLiteral("<DIV"), QStringLiteral("<br><br>"),
         QStringLiteral("||"), QStringLiteral(" (In) "), QString(5000, QLatin1Char('<')),
         QString(5000, QLatin1Char('[')), QStringLiteral("a-").repeated(2000),
-        QString(QChar(0xd800)) };
+        QString(QChar(0xd800)), QStringLiteral("12-3 ").repeated(80),
+        QStringLiteral("J Biol 1:").repeated(40) + QStringLiteral("12-3") };
     for (const QString& text : odd) {
         for (const EditOutcome& o : { sources.addPeriod(text), sources.removePeriod(text),
                  sources.reformPages(text), titles.addPeriod(text), titles.removePeriod(text) }) {

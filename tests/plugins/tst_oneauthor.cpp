@@ -98,6 +98,7 @@ private slots:
     void rewritesKeepTheNames();
     void namesWithEffects_data();
     void namesWithEffects();
+    void hostileNamesWithEffects();
     void rewriteThatWouldChangeTheCountIsRefused_data();
     void rewriteThatWouldChangeTheCountIsRefused();
     void importsReadOneAuthor_data();
@@ -201,6 +202,25 @@ void TestOneAuthor::namesWithEffects()
     const EditOutcome outcome = rewritten(authors, AuthorNames::Rewrite(rewrite));
     QVERIFY2(outcome.kept.isEmpty(), qPrintable(outcome.kept));
     QTEST(outcome.text, "result");
+}
+
+// Long and odd lists with effects end, and lose no name.
+void TestOneAuthor::hostileNamesWithEffects()
+{
+    const QStringList odd { QStringLiteral("<i>") + QString(990, QLatin1Char('A')) + "</i> B",
+        QStringLiteral("<sup>1</sup>").repeated(80),
+        QStringLiteral("<b>Smith</b> J, ").repeated(60),
+        QStringLiteral("Kim H<sup>1,2</sup>; Lee B<sup>"), QStringLiteral("<br><br>(Ed) <i>"),
+        QStringLiteral("<i>Smith J") };
+    for (const QString& authors : odd) {
+        for (int how = AuthorNames::Initials; how <= AuthorNames::RemovePunct; ++how) {
+            const EditOutcome outcome = rewritten(authors, AuthorNames::Rewrite(how));
+            if (!outcome.kept.isEmpty())
+                QCOMPARE(outcome.text, authors);
+            QCOMPARE(authorsRead(outcome.text, "EJ"), authorsRead(authors, "EJ"));
+            QCOMPARE(editorsRead(outcome.text, "EJ"), editorsRead(authors, "EJ"));
+        }
+    }
 }
 
 void TestOneAuthor::rewriteThatWouldChangeTheCountIsRefused_data()
