@@ -5,8 +5,10 @@
 #include "datamodel.h"
 #include "linkfolders.h"
 #include "longcommand.h"
+#include "names.h"
 #include "pluginaccess.h"
 #include "plugininterfaces.h"
+#include "sourceparser.h"
 #include "storetally.h"
 #include "texttags.h"
 
@@ -86,6 +88,25 @@ QStringList editRunFolderLinks(const QString& dataFile)
         other.closeDatabase();
     }
     return lines;
+}
+
+// What the new text of item would change in what the program reads there: the number of
+// authors and editors of item 1, the volume, issue and pages of item 3. A rewrite changes
+// how they are written, never who or what the record names.
+QString readingChange(int item, const tagDataItems& record, const QString& text)
+{
+    QString change;
+    if (item == 1)
+        change = nameReadingChange(
+            record.item[1], text, record.item[8].isEmpty() ? QChar() : record.item[8].at(0));
+    else if (item == 3)
+        change = sourceReadingChange(
+            record.item[3], text, record.item[8].size() > 1 ? record.item[8].at(1) : QChar());
+    return change.isEmpty()
+        ? change
+        : EditRun::tr("in the plug-in's text the program would read %1; the record is left as "
+                      "it was")
+              .arg(change);
 }
 
 QString reasonList(const QList<QPair<int, QString>>& entries)
@@ -184,6 +205,12 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
             // A record whose files could not be placed did need a change.
             if (notPlaced.isEmpty())
                 ++report.unchanged;
+            settle(0);
+            continue;
+        }
+        const QString change = readingChange(item, asRead, text);
+        if (!change.isEmpty()) {
+            report.kept << qMakePair(n, change);
             settle(0);
             continue;
         }

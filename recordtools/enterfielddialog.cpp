@@ -8,6 +8,7 @@
 #include "helpbrowser.h"
 #include "longcommand.h"
 #include "messages.h"
+#include "names.h"
 #include "plaintext.h"
 #include "texttags.h"
 
@@ -127,6 +128,35 @@ QString EnterFieldDialog::joinedItemText(
     return writeItemText(runs);
 }
 
+QString EnterFieldDialog::joinedNames(
+    const QString& present, const QString& entered, bool head, const QString& separator, QChar mark)
+{
+    // A list ended with ";" goes on after it.
+    const bool ended = !head && shownItemText(present).trimmed().endsWith(QLatin1Char(';'));
+    const QString joinedText
+        = joinedItemText(present, entered, head, ended ? QStringLiteral(" ") : separator);
+    // The names entered are added to those there, each read as it read alone.
+    const auto names = [mark](const QString& item) {
+        return namesReadIn(item, mark, false) + namesReadIn(item, mark, true);
+    };
+    const int wanted = names(present) + names(typedItemText(entered));
+    if (present.isEmpty() || names(joinedText) == wanted)
+        return joinedText;
+    // A name holding a comma: ";" parts the names whatever they hold.
+    const QString apart = joinedItemText(present, entered, head, QStringLiteral("; "));
+    if (names(apart) == wanted || namesReadIn(present, mark, true) > 0)
+        return names(apart) == wanted ? apart : joinedText;
+    // Lists of two forms: every name apart at ";".
+    QStringList all = itemTextEntries(present, 1, mark, true);
+    const QStringList added = itemTextEntries(typedItemText(entered), 1, mark, true);
+    all = head ? added + all : all + added;
+    QString list;
+    for (const QString& name : all)
+        list = list.isEmpty() ? name : joinItemText(list, QStringLiteral("; "), name);
+    endNameList(list, int(all.size()));
+    return names(list) == wanted ? list : joinedText;
+}
+
 void EnterFieldDialog::enterField()
 {
     // OK clicked again while the records are being changed.
@@ -143,7 +173,9 @@ void EnterFieldDialog::enterField()
     const QString separator = addCommaBox->isChecked() ? QStringLiteral(", ") : QStringLiteral(" ");
     FieldBatch batch(model, records, 1 << item, [&](tagDataItems& record) {
         // The group item holds a code, not item text.
+        const QChar mark = record.item[8].isEmpty() ? QChar() : record.item[8].at(0);
         record.item[item] = item == 8 ? joined(record.item[item], text, head, separator)
+            : item == 1               ? joinedNames(record.item[item], text, head, separator, mark)
                                       : joinedItemText(record.item[item], text, head, separator);
     });
     if (batch.run(parentWindow, title))

@@ -57,6 +57,11 @@ public:
     // The same for item text: the entered text as typed, without the item's effects.
     static QString joinedItemText(
         const QString& present, const QString& entered, bool head, const QString& separator);
+    // The same for the authors: the list reads the names it held and those entered (each
+    // read alone), joined at ";" where the joint asked for would make one of two, or two
+    // of one.
+    static QString joinedNames(const QString& present, const QString& entered, bool head,
+        const QString& separator, QChar mark);
 
 public slots:
     void enterField();

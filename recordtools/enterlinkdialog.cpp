@@ -371,7 +371,7 @@ QString EnterLinkDialog::setLink(DataModel* model, QWidget* parent, const QStrin
     const FileStamp seen = FileStamp::of(path);
     bool made = false;
     const QString text = LinkOptionDialog::compatibleMode()
-        ? setCompatibleLink(parent, dataFile, path, number, &made, memoRoom)
+        ? setCompatibleLink(parent, dataFile, path, number, &made, memoRoom, model)
         : setStandardLink(parent, dataFile, path, number, &made);
     // The original goes only once its copy was made whole.
     if (!made || !mayRemove)
@@ -412,7 +412,7 @@ QString EnterLinkDialog::setStandardLink(QWidget* parent, const QString& dataFil
 }
 
 QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataFile,
-    const QString& path, const QString& number, bool* made, int memoRoom)
+    const QString& path, const QString& number, bool* made, int memoRoom, DataModel* model)
 {
     if (made)
         *made = false;
@@ -442,8 +442,18 @@ QString EnterLinkDialog::setCompatibleLink(QWidget* parent, const QString& dataF
     if (!SetModes::makeFolder(linkFolder, dataFile))
         return QString();
     const QString target = linkFolder + QLatin1Char('/') + name;
-    // Nothing is overwritten in this mode.
-    if (linkPresent(target) || !replaceFile(parent, path, target))
+    // Nothing is overwritten in this mode, and a file not linked is said, with the record
+    // whose link holds its name.
+    if (linkPresent(target)) {
+        const QString holder = model != nullptr ? memoNaming(model, dataFile, target) : QString();
+        Messages::information(parent, registeringTitle(),
+            tr("%1 was not linked: the link folder already holds a file named %2 (%3).\n"
+               "Choose \"New unique file name\" to register it under a free name.")
+                .arg(QDir::toNativeSeparators(path), name,
+                    holder.isEmpty() ? tr("no record's Memo names it") : holder));
+        return QString();
+    }
+    if (!replaceFile(parent, path, target))
         return QString();
     if (made)
         *made = true;

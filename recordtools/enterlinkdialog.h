@@ -64,8 +64,10 @@ public:
     // made (when given) tells whether the copy was made.
     static QString setStandardLink(QWidget* parent, const QString& dataFile, const QString& path,
         const QString& number, bool* made = nullptr);
+    // A name the link folder already holds links nothing: the user is told, with the record
+    // whose Memo names that file (model given).
     static QString setCompatibleLink(QWidget* parent, const QString& dataFile, const QString& path,
-        const QString& number, bool* made = nullptr, int memoRoom = -1);
+        const QString& number, bool* made = nullptr, int memoRoom = -1, DataModel* model = nullptr);
     static bool copyLinks(QWidget* parent, const QString& source, const QString& target);
     // The record (other than the one with physical number skipPhysical) whose Memo names
     // the file at path by a "Link:" line, looked for where the link viewer and Link update

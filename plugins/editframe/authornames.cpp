@@ -1,9 +1,11 @@
 #include "authornames.h"
 
+#include "pluginframe.h"
 #include "texttags.h"
 
 #include <QRegularExpression>
-#include <numeric>
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -47,6 +49,19 @@ QString withoutEmptyParts(const QString& name)
     return t;
 }
 
+// A word of initials alone: capitals with their periods or hyphens ("M", "JR", "J.-P.").
+bool isInitialsRun(const QString& word)
+{
+    bool capital = false;
+    for (const QChar c : word) {
+        if (c.category() == QChar::Letter_Uppercase)
+            capital = true;
+        else if (c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    }
+    return capital;
+}
+
 // The family name of a name: the part before the comma, or the first word without one;
 // *rest receives what follows it, as written.
 QString splitFamily(const QString& name, QString* rest)
@@ -75,23 +90,95 @@ QString joinedNames(const QStringList& names, const QString& joint, const QStrin
     return text;
 }
 
-// The number of names the program's split reads on each line of an author item.
-QList<int> namesRead(const QString& item, const QString& editorMarker, QChar mark)
+// One character the user sees with its effects.
+struct Shown {
+    QChar c;
+    int effects;
+};
+
+QList<Shown> shownCharacters(const QList<ItemTextRun>& runs)
 {
-    QList<int> counts;
-    for (QString line : item.split(QStringLiteral("<br>"), Qt::SkipEmptyParts)) {
-        line = line.trimmed();
-        if (!editorMarker.isEmpty() && line.startsWith(editorMarker))
-            line = line.mid(editorMarker.size());
-        counts << int(itemTextEntries(line, 1, mark, false).size());
+    QList<Shown> out;
+    for (const ItemTextRun& run : runs) {
+        for (const QChar c : run.text)
+            out << Shown { c, run.effects };
     }
-    return counts;
+    return out;
+}
+
+QList<ItemTextRun> runsOf(const QList<Shown>& characters)
+{
+    QList<ItemTextRun> runs;
+    for (const Shown& s : characters) {
+        if (runs.isEmpty() || runs.last().effects != s.effects)
+            runs << ItemTextRun { QString(), s.effects };
+        runs.last().text += s.c;
+    }
+    return runs;
+}
+
+// The characters of rewritten with the effects they had in was: a character the rewrite
+// kept keeps its effects (the longest common run of characters is kept), one it put in
+// takes only the effects both its neighbours share, so no effect is lost or spread.
+QList<Shown> withEffects(const QList<Shown>& was, const QString& rewritten)
+{
+    const qsizetype n = was.size();
+    const qsizetype m = rewritten.size();
+    std::vector<int> common(size_t((n + 1) * (m + 1)), 0);
+    const auto at
+        = [&](qsizetype i, qsizetype j) -> int& { return common[size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = was.at(i).c == rewritten.at(j) ? at(i + 1, j + 1) + 1
+                                                      : std::max(at(i + 1, j), at(i, j + 1));
+    }
+    QList<Shown> out;
+    QList<bool> kept;
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < m;) {
+        if (i < n && was.at(i).c == rewritten.at(j) && at(i, j) == at(i + 1, j + 1) + 1) {
+            out << was.at(i++);
+            kept << true;
+            ++j;
+        } else if (i < n && at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            out << Shown { rewritten.at(j++), 0 };
+            kept << false;
+        }
+    }
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        if (kept.at(k))
+            continue;
+        qsizetype before = k - 1;
+        while (before >= 0 && !kept.at(before))
+            --before;
+        qsizetype after = k + 1;
+        while (after < out.size() && !kept.at(after))
+            ++after;
+        out[k].effects = before >= 0 && after < out.size()
+            ? out.at(before).effects & out.at(after).effects
+            : 0;
+    }
+    return out;
+}
+
+// Raised or lowered characters at the end of a name ("Kim H<sup>1</sup>") mark an
+// affiliation or a note, no part of the name: they are set apart and put back after it.
+qsizetype markStart(const QList<Shown>& name)
+{
+    qsizetype start = name.size();
+    while (start > 0 && (name.at(start - 1).effects & (SuperscriptEffect | SubscriptEffect)))
+        --start;
+    return start;
 }
 } // namespace
 
 AuthorNames::AuthorNames(const QStringList& separators)
     : editorMarker(separators.value(0, QStringLiteral("(Ed)")))
+    , separators(separators.size() == 4 ? separators : PluginFrame::defaultFieldSeparators())
 {
+    this->separators[0] = editorMarker;
 }
 
 bool AuthorNames::iskstring(const QString& text)
@@ -169,9 +256,20 @@ tagNames AuthorNames::setName(QString& name)
         names.family = name;
         return names;
     }
-    names.family = words.at(0);
-    names.given1 = words.at(1);
-    names.given2 = words.mid(2).join(QLatin1Char(' '));
+    // The family name: a particle in small letters goes with the word after it ("van der
+    // Berg Jan"), and words before a closing run of initials are all family ("Le Guyader
+    // M", "García Márquez GA"); else the first word, as written family first.
+    qsizetype family = 1;
+    while (family < words.size() - 1 && words.at(family - 1).at(0).isLower())
+        ++family;
+    qsizetype initials = words.size();
+    while (initials > family && isInitialsRun(words.at(initials - 1)))
+        --initials;
+    if (initials < words.size())
+        family = initials;
+    names.family = words.mid(0, family).join(QLatin1Char(' '));
+    names.given1 = words.at(family);
+    names.given2 = words.mid(family + 1).join(QLatin1Char(' '));
     names.fullGiven = getInitial(names);
     return names;
 }
@@ -317,6 +415,9 @@ EditOutcome AuthorNames::edit(const tagDataItems& record, Rewrite how) const
         return outcome;
     }
     const QChar mark = record.item[8].isEmpty() ? QChar() : record.item[8].at(0);
+    // The lists carry names as stored; names with effects are read as the user sees them.
+    if (!showsAsStored(item))
+        return editShown(record, how, mark);
     const QChar listSeparator = getDelimiter(lines.first(), mark);
     const QString keys = record.keySeparator.isEmpty() ? QStringLiteral("||") : record.keySeparator;
     const QStringList authors = record.authorList.split(keys, Qt::SkipEmptyParts);
@@ -362,15 +463,106 @@ EditOutcome AuthorNames::edit(const tagDataItems& record, Rewrite how) const
         text += QStringLiteral("<br>") + editorMarker + QLatin1Char(' ')
             + joinedNames(written, joint, lines.value(1));
     }
+    return checked(item, text, mark);
+}
+
+EditOutcome AuthorNames::checked(const QString& item, const QString& text, QChar mark) const
+{
     // A rewrite changes how names are written, never how many the program reads.
-    const QList<int> before = namesRead(item, editorMarker, mark);
-    const QList<int> after = namesRead(text, editorMarker, mark);
-    if (before != after) {
-        outcome.kept = QStringLiteral("the rewrite would read %1 names as %2")
-                           .arg(std::accumulate(before.begin(), before.end(), 0))
-                           .arg(std::accumulate(after.begin(), after.end(), 0));
-        return outcome;
+    const ParserSeparators inUse(separators);
+    const QString change = nameReadingChange(item, text, mark);
+    if (!change.isEmpty())
+        return {
+            item,
+            QStringLiteral("the rewrite would change the names the program reads: %1").arg(change)
+        };
+    return { text, QString() };
+}
+
+QString AuthorNames::rewriteShown(
+    const QString& name, Rewrite how, QChar listSeparator, QString* kept, const QString& item) const
+{
+    QList<Shown> characters = shownCharacters(readItemText(name));
+    const QList<Shown> mark = characters.mid(markStart(characters));
+    characters.resize(characters.size() - mark.size());
+    QString seen;
+    for (const Shown& s : characters)
+        seen += s.c;
+    const QString trimmed = seen.trimmed();
+    if (trimmed.isEmpty())
+        return name;
+    const QString rewritten = rewrite(trimmed, how, listSeparator, kept, item);
+    if (!kept->isEmpty())
+        return name;
+    if (characters.size() * qsizetype(rewritten.size()) > 1000000) {
+        *kept = QStringLiteral("a name too long to rewrite");
+        return name;
     }
-    outcome.text = text;
-    return outcome;
+    // Blanks about the name stay as they were.
+    const qsizetype lead = seen.indexOf(trimmed);
+    QList<Shown> out = characters.mid(0, lead);
+    out += withEffects(characters.mid(lead, trimmed.size()), rewritten);
+    out += characters.mid(lead + trimmed.size());
+    out += mark;
+    return writeItemText(runsOf(out));
+}
+
+// A list whose names hold effects (or typed tags): each name as the user sees it, read
+// as the program's split reads the list, rewritten and written back with its effects.
+EditOutcome AuthorNames::editShown(const tagDataItems& record, Rewrite how, QChar mark) const
+{
+    const QString& item = record.item[1];
+    const ParserSeparators inUse(separators);
+    const QString authorPart = setDupFirst(item, AuthorSeparatorKind);
+    const QString editorPart = setDupSecond(item, AuthorSeparatorKind);
+    const QString firstLine = shownItemText(authorPart).section(QChar(QChar::LineSeparator), 0, 0);
+    const QChar listSeparator = getDelimiter(firstLine, mark);
+    const QString joint = QString(listSeparator) + QLatin1Char(' ');
+    const auto rewritten = [&](const QString& part, QString* text) {
+        const QStringList names = itemTextEntries(part, 1, mark, true);
+        QString joined;
+        for (int i = 0; i < names.size(); ++i) {
+            QString kept;
+            const QString name = rewriteShown(names.at(i), how, listSeparator, &kept, item);
+            if (!kept.isEmpty())
+                return kept;
+            joined = i == 0 ? name : joinItemText(joined, joint, name);
+        }
+        if (shownItemText(part).trimmed().endsWith(QLatin1Char(';'))
+            && !shownItemText(joined).trimmed().endsWith(QLatin1Char(';')))
+            joined += QLatin1Char(';');
+        endNameList(joined, int(names.size()));
+        *text = joined;
+        return QString();
+    };
+    // Every line the user sees must be read as names, or the rewrite would drop it.
+    const QString marker = editorMarker;
+    QString read = authorPart;
+    if (!editorPart.isEmpty())
+        read = joinItemText(read, QStringLiteral(" ") + marker + QLatin1Char(' '), editorPart);
+    const auto simplified = [](const QString& stored) {
+        QString seen = shownItemText(stored);
+        seen.replace(QChar(QChar::LineSeparator), QLatin1Char(' '));
+        return seen.simplified();
+    };
+    if (simplified(read) != simplified(item)) {
+        QStringList lines = shownItemText(item).split(QChar(QChar::LineSeparator));
+        lines.removeFirst();
+        lines.removeIf([&marker](const QString& line) {
+            return line.trimmed().isEmpty() || line.trimmed().startsWith(marker);
+        });
+        return { item,
+            QStringLiteral("author text that the program reads as no name: \"%1\"")
+                .arg(lines.join(QStringLiteral(" / ")).trimmed()) };
+    }
+    QString text;
+    QString kept = rewritten(authorPart, &text);
+    if (kept.isEmpty() && !editorPart.isEmpty()) {
+        QString editors;
+        kept = rewritten(editorPart, &editors);
+        text += QStringLiteral("<br>") + editorMarker + QLatin1Char(' ') + editors;
+    }
+    if (!kept.isEmpty())
+        return { item, kept };
+    return checked(item, text, mark);
 }

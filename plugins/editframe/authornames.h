@@ -40,9 +40,14 @@ public:
     static QString removePunct(const QString& name, QChar listSeparator);
 
 private:
+    EditOutcome checked(const QString& item, const QString& text, QChar mark) const;
+    EditOutcome editShown(const tagDataItems& record, Rewrite how, QChar mark) const;
+    QString rewriteShown(const QString& name, Rewrite how, QChar listSeparator, QString* kept,
+        const QString& item) const;
     QString rewrite(const QString& name, Rewrite how, QChar listSeparator, QString* kept,
         const QString& item) const;
     QString editorMarker;
+    QStringList separators;
 };
 
 #endif

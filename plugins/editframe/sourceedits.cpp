@@ -1,6 +1,7 @@
 #include "sourceedits.h"
 
 #include "sourceparser.h"
+#include "texttags.h"
 
 #include <QRegularExpression>
 
@@ -53,26 +54,34 @@ SourceEdits::SourceEdits(const QStringList& separators)
 {
 }
 
-EditOutcome SourceEdits::addPeriod(const QString& source) const
+EditOutcome SourceEdits::addPeriod(const QString& source, QChar groupType) const
 {
-    return rewriteJournal(source, true);
+    return rewriteJournal(source, true, groupType);
 }
 
-EditOutcome SourceEdits::removePeriod(const QString& source) const
+EditOutcome SourceEdits::removePeriod(const QString& source, QChar groupType) const
 {
-    return rewriteJournal(source, false);
+    return rewriteJournal(source, false, groupType);
 }
 
-EditOutcome SourceEdits::rewriteJournal(const QString& source, bool add) const
+QString SourceEdits::readingChange(
+    const QString& source, const QString& rewritten, QChar groupType) const
+{
+    const ParserSeparators inUse(separatorList());
+    const QString change = sourceReadingChange(source, rewritten, groupType);
+    return change.isEmpty() ? QString() : QStringLiteral("the source would read ") + change;
+}
+
+EditOutcome SourceEdits::rewriteJournal(const QString& source, bool add, QChar groupType) const
 {
     EditOutcome outcome { source, QString() };
     if (source.trimmed().isEmpty())
         return outcome;
-    const QString journal = getJournal(source);
-    if (journal.isEmpty()) {
-        const QString head = setDupFirst(removeIdentifier(removeTags(source)));
-        if (!hasWord(head.section(QLatin1Char(':'), 0, 0)))
-            outcome.kept = QStringLiteral("no journal name in the source");
+    // The journal as the program reads it: the volume, issue and pages it reads after
+    // the name are no part of it ("COPD 1-8", "Sensors (Basel) 16").
+    const QString journal = journalOf(source, groupType);
+    if (!hasWord(journal)) {
+        outcome.kept = QStringLiteral("no journal name in the source");
         return outcome;
     }
     if (iskstring(journal))
@@ -102,7 +111,10 @@ EditOutcome SourceEdits::rewriteJournal(const QString& source, bool add) const
         outcome.kept = QStringLiteral("the journal name is not written as one text");
         return outcome;
     }
-    outcome.text = replaceInItem(source, begin, end, rewritten);
+    const QString text = replaceInItem(source, begin, end, rewritten);
+    outcome.kept = readingChange(source, text, groupType);
+    if (outcome.kept.isEmpty())
+        outcome.text = text;
     return outcome;
 }
 
@@ -166,24 +178,45 @@ QString SourceEdits::getPage(const QString& source) const
     return findPage(cleaned, &position, &length) ? cleaned.text.mid(position, length) : QString();
 }
 
-EditOutcome SourceEdits::reformPages(const QString& source) const
+EditOutcome SourceEdits::reformPages(const QString& source, QChar groupType) const
 {
     EditOutcome outcome { source, QString() };
-    const MappedText cleaned = removeIdentifier(removeTags(MappedText::of(source)));
-    int position = 0;
-    int length = 0;
-    if (!findPage(cleaned, &position, &length))
-        return outcome;
-    const QString pages = cleaned.text.mid(position, length);
+    const ParserSeparators inUse(separatorList());
+    // The pages where the program reads them, as written there.
+    const QString pages = shownItemText(writtenPage(source, groupType));
     const QString rewritten = setPageString(pages);
-    if (rewritten == pages)
+    if (pages.isEmpty() || rewritten == pages)
         return outcome;
-    int begin = 0;
-    int end = 0;
-    if (!cleaned.itemRange(source, position, length, &begin, &end)) {
-        outcome.kept = QStringLiteral("the page range is not written as one text");
+    const MappedText cleaned = removeIdentifier(removeTags(MappedText::of(source)));
+    const QString& text = cleaned.text;
+    bool split = false;
+    for (int at = int(text.indexOf(pages)); at >= 0; at = int(text.indexOf(pages, at + 1))) {
+        int length = int(pages.size());
+        if ((at > 0 && text.at(at - 1).isLetterOrNumber())
+            || (at + length < text.size() && text.at(at + length).isLetterOrNumber()))
+            continue;
+        // A period that ends the source ends the range, as setPageString reads it.
+        if (at + length < text.size() && text.at(at + length) == QLatin1Char('.')
+            && QStringView(text).mid(at + length + 1).trimmed().isEmpty())
+            ++length;
+        int begin = 0;
+        int end = 0;
+        if (!cleaned.itemRange(source, at, length, &begin, &end)) {
+            split = true;
+            continue;
+        }
+        const QString changed = replaceInItem(source, begin, end, rewritten);
+        // The one the program reads, and nothing else it reads changed.
+        if (shownItemText(writtenPage(changed, groupType)) != rewritten
+            || getNameVolPage(changed, 18, groupType) != getNameVolPage(source, 18, groupType)
+            || !sourceReadingChange(source, changed, groupType).isEmpty())
+            continue;
+        outcome.text = changed;
         return outcome;
     }
-    outcome.text = replaceInItem(source, begin, end, rewritten);
+    outcome.kept = split ? QStringLiteral("the page range is not written as one text")
+                         : QStringLiteral("the page range \"%1\" is not found where the source "
+                                          "reads it")
+                               .arg(pages);
     return outcome;
 }

@@ -1,5 +1,6 @@
 #include "sourcetext.h"
 
+#include "names.h"
 #include "sourceparser.h"
 #include "texttags.h"
 
@@ -239,19 +240,33 @@ QString SourceText::removeIdentifier(const QString& text)
     return removeIdentifier(MappedText::of(text)).text;
 }
 
-QString SourceText::getJournal(const QString& source) const
+ParserSeparators::ParserSeparators(const QStringList& separators)
 {
-    const QString head = setDupFirst(removeIdentifier(removeTags(source)));
-    const QStringList pieces = head.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
-        return head;
-    // 18: the journal of the words before the volume.
-    return splitJournalVolumeIssue(pieces.at(0), 18);
+    // setFieldSeparators takes authors, title, source, any field: the plug-in's order.
+    for (const int kind :
+        { AuthorSeparatorKind, TitleSeparatorKind, SourceSeparatorKind, AnySeparatorKind })
+        saved << fieldSeparator(kind);
+    setFieldSeparators(separators);
+}
+
+ParserSeparators::~ParserSeparators()
+{
+    setFieldSeparators(saved);
+}
+
+QString SourceText::journalOf(const QString& source, QChar groupType) const
+{
+    const ParserSeparators inUse(separators);
+    return shownItemText(getNameVolPage(source, 18, groupType));
 }
 
 QString SourceText::setPeriod(const QString& word)
 {
     if (word.isEmpty() || word.endsWith(QLatin1Char('.')))
+        return word;
+    // A word ending in a bracket or a sign ("(Basel)", "Parasitology:") is no abbreviation.
+    const QChar last = word.at(word.size() - 1);
+    if (!last.isLetterOrNumber() && !last.isLowSurrogate())
         return word;
     for (const QChar c : word) {
         if (c.category() == QChar::Letter_Lowercase)

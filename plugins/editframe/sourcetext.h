@@ -20,6 +20,20 @@ struct MappedText {
     bool itemRange(const QString& item, int position, int count, int* begin, int* end) const;
 };
 
+// The plug-in's field separators are those the program's source parser reads with, for
+// the time of one reading: the parser's separators are the library's, shared.
+class ParserSeparators
+{
+public:
+    explicit ParserSeparators(const QStringList& separators);
+    ~ParserSeparators();
+    ParserSeparators(const ParserSeparators&) = delete;
+    ParserSeparators& operator=(const ParserSeparators&) = delete;
+
+private:
+    QStringList saved;
+};
+
 // The source and title helpers of the edit plug-ins. The field separators are those the
 // plug-in loaded: 0 authors/editors, 1 title/book, 2 pages in a source, 3 any other field.
 class SourceText
@@ -39,7 +53,11 @@ public:
     static MappedText removeTags(const MappedText& text);
     static QString removeIdentifier(const QString& text);
     static MappedText removeIdentifier(const MappedText& text);
-    QString getJournal(const QString& source) const;
+    // The journal name as the program's source parser reads it, as the user sees it: the
+    // volume, issue and pages read after it are no part of it.
+    QString journalOf(const QString& source, QChar groupType) const;
+    QString getJournal(const QString& source) const { return journalOf(source, QChar()); }
+    const QStringList& separatorList() const { return separators; }
     static QString setPeriod(const QString& word);
     // Local-language text: a character above U+2FFF.
     static bool iskstring(const QString& text);

@@ -361,6 +361,31 @@ QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keep
     return itemTextParts(list, spans);
 }
 
+int namesReadIn(const QString& item, QChar mark, bool editors)
+{
+    const QString list = editors ? setDupSecond(item, AuthorSeparatorKind)
+                                 : setDupFirst(item, AuthorSeparatorKind);
+    return int(itemTextEntries(list, 1, mark, false).size());
+}
+
+QString nameReadingChange(const QString& before, const QString& after, QChar mark)
+{
+    const auto count
+        = [mark](const QString& item, bool editors) { return namesReadIn(item, mark, editors); };
+    const auto counted = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList changed;
+    for (const bool editors : { false, true }) {
+        const int was = count(before, editors);
+        const int is = count(after, editors);
+        if (was != is)
+            changed << counted(was, editors ? "editor" : "author", editors ? "editors" : "authors")
+                    + QStringLiteral(" as ") + QString::number(is);
+    }
+    return changed.join(QStringLiteral(", "));
+}
+
 void endNameList(QString& list, int count, int capacity)
 {
     if (count != 1 || list.size() >= capacity || !list.contains(QLatin1Char(',')))

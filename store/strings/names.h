@@ -48,6 +48,14 @@ QStringList itemTextEntries(const QString& list, int item, QChar mark, bool keep
 // ";". Nothing is added past capacity characters.
 void endNameList(QString& list, int count, int capacity = 0x7fffffff);
 
+// The number of authors (or, after the editor separator, editors) the program reads in
+// item 1, mark being the record's language mark.
+int namesReadIn(const QString& item, QChar mark, bool editors);
+// What a rewrite of item 1 changed in the names the program reads there: empty when after
+// reads as many authors and as many editors as before (mark is the record's language
+// mark), otherwise both counts ("1 author as 2").
+QString nameReadingChange(const QString& before, const QString& after, QChar mark);
+
 // One person name split into its parts.
 struct tagNames {
     QString given1;

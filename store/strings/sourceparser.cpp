@@ -160,6 +160,8 @@ struct SourceItems {
     // that keys filed stay what they were.
     QString keyVolume;
     QString keyPage;
+    // The pages as the source writes them, before setPageString completes them.
+    QString writtenPage;
     QString& operator[](int n) { return item[n - LocationSlot]; }
 };
 
@@ -218,9 +220,8 @@ bool isVolumeWord(QStringView word)
         return false;
     if (holdsDigit(word))
         return true;
-    return std::all_of(word.begin(), word.end(), [](QChar c) {
-        return c == u'I' || c == u'V' || c == u'X' || c == u'L' || c == u'C';
-    });
+    return std::all_of(word.begin(), word.end(),
+        [](QChar c) { return c == u'I' || c == u'V' || c == u'X' || c == u'L' || c == u'C'; });
 }
 
 // A parenthesised word read as the issue: one holding a digit ("(2)", "(Suppl 1)"), or any
@@ -261,8 +262,7 @@ bool readGroup(QStringView text, bool pagesLast, bool needJournal, Group* group)
     // With pages or an issue after it, or a colon, a volume is any volume word; alone at the
     // end of a source without a colon it is a number ("Sci Rep 8", not "Acta Crystallogr D").
     const bool alone = needJournal && group->pages.isEmpty() && group->issue.isEmpty();
-    const auto volumeWord
-        = [&](QStringView w) { return alone ? isNumber(w) : isVolumeWord(w); };
+    const auto volumeWord = [&](QStringView w) { return alone ? isNumber(w) : isVolumeWord(w); };
     qsizetype first = -1;
     if (n > least && isSupplement(words.at(n - 1)) && n - 1 > least
         && isVolumeWord(words.at(n - 2))) {
@@ -378,7 +378,8 @@ void readFromEnd(const QString& journalPart, SourceItems* items)
         (*items)[IssueSlot] = group.issue.toString();
         if ((*items)[PageSlot].isEmpty()) {
             const qsizetype start = skipBlanks(part, colon + 1);
-            (*items)[PageSlot] = setPageString(part.mid(start, end - start).toString());
+            items->writtenPage = part.mid(start, end - start).toString();
+            (*items)[PageSlot] = setPageString(items->writtenPage);
         }
         return;
     }
@@ -389,8 +390,10 @@ void readFromEnd(const QString& journalPart, SourceItems* items)
     (*items)[JournalSlot] = part.left(group.journalEnd).trimmed().toString();
     (*items)[VolumeSlot] = group.volume.toString();
     (*items)[IssueSlot] = group.issue.toString();
-    if (!group.pages.isEmpty())
-        (*items)[PageSlot] = setPageString(group.pages.toString());
+    if (!group.pages.isEmpty()) {
+        items->writtenPage = group.pages.toString();
+        (*items)[PageSlot] = setPageString(items->writtenPage);
+    }
 }
 
 // Whether item text reads as the characters it holds: no tag, no typed tag, no line break.
@@ -431,6 +434,7 @@ SourceItems parseSource(
     const QString s = withoutIdentifier(t);
     items[LocationSlot] = getLocationString(s);
     items[PageSlot] = getPageString(s);
+    items.writtenPage = items[PageSlot];
     const QString journalPart = setDupFirst(s, SourceSeparatorKind, reading);
     // The first two parts of a split at ':' with empty parts left out, which are all that
     // is read; the others need no strings.
@@ -468,13 +472,16 @@ SourceItems parseSource(
     items[JournalSlot] = words.journal;
     items[VolumeSlot] = words.volume;
     items[IssueSlot] = words.issue;
-    if (items[PageSlot].isEmpty() && colonPages)
-        items[PageSlot] = setPageString(pieces[1].toString());
+    if (items[PageSlot].isEmpty() && colonPages) {
+        items.writtenPage = pieces[1].toString();
+        items[PageSlot] = setPageString(items.writtenPage);
+    }
     items.keyVolume = items[VolumeSlot];
     items.keyPage = items[PageSlot];
     // The keys filed keep the first colon's reading; the derived items read from the end.
     if (colonPages) {
         items[PageSlot] = getPageString(s);
+        items.writtenPage = items[PageSlot];
         items[JournalSlot] = journalPart;
         items[VolumeSlot].clear();
         items[IssueSlot].clear();
@@ -503,6 +510,7 @@ SourceItems readSource(const QString& source, bool colonPages, SourceReading rea
     SourceItems items = parseSource(sourceAsTyped(source), colonPages);
     for (QString& item : items.item)
         item = typedPart(item);
+    items.writtenPage = typedPart(items.writtenPage);
     // The key is made of what the user sees.
     items.keyVolume = shownItemText(items.keyVolume);
     items.keyPage = shownItemText(items.keyPage);
@@ -582,6 +590,37 @@ QString getNameVolPage(const QString& source, int item, QChar groupType)
     if (item < LocationSlot || item > IdentifierSlot)
         return QString();
     return cachedSource(source, groupType).item[item - LocationSlot];
+}
+
+QString writtenPage(const QString& source, QChar groupType)
+{
+    return cachedSource(source, groupType).writtenPage;
+}
+
+QString sourceReadingChange(const QString& before, const QString& after, QChar groupType)
+{
+    static const int readParts[]
+        = { VolumeSlot, IssueSlot, PageSlot, LocationSlot, IdentifierSlot };
+    static const char* const names[] = { "volume", "issue", "pages", "location", "identifier" };
+    // What the source names as the user sees it, the pages as read: a range written out
+    // in full is the range it abbreviated.
+    const auto reading = [&](const QString& source) {
+        QStringList read;
+        for (const int slot : readParts) {
+            const QString part = shownItemText(getNameVolPage(source, slot, groupType));
+            read << (slot == PageSlot ? setPageString(part) : part);
+        }
+        return read;
+    };
+    const QStringList was = reading(before);
+    const QStringList is = reading(after);
+    QStringList changed;
+    for (int i = 0; i < was.size(); ++i) {
+        if (was.at(i) != is.at(i))
+            changed << QStringLiteral("%1 \"%2\" as \"%3\"")
+                           .arg(QLatin1String(names[i]), was.at(i), is.at(i));
+    }
+    return changed.join(QStringLiteral(", "));
 }
 
 QString keyVolume(const QString& source, QChar groupType, SourceReading reading)

@@ -39,6 +39,14 @@ QString keyPage(
 // stripped as they stripped it.
 QString earlierKeyVolume(const QString& source, QChar groupType);
 
+// The pages where the derived page item was read, as the source writes them (the item
+// completes an abbreviated range).
+QString writtenPage(const QString& source, QChar groupType);
+// What a rewrite of a source changed in what it names: empty when after reads the same
+// volume, issue, pages, location and identifier as before; otherwise each part that
+// changed with both readings ('pages "1-8" as "1.-.8."'), as the user sees them.
+QString sourceReadingChange(const QString& before, const QString& after, QChar groupType);
+
 QString getLocationString(const QString& text);
 QString getPageString(const QString& text);
 QString getIdentifier(const QString& text);

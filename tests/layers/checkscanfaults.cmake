@@ -52,3 +52,7 @@ expect_fault(CheckEncoders output/a.cpp "int n = lostCharacterCount(text, code);
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeWithCodec(codec, text);\n" "encodes without counting")
 expect_fault(CheckEncoders output/a.cpp "int n = 0;\nQByteArray b = encodeCounting(text, code, &n);\n" "")
 expect_fault(CheckEncoders output/a.cpp "QByteArray b = encodeText(text, CodeUtf16, false);\n" "")
+
+expect_fault(CheckPluginReadings plugins/exchange/x/a.cpp "QString j = splitJournalVolumeIssue(head, 18);\n" "a journal read apart from the source parser")
+expect_fault(CheckPluginReadings plugins/editaddin/x/a.cpp "return SourceEdits(s).getJournal(record->item[3]);\n" "a source read by a written helper")
+expect_fault(CheckPluginReadings plugins/editaddin/x/a.cpp "return SourceEdits(s).addPeriod(record->item[3], groupLetter(record->item[8]));\n" "")

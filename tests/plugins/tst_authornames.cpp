@@ -92,6 +92,22 @@ void TestAuthorNames::setInitial_data()
                                    << ";"
                                    << "Smith, J.R."
                                    << "Smith, J.R." << false;
+    QTest::newRow("two-word family") << "Le Guyader M"
+                                     << ","
+                                     << "Le GM"
+                                     << "Le Guyader M" << false;
+    QTest::newRow("two-word family, full given name") << "Le Guyader, Marie"
+                                                      << ";"
+                                                      << "Le Guyader, M"
+                                                      << "Le Guyader, M" << false;
+    QTest::newRow("particles, no comma") << "van der Berg Jan"
+                                         << ","
+                                         << "van BJ"
+                                         << "van der Berg J" << false;
+    QTest::newRow("initials apart") << "Smith J R"
+                                    << ","
+                                    << "Smith JR"
+                                    << "Smith JR" << false;
     QTest::newRow("four words") << "Smith John Ronald Reuel"
                                 << ","
                                 << "Smith JRR"
@@ -155,9 +171,17 @@ void TestAuthorNames::exchangeName_data()
     QTest::newRow("particles, comma") << "van der Berg, Jan"
                                       << "Jan van der Berg"
                                       << "Jan van der Berg";
+    // Without a comma, particles in small letters go with the family name, and so do the
+    // words before a closing run of initials.
     QTest::newRow("particles, no comma") << "van der Berg Jan"
                                          << "der Berg Jan van"
-                                         << "der Berg Jan van";
+                                         << "Jan van der Berg";
+    QTest::newRow("two-word family, initials") << "Le Guyader M"
+                                               << "Guyader M Le"
+                                               << "M Le Guyader";
+    QTest::newRow("two-word family, two initials") << "García Márquez GA"
+                                                   << "Márquez GA García"
+                                                   << "GA García Márquez";
     QTest::newRow("one word") << "Smith"
                               << " Smith"
                               << "Smith";

@@ -101,6 +101,31 @@ void TestEditRewrites::sourceAddPeriod_data()
     QTest::newRow("no words before the colon") << "() :1-5"
                                                << "() :1-5"
                                                << "() :1-5" << true;
+    // Ahead-of-print sources without a colon: the numbers the program reads as pages or
+    // volume stay out of the journal.
+    QTest::newRow("pages without a colon, one word") << "COPD 1-8"
+                                                     << "C.O.P.D. 1.-.8."
+                                                     << "COPD 1-8" << false;
+    QTest::newRow("pages without a colon") << "J Neurosurg Spine 1-12"
+                                           << "J. Neurosurg. Spine. 1.-.1.2."
+                                           << "J. Neurosurg. Spine. 1-12" << false;
+    QTest::newRow("volume without a colon") << "Sensors (Basel) 16"
+                                            << "Sensors. (Basel). 1.6."
+                                            << "Sensors. (Basel) 16" << false;
+    QTest::newRow("identifier after pages without a colon")
+        << "J Neurosurg Spine 1-12 [doi: 10.3171/2019.1.SPINE18]"
+        << "J. Neurosurg. Spine. 1.-.1.2. [doi: 10.3171/2019.1.SPINE18]"
+        << "J. Neurosurg. Spine. 1-12 [doi: 10.3171/2019.1.SPINE18]" << false;
+    QTest::newRow("identifier before the volume")
+        << "Mol Biol Cell [10.1091/mbc.E22] 34(2):ar12"
+        << "Mol. Biol. Cell. [10.1091/mbc.E22] 34(2):ar12"
+        << "Mol. Biol. Cell. [10.1091/mbc.E22] 34(2):ar12" << false;
+    QTest::newRow("supplement") << "Ann Oncol 30 Suppl 5:v1-v10"
+                                << "Ann. Oncol. 30 Suppl 5:v1-v10"
+                                << "Ann. Oncol. 30 Suppl 5:v1-v10" << false;
+    QTest::newRow("colon in the name") << "Int J Parasitol: Parasites Wildl 12:1-5"
+                                       << "Int. J. Parasitol:. Parasites. Wildl. 12:1-5"
+                                       << "Int. J. Parasitol: Parasites. Wildl. 12:1-5" << false;
 }
 
 void TestEditRewrites::sourceAddPeriod()
@@ -150,6 +175,18 @@ void TestEditRewrites::sourceRemovePeriod_data()
     QTest::newRow("local language")
         << QString::fromUtf8("医学. 12:1-5") << QString::fromUtf8("医学. 12:1-5")
         << QString::fromUtf8("医学. 12:1-5") << false;
+    QTest::newRow("pages without a colon") << "J. Neurosurg. Spine. 1-12"
+                                           << "J Neurosurg Spine 1-12"
+                                           << "J Neurosurg Spine 1-12" << false;
+    // "2.5" is no volume the program reads, so it is read as part of the name; without its
+    // period it would be read as volume 25.
+    QTest::newRow("number the program does not read") << "Acta Chir. Belg. 2.5"
+                                                      << "Acta Chir Belg 25"
+                                                      << "Acta Chir. Belg. 2.5" << true;
+    QTest::newRow("identifier after pages without a colon")
+        << "Sensors (Basel). 16 [doi: 10.3390/s16]"
+        << "Sensors (Basel) 16 [doi: 10.3390/s16]"
+        << "Sensors (Basel) 16 [doi: 10.3390/s16]" << false;
 }
 
 void TestEditRewrites::sourceRemovePeriod()
@@ -194,9 +231,10 @@ void TestEditRewrites::reformPages_data()
     QTest::newRow("identifier after the pages") << "J Biol Chem 276:1234-40 [PMID 1]"
                                                 << "J Biol Chem 276: 1234-1240 [PMID 1]"
                                                 << "J Biol Chem 276:1234-1240 [PMID 1]" << false;
+    // The pages are those the program reads: what follows them is no part of them.
     QTest::newRow("blank after colon kept") << "Acta 5: 1234-40; discussion"
                                             << "Acta 5: 1234-40; discussion"
-                                            << "Acta 5: 1234-40; discussion" << false;
+                                            << "Acta 5: 1234-1240; discussion" << false;
     QTest::newRow("only separators") << "(pp)(pp)"
                                      << "(pp)(pp)"
                                      << "(pp)(pp)" << false;
@@ -216,6 +254,16 @@ void TestEditRewrites::reformPages_data()
     QTest::newRow("blanks around a full range") << "Acta 5:123 - 456"
                                                 << "Acta 5: 123 - 456"
                                                 << "Acta 5:123 - 456" << false;
+    QTest::newRow("pages without a colon") << "Spine J 1234-40"
+                                           << "Spine J 1234-40"
+                                           << "Spine J 1234-1240" << false;
+    QTest::newRow("volume and pages without a colon")
+        << "Colombia Int 107 1234-40 [doi: 1-5]"
+        << "Colombia Int 107 1234-40 [doi: 1-5]"
+        << "Colombia Int 107 1234-1240 [doi: 1-5]" << false;
+    QTest::newRow("the range also in the name") << "Acta 1234-40 12:1234-40"
+                                                << "Acta 1234-40 12: 1234-1240"
+                                                << "Acta 1234-40 12:1234-1240" << false;
     QTest::newRow("break and more after") << "Acta 5 (pp) 1234-40<br>Erratum"
                                           << "Acta 5 (pp) 1234-40<br>Erratum"
                                           << "Acta 5 (pp) 1234-40<br>Erratum" << false;
@@ -359,7 +407,8 @@ void TestEditRewrites::hostileInput()
         QStringLiteral("(pp)(pp)(pp)"), QStringLiteral("<DIV"), QStringLiteral("<br><br>"),
         QStringLiteral("||"), QStringLiteral(" (In) "), QString(5000, QLatin1Char('<')),
         QString(5000, QLatin1Char('[')), QStringLiteral("a-").repeated(2000),
-        QString(QChar(0xd800)) };
+        QString(QChar(0xd800)), QStringLiteral("12-3 ").repeated(80),
+        QStringLiteral("J Biol 1:").repeated(40) + QStringLiteral("12-3") };
     for (const QString& text : odd) {
         for (const EditOutcome& o : { sources.addPeriod(text), sources.removePeriod(text),
                  sources.reformPages(text), titles.addPeriod(text), titles.removePeriod(text) }) {

@@ -158,14 +158,22 @@ void TestSourceText::getJournal_data()
                               << "Nature";
     QTest::newRow("no colon") << "Nature"
                               << "Nature";
+    // The journal is what the program's source parser reads: a volume or pages read
+    // after the name are no part of it.
     QTest::newRow("no colon, volume") << "Nature 410"
-                                      << "Nature 410";
+                                      << "Nature";
     QTest::newRow("colon first") << ":12"
-                                 << ":12";
+                                 << "";
     QTest::newRow("tags and identifier") << "<i>J Biol Chem</i> 276:1-9 [PMID 1]"
                                          << "J Biol Chem";
     QTest::newRow("no words before the colon") << "() :12"
-                                               << "";
+                                               << "()";
+    QTest::newRow("pages without a colon") << "COPD 1-8"
+                                           << "COPD";
+    QTest::newRow("volume without a colon") << "Sensors (Basel) 16"
+                                            << "Sensors (Basel)";
+    QTest::newRow("identifier, no colon") << "J Neurosurg Spine 1-12 [doi: 10.3171/x]"
+                                          << "J Neurosurg Spine";
     QTest::newRow("typed tags") << "J </b<i></i>> <br<i></i>> <sup<i></i>> a < b 276:1-9"
                                 << "J </b> <br> <sup> a < b";
     QTest::newRow("astral and typed") << "\xF0\x9D\x90\x80 J <sub<i></i>> \xF0\x9F\x98\x80 9:1"

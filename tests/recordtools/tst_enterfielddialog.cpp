@@ -2,6 +2,7 @@
 #include "enterfielddialog.h"
 #include "fieldfixture.h"
 #include "messages.h"
+#include "names.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -22,6 +23,8 @@ private slots:
     void form();
     void entry_data();
     void entry();
+    void authorsEntered_data();
+    void authorsEntered();
     void emptyTextKeepsDialogOpen();
     void noSelectionChangesNothing();
     void selectionTakenOnceInOrder();
@@ -111,12 +114,15 @@ void tst_EnterFieldDialog::entry_data()
     // What is entered is typed text: a typed tag stays text, as the record editor stores it,
     // and no effect of the item reaches into it.
     QTest::newRow("typed tags at the tail")
-        << "Title" << "<b> and </sup>" << false << false << "Title <b<i></i>> and </sup<i></i>>";
-    QTest::newRow("typed tag into empty item") << "" << "<br>" << false << false << "<br<i></i>>";
-    QTest::newRow("after an effect left open")
-        << "<b>Bold" << "x" << false << false << "<b>Bold</b> x";
+        << "Title"
+        << "<b> and </sup>" << false << false << "Title <b<i></i>> and </sup<i></i>>";
+    QTest::newRow("typed tag into empty item") << ""
+                                               << "<br>" << false << false << "<br<i></i>>";
+    QTest::newRow("after an effect left open") << "<b>Bold"
+                                               << "x" << false << false << "<b>Bold</b> x";
     QTest::newRow("typed tag before an effect")
-        << "<b>Bold</b>" << "<i>" << true << true << "<i<i></i>>, <b>Bold</b>";
+        << "<b>Bold</b>"
+        << "<i>" << true << true << "<i<i></i>>, <b>Bold</b>";
 }
 
 void tst_EnterFieldDialog::entry()
@@ -136,6 +142,53 @@ void tst_EnterFieldDialog::entry()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(set.item(1, 10), expected);
     QCOMPARE(set.item(2, 10), present);
+}
+
+void tst_EnterFieldDialog::authorsEntered_data()
+{
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("head");
+    QTest::addColumn<bool>("comma");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("authors");
+    QTest::newRow("before a single name ended with ';'")
+        << QString::fromUtf8("Franco Agudelo, Saúl;") << "Smith J" << true << true
+        << QString::fromUtf8("Smith J; Franco Agudelo, Saúl;") << 2;
+    QTest::newRow("after a single name ended with ';'")
+        << QString::fromUtf8("Franco Agudelo, Saúl;") << "Smith J" << false << true
+        << QString::fromUtf8("Franco Agudelo, Saúl; Smith J") << 2;
+    QTest::newRow("a name in comma form after a list")
+        << "Smith J, Doe K"
+        << "Le Guyader, M.;" << false << true << "Smith J; Doe K; Le Guyader, M." << 3;
+    QTest::newRow("plain names") << "Smith J"
+                                 << "Doe K" << false << true << "Smith J, Doe K" << 2;
+    QTest::newRow("two-word family") << ""
+                                     << "Le Guyader M" << true << true << "Le Guyader M" << 1;
+}
+
+// Names entered into the authors are added to the names there: the program reads both.
+void tst_EnterFieldDialog::authorsEntered()
+{
+    QFETCH(QString, present);
+    QFETCH(QString, entered);
+    QFETCH(bool, head);
+    QFETCH(bool, comma);
+    QFETCH(QString, expected);
+    QFETCH(int, authors);
+    FieldFixture::DataSet set;
+    QVERIFY(set.create(2, [&](int, tagDataItems& r) {
+        r.item[1] = present;
+        r.item[8] = QStringLiteral("EJ");
+    }));
+    set.selectRows({ 1 });
+    EnterFieldDialog dialog(&set.model);
+    dialog.show();
+    enter(dialog, 1, entered, head, comma);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(set.item(1, 1), expected);
+    QCOMPARE(namesReadIn(expected, QLatin1Char('E'), false), authors);
+    QCOMPARE(set.item(2, 1), present);
 }
 
 void tst_EnterFieldDialog::emptyTextKeepsDialogOpen()

@@ -1,3 +1,4 @@
+#include "database.h"
 #include "datamodel.h"
 #include "enterlinkdialog.h"
 #include "fadingdialog.h"
@@ -29,6 +30,8 @@ private slots:
     void nextName();
     void registration_data();
     void registration();
+    void sameNameTakenIsTold_data();
+    void sameNameTakenIsTold();
     void overwriteAnswers();
     void folderMerge();
     void sourceRemoval_data();
@@ -191,6 +194,61 @@ void TestLinkRegistration::registration()
     // The copy holds the source's bytes.
     if (standard && sources.first() == QLatin1String("in/a.pdf"))
         QCOMPARE(bytes(root + "/papers/link/papers00001/a.pdf"), QByteArray("in/a.pdf"));
+}
+
+void TestLinkRegistration::sameNameTakenIsTold_data()
+{
+    QTest::addColumn<QString>("first"); // registered for record 1, its line put in its Memo
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("secondRecord");
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("two files, two records")
+        << "in/a.pdf"
+        << "in2/a.pdf" << 2 << "record 1 names it in its Memo (Link:a.pdf)";
+    QTest::newRow("one file, two records")
+        << "in/a.pdf"
+        << "in/a.pdf" << 2 << "record 1 names it in its Memo (Link:a.pdf)";
+    QTest::newRow("two files, one record")
+        << "in/a.pdf"
+        << "in2/a.pdf" << 1 << "record 1 names it in its Memo (Link:a.pdf)";
+    QTest::newRow("a file there no record names")
+        << ""
+        << "in2/a.pdf" << 2 << "no record's Memo names it";
+}
+
+// With "Same as original name", a name the link folder already holds links nothing, and the
+// user is told so, with the record whose link holds the name.
+void TestLinkRegistration::sameNameTakenIsTold()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, secondRecord);
+    QFETCH(QString, holder);
+    LinkFixture::setOptions(false, false, 0);
+    QVERIFY(LinkFixture::makeFile(root + "/in/a.pdf", "first file"));
+    QVERIFY(LinkFixture::makeFile(root + "/in2/a.pdf", "second file"));
+    if (first.isEmpty()) {
+        QVERIFY(LinkFixture::makeFile(root + "/papers/link/a.pdf", "left there"));
+    } else {
+        const QString line = link(root + QLatin1Char('/') + first, 1);
+        QCOMPARE(line, QStringLiteral("Link:a.pdf") + QChar(0x2028));
+        tagDataItems record;
+        model->clearItems(&record, PlainAccess);
+        QCOMPARE(model->getRecord(1, &record), 0);
+        record.item[10] = line + record.item[10];
+        record.modifiedItems = 1 << 10;
+        QVERIFY(DataBase::isStored(model->putRecord(1, &record)));
+    }
+    const QByteArray held = bytes(root + "/papers/link/a.pdf");
+    asked.clear();
+    QCOMPARE(link(root + QLatin1Char('/') + second, secondRecord), QString());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QDir::toNativeSeparators(root + QLatin1Char('/') + second))
+            && asked.first().contains(QStringLiteral("already holds a file named a.pdf"))
+            && asked.first().contains(holder),
+        qPrintable(asked.first()));
+    // Nothing was replaced.
+    QCOMPARE(bytes(root + "/papers/link/a.pdf"), held);
 }
 
 void TestLinkRegistration::overwriteAnswers()

@@ -30,7 +30,8 @@ int SourceReformPages::pluginOption(bool, int, QWidget*)
 
 QString SourceReformPages::edit(tagDataItems* record)
 {
-    const EditOutcome outcome = SourceEdits(separators).reformPages(record->item[3]);
+    const EditOutcome outcome
+        = SourceEdits(separators).reformPages(record->item[3], groupLetter(record->item[8]));
     setProperty(EditKeptProperty, outcome.kept);
     return outcome.text;
 }

@@ -30,7 +30,8 @@ int SourceAddPeriod::pluginOption(bool, int, QWidget*)
 
 QString SourceAddPeriod::edit(tagDataItems* record)
 {
-    const EditOutcome outcome = SourceEdits(separators).addPeriod(record->item[3]);
+    const EditOutcome outcome
+        = SourceEdits(separators).addPeriod(record->item[3], groupLetter(record->item[8]));
     setProperty(EditKeptProperty, outcome.kept);
     return outcome.text;
 }

@@ -30,7 +30,8 @@ int SourceRemovePeriod::pluginOption(bool, int, QWidget*)
 
 QString SourceRemovePeriod::edit(tagDataItems* record)
 {
-    const EditOutcome outcome = SourceEdits(separators).removePeriod(record->item[3]);
+    const EditOutcome outcome
+        = SourceEdits(separators).removePeriod(record->item[3], groupLetter(record->item[8]));
     setProperty(EditKeptProperty, outcome.kept);
     return outcome.text;
 }

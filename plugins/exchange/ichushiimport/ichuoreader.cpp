@@ -4,6 +4,8 @@
 #include "importhelpers.h"
 #include "importnames.h"
 
+#include <algorithm>
+
 using ImportHelpers::capacity;
 
 namespace
@@ -13,6 +15,30 @@ bool isColonTag(const QString& line)
 {
     return line.size() >= 3 && line.at(0).isUpper() && line.at(1).isLetterOrNumber()
         && line.at(2) == QLatin1Char(':');
+}
+
+// The names of an author line as the file writes them: apart at commas outside brackets,
+// for a name may hold its affiliation ("山田太郎(東京大学, 医学部)").
+QStringList namesOfLine(const QString& line)
+{
+    QStringList names;
+    int depth = 0;
+    QString name;
+    for (const QChar c : line) {
+        if (c == u'(' || c == QChar(0xff08))
+            ++depth;
+        else if ((c == u')' || c == QChar(0xff09)) && depth > 0)
+            --depth;
+        if (c == u',' && depth == 0) {
+            names << name.trimmed();
+            name.clear();
+            continue;
+        }
+        name += c;
+    }
+    names << name.trimmed();
+    names.removeAll(QString());
+    return names;
 }
 
 enum {
@@ -144,5 +170,14 @@ int IchuoReader::save(tagDataItems* record)
         return 0;
     record->item[3]
         = setSourceString(record->item[18], record->item[19], record->item[20], record->item[21]);
+    // A comma inside a name would make two names of it: such a list is joined at ";", as
+    // the program's split reads it, and a single name ends with one.
+    QString& authors = record->item[1];
+    if (!authors.contains(QLatin1Char(';'))) {
+        const QStringList names = namesOfLine(authors);
+        if (std::any_of(names.begin(), names.end(),
+                [](const QString& name) { return name.contains(QLatin1Char(',')); }))
+            authors = ImportHelpers::joinNames(names);
+    }
     return finishSave(record);
 }

@@ -187,6 +187,8 @@ private slots:
     void cancelStopsBetweenRecords();
     void fullIndexIsTold();
     void sourceTagsReadAsTheEditorReadsThem();
+    void frameKeepsWhatTheItemNames_data();
+    void frameKeepsWhatTheItemNames();
 
 private:
     QString shown(Messages::Kind kind) const;
@@ -585,12 +587,12 @@ void TestPluginEdit::quotedGroupAuthorKeepsNextPerson_data()
     QTest::newRow("periods removed")
         << "libauthorremovepunct.so"
         << QStringList { group + "; Smith J", group + ", Smith J, Doe K", group };
-    QTest::newRow("initials")
-        << "libauthormakeinitial.so"
-        << QStringList { group + "; Smith, J", group + ", Smith J, Doe K", group };
-    QTest::newRow("exchange")
-        << "libauthornameexchange.so"
-        << QStringList { group + "; J Smith", group + ", J Smith, K Doe", group };
+    QTest::newRow("initials") << "libauthormakeinitial.so"
+                              << QStringList { group + "; Smith, J", group + ", Smith J, Doe K",
+                                     group };
+    QTest::newRow("exchange") << "libauthornameexchange.so"
+                              << QStringList { group + "; J Smith", group + ", J Smith, K Doe",
+                                     group };
 }
 
 // A quoted group author before one person, before two and alone: the person after it keeps
@@ -786,9 +788,9 @@ void TestPluginEdit::fullIndexIsTold()
 // tag in a journal's name is rewritten with it and stays typed.
 void TestPluginEdit::sourceTagsReadAsTheEditorReadsThem()
 {
-    const QStringList sources = { QStringLiteral("J<b.>x Chem. 276:1-9"),
-        QStringLiteral("<I>J. Biol. Chem.</I> 276:1-9"),
-        QStringLiteral("J. <b<i></i>> Chem. 276:1-9") };
+    const QStringList sources
+        = { QStringLiteral("J<b.>x Chem. 276:1-9"), QStringLiteral("<I>J. Biol. Chem.</I> 276:1-9"),
+              QStringLiteral("J. <b<i></i>> Chem. 276:1-9") };
     QString path;
     {
         DataModel model;
@@ -833,3 +835,98 @@ void TestPluginEdit::sourceTagsReadAsTheEditorReadsThem()
 
 VORN_TEST_MAIN(TestPluginEdit)
 #include "tst_pluginedit.moc"
+
+void TestPluginEdit::frameKeepsWhatTheItemNames_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("rewritten");
+    // Empty: the rewrite is stored; else the reason names what the program would read.
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("author punctuation") << "fixtureauthor" << 1 << "Smith J"
+                                        << "Smith, J."
+                                        << "";
+    QTest::newRow("a single name's ';' dropped")
+        << "fixtureauthor" << 1 << QString::fromUtf8("Franco Agudelo, Saúl;")
+        << QString::fromUtf8("Franco Agudelo, Saúl") << "1 author as 2";
+    QTest::newRow("one author made two") << "fixtureauthor" << 1 << "Le Guyader M"
+                                         << "Le Guyader, M."
+                                         << "1 author as 2";
+    QTest::newRow("an editor lost") << "fixtureauthor" << 1 << "Smith J (Ed) Doe K"
+                                    << "Smith J"
+                                    << "1 editor as 0";
+    QTest::newRow("journal periods") << "fixturesource" << 3 << "J Neurosurg Spine 1-12"
+                                     << "J. Neurosurg. Spine. 1-12"
+                                     << "";
+    QTest::newRow("pages written out") << "fixturesource" << 3 << "Spine 12:1234-40"
+                                       << "Spine 12:1234-1240"
+                                       << "";
+    QTest::newRow("periods in the pages") << "fixturesource" << 3 << "J Neurosurg Spine 1-12"
+                                          << "J. Neurosurg. Spine. 1.-.1.2."
+                                          << "pages \"1-12\" as \"\"";
+    QTest::newRow("periods in the volume") << "fixturesource" << 3 << "Sensors (Basel) 16"
+                                           << "Sensors. (Basel). 1.6."
+                                           << "volume \"16\" as \"\"";
+    QTest::newRow("identifier changed") << "fixturesource" << 3 << "Cell 3:5-9 [doi: 10.1/a]"
+                                        << "Cell 3:5-9 [doi: 10.1/b]"
+                                        << "identifier";
+}
+
+// Whatever an edit plug-in gives back, the run stores no text that the program would read
+// with other authors, editors, volume, issue or pages: such a record is named with why.
+void TestPluginEdit::frameKeepsWhatTheItemNames()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, item);
+    QFETCH(QString, stored);
+    QFETCH(QString, rewritten);
+    QFETCH(QString, refusal);
+    QTemporaryDir bundle;
+    QDir().mkpath(bundle.filePath(QStringLiteral("PlugIns/edit")));
+    QDir().mkpath(bundle.filePath(QStringLiteral("bin")));
+    BundlePaths::setExecutableFolder(bundle.filePath(QStringLiteral("bin")));
+    const QString library = bundle.filePath(QStringLiteral("PlugIns/edit/lib%1.so").arg(fixture));
+    QVERIFY(QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib%1.so").arg(fixture), library));
+    QVERIFY(QFile::setPermissions(library,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::ExeOther));
+    const QString path = createSamples(folder->filePath(QStringLiteral("refs.ref")));
+    QStringList expected = dump(path);
+    {
+        DataModel model;
+        QVERIFY(openModel(model, path));
+        tagDataItems record;
+        model.clearItems(&record, PlainAccess);
+        QCOMPARE(model.getRecord(2, &record), 0);
+        record.item[item] = stored;
+        record.modifiedItems = 1 << item;
+        QVERIFY(DataBase::isStored(model.putRecord(2, &record)));
+        model.select(2);
+        qputenv("VORN_FIXTURE_EDIT_TEXT", rewritten.toUtf8());
+        tagPlugin plugin;
+        plugin.path = library;
+        plugin.function = item;
+        const EditRunReport report
+            = EditRun::run(&model, plugin, path, QString(), model.selectedRecords());
+        qunsetenv("VORN_FIXTURE_EDIT_TEXT");
+        const QString text = EditRun::reportText(report, library);
+        model.closeDatabase();
+        QVERIFY2(report.loaded, qPrintable(text));
+        QCOMPARE(report.changed, refusal.isEmpty() ? 1 : 0);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(report.kept.size(), 1);
+            QCOMPARE(report.kept.first().first, 2);
+            QVERIFY2(text.contains(QStringLiteral("\n  2: ")) && text.contains(refusal),
+                qPrintable(text));
+        }
+    }
+    QStringList items = expected.at(1).split(QLatin1Char('|'));
+    items[item] = refusal.isEmpty() ? rewritten : stored;
+    expected[1] = items.join(QLatin1Char('|'));
+    const QStringList after = dump(path);
+    QCOMPARE(after.at(1).section(QLatin1Char('|'), item, item), items.at(item));
+    for (int n : { 0, 2, 3, 4, 5 })
+        QCOMPARE(after.at(n), expected.at(n));
+}
