@@ -2,11 +2,11 @@
 #define EXCHANGEOUTPUT_H
 
 #include "plugin.h"
+#include "pluginaccess.h"
 
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -78,7 +78,7 @@ private:
     QWidget* parent;
     QTextCodec* codec = nullptr;
     QObject* pluginObject = nullptr;
-    QPluginLoader loader;
+    PluginLoader loader;
     // The parent's children before the plug-in ran: what it adds goes before the unload.
     QList<QPointer<QObject>> childrenBefore;
     Failure failed = NoFailure;

@@ -7,7 +7,6 @@
 
 #include <QPluginLoader>
 #include <QTemporaryDir>
-
 #include <unistd.h>
 
 namespace
@@ -40,11 +39,10 @@ private:
     }
     QString add(const QString& kind, const QString& fixture)
     {
-        const QString target = kindFolder(kind) + QStringLiteral("/lib") + fixture
-            + QStringLiteral(".so");
-        QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture
-                + QStringLiteral(".so"),
-            target);
+        const QString target
+            = kindFolder(kind) + QStringLiteral("/lib") + fixture + QStringLiteral(".so");
+        QFile::copy(
+            QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture + QStringLiteral(".so"), target);
         return target;
     }
 
@@ -159,7 +157,7 @@ void TestPluginTrust::refused()
 
     QVERIFY(!PluginAccess::acceptableFile(kind, path));
     QCOMPARE(PluginAccess::fileProblem(kind, path), reason);
-    QPluginLoader loader;
+    PluginLoader loader;
     QString problem;
     QVERIFY(!PluginAccess::open(loader, kind, path, nullptr, nullptr, nullptr, &problem));
     QCOMPARE(problem, reason);
@@ -180,7 +178,7 @@ void TestPluginTrust::ownFilesAccepted()
     // The same fixtures, owned by the user and writable by nobody else, are used.
     const QString path = add(QStringLiteral("import"), QStringLiteral("fixtureimport"));
     QVERIFY(PluginAccess::acceptableFile(QStringLiteral("import"), path));
-    QPluginLoader loader;
+    PluginLoader loader;
     QVERIFY(PluginAccess::open(loader, QStringLiteral("import"), path));
     QVERIFY(loaded(marker));
     loader.unload();
@@ -196,7 +194,8 @@ void TestPluginTrust::builtPluginsAccepted()
     int count = 0;
     for (const char* kind : Kinds) {
         const QString folder = PluginAccess::kindFolder(QLatin1String(kind));
-        const QStringList files = QDir(folder).entryList({ QStringLiteral("lib*.so") }, QDir::Files);
+        const QStringList files
+            = QDir(folder).entryList({ QStringLiteral("lib*.so") }, QDir::Files);
         for (const QString& file : files) {
             QVERIFY2(PluginAccess::acceptableFile(QLatin1String(kind), folder + '/' + file),
                 qPrintable(file));
