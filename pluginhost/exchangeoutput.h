@@ -67,7 +67,8 @@ public:
     // the rows it concerns, in the order first met.
     QList<QPair<QString, QVector<short>>> changedRecords() const { return changed; }
 
-    // How long a run goes before its progress window shows (1000 ms); tests shorten it.
+    // How long a run goes before its progress window shows (100 ms, as every long
+    // command's); tests shorten it.
     static void setProgressDelay(int milliseconds);
 
 private:
