@@ -16,7 +16,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 
@@ -54,19 +53,11 @@ void measure(const char* name, int count, const std::function<void()>& command)
     QElapsedTimer clock;
     ProgressWatch watch(clock);
     qApp->installEventFilter(&watch);
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(
-        &ticker, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
-    ticker.start();
-    sinceTick.start();
+    Bench::StallWatch stalls;
     clock.start();
     command();
     const qint64 elapsed = clock.elapsed();
-    longest = qMax(longest, sinceTick.elapsed());
-    ticker.stop();
+    const qint64 longest = stalls.longestStall();
     qApp->removeEventFilter(&watch);
     std::printf("%s of %d records: %lld ms; first progress window %lld ms (target 150 ms, -1 = "
                 "none); longest stall %lld ms (target 100 ms)\n",
