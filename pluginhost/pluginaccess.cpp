@@ -75,6 +75,13 @@ QString metadataProblem(const QString& kind, const QString& path, const QString&
         return told("it is damaged or no plug-in (it carries no plug-in description)");
     if (data.value(QLatin1String("IID")).toString() != QLatin1String(VORN_PLUGIN_IID))
         return told("it is a plug-in of another program or version");
+    // The library is loaded by name, not through QPluginLoader, which refused this itself:
+    // code built for a Qt of another major version or a later minor one never runs here.
+    const int qt = data.value(QLatin1String("version")).toInt();
+    if ((qt & 0xff0000) != (QT_VERSION & 0xff0000) || (qt & 0x00ff00) > (QT_VERSION & 0x00ff00))
+        return told("it was built for another version of Qt (%1.%2)")
+            .arg(qt >> 16)
+            .arg((qt >> 8) & 0xff);
     const QJsonObject own = data.value(QLatin1String("MetaData")).toObject();
     const QString ownKind = own.value(QLatin1String("kind")).toString();
     if (ownKind != kind)

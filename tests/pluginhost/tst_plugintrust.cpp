@@ -111,6 +111,10 @@ void TestPluginTrust::refused_data()
                                                         << "fixturememo"
                                                         << ""
                                                         << "it is a plug-in of the kind \"edit\"";
+    QTest::newRow("built for another Qt") << "addin"
+                                          << "fixtureaddinshow"
+                                          << "qt 7"
+                                          << "it was built for another version of Qt (7.4)";
     QTest::newRow("damaged file") << "import"
                                   << ""
                                   << "damaged"
@@ -135,6 +139,14 @@ void TestPluginTrust::refused()
             path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     } else {
         path = add(kind, fixture);
+    }
+    if (change == QLatin1String("qt 7")) {
+        // The major version in the header of the plug-in's description.
+        QByteArray bytes = TestSupport::readAll(path);
+        const qsizetype header = bytes.indexOf(QByteArray("qt-project!\0", 12));
+        QVERIFY(header > 0 && bytes.at(header + 13) == char(QT_VERSION_MAJOR));
+        bytes[header + 13] = 7;
+        QVERIFY(TestSupport::writeAll(path, bytes));
     }
     QVERIFY(QFileInfo::exists(path));
     const QString target = change.startsWith(QLatin1String("file")) ? path : kindFolder(kind);
