@@ -15,7 +15,6 @@
 #include "texttags.h"
 
 #include <QFileInfo>
-#include <QPluginLoader>
 #include <algorithm>
 
 namespace
@@ -41,7 +40,7 @@ bool addinQuery(RecordView* view, DataModel* model, tagDataItems* record)
 
 // The add-in of the function, checked again as a plug-in of the add-in folder; when it is
 // refused, refusal names it and says why.
-AddinInterface* loadAddin(QPluginLoader& loader, const QString& function, QString* refusal)
+AddinInterface* loadAddin(PluginLoader& loader, const QString& function, QString* refusal)
 {
     const tagAddin addin = Addin::addinRecord(function);
     if (addin.path.isEmpty()) {
@@ -128,7 +127,7 @@ QString MainWindow::addinReadUpdate(tagDataItems* record, bool useUID)
 {
     // The loader is dropped without unloading: the update add-in stays in memory, and
     // later updates reach the same object.
-    QPluginLoader loader;
+    PluginLoader loader;
     QString refusal;
     AddinInterface* addin = loadAddin(loader, QStringLiteral("update"), &refusal);
     if (!addin) {
@@ -248,7 +247,7 @@ void MainWindow::addinShow()
     tagDataItems query;
     if (!addinQuery(recordView, model, &query))
         return;
-    QPluginLoader loader;
+    PluginLoader loader;
     QString refusal;
     AddinInterface* addin = loadAddin(loader, QStringLiteral("show"), &refusal);
     if (!addin) {

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -80,25 +79,15 @@ void selectAll(DataModel* model)
 void measure(const char* name, const std::function<void(const std::function<void()>&)>& command)
 {
     QCoreApplication::processEvents();
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(
-        &ticker, &QTimer::timeout, [&] { longest = qMax(longest, sinceTick.restart()); });
-    ticker.start();
-    sinceTick.start();
+    Bench::StallWatch stalls;
     QElapsedTimer clock;
     clock.start();
     command([&] {
         clock.restart();
-        sinceTick.restart();
-        longest = 0;
+        stalls.restart();
     });
     const qint64 elapsed = clock.elapsed();
-    // The stretch from the last tick to the end counts too.
-    longest = qMax(longest, sinceTick.elapsed());
-    ticker.stop();
+    const qint64 longest = stalls.longestStall();
     std::printf("%-44s %6lld ms; longest stall of the event loop %4lld ms (target 100 ms)\n", name,
         elapsed, longest);
 }

@@ -9,9 +9,11 @@
 #include "settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVector>
 #include <cstdio>
 
@@ -84,6 +86,32 @@ template <typename Fill> bool storeRecords(DataModel& model, int count, Fill fil
     }
     return true;
 }
+
+// The longest time the event loop did not turn while it lives: a timer ticks every 5 ms.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        ticker.setInterval(5);
+        QObject::connect(
+            &ticker, &QTimer::timeout, [this] { longest = qMax(longest, sinceTick.restart()); });
+        ticker.start();
+        sinceTick.start();
+    }
+    void restart()
+    {
+        sinceTick.restart();
+        longest = 0;
+    }
+    // The stretch from the last tick to now counts too.
+    qint64 longestStall() const { return qMax(longest, sinceTick.elapsed()); }
+
+private:
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+};
 
 } // namespace Bench
 

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
@@ -127,7 +126,7 @@ EditRunReport EditRun::run(DataModel* model, const tagPlugin& plugin, QString da
     const int item = plugin.function;
     if (item < 0 || item >= StoredItemCount)
         return report;
-    QPluginLoader loader;
+    PluginLoader loader;
     int answer = 0;
     QString problem;
     PluginInterface* base = PluginAccess::open(

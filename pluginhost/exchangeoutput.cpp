@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTextCodec>
@@ -21,7 +22,10 @@
 
 namespace
 {
-int progressDelay = 1000;
+// As every long command's: a progress window soon, not after a second of nothing.
+int progressDelay = 100;
+// Until the window shows, the windows repaint this often at least (milliseconds).
+constexpr int eventPeriod = 20;
 
 const QString bitsGroup = QStringLiteral("export/plugin");
 } // namespace
@@ -171,8 +175,19 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     int lostCharacters = 0;
     tagDataItems record;
     record.accessKind = FullAccess;
+    // The value starts the window's timer; it is set again now and then, since a shown
+    // window-modal progress window turns every event at each new value.
+    progress.setValue(0);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (int i = 0; i < rows.size(); ++i) {
-        progress.setValue(i);
+        if (sinceEvents.elapsed() >= eventPeriod) {
+            progress.setValue(i);
+            // Before it shows, its timer and the windows' painting need a turn of their own.
+            if (!progress.isVisible())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        }
         const int row = rows.at(i);
         if (row < 1 || row > model->recordNumber() || model->getRecord(row, &record) < 0) {
             ++skipped;

@@ -2,11 +2,11 @@
 #define EXCHANGEOUTPUT_H
 
 #include "plugin.h"
+#include "pluginaccess.h"
 
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -67,7 +67,8 @@ public:
     // the rows it concerns, in the order first met.
     QList<QPair<QString, QVector<short>>> changedRecords() const { return changed; }
 
-    // How long a run goes before its progress window shows (1000 ms); tests shorten it.
+    // How long a run goes before its progress window shows (100 ms, as every long
+    // command's); tests shorten it.
     static void setProgressDelay(int milliseconds);
 
 private:
@@ -78,7 +79,7 @@ private:
     QWidget* parent;
     QTextCodec* codec = nullptr;
     QObject* pluginObject = nullptr;
-    QPluginLoader loader;
+    PluginLoader loader;
     // The parent's children before the plug-in ran: what it adds goes before the unload.
     QList<QPointer<QObject>> childrenBefore;
     Failure failed = NoFailure;

@@ -20,6 +20,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -72,6 +75,13 @@ QString metadataProblem(const QString& kind, const QString& path, const QString&
         return told("it is damaged or no plug-in (it carries no plug-in description)");
     if (data.value(QLatin1String("IID")).toString() != QLatin1String(VORN_PLUGIN_IID))
         return told("it is a plug-in of another program or version");
+    // The library is loaded by name, not through QPluginLoader, which refused this itself:
+    // code built for a Qt of another major version or a later minor one never runs here.
+    const int qt = data.value(QLatin1String("version")).toInt();
+    if ((qt & 0xff0000) != (QT_VERSION & 0xff0000) || (qt & 0x00ff00) > (QT_VERSION & 0x00ff00))
+        return told("it was built for another version of Qt (%1.%2)")
+            .arg(qt >> 16)
+            .arg((qt >> 8) & 0xff);
     const QJsonObject own = data.value(QLatin1String("MetaData")).toObject();
     const QString ownKind = own.value(QLatin1String("kind")).toString();
     if (ownKind != kind)
@@ -148,139 +158,187 @@ bool copyFolderOwnerEnded(const QString& name)
     return ended || now != parts.at(4);
 }
 
-// Libraries run from private copies of the bytes the checks read, one copy per build of a
-// file (its path and content): the loader keeps a library mapped after it is unloaded, so
-// code loaded from the plug-in folder itself would change under the program when the file
-// is rewritten in place, and a file replaced by rename would never be loaded again under its
-// name. A newer build is a new copy, used from its next use on.
-class PrivateCopies
+// Why the file open at a descriptor with this status may not be loaded; empty when it may.
+QString descriptorProblem(const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode))
+        return told("it is no regular file");
+    if (status.st_size > LargestPlugin)
+        return told("it is too large for a plug-in");
+    return ownershipProblem(status, false);
+}
+
+// What a build of a file is: the same file, not written since (a write in place changes its
+// change time, which no user can set back).
+bool sameBuild(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+QString descriptorName(int fd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+// Reads exactly size bytes of fd from its start; false when the file ended sooner.
+bool readWhole(int fd, qint64 size, QByteArray* bytes)
+{
+    bytes->resize(qsizetype(size));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes->data() + done, size_t(size - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// The libraries loaded, one per build of a file, each kept for the program's life: a library
+// keeps its statics from use to use, and a build that was loaded is never taken for another.
+// A library is loaded from the descriptor the checks read, under its /proc/self/fd name, so a
+// file swapped in after the checks is never the one that runs. The descriptor itself is
+// loaded where only root could rewrite the file in place (the loader maps the file, so its
+// code would change under the program); a file this user could rewrite is first copied, by
+// the system, into a sealed file in memory that nothing can change and that ends with the
+// program. Only where the system gives no such file is a copy written into a private folder.
+class LoadedBuilds
 {
 public:
-    PrivateCopies()
+    LoadedBuilds()
     {
-        // Before this program makes its own: the folders of programs that ended without
+        // Before this program makes a folder: the folders of programs that ended without
         // removing theirs (a kill, a signal at logout) go now, so that none outlives its
         // program by more than the next start.
         PluginAccess::removeEndedCopies();
     }
 
-    // The copy of the file at path (already checked by path), or empty and why not.
-    QString copyOf(const QString& kind, const QString& path, QString* problem)
+    // The name to load the build open at fd under (fd and status checked); takes fd. Empty
+    // and why not when it cannot be loaded.
+    QString nameFor(int fd, const struct stat& status, const QString& fileName, QString* problem)
     {
         const QMutexLocker hold(&lock);
-        QByteArray bytes;
-        *problem = readChecked(path, &bytes);
-        if (!problem->isEmpty())
-            return QString();
-        const QString fileName = QFileInfo(path).fileName();
-        // One copy per file and build: a library keeps its statics from use to use, as it
-        // did when it was loaded from its own file, and another file is another library.
-        // A build is found by its size and a quick hash of its bytes (a cryptographic one
-        // costs more than the import of many records), and the copy found is compared byte
-        // for byte before it is used: two builds never share a copy.
-        const QByteArray build = QByteArray::number(bytes.size()) + ':'
-            + QByteArray::number(quint64(qHashBits(bytes.constData(), size_t(bytes.size()))), 16);
-        const QString key = path + QLatin1Char('\n') + QString::fromLatin1(build);
-        QString copy = made.value(key);
-        if (!copy.isEmpty() && !holdsBytes(copy, bytes)) {
-            made.remove(key);
-            copy.clear();
+        bool inodeLoaded = false;
+        for (const Held& held : builds) {
+            if (sameBuild(held.status, status)) {
+                ::close(fd);
+                return held.name;
+            }
+            inodeLoaded = inodeLoaded
+                || (held.status.st_dev == status.st_dev && held.status.st_ino == status.st_ino);
         }
-        if (copy.isEmpty()) {
-            copy = write(fileName, bytes, problem);
-            if (copy.isEmpty()) {
-                // No place takes a copy (a full disk, a file size limit): the file itself is
-                // loaded, as before there were copies, unless another build of it was loaded
-                // from it, whose code a rewritten file would change.
-                const auto loaded = inPlace.constFind(path);
-                if (loaded != inPlace.constEnd() && *loaded != build)
-                    return QString();
-                inPlace.insert(path, build);
-                copy = path;
+        // The loader takes a file it has loaded for that file under any name, so another
+        // build of an inode loaded before is always given as a copy.
+        const bool rewritable = ::geteuid() == 0 || status.st_uid == ::geteuid();
+        const bool loadable = !inodeLoaded && procNames();
+        Held made { status, -1, QString() };
+        bool changed = false;
+        QString why;
+        if (rewritable || !loadable) {
+            // A copy over the file size limit would end the program (SIGXFSZ).
+            struct rlimit limit;
+            if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                && rlim_t(status.st_size) > limit.rlim_cur) {
+                why = told("it could not be copied to load it (%1)")
+                          .arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
             } else {
-                made.insert(key, copy);
+                made.fd = inMemory(fd, status, fileName, &changed);
+                if (made.fd >= 0)
+                    made.name = descriptorName(made.fd);
+                else if (!changed)
+                    made.name = onDisk(fd, status, fileName, &changed, &why);
             }
         }
-        // What runs must pass the checks that read the file itself.
-        *problem = metadataProblem(kind, copy, QFileInfo(path).baseName());
-        return problem->isEmpty() ? copy : QString();
+        // Where no place takes a copy (a full disk, a file size limit), the checked descriptor
+        // itself is loaded, as before there were copies, unless another build of its file was
+        // loaded, which the loader would give in its place.
+        if (made.name.isEmpty() && !changed && loadable) {
+            made.fd = fd;
+            made.name = descriptorName(fd);
+            builds.push_back(made);
+            return made.name;
+        }
+        ::close(fd);
+        if (made.name.isEmpty()) {
+            *problem = changed ? told("it changed while it was read") : why;
+            return QString();
+        }
+        builds.push_back(made);
+        return made.name;
     }
 
 private:
-    // Reads the file through one descriptor and checks the owner and mode of what was read,
-    // so that a file swapped in after the checks by path is not the one that runs.
-    static QString readChecked(const QString& path, QByteArray* bytes)
-    {
-        const int fd = ::open(
-            QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return told("it cannot be read");
+    struct Held {
         struct stat status;
-        QString problem;
-        if (::fstat(fd, &status) != 0)
-            problem = told("it cannot be read");
-        else if (!S_ISREG(status.st_mode))
-            problem = told("it is no regular file");
-        else if (status.st_size > LargestPlugin)
-            problem = told("it is too large for a plug-in");
-        else
-            problem = ownershipProblem(status, false);
-        if (problem.isEmpty()) {
-            bytes->resize(qsizetype(status.st_size));
-            qint64 done = 0;
-            while (done < status.st_size) {
-                const ssize_t got = ::read(fd, bytes->data() + done, size_t(status.st_size - done));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    break;
-                done += got;
-            }
-            // A file cut while it was read is no whole build.
-            if (done != status.st_size)
-                problem = told("it changed while it was read");
-        }
-        ::close(fd);
-        return problem;
+        int fd; // -1 for a copy on disk
+        QString name;
+    };
+
+    static bool procNames()
+    {
+        static const bool there = ::access("/proc/self/fd/0", F_OK) == 0 || errno != ENOENT;
+        return there;
     }
 
-    // Whether the copy at path holds exactly bytes.
-    static bool holdsBytes(const QString& path, const QByteArray& bytes)
+    // A sealed file in memory holding the build at fd, copied by the system; its descriptor,
+    // or -1 (changed set where the file changed while it was copied).
+    static int inMemory(int fd, const struct stat& status, const QString& fileName, bool* changed)
     {
-        const int fd
-            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        // One byte more than expected shows a copy that grew.
-        QByteArray held(bytes.size() + 1, Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < held.size()) {
-            const ssize_t got = ::read(fd, held.data() + done, size_t(held.size() - done));
-            if (got < 0 && errno == EINTR)
+        if (!procNames())
+            return -1;
+        const int copy = ::memfd_create(
+            QFile::encodeName(fileName).constData(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (copy < 0)
+            return -1;
+        off_t from = 0;
+        bool whole = true;
+        while (whole && from < status.st_size) {
+            const ssize_t put = ::sendfile(copy, fd, &from, size_t(status.st_size - from));
+            if (put < 0 && errno == EINTR)
                 continue;
-            if (got <= 0)
-                break;
-            done += got;
+            whole = put > 0;
         }
-        ::close(fd);
-        return done == bytes.size()
-            && std::memcmp(held.constData(), bytes.constData(), size_t(bytes.size())) == 0;
+        struct stat after;
+        if (whole && (::fstat(fd, &after) != 0 || !sameBuild(after, status))) {
+            *changed = true;
+            whole = false;
+        }
+        if (!whole
+            || ::fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL)
+                != 0) {
+            ::close(copy);
+            return -1;
+        }
+        return copy;
     }
 
-    // Into the first place that takes it: a full or read-only temporary folder gives way
-    // to the next, and the copies made before stay where they are.
-    QString write(const QString& fileName, const QByteArray& bytes, QString* problem)
+    // A copy in this program's private folder; its path, or empty and why not (changed set
+    // where the file changed while it was read).
+    QString onDisk(
+        int fd, const struct stat& status, const QString& fileName, bool* changed, QString* problem)
     {
-        QString why = told("no private folder could be made to load it from");
+        QByteArray bytes;
+        struct stat after;
+        if (!readWhole(fd, status.st_size, &bytes) || ::fstat(fd, &after) != 0
+            || !sameBuild(after, status)) {
+            *changed = true;
+            return QString();
+        }
+        *problem = told("no private folder could be made to load it from");
         for (const QString& base : bases()) {
             QTemporaryDir* place = placeIn(base);
             if (place == nullptr)
                 continue;
-            const QString copy = writeIn(place->path(), fileName, bytes, &why);
-            if (!copy.isEmpty())
+            const QString copy = writeIn(place->path(), fileName, bytes, problem);
+            if (!copy.isEmpty()) {
+                problem->clear();
                 return copy;
+            }
         }
-        *problem = why;
         return QString();
     }
 
@@ -352,24 +410,23 @@ private:
     }
 
     QMutex lock;
+    std::vector<Held> builds;
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
     QHash<QString, QTemporaryDir*> places; // by the folder they were made in
-    QHash<QString, QString> made;
-    QHash<QString, QByteArray> inPlace; // files loaded themselves, with the build loaded
     int count = 0;
 };
 
-PrivateCopies& privateCopies()
+LoadedBuilds& loadedBuilds()
 {
-    static PrivateCopies copies;
-    return copies;
+    static LoadedBuilds builds;
+    return builds;
 }
 } // namespace
 
 int PluginAccess::removeEndedCopies()
 {
     int removed = 0;
-    for (const QString& base : PrivateCopies::bases()) {
+    for (const QString& base : LoadedBuilds::bases()) {
         const QStringList names = QDir(base).entryList({ CopyFolderPrefix + QLatin1Char('*') },
             QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
         for (const QString& name : names) {
@@ -484,7 +541,59 @@ void* PluginAccess::kindInterface(QObject* root, const QString& kind)
     return root->qt_metacast(name.toLatin1().constData());
 }
 
-PluginInterface* PluginAccess::open(QPluginLoader& loader, const QString& kind, const QString& path,
+QObject* PluginLoader::instance() const
+{
+    return root.data();
+}
+
+bool PluginLoader::isLoaded() const
+{
+    return library.isLoaded() && root;
+}
+
+bool PluginLoader::load(const QString& name)
+{
+    library.setFileName(name);
+    // As QPluginLoader: the code stays mapped after the last holder unloads, so an object
+    // or function pointer kept past unloading never points into unmapped memory.
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library.load()) {
+        error = library.errorString();
+        return false;
+    }
+    using Instance = QObject* (*)();
+    const auto make = reinterpret_cast<Instance>(library.resolve("qt_plugin_instance"));
+    root = make ? make() : nullptr;
+    if (!root) {
+        error = QCoreApplication::translate("PluginAccess", "it makes no plug-in object");
+        library.unload();
+        return false;
+    }
+    return true;
+}
+
+bool PluginLoader::unload()
+{
+    QObject* made = root.data();
+    root.clear();
+    // The root goes with the last holder, as QPluginLoader deletes it.
+    if (!library.isLoaded() || !library.unload())
+        return false;
+    delete made;
+    return true;
+}
+
+QString PluginLoader::errorString() const
+{
+    return error;
+}
+
+QString PluginLoader::fileName() const
+{
+    return library.fileName();
+}
+
+PluginInterface* PluginAccess::open(PluginLoader& loader, const QString& kind, const QString& path,
     int* answer, QString* name, QString* description, QString* problem)
 {
     const auto refuse = [&](const QString& why) -> PluginInterface* {
@@ -492,15 +601,35 @@ PluginInterface* PluginAccess::open(QPluginLoader& loader, const QString& kind, 
             *problem = why;
         return nullptr;
     };
-    const QString fileFault = fileProblem(kind, path);
-    if (!fileFault.isEmpty())
-        return refuse(fileFault);
-    QString copyFault;
-    const QString copy
-        = privateCopies().copyOf(kind, QFileInfo(path).canonicalFilePath(), &copyFault);
-    if (copy.isEmpty())
-        return refuse(copyFault);
-    loader.setFileName(copy);
+    // The descriptor is opened before the checks by path and must still name what they read
+    // after them: what is loaded is what was checked.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const int fd = file.isEmpty() ? -1
+                                  : ::open(QFile::encodeName(file).constData(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened;
+    const bool stated = fd >= 0 && ::fstat(fd, &opened) == 0;
+    QString fault = fileProblem(kind, path);
+    if (fault.isEmpty() && !stated)
+        fault = told("it cannot be read");
+    if (fault.isEmpty())
+        fault = descriptorProblem(opened);
+    if (fault.isEmpty()) {
+        struct stat checked;
+        struct stat named;
+        if (::fstat(fd, &checked) != 0 || ::stat(QFile::encodeName(file).constData(), &named) != 0
+            || !sameBuild(opened, checked) || !sameBuild(opened, named))
+            fault = told("it changed while it was checked");
+    }
+    if (!fault.isEmpty()) {
+        if (fd >= 0)
+            ::close(fd);
+        return refuse(fault);
+    }
+    const QString loadName = loadedBuilds().nameFor(fd, opened, QFileInfo(file).fileName(), &fault);
+    if (loadName.isEmpty())
+        return refuse(fault);
+    loader.load(loadName);
     QObject* root = loader.instance();
     if (!root)
         return refuse(told("it cannot be loaded: %1").arg(loader.errorString()));
@@ -546,7 +675,7 @@ int PluginAccess::scan(const QString& kind, const Visitor& visit, QStringList* p
         // Other files (notes, pictures) are no plug-ins and are not named.
         if (!looksLikePlugin(file.absoluteFilePath()))
             continue;
-        QPluginLoader loader;
+        PluginLoader loader;
         int answer = 0;
         QString name;
         QString description;

@@ -1,13 +1,42 @@
 #ifndef PLUGINACCESS_H
 #define PLUGINACCESS_H
 
+#include <QLibrary>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class PluginInterface;
 class QObject;
-class QPluginLoader;
+
+// A plug-in library that PluginAccess::open loaded, in place of QPluginLoader: the library is
+// loaded from the descriptor its checks read (a name under /proc/self/fd), which
+// QPluginLoader would resolve back to the file's path. As with QPluginLoader, holders of one
+// library share it, it stays loaded when a holder is dropped, and its root object goes when
+// the last holder unloads it.
+class PluginLoader
+{
+public:
+    PluginLoader() = default;
+    PluginLoader(const PluginLoader&) = delete;
+    PluginLoader& operator=(const PluginLoader&) = delete;
+    // The root object; null when nothing is loaded.
+    QObject* instance() const;
+    bool isLoaded() const;
+    bool unload();
+    QString errorString() const;
+    // The name the library was loaded under.
+    QString fileName() const;
+
+private:
+    friend class PluginAccess;
+    bool load(const QString& name);
+
+    QLibrary library;
+    QPointer<QObject> root;
+    QString error;
+};
 
 // Finding, checking and loading plug-in libraries. A library is used only when it is a
 // regular file "lib*" that the loader takes for a library, lying directly in its kind
@@ -43,15 +72,17 @@ public:
 
     // Loads path into loader and checks it as a plug-in of kind. On success the library
     // stays loaded and the answer, name and description are filled; on failure the
-    // loader is unloaded, null returned and problem says why. What is loaded is a private
-    // copy of the bytes the checks read, so the file may be rewritten or replaced while
-    // its code runs; a newer build is loaded at the next use.
-    static PluginInterface* open(QPluginLoader& loader, const QString& kind, const QString& path,
+    // loader is unloaded, null returned and problem says why. What is loaded is the very
+    // file the checks read, through their descriptor; a file this user could rewrite in
+    // place is loaded from a sealed copy in memory, so its code never changes while it
+    // runs. A newer build is loaded at the next use.
+    static PluginInterface* open(PluginLoader& loader, const QString& kind, const QString& path,
         int* answer = nullptr, QString* name = nullptr, QString* description = nullptr,
         QString* problem = nullptr);
     // Removes the private-copy folders of this user's programs that have surely ended (of
     // this boot, or of an earlier boot of this computer); the count removed. The first use
-    // of a plug-in in a program calls it, before that program makes its own folder.
+    // of a plug-in in a program calls it, before that program makes any folder of its own
+    // (one only where the system gives no copy in memory).
     static int removeEndedCopies();
     // The root object's part for its kind's interface, or null.
     static void* kindInterface(QObject* root, const QString& kind);

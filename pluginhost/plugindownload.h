@@ -3,9 +3,9 @@
 
 #include "importsource.h"
 #include "plugin.h"
+#include "pluginaccess.h"
 
 #include <QObject>
-#include <QPluginLoader>
 #include <QString>
 #include <memory>
 
@@ -36,8 +36,8 @@ public:
 private:
     DataModel* model;
     QWidget* parent;
-    QPluginLoader downloadLoader;
-    QPluginLoader readerLoader;
+    PluginLoader downloadLoader;
+    PluginLoader readerLoader;
     DownloadInterface* download = nullptr;
     ImportInterface* reader = nullptr;
     bool ready = false;

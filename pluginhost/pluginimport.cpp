@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -278,7 +277,7 @@ void PluginImport::stopReadingAhead()
 QString PluginImport::leftOutAtEnd() const
 {
     // Read once the run has ended: the reading thread, if any, is done with the object.
-    QObject* root = loader.isLoaded() ? const_cast<QPluginLoader&>(loader).instance() : nullptr;
+    QObject* root = loader.isLoaded() ? loader.instance() : nullptr;
     return root ? root->property(RecordLeftOutProperty).toString() : QString();
 }
 

@@ -3,9 +3,9 @@
 
 #include "importsource.h"
 #include "plugin.h"
+#include "pluginaccess.h"
 
 #include <QObject>
-#include <QPluginLoader>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -61,7 +61,7 @@ private:
 
     DataModel* model;
     QWidget* parent;
-    QPluginLoader loader;
+    PluginLoader loader;
     ImportInterface* interface = nullptr;
     bool ready = false;
     int notReady = LoadFailed;

@@ -10,7 +10,6 @@
 #include "testsupport.h"
 #include "textimportdialog.h"
 
-#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -249,7 +248,7 @@ QList<int> TestImportPlugins::readWithSeam(const QString& library, const QByteAr
     QList<int> answers;
     tagPlugin chosen = importPlugin(library);
     PluginImport source(nullptr, &chosen, nullptr);
-    QPluginLoader same;
+    PluginLoader same;
     PluginAccess::open(same, QStringLiteral("import"), chosen.path);
     shown.clear();
     if (!source.isReady() || !same.isLoaded()

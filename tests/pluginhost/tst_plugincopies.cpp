@@ -1,13 +1,13 @@
 // The folders of private plug-in copies: a program ended by a signal (SIGTERM at logout, a
 // kill) leaves its folder, and the next program's first use of a plug-in removes it; the
 // folders of programs that still run, of other computers and of whatever cannot be told stay.
+// A program that loads its plug-ins from memory makes none.
 #include "bundlepaths.h"
 #include "pluginaccess.h"
 #include "setwriter.h"
 #include "testsupport.h"
 #include "thiscomputer.h"
 
-#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -74,7 +74,7 @@ bool toldReady(int channel)
 VORN_TEST_CHILD(plugincopies_use)
 {
     BundlePaths::setExecutableFolder(arguments.at(0) + QStringLiteral("/bin"));
-    QPluginLoader loader;
+    PluginLoader loader;
     QString problem;
     const bool opened
         = PluginAccess::open(loader, QStringLiteral("addin"),
@@ -104,6 +104,7 @@ private slots:
     void endedFoldersGo();
     void linkAndOtherUsersFoldersStay();
     void killedProgramsCopiesGoAtNextUse();
+    void loadedFromMemory();
 
 private:
     qint64 startUser(const QString& how, int* channel);
@@ -241,9 +242,10 @@ void TestPluginCopies::linkAndOtherUsersFoldersStay()
         QVERIFY(QFileInfo::exists(others));
 }
 
-// The whole way as users meet it: a program killed with SIGTERM while it has an add-in
-// loaded leaves its copy; the next program's first use of a plug-in removes it and makes its
-// own, which goes when that program quits.
+// The whole way as users meet it: a program that uses a plug-in makes no folder (what it
+// loads lives in memory and ends with it); the folder a program killed with SIGTERM left (as
+// one that had to copy on disk leaves it) goes at the next program's first use of a plug-in,
+// and that program leaves none.
 void TestPluginCopies::killedProgramsCopiesGoAtNextUse()
 {
     // Children read this computer from the system.
@@ -254,19 +256,47 @@ void TestPluginCopies::killedProgramsCopiesGoAtNextUse()
     int channel = -1;
     const qint64 killed = startUser(QStringLiteral("stay"), &channel);
     QVERIFY(killed > 0);
-    const QStringList made = copyFolders(temp->path());
-    QCOMPARE(made.size(), 1);
-    QVERIFY2(made.first().contains(QStringLiteral("_%1_").arg(killed)), qPrintable(made.first()));
+    QCOMPARE(copyFolders(temp->path()), QStringList());
+    const QString left = folderName(ThisComputer::machineId(), ThisComputer::bootId(),
+        SetWriter::thisPidSpace(), killed, startOf(killed));
+    QVERIFY(QDir().mkpath(temp->filePath(left + QStringLiteral("/1"))));
+    QVERIFY(TestSupport::writeAll(
+        temp->filePath(left + QStringLiteral("/1/libfixtureaddinshow.so")), "bytes"));
     ::kill(pid_t(killed), SIGTERM);
     const int status = TestSupport::waitChild(killed);
     QVERIFY(WIFSIGNALED(status));
-    QCOMPARE(copyFolders(temp->path()), made);
+    QCOMPARE(copyFolders(temp->path()), QStringList { left });
 
     const qint64 next = startUser(QStringLiteral("end"), &channel);
     QVERIFY(next > 0);
     const int ended = TestSupport::waitChild(next);
     QVERIFY(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
     QCOMPARE(copyFolders(temp->path()), QStringList());
+}
+
+// A plug-in this user could rewrite in place runs from a sealed copy in memory, never from
+// its file nor from a file written for it; a second use of the same build loads nothing new.
+void TestPluginCopies::loadedFromMemory()
+{
+    const QString path = installAddin(home.filePath(QStringLiteral("bundle")));
+    BundlePaths::setExecutableFolder(home.filePath(QStringLiteral("bundle/bin")));
+    PluginLoader loader;
+    QString problem;
+    QVERIFY2(PluginAccess::open(
+                 loader, QStringLiteral("addin"), path, nullptr, nullptr, nullptr, &problem),
+        qPrintable(problem));
+    const QString name = loader.fileName();
+    QVERIFY2(name.startsWith(QLatin1String("/proc/self/fd/")), qPrintable(name));
+    const QByteArray maps = TestSupport::readAll(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.contains("/memfd:libfixtureaddinshow.so"));
+    QVERIFY(!maps.contains(QFile::encodeName(path)));
+    QCOMPARE(copyFolders(temp->path()), QStringList());
+    PluginLoader again;
+    QVERIFY(PluginAccess::open(again, QStringLiteral("addin"), path));
+    QCOMPARE(again.fileName(), name);
+    again.unload();
+    loader.unload();
+    BundlePaths::setExecutableFolder(QString());
 }
 
 // Starts a child that uses an add-in and waits until it has; its process id.

@@ -154,7 +154,7 @@ void TestPluginDialog::versionAndName()
     loader.unload();
 
     // The same library under another name, or in another kind's folder, is not used.
-    QPluginLoader check;
+    PluginLoader check;
     QVERIFY(PluginAccess::open(check, QStringLiteral("import"), path));
     check.unload();
     const QString misnamed = bundle.add(QStringLiteral("import"), QStringLiteral("fixtureimport"),
@@ -315,13 +315,15 @@ void TestPluginDialog::passedOverNamed_data()
     QTest::newRow("another kind") << "kind"
                                   << "libfixturesource.so: it is a plug-in of the kind "
                                      "\"import\"";
-    QTest::newRow("a link to no file")
-        << "dangling" << "libfixturesource.so: it is a symbolic link to no file";
-    QTest::newRow("a folder") << "folder" << "libfixturesource.so: it is no regular file";
+    QTest::newRow("a link to no file") << "dangling"
+                                       << "libfixturesource.so: it is a symbolic link to no file";
+    QTest::newRow("a folder") << "folder"
+                              << "libfixturesource.so: it is no regular file";
     // Never opened: a pipe would hold the reader.
-    QTest::newRow("a pipe") << "pipe" << "libfixturesource.so: it is no regular file";
-    QTest::newRow("a link out of the folder")
-        << "outside" << "libfixturesource.so: it leads outside its folder";
+    QTest::newRow("a pipe") << "pipe"
+                            << "libfixturesource.so: it is no regular file";
+    QTest::newRow("a link out of the folder") << "outside"
+                                              << "libfixturesource.so: it leads outside its folder";
 }
 
 // The chooser lists what it may use and names, below the list, every plug-in file it passed
@@ -335,8 +337,8 @@ void TestPluginDialog::passedOverNamed()
         = bundle.kindFolder(QStringLiteral("edit")) + QStringLiteral("/libfixturesource.so");
     if (refused == QLatin1String("dangling") || refused == QLatin1String("outside")
         || refused == QLatin1String("folder")) {
-        const QString elsewhere = bundle.kindFolder(QStringLiteral("edit"))
-            + QStringLiteral("/../libfixturesource.so");
+        const QString elsewhere
+            = bundle.kindFolder(QStringLiteral("edit")) + QStringLiteral("/../libfixturesource.so");
         if (refused == QLatin1String("outside"))
             QVERIFY(QFile::copy(Bundle::fixturePath(QStringLiteral("fixturesource")), elsewhere));
         if (refused == QLatin1String("folder"))

@@ -11,7 +11,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -142,9 +141,9 @@ void TestPluginImport::initTestCase()
 
 void TestPluginImport::cleanup()
 {
-    for (const char* name : { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE",
-             "VORN_FIXTURE_READER", "VORN_FIXTURE_START", "VORN_FIXTURE_REPLY",
-             "VORN_FIXTURE_READ_AHEAD" })
+    for (const char* name :
+        { "VORN_FIXTURE_OPTION", "VORN_FIXTURE_ERROR_LINE", "VORN_FIXTURE_READER",
+            "VORN_FIXTURE_START", "VORN_FIXTURE_REPLY", "VORN_FIXTURE_READ_AHEAD" })
         qunsetenv(name);
 }
 
@@ -460,7 +459,7 @@ void TestPluginImport::downloadReads()
     QCOMPARE(source.readFile(&record), 3);
     QCOMPARE(record.item[2], QStringLiteral("b"));
     // The host's root object: the same build of the same file is the same library.
-    QPluginLoader same;
+    PluginLoader same;
     QVERIFY(PluginAccess::open(same, QStringLiteral("download"), bundle.downloadPath));
     QCOMPARE(same.instance()->property("proxy").toStringList(),
         (QStringList { "proxy.invalid", "8080", "", "" }));
@@ -516,19 +515,19 @@ void TestPluginImport::fileKinds_data()
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("suffixes");
-    QTest::newRow("RIS") << "/p/PlugIns/import/libris.so" << "RIS file (*.ris *.txt)"
-                         << QStringList { "ris", "txt" };
-    QTest::newRow("MEDLINE") << "/p/PlugIns/import/libpubmed.so" << "MEDLINE file (*.nbib *.txt)"
-                             << QStringList { "nbib", "txt" };
+    QTest::newRow("RIS") << "/p/PlugIns/import/libris.so"
+                         << "RIS file (*.ris *.txt)" << QStringList { "ris", "txt" };
+    QTest::newRow("MEDLINE") << "/p/PlugIns/import/libpubmed.so"
+                             << "MEDLINE file (*.nbib *.txt)" << QStringList { "nbib", "txt" };
     QTest::newRow("EndNote") << "/p/PlugIns/import/libendnoteexport.so"
                              << "EndNote file (*.enw *.txt)" << QStringList { "enw", "txt" };
-    QTest::newRow("Scholar") << "/p/PlugIns/import/libgoogle.so" << "EndNote file (*.enw *.txt)"
-                             << QStringList { "enw", "txt" };
-    QTest::newRow("Web of Science") << "/p/PlugIns/import/libwebofscience.so"
-                                    << "Web of Science file (*.ciw *.txt)"
-                                    << QStringList { "ciw", "txt" };
-    QTest::newRow("no kind of its own") << "/p/PlugIns/import/libovid.so" << QString()
-                                        << QStringList();
+    QTest::newRow("Scholar") << "/p/PlugIns/import/libgoogle.so"
+                             << "EndNote file (*.enw *.txt)" << QStringList { "enw", "txt" };
+    QTest::newRow("Web of Science")
+        << "/p/PlugIns/import/libwebofscience.so"
+        << "Web of Science file (*.ciw *.txt)" << QStringList { "ciw", "txt" };
+    QTest::newRow("no kind of its own")
+        << "/p/PlugIns/import/libovid.so" << QString() << QStringList();
 }
 
 void TestPluginImport::fileKinds()

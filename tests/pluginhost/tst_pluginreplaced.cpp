@@ -12,7 +12,6 @@
 #include "plugininterfaces.h"
 #include "testsupport.h"
 
-#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -160,7 +159,7 @@ QString TestPluginReplaced::use(const QString& kind, const QString& path, QStrin
         return record.item[1];
     }
     // An add-in, as the show command loads it.
-    QPluginLoader loader;
+    PluginLoader loader;
     QString problem;
     if (!PluginAccess::open(loader, kind, path, nullptr, nullptr, nullptr, &problem)) {
         *refusal = PluginAccess::refusal(path, problem);
@@ -234,7 +233,7 @@ void TestPluginReplaced::newerBuildAtNextUse()
     QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
     QVERIFY2(first.endsWith(QLatin1String(" build 1")), qPrintable(first));
     // A plug-in kept loaded across the change, as the update add-in is.
-    QPluginLoader kept;
+    PluginLoader kept;
     PluginInterface* keptPlugin = PluginAccess::open(kept, kind, path);
     QVERIFY(keptPlugin != nullptr);
 

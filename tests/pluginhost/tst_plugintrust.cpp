@@ -7,7 +7,6 @@
 
 #include <QPluginLoader>
 #include <QTemporaryDir>
-
 #include <unistd.h>
 
 namespace
@@ -40,11 +39,10 @@ private:
     }
     QString add(const QString& kind, const QString& fixture)
     {
-        const QString target = kindFolder(kind) + QStringLiteral("/lib") + fixture
-            + QStringLiteral(".so");
-        QFile::copy(QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture
-                + QStringLiteral(".so"),
-            target);
+        const QString target
+            = kindFolder(kind) + QStringLiteral("/lib") + fixture + QStringLiteral(".so");
+        QFile::copy(
+            QStringLiteral(VORN_FIXTURE_PLUGINS "/lib") + fixture + QStringLiteral(".so"), target);
         return target;
     }
 
@@ -113,6 +111,10 @@ void TestPluginTrust::refused_data()
                                                         << "fixturememo"
                                                         << ""
                                                         << "it is a plug-in of the kind \"edit\"";
+    QTest::newRow("built for another Qt") << "addin"
+                                          << "fixtureaddinshow"
+                                          << "qt 7"
+                                          << "it was built for another version of Qt (7.4)";
     QTest::newRow("damaged file") << "import"
                                   << ""
                                   << "damaged"
@@ -138,6 +140,14 @@ void TestPluginTrust::refused()
     } else {
         path = add(kind, fixture);
     }
+    if (change == QLatin1String("qt 7")) {
+        // The major version in the header of the plug-in's description.
+        QByteArray bytes = TestSupport::readAll(path);
+        const qsizetype header = bytes.indexOf(QByteArray("qt-project!\0", 12));
+        QVERIFY(header > 0 && bytes.at(header + 13) == char(QT_VERSION_MAJOR));
+        bytes[header + 13] = 7;
+        QVERIFY(TestSupport::writeAll(path, bytes));
+    }
     QVERIFY(QFileInfo::exists(path));
     const QString target = change.startsWith(QLatin1String("file")) ? path : kindFolder(kind);
     // A copy's mode follows the umask; the rows set the mode they name.
@@ -159,7 +169,7 @@ void TestPluginTrust::refused()
 
     QVERIFY(!PluginAccess::acceptableFile(kind, path));
     QCOMPARE(PluginAccess::fileProblem(kind, path), reason);
-    QPluginLoader loader;
+    PluginLoader loader;
     QString problem;
     QVERIFY(!PluginAccess::open(loader, kind, path, nullptr, nullptr, nullptr, &problem));
     QCOMPARE(problem, reason);
@@ -180,7 +190,7 @@ void TestPluginTrust::ownFilesAccepted()
     // The same fixtures, owned by the user and writable by nobody else, are used.
     const QString path = add(QStringLiteral("import"), QStringLiteral("fixtureimport"));
     QVERIFY(PluginAccess::acceptableFile(QStringLiteral("import"), path));
-    QPluginLoader loader;
+    PluginLoader loader;
     QVERIFY(PluginAccess::open(loader, QStringLiteral("import"), path));
     QVERIFY(loaded(marker));
     loader.unload();
@@ -196,7 +206,8 @@ void TestPluginTrust::builtPluginsAccepted()
     int count = 0;
     for (const char* kind : Kinds) {
         const QString folder = PluginAccess::kindFolder(QLatin1String(kind));
-        const QStringList files = QDir(folder).entryList({ QStringLiteral("lib*.so") }, QDir::Files);
+        const QStringList files
+            = QDir(folder).entryList({ QStringLiteral("lib*.so") }, QDir::Files);
         for (const QString& file : files) {
             QVERIFY2(PluginAccess::acceptableFile(QLatin1String(kind), folder + '/' + file),
                 qPrintable(file));

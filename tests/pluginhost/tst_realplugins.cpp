@@ -167,7 +167,7 @@ void TestRealPlugins::pubmedSummaryMessage()
     QVERIFY(source.isReady());
     // The same root object while the source keeps the library loaded; its message goes
     // through the signal because something listens.
-    QPluginLoader same;
+    PluginLoader same;
     QVERIFY(PluginAccess::open(same, QStringLiteral("import"), pubmedPath()));
     shown.clear();
     QVERIFY(connect(same.instance(), SIGNAL(messageRequested(QString, QString)), this,

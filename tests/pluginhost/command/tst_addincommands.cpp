@@ -491,12 +491,11 @@ void TestAddinCommands::updateReadsReplyIntoEditor()
             getNameVolPage(source, 18, journal), getNameVolPage(source, 19, journal),
             getNameVolPage(source, 21, journal), "2001" }));
     QCOMPARE(calls.at(1), QStringLiteral("reply"));
-    // The update add-in stays loaded, from a private copy: the file in the add-in folder
-    // may be replaced meanwhile.
+    // The update add-in stays loaded, from a sealed copy in memory: the file in the add-in
+    // folder may be rewritten or replaced meanwhile.
     const QByteArray maps = TestSupport::readAll(QStringLiteral("/proc/self/maps"));
     QVERIFY(!maps.contains(QFile::encodeName(updatePath)));
-    QVERIFY(maps.contains("/vorn-plugins-"));
-    QVERIFY(maps.contains("/libfixtureaddin.so"));
+    QVERIFY(maps.contains("/memfd:libfixtureaddin.so"));
 }
 
 void TestAddinCommands::updateProxyArguments_data()

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
@@ -167,7 +166,7 @@ VORN_TEST_CHILD(linkUpdateKilledAtSync)
         return 2;
     // The plug-in keeps its own copy of the sync seam: loaded first, as the host loads it,
     // it is reached by name, and the run uses the same library.
-    QPluginLoader preload;
+    PluginLoader preload;
     if (!PluginAccess::open(preload, QStringLiteral("edit"), linkUpdate().path))
         return 3;
     void* handle
