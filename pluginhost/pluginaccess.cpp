@@ -290,8 +290,14 @@ private:
     {
         if (!procNames())
             return -1;
-        const int copy = ::memfd_create(
-            QFile::encodeName(fileName).constData(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        // A system that makes memory files unrunnable by default takes them runnable only
+        // when asked (MFD_EXEC); one that forbids that refuses, and the copy goes on the disk.
+        // A kernel older than the flag refuses it as unknown: asked again without.
+        const QByteArray name = QFile::encodeName(fileName);
+        constexpr unsigned int runnable = 0x0010; // MFD_EXEC, newer than the system headers
+        int copy = ::memfd_create(name.constData(), MFD_CLOEXEC | MFD_ALLOW_SEALING | runnable);
+        if (copy < 0 && errno == EINVAL)
+            copy = ::memfd_create(name.constData(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
         if (copy < 0)
             return -1;
         off_t from = 0;
