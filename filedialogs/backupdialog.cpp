@@ -8,7 +8,6 @@
 #include "dialogbuttons.h"
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
-#include "longcommand.h"
 #include "messages.h"
 #include "plaintext.h"
 #include "setmodes.h"
@@ -263,17 +262,7 @@ void BackupDialog::executeBackup()
                 text = what + tr("\nReplace it with a copy of this data file as it is now?");
             return Messages::question(this, tr("Backup related files"), text) == QMessageBox::Ok;
         };
-        // The copies are synced and read back: a large set takes a while, so a progress
-        // window shows soon and the windows keep painting between chunks.
-        qint64 total = 0;
-        const QString base = QFileInfo(dataFilePath).absolutePath() + QLatin1Char('/')
-            + QFileInfo(dataFilePath).completeBaseName();
-        for (const char* suffix : { ".ref", ".ovf", ".idx" })
-            total += QFileInfo(base + QLatin1String(suffix)).size();
-        LongCommand progress(this, tr("Backing up the data file..."), int(total >> 10), false);
-        setCopyPulse([&progress](qint64 bytes) { progress.step(int(bytes >> 10)); });
         result = backup(dataFilePath, backupFolder, mayReplace, &reason);
-        setCopyPulse(nullptr);
     } else {
         result = systemBackup(settingsFolder, backupFolder);
     }

@@ -41,22 +41,6 @@ namespace
 const qint64 partialHeaderLength = 608;
 const qint64 copyChunk = 1 << 16;
 
-std::function<void(qint64)>& copyPulse()
-{
-    static std::function<void(qint64)> pulse;
-    return pulse;
-}
-
-// The bytes copied by the run that the pulse follows.
-qint64 pulsedBytes = 0;
-
-void pulse(qint64 more)
-{
-    pulsedBytes += more;
-    if (copyPulse())
-        copyPulse()(pulsedBytes);
-}
-
 enum class Kind { Missing, File, Folder, Link, Special };
 
 // What the entry itself is, without following a link.
@@ -391,16 +375,13 @@ bool StagedCopy::stageFile(const QString& source, const QString& target, mode_t 
         digest.addData(chunk);
         if (!out.write(chunk, &why))
             return fail(target, why);
-        pulse(chunk.size());
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
     if (!out.finish(&why))
         return fail(target, why);
-    pulse(0);
     if (!verifyCopy(out.path, source, &why))
         return fail(target, why);
-    pulse(0);
     out.kept = true;
     staged.append({ out.path, target, out.size, digest.result() });
     return true;
@@ -2337,12 +2318,6 @@ static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld =
             "A change of this data file was cut off and is not put back yet: open the data "
             "file for writing first, which puts it back.");
     return true;
-}
-
-void setCopyPulse(std::function<void(qint64 bytes)> pulse)
-{
-    copyPulse() = std::move(pulse);
-    pulsedBytes = 0;
 }
 
 QString backup(const QString& dataFile, const QString& backupFolder,

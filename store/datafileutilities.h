@@ -26,11 +26,6 @@
 // copy replace it. Without one such files are left alone and their path is returned.
 using ReplaceQuestion = std::function<bool(const QString& path, const QString& what)>;
 
-// Called with the bytes copied so far while a copy of a set is made (between chunks, before
-// and after each sync), so that a window can repaint and show its progress; none by default.
-// Set it only around a copy on the thread that makes it.
-void setCopyPulse(std::function<void(qint64 bytes)> pulse);
-
 // Partial files (".prt", lower case) directly in folder that hold at least one entry.
 QStringList findPartialFiles(const QString& folder);
 

@@ -3,7 +3,6 @@
 #include "datamodel.h"
 #include "filechooser.h"
 #include "helpbrowser.h"
-#include "longcommand.h"
 #include "messages.h"
 #include "savefilecommit.h"
 #include "setidentity.h"
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -71,7 +69,6 @@ private slots:
     void refusedFolders_data();
     void refusedFolders();
     void dataFileBackup();
-    void backupShowsProgress();
     void anotherSetIsNotReplaced();
     void settingsCopyStopsAtProtectedTarget();
     void settingsCopyWithoutLanguageFolder();
@@ -309,35 +306,6 @@ void tst_BackupDialog::dataFileBackup()
         QCOMPARE(copied, source[name]);
     }
     QCOMPARE(tree(path("data")), source);
-}
-
-// A backup of a large set syncs and reads back every copy: its progress window shows while
-// it copies, and the windows keep painting, as every long command's do.
-void tst_BackupDialog::backupShowsProgress()
-{
-    makeDataSet();
-    // Records enough for several chunks of the copy.
-    QVERIFY(TestSupport::writeAll(
-        path("data/refs/link/refs00001/paper.pdf"), QByteArray(1 << 20, 'p')));
-    DataModel model;
-    model.setDatabaseFileNames(path("data/refs.ref"));
-    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
-    QVERIFY(QDir().mkpath(path("bk")));
-    LongCommand::setShowDelay(0);
-    LongCommand::setEventPeriod(0);
-    QStringList shown;
-    LongCommand::setShownHandler(
-        [&shown](QProgressDialog* progress) { shown << progress->labelText(); });
-    BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
-    dialog.directoryEdit->setText(path("bk"));
-    dialog.okButton->click();
-    LongCommand::setShownHandler(nullptr);
-    LongCommand::setShowDelay(100);
-    LongCommand::setEventPeriod(20);
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(shown, QStringList { QStringLiteral("Backing up the data file...") });
-    QCOMPARE(TestSupport::readAll(path("bk/refs/link/refs00001/paper.pdf")).size(), 1 << 20);
-    QVERIFY(!LongCommand::running());
 }
 
 // Another set of the same name in the backup folder, with its own linked file: the user
