@@ -234,12 +234,16 @@ public:
     // What others may do to copies of files below a followed link: no more than they could
     // do to the files there.
     mode_t reachMask = 0777;
+    // Who may read the set where it lies (its group, others): a link that leads where they
+    // could not read is named and not followed, for its copy would be theirs. 0: no one.
+    mode_t readers = 0;
 
 private:
     bool stageFile(const QString& source, const QString& target, mode_t modeMask = 0777);
     bool stageLink(const QString& source, const QString& target);
     bool stageThrough(const QString& link, const QString& target);
     bool stageFolder(const QString& source, const QString& target);
+    bool closedToReaders(const QString& real, Kind kind) const;
     void holdFolder(const QString& folder);
     bool fail(const QString& path, const QString& reason = QString())
     {
@@ -480,6 +484,21 @@ mode_t reachableModes(const QString& path)
     }
 }
 
+// Whether some of the set's readers (its group, others) could read the file or folder at
+// real by its own modes but cannot reach it (a folder on the way is closed to them).
+bool StagedCopy::closedToReaders(const QString& real, Kind kind) const
+{
+    if (readers == 0 || (kind != Kind::File && kind != Kind::Folder))
+        return false;
+    const bool folder = kind == Kind::Folder;
+    const mode_t reach = reachableModes(folder ? real + QStringLiteral("/-") : real) & reachMask;
+    mode_t closed = readers & ~reach;
+    struct stat st = {};
+    if (!folder && ::stat(QFile::encodeName(real).constData(), &st) == 0)
+        closed &= st.st_mode;
+    return closed & (folder ? (S_IXGRP | S_IXOTH) : (S_IRGRP | S_IROTH));
+}
+
 // Stages a copy of what the link leads to, read through it: a file as a file, a folder as a
 // folder of copies. A link that leads nowhere, to no file or folder, back into a folder
 // being copied or to a folder holding the target stops the copy, naming the link.
@@ -508,6 +527,15 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                             "leads to, or remove the link, then back up again."),
                 link));
     const Kind kind = kindOf(real);
+    if (closedToReaders(real, kind))
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, which those who may read the data "
+                            "file cannot read (a folder on the way is closed to them): its copy "
+                            "in the backup folder would open it to them. Nothing was replaced. "
+                            "Replace the link with a copy, or open that folder to them, then "
+                            "back up again."),
+                link));
     // No file is ever copied onto itself (a set file linked into the backup folder).
     if (kind == Kind::File && kindOf(target) == Kind::File && folderKey(target) == folderKey(real))
         return fail(link,
@@ -2056,7 +2084,12 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         return { refused, QString() };
     // What the user agreed to replace, as it was then.
     QByteArray agreed;
+    const QStringList journals = SetJournal::journalPaths(set.setFiles.value(0));
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Copies are made between a writer's changes, never across one: a change under way
+        // (its journal not yet emptied) may have written one file and not yet the next.
+        for (int wait = 0; wait < 100 && SetJournal::pending(journals); ++wait)
+            ::usleep(20000);
         const QByteArray before = sourceState(set);
         // The set's folder and partial files go in place first; the three set files follow
         // as one switch, whose intent names nothing else.
@@ -2072,6 +2105,9 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
                    &owner)
                 == 0)
             others.linkMaker = files.linkMaker = owner.st_uid;
+        if (followLinks)
+            others.readers = files.readers
+                = reachableModes(set.folder + QStringLiteral("/-")) & (S_IRWXG | S_IRWXO);
         files.switchFile = switchPath(backupFolder, set.base);
         files.switchBase = set.base;
         if (!others.stageTree(set.folder + QLatin1Char('/') + set.base,
@@ -2088,7 +2124,7 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         QString why;
         if (!carryState(files.temporaryFor(records), &why))
             return { records, why };
-        if (sourceState(set) != before)
+        if (sourceState(set) != before || SetJournal::pending(journals))
             continue;
         const QVector<const StagedCopy*> copies { &others, &files };
         for (int round = 0; round < 64; ++round) {

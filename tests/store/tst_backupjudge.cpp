@@ -28,6 +28,7 @@ private slots:
     void linkedFolders();
     void copyFolderIsALink();
     void plantedLink();
+    void copyNoMoreReadable_data();
     void copyNoMoreReadable();
     void writerAtEachFile();
     void twoSetsOfOneName();
@@ -329,34 +330,72 @@ void TestBackupJudge::plantedLink()
     QCOMPARE(treeOf(bk), before);
 }
 
-// A file a link leads to behind a folder others may not search is copied readable by its
-// owner alone; a file beside the set keeps its modes.
+// A copy is never more readable than what it copies was to its readers: a link leading
+// where those who may read the set could not read (a folder closed to them on the way) is
+// named and the earlier copy stays; a link to what they could read, or to a file only its
+// owner may read anyway, is followed and its copy keeps its modes; a set that only its
+// owner can reach copies behind closed folders for its owner alone.
+void TestBackupJudge::copyNoMoreReadable_data()
+{
+    QTest::addColumn<int>("setReach"); // the modes of the folder above the set
+    QTest::addColumn<int>("homeMode");
+    QTest::addColumn<int>("leadsMode"); // of the file or folder the link leads to
+    QTest::addColumn<bool>("toFolder");
+    QTest::addColumn<int>("copied"); // the copy's modes; 0: refused
+    QTest::newRow("file behind a closed home") << 0755 << 0700 << 0644 << false << 0;
+    QTest::newRow("closed folder") << 0755 << 0755 << 0700 << true << 0;
+    QTest::newRow("folder behind a closed home") << 0755 << 0700 << 0755 << true << 0;
+    QTest::newRow("file for its owner alone") << 0755 << 0700 << 0600 << false << 0600;
+    QTest::newRow("file others may read") << 0755 << 0755 << 0644 << false << 0644;
+    QTest::newRow("set closed as the home") << 0700 << 0700 << 0644 << false << 0600;
+}
+
 void TestBackupJudge::copyNoMoreReadable()
 {
+    QFETCH(int, setReach);
+    QFETCH(int, homeMode);
+    QFETCH(int, leadsMode);
+    QFETCH(bool, toFolder);
+    QFETCH(int, copied);
     QTemporaryDir dir;
     for (const char* name : { "set", "bk", "home" })
         QVERIFY(QDir(dir.path()).mkdir(QLatin1String(name)));
     const QString path = dir.filePath(QStringLiteral("set/x.ref"));
     const QString bk = dir.filePath(QStringLiteral("bk"));
     QVERIFY(makeSet(path));
-    // Only home is closed on the way to it.
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-    QVERIFY(TestSupport::writeAll(home + QStringLiteral("/big.pdf"), "big"));
-    QCOMPARE(::chmod(QFile::encodeName(home + QStringLiteral("/big.pdf")).constData(), 0644), 0);
-    QVERIFY(QFile::link(home + QStringLiteral("/big.pdf"),
-        dir.filePath(QStringLiteral("set/x/link/x00001/big.pdf"))));
-    QCOMPARE(
-        ::chmod(
-            QFile::encodeName(dir.filePath(QStringLiteral("set/")) + paperName).constData(), 0644),
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("set/")) + paperName).constData(),
+                 0644),
         0);
     QCOMPARE(backup(path, bk), QString());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString leads = home + (toFolder ? QStringLiteral("/pdfs") : QStringLiteral("/big.pdf"));
+    const QString big = toFolder ? leads + QStringLiteral("/big.pdf") : leads;
+    if (toFolder)
+        QVERIFY(QDir().mkdir(leads));
+    QVERIFY(TestSupport::writeAll(big, "big"));
+    QCOMPARE(::chmod(QFile::encodeName(big).constData(), toFolder ? 0644 : leadsMode), 0);
+    if (toFolder)
+        QCOMPARE(::chmod(QFile::encodeName(leads).constData(), leadsMode), 0);
+    const QString link = dir.filePath(toFolder ? QStringLiteral("set/x/link/x00002")
+                                               : QStringLiteral("set/x/link/x00001/big.pdf"));
+    QVERIFY(QFile::link(leads, link));
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), homeMode), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), setReach), 0);
+    QVERIFY(addRecord(path, u'R'));
+    const QMap<QString, QByteArray> before = treeOf(bk);
+    QString why;
+    const QString stop = backup(path, bk, ReplaceQuestion(), &why);
+    if (copied == 0) {
+        QCOMPARE(stop, link);
+        QVERIFY2(why.startsWith(link) && why.contains(QStringLiteral("cannot read")), qPrintable(why));
+        QCOMPARE(treeOf(bk), before);
+        return;
+    }
+    QVERIFY2(stop.isEmpty(), qPrintable(stop + why));
+    const QString copy = bk + QStringLiteral("/x/link/x00001/big.pdf");
     struct stat st = {};
-    QCOMPARE(
-        ::stat(QFile::encodeName(bk + QStringLiteral("/x/link/x00001/big.pdf")).constData(), &st),
-        0);
-    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), copied);
     QCOMPARE(::stat(QFile::encodeName(bk + QLatin1Char('/') + paperName).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0644);
 }
