@@ -1950,6 +1950,9 @@ QString notReplaced(const Judgment& j)
         .arg(j.path);
 }
 
+// How long a backup waits for another run's hold on its note (milliseconds).
+int noteLockWait = 20000;
+
 // Two runs that copy sets of one name into one folder judge and put their copies in place
 // one after the other: held on the note of the set's copies, made (empty) when missing.
 // A note replaced meanwhile is another file: the hold is taken on the one in place.
@@ -2012,14 +2015,15 @@ public:
 private:
     static bool lockedWithin(int f)
     {
-        for (int wait = 0; wait < 400; ++wait) {
+        for (int waited = 0;; waited += 50) {
             if (FileLocks::lockFile(f, LOCK_EX | LOCK_NB) == 0)
                 return true;
             if (errno != EWOULDBLOCK)
                 return true; // a file system without locks: nothing to wait for
+            if (waited >= noteLockWait)
+                return false;
             ::usleep(50000);
         }
-        return false;
     }
 
     QString path;
@@ -2244,18 +2248,36 @@ QStringList findPartialFiles(const QString& folder)
     return found;
 }
 
-int eraseDir(const QString& folder, QStringList* left)
+TreeStamps stampTree(const QString& path)
+{
+    TreeStamps stamps;
+    if (kindOf(path) != Kind::Folder) {
+        stamps.insert(path, FileStamp::of(path, false));
+        return stamps;
+    }
+    for (const QFileInfo& info : entriesOf(path))
+        stamps.insert(stampTree(path + QLatin1Char('/') + info.fileName()));
+    return stamps;
+}
+
+int eraseDir(const QString& folder, QStringList* left, const TreeStamps* seen)
 {
     const auto note = [left](const QString& path, const QString& why) {
         if (left)
             left->append(path + QStringLiteral(": ") + why);
     };
-    if (kindOf(folder) == Kind::Link) {
-        if (QFile::remove(folder))
-            return 0;
-        note(folder, systemReason(errno));
-        return 1;
-    }
+    // A file or link seen before goes only as it was seen; why names it.
+    const auto gone = [left, seen](const QString& path) {
+        QString why;
+        if (seen ? FileStamp::removeIfUnchanged(path, seen->value(path), &why, false)
+                 : QFile::remove(path))
+            return true;
+        if (left)
+            left->append(seen ? why : path + QStringLiteral(": ") + systemReason(errno));
+        return false;
+    };
+    if (kindOf(folder) == Kind::Link)
+        return gone(folder) ? 0 : 1;
     // What a folder that cannot be read holds is not known: it is never taken for empty.
     const QString unread = isRealFolder(folder) ? unreadableFolder(folder) : QString();
     if (!unread.isEmpty()) {
@@ -2270,12 +2292,10 @@ int eraseDir(const QString& folder, QStringList* left)
     int failures = 0;
     for (const QFileInfo& info : entriesOf(folder)) {
         const QString path = folder + QLatin1Char('/') + info.fileName();
-        if (kindOf(path) == Kind::Folder) {
-            failures += eraseDir(path, left);
-        } else if (!QFile::remove(path)) {
-            note(path, systemReason(errno));
+        if (kindOf(path) == Kind::Folder)
+            failures += eraseDir(path, left, seen);
+        else if (!gone(path))
             ++failures;
-        }
     }
     if (!QDir().rmdir(QFileInfo(folder).absoluteFilePath())) {
         const int error = errno;
@@ -2423,6 +2443,13 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     if (changeLeft(records, reason))
         return records;
     const QStringList journals = SetJournal::journalPaths(records);
+    // What goes is what was copied: an entry that changes or appears after this look (a
+    // partial file saved, a paper still downloading) stays and is named.
+    TreeStamps seen = stampTree(set.folder + QLatin1Char('/') + set.base);
+    for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
+        for (const QString& path : *list)
+            seen.insert(path, FileStamp::of(path, false));
+    }
     // Every entry that is to go is looked at before anything is copied or removed, and
     // again once the copies are made: when one cannot go, nothing goes.
     const Stop blocked = cannotGo(set);
@@ -2446,7 +2473,7 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     // the same name would take the folder for its own.
     QStringList left;
     if (present(own))
-        eraseDir(own, &left);
+        eraseDir(own, &left, &seen);
     if (!left.isEmpty()) {
         syncFolder(set.folder);
         QStringList shown = left.mid(0, 20);
@@ -2460,8 +2487,9 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     }
     for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
         for (const QString& path : *list) {
-            if (present(path) && !QFile::remove(path))
-                return reported({ path, systemReason(errno) }, reason);
+            QString why;
+            if (present(path) && !FileStamp::removeIfUnchanged(path, seen.value(path), &why, false))
+                return reported({ path, why }, reason);
         }
     }
     // A journal left by a change of the deleted set must never be played over a new set
@@ -2470,6 +2498,11 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
         QFile::remove(journal);
     syncFolder(set.folder);
     return QString();
+}
+
+void setNoteLockWaitForTest(int milliseconds)
+{
+    noteLockWait = milliseconds > 0 ? milliseconds : 20000;
 }
 
 QString backupSwitchPath(const QString& dataFile)

@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,7 @@ private slots:
     void writerAtEachFile();
     void twoSetsOfOneName();
     void copyOfAnOpenSet();
+    void noteHeldTooLong();
 };
 
 namespace
@@ -528,6 +531,38 @@ void TestBackupJudge::copyOfAnOpenSet()
     QVERIFY(!(db->openNotes() & (DataBase::OpenIndexRebuilt | DataBase::OpenCopiedWhileOpen)));
     db.reset();
     QCOMPARE(Refused::readAllRecords(copy), Refused::readAllRecords(path));
+}
+
+// Another program that holds the note of the copies longer than a backup waits (twenty
+// seconds; shortened here) is named, and nothing is replaced; once it lets go, the backup
+// goes through.
+void TestBackupJudge::noteHeldTooLong()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bk")));
+    const QString path = dir.filePath(QStringLiteral("set/x.ref"));
+    const QString bk = dir.filePath(QStringLiteral("bk"));
+    QVERIFY(makeSet(path));
+    QCOMPARE(backup(path, bk), QString());
+    QVERIFY(addRecord(path, u'H'));
+    const QString note = noteOf(bk);
+    QVERIFY(!note.isEmpty());
+    const QMap<QString, QByteArray> before = treeOf(bk);
+    // Another open of the note: its lock is another holder's, in this process too.
+    const int held = ::open(QFile::encodeName(note).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    setNoteLockWaitForTest(100);
+    QString why;
+    const QString stop = backup(path, bk, ReplaceQuestion(), &why);
+    setNoteLockWaitForTest(0);
+    ::close(held);
+    QCOMPARE(stop, note);
+    QVERIFY2(why.contains(QStringLiteral("held this backup note")), qPrintable(why));
+    QCOMPARE(treeOf(bk), before);
+    QCOMPARE(backup(path, bk), QString());
+    QCOMPARE(Refused::readAllRecords(bk + QStringLiteral("/x.ref")), Refused::readAllRecords(path));
 }
 
 VORN_TEST_GUILESS_MAIN(TestBackupJudge)
