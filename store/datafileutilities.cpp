@@ -234,6 +234,10 @@ public:
     // What others may do to copies of files below a followed link: no more than they could
     // do to the files there.
     mode_t reachMask = 0777;
+    // Told of each chunk copied: the bytes copied by every copy sharing copied, of total.
+    const CopyProgress* progress = nullptr;
+    qint64* copied = nullptr;
+    qint64 total = 0;
     // Who may read the set where it lies (its group, others): a link that leads where they
     // could not read is named and not followed, for its copy would be theirs. 0: no one.
     mode_t readers = 0;
@@ -379,6 +383,8 @@ bool StagedCopy::stageFile(const QString& source, const QString& target, mode_t 
         digest.addData(chunk);
         if (!out.write(chunk, &why))
             return fail(target, why);
+        if (progress && *progress && copied)
+            (*progress)(*copied += chunk.size(), total);
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
@@ -2058,8 +2064,23 @@ void noteCopies(
 // Puts the copies of the set in place once they are whole, judged and agreed to. A writer
 // of the set that came in while they were staged makes them again; a target that changed
 // since its question is asked about again.
+// About how many bytes the entry at path holds: a file (also through a link), or every
+// file below a folder, not through links to folders.
+qint64 bytesBelow(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return info.size();
+    if (kindOf(path) != Kind::Folder)
+        return 0;
+    qint64 bytes = 0;
+    for (const QFileInfo& entry : entriesOf(path))
+        bytes += bytesBelow(path + QLatin1Char('/') + entry.fileName());
+    return bytes;
+}
+
 Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace,
-    bool followLinks)
+    bool followLinks, const CopyProgress& progress = CopyProgress())
 {
     if (!validBase(set.base))
         return { set.folder + QLatin1Char('/') + set.base, QString() };
@@ -2089,6 +2110,7 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
     // What the user agreed to replace, as it was then.
     QByteArray agreed;
     const QStringList journals = SetJournal::journalPaths(set.setFiles.value(0));
+    qint64 copied = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         // Copies are made between a writer's changes, never across one: a change under way
         // (its journal not yet emptied) may have written one file and not yet the next.
@@ -2112,6 +2134,19 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         if (followLinks)
             others.readers = files.readers
                 = reachableModes(set.folder + QStringLiteral("/-")) & (S_IRWXG | S_IRWXO);
+        if (progress) {
+            qint64 total = bytesBelow(set.folder + QLatin1Char('/') + set.base);
+            for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
+                for (const QString& path : *list)
+                    total += bytesBelow(path);
+            }
+            copied = 0;
+            for (StagedCopy* copy : { &others, &files }) {
+                copy->progress = &progress;
+                copy->copied = &copied;
+                copy->total = total;
+            }
+        }
         files.switchFile = switchPath(backupFolder, set.base);
         files.switchBase = set.base;
         if (!others.stageTree(set.folder + QLatin1Char('/') + set.base,
@@ -2377,7 +2412,7 @@ static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld =
 }
 
 QString backup(const QString& dataFile, const QString& backupFolder,
-    const ReplaceQuestion& mayReplace, QString* reason)
+    const ReplaceQuestion& mayReplace, QString* reason, const CopyProgress& progress)
 {
     const SetEntries set = collect(dataFile);
     const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
@@ -2403,7 +2438,7 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     const QString earlier = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
     if (changeLeft(earlier, reason))
         return earlier;
-    return reported(copySet(set, backupFolder, mayReplace, true), reason);
+    return reported(copySet(set, backupFolder, mayReplace, true, progress), reason);
 }
 
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason,

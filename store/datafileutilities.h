@@ -65,8 +65,12 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 // that a writer has open says so in its state: no writer's session (its journal stays with
 // the set) and its index to be made again. A switch of this set left in backupFolder that
 // cannot be carried out (see finishBackupSwitch) stops the backup with the intent's path.
+// progress (when given) is told now and then while the copies are made: the bytes copied
+// so far, and about how many the set holds (what links to folders hold is not counted).
+using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
 QString backup(const QString& dataFile, const QString& backupFolder,
-    const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
+    const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr,
+    const CopyProgress& progress = CopyProgress());
 // Files under the set's name in backupFolder that are no earlier copy of this set (another
 // identity, or none to tell), and a copy of this set that was changed after it was made
 // (its change count or stamp moved on from what it was made as), are replaced only when

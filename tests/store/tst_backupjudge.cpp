@@ -36,6 +36,7 @@ private slots:
     void twoSetsOfOneName();
     void copyOfAnOpenSet();
     void noteHeldTooLong();
+    void progressIsTold();
 };
 
 namespace
@@ -563,6 +564,29 @@ void TestBackupJudge::noteHeldTooLong()
     QCOMPARE(treeOf(bk), before);
     QCOMPARE(backup(path, bk), QString());
     QCOMPARE(Refused::readAllRecords(bk + QStringLiteral("/x.ref")), Refused::readAllRecords(path));
+}
+
+// A backup tells how far its copies have come, up to all the set holds.
+void TestBackupJudge::progressIsTold()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bk")));
+    const QString path = dir.filePath(QStringLiteral("set/x.ref"));
+    QVERIFY(makeSet(path, QByteArray(300000, 'p')));
+    QList<QPair<qint64, qint64>> told;
+    QCOMPARE(backup(path, dir.filePath(QStringLiteral("bk")), ReplaceQuestion(), nullptr,
+                 [&told](qint64 copied, qint64 total) { told.append({ copied, total }); }),
+        QString());
+    QVERIFY(told.size() > 2);
+    const qint64 total = QFileInfo(path).size()
+        + QFileInfo(dir.filePath(QStringLiteral("set/x.ovf"))).size()
+        + QFileInfo(dir.filePath(QStringLiteral("set/x.idx"))).size() + 300000;
+    for (int i = 0; i < told.size(); ++i) {
+        QCOMPARE(told.at(i).second, total);
+        QVERIFY(i == 0 || told.at(i).first > told.at(i - 1).first);
+    }
+    QCOMPARE(told.last().first, total);
 }
 
 VORN_TEST_GUILESS_MAIN(TestBackupJudge)
