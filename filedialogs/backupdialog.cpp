@@ -14,6 +14,7 @@
 #include "settings.h"
 
 #include <QCommandLinkButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -269,7 +270,6 @@ void BackupDialog::executeBackup()
         makePlain(&progress);
         progress.setLabelText(tr("Copying the data file and its associated files..."));
         progress.setCancelButton(nullptr);
-        progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(500);
         progress.setRange(0, 100);
         progress.setValue(0);
@@ -280,6 +280,11 @@ void BackupDialog::executeBackup()
                 return;
             shown.restart();
             progress.setValue(total > 0 ? int(qMin<qint64>(99, copied * 100 / total)) : 0);
+            // Shown, with no timer run meanwhile: this window's renewal of its hold on the
+            // set is a write, which would make the copies be made again. What the user does
+            // waits until the copies are done.
+            QCoreApplication::processEvents(
+                QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
         };
         result = backup(dataFilePath, backupFolder, mayReplace, &reason, copying);
         progress.setValue(100);
