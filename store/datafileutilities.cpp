@@ -241,6 +241,9 @@ public:
     // Who may read the set where it lies (its group, others): a link that leads where they
     // could not read is named and not followed, for its copy would be theirs. 0: no one.
     mode_t readers = 0;
+    gid_t readersGroup = gid_t(-1);
+    // How deep below a followed link the copy is: each file there is judged as the link.
+    int belowLink = 0;
 
 private:
     bool stageFile(const QString& source, const QString& target, mode_t modeMask = 0777);
@@ -366,6 +369,14 @@ void StagedCopy::holdFolder(const QString& folder)
 
 bool StagedCopy::stageFile(const QString& source, const QString& target, mode_t modeMask)
 {
+    if (belowLink > 0 && closedToReaders(QFileInfo(source).canonicalFilePath(), Kind::File))
+        return fail(source,
+            QCoreApplication::translate("DataFileUtilities",
+                "%1 is reached through a symbolic link, and those who may read the data file "
+                "may not read it there (it is of another group, or a folder on the way is "
+                "closed to them): its copy in the backup folder would open it to them. Nothing "
+                "was replaced.")
+                .replace(QStringLiteral("%1"), source));
     QFile in;
     mode_t mode = 0;
     if (!openRegular(source, in, &mode))
@@ -470,8 +481,10 @@ QString linkRefusal(const char* text, const QString& link)
 }
 
 // The modes by which the file at path can be read by others through its folders: a folder
-// above it that its group or others may not search closes it to them.
-mode_t reachableModes(const QString& path)
+// above it that its group or others may not search closes it to them. With group, the
+// group class is the members of that group: a folder of another group lets them in only
+// as it lets others.
+mode_t reachableModes(const QString& path, gid_t group = gid_t(-1))
 {
     mode_t mask = 0777;
     QString folder = QFileInfo(path).absolutePath();
@@ -481,7 +494,7 @@ mode_t reachableModes(const QString& path)
             return 0700;
         if (!(st.st_mode & S_IXOTH))
             mask &= ~mode_t(S_IRWXO);
-        if (!(st.st_mode & S_IXGRP))
+        if (!(st.st_mode & (group == gid_t(-1) || st.st_gid == group ? S_IXGRP : S_IXOTH)))
             mask &= ~mode_t(S_IRWXG);
         const QString parent = QFileInfo(folder).absolutePath();
         if (parent == folder)
@@ -490,19 +503,33 @@ mode_t reachableModes(const QString& path)
     }
 }
 
-// Whether some of the set's readers (its group, others) could read the file or folder at
-// real by its own modes but cannot reach it (a folder on the way is closed to them).
+// Whether some of the set's readers (its group, others) may read the copy of the file or
+// folder at real but could not read it there: a folder on the way is closed to them, or
+// (for a file) its modes let them read it only as the set's group, which it is not.
 bool StagedCopy::closedToReaders(const QString& real, Kind kind) const
 {
     if (readers == 0 || (kind != Kind::File && kind != Kind::Folder))
         return false;
     const bool folder = kind == Kind::Folder;
-    const mode_t reach = reachableModes(folder ? real + QStringLiteral("/-") : real) & reachMask;
-    mode_t closed = readers & ~reach;
+    const mode_t reach
+        = reachableModes(folder ? real + QStringLiteral("/-") : real, readersGroup) & reachMask;
+    if (folder)
+        return readers & ~reach & (S_IXGRP | S_IXOTH);
     struct stat st = {};
-    if (!folder && ::stat(QFile::encodeName(real).constData(), &st) == 0)
-        closed &= st.st_mode;
-    return closed & (folder ? (S_IXGRP | S_IXOTH) : (S_IRGRP | S_IROTH));
+    if (::stat(QFile::encodeName(real).constData(), &st) != 0)
+        return false;
+    // The copy keeps its modes, in a folder of the set's group.
+    mode_t copyReaders = 0;
+    if (st.st_mode & S_IRGRP)
+        copyReaders |= S_IRWXG;
+    if (st.st_mode & S_IROTH)
+        copyReaders |= S_IRWXO;
+    mode_t mayRead = reach;
+    if (!(st.st_mode & S_IROTH))
+        mayRead &= ~mode_t(S_IRWXO);
+    if (!(st.st_mode & (st.st_gid == readersGroup ? S_IRGRP : S_IROTH)))
+        mayRead &= ~mode_t(S_IRWXG);
+    return readers & copyReaders & ~mayRead;
 }
 
 // Stages a copy of what the link leads to, read through it: a file as a file, a folder as a
@@ -576,7 +603,9 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                 link));
     const mode_t outer = reachMask;
     reachMask &= reachableModes(real + QStringLiteral("/-"));
+    ++belowLink;
     const bool done = stageTree(real, target);
+    --belowLink;
     reachMask = outer;
     return done;
 }
@@ -2131,9 +2160,13 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
                    &owner)
                 == 0)
             others.linkMaker = files.linkMaker = owner.st_uid;
-        if (followLinks)
-            others.readers = files.readers
-                = reachableModes(set.folder + QStringLiteral("/-")) & (S_IRWXG | S_IRWXO);
+        if (followLinks && owner.st_ino != 0) {
+            for (StagedCopy* copy : { &others, &files }) {
+                copy->readersGroup = owner.st_gid;
+                copy->readers = reachableModes(set.folder + QStringLiteral("/-"), owner.st_gid)
+                    & (S_IRWXG | S_IRWXO);
+            }
+        }
         if (progress) {
             qint64 total = bytesBelow(set.folder + QLatin1Char('/') + set.base);
             for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {

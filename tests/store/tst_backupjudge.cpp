@@ -346,12 +346,19 @@ void TestBackupJudge::copyNoMoreReadable_data()
     QTest::addColumn<int>("leadsMode"); // of the file or folder the link leads to
     QTest::addColumn<bool>("toFolder");
     QTest::addColumn<int>("copied"); // the copy's modes; 0: refused
-    QTest::newRow("file behind a closed home") << 0755 << 0700 << 0644 << false << 0;
-    QTest::newRow("closed folder") << 0755 << 0755 << 0700 << true << 0;
-    QTest::newRow("folder behind a closed home") << 0755 << 0700 << 0755 << true << 0;
-    QTest::newRow("file for its owner alone") << 0755 << 0700 << 0600 << false << 0600;
-    QTest::newRow("file others may read") << 0755 << 0755 << 0644 << false << 0644;
-    QTest::newRow("set closed as the home") << 0700 << 0700 << 0644 << false << 0600;
+    // The home and the paper of another group than the set's (the home's owner's own).
+    QTest::addColumn<bool>("otherGroup");
+    QTest::newRow("file behind a closed home") << 0755 << 0700 << 0644 << false << 0 << false;
+    QTest::newRow("closed folder") << 0755 << 0755 << 0700 << true << 0 << false;
+    QTest::newRow("folder behind a closed home") << 0755 << 0700 << 0755 << true << 0 << false;
+    QTest::newRow("file for its owner alone") << 0755 << 0700 << 0600 << false << 0600 << false;
+    QTest::newRow("file others may read") << 0755 << 0755 << 0644 << false << 0644 << false;
+    QTest::newRow("set closed as the home") << 0700 << 0700 << 0644 << false << 0600 << false;
+    QTest::newRow("file behind a home of its group") << 0755 << 0750 << 0640 << false << 0 << true;
+    QTest::newRow("file of its group") << 0755 << 0755 << 0640 << false << 0 << true;
+    QTest::newRow("file of its group in a folder") << 0755 << 0755 << 0755 << true << 0 << true;
+    QTest::newRow("file others may read, of its group") << 0755 << 0750 << 0644 << false << 0
+                                                        << true;
 }
 
 void TestBackupJudge::copyNoMoreReadable()
@@ -361,6 +368,9 @@ void TestBackupJudge::copyNoMoreReadable()
     QFETCH(int, leadsMode);
     QFETCH(bool, toFolder);
     QFETCH(int, copied);
+    QFETCH(bool, otherGroup);
+    if (otherGroup && ::geteuid() != 0)
+        QSKIP("the case needs a file of another group, which only root can give");
     QTemporaryDir dir;
     for (const char* name : { "set", "bk", "home" })
         QVERIFY(QDir(dir.path()).mkdir(QLatin1String(name)));
@@ -377,12 +387,19 @@ void TestBackupJudge::copyNoMoreReadable()
     if (toFolder)
         QVERIFY(QDir().mkdir(leads));
     QVERIFY(TestSupport::writeAll(big, "big"));
-    QCOMPARE(::chmod(QFile::encodeName(big).constData(), toFolder ? 0644 : leadsMode), 0);
+    QCOMPARE(::chmod(QFile::encodeName(big).constData(),
+                 toFolder ? (otherGroup ? 0640 : 0644) : leadsMode),
+        0);
     if (toFolder)
         QCOMPARE(::chmod(QFile::encodeName(leads).constData(), leadsMode), 0);
     const QString link = dir.filePath(toFolder ? QStringLiteral("set/x/link/x00002")
                                                : QStringLiteral("set/x/link/x00001/big.pdf"));
     QVERIFY(QFile::link(leads, link));
+    if (otherGroup) {
+        // The set's own files keep this user's group.
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), uid_t(-1), 61103), 0);
+        QCOMPARE(::chown(QFile::encodeName(big).constData(), uid_t(-1), 61103), 0);
+    }
     QCOMPARE(::chmod(QFile::encodeName(home).constData(), homeMode), 0);
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), setReach), 0);
     QVERIFY(addRecord(path, u'R'));
@@ -390,8 +407,10 @@ void TestBackupJudge::copyNoMoreReadable()
     QString why;
     const QString stop = backup(path, bk, ReplaceQuestion(), &why);
     if (copied == 0) {
-        QCOMPARE(stop, link);
-        QVERIFY2(why.startsWith(link) && why.contains(QStringLiteral("cannot read")), qPrintable(why));
+        // The link, or the file reached through it.
+        QCOMPARE(stop, toFolder && otherGroup ? big : link);
+        QVERIFY2(why.startsWith(stop) && why.contains(QStringLiteral("open it to them")),
+            qPrintable(why));
         QCOMPARE(treeOf(bk), before);
         return;
     }
