@@ -35,6 +35,8 @@
 #include <system_error>
 #include <unistd.h>
 
+static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld = false);
+
 namespace
 {
 
@@ -2138,13 +2140,19 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         return { refused, QString() };
     // What the user agreed to replace, as it was then.
     QByteArray agreed;
-    const QStringList journals = SetJournal::journalPaths(set.setFiles.value(0));
+    const QString ownRecords = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const QStringList journals = SetJournal::journalPaths(ownRecords);
     qint64 copied = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         // Copies are made between a writer's changes, never across one: a change under way
         // (its journal not yet emptied) may have written one file and not yet the next.
         for (int wait = 0; wait < 100 && SetJournal::pending(journals); ++wait)
             ::usleep(20000);
+        // A change that does not end (its writer stopped or ended in it) is told, not
+        // copied again and again.
+        QString unended;
+        if (changeLeft(ownRecords, &unended, true))
+            return { ownRecords, unended };
         const QByteArray before = sourceState(set);
         // The set's folder and partial files go in place first; the three set files follow
         // as one switch, whose intent names nothing else.
@@ -2419,7 +2427,7 @@ QString copyWhole(
 // deleting it would take the journal that mends it. Its opening for writing puts it back.
 // A change still under way (its writer holds the set: mayBeHeld) is told as such: its
 // journal is no cut-off change, and an opening now would only read.
-static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld = false)
+static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld)
 {
     if (!SetJournal::pending(SetJournal::journalPaths(records)))
         return false;

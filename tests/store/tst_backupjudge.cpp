@@ -3,6 +3,7 @@
 #include "datafileutilities.h"
 #include "disktrace.h"
 #include "setidentity.h"
+#include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
 
@@ -37,6 +38,7 @@ private slots:
     void copyOfAnOpenSet();
     void noteHeldTooLong();
     void progressIsTold();
+    void changeCutOffWhileCopied();
 };
 
 namespace
@@ -102,6 +104,17 @@ bool makeSet(const QString& path, const QByteArray& paper = QByteArray(4096, 'p'
 VORN_TEST_CHILD(backupjudge_add)
 {
     return addRecord(arguments.at(0), u'W') ? 0 : 1;
+}
+
+// Another program: adds a record to the set at the first argument and is killed at its
+// write to the set's files the second argument counts, in the middle of the change.
+VORN_TEST_CHILD(backupjudge_cut)
+{
+    auto db = Refused::openSet(arguments.at(0), false);
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    if (db)
+        Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'K'));
+    return 1;
 }
 
 // Another program: backs up the set at the first argument into the folder at the second,
@@ -606,6 +619,42 @@ void TestBackupJudge::progressIsTold()
         QVERIFY(i == 0 || told.at(i).first > told.at(i - 1).first);
     }
     QCOMPARE(told.last().first, total);
+}
+
+// A writer killed in the middle of a change while the copies are made: the backup stops,
+// telling of the change cut off, and the earlier copy stays as it was.
+void TestBackupJudge::changeCutOffWhileCopied()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bk")));
+    const QString path = dir.filePath(QStringLiteral("set/x.ref"));
+    const QString bk = dir.filePath(QStringLiteral("bk"));
+    QVERIFY(makeSet(path));
+    QCOMPARE(backup(path, bk), QString());
+    QVERIFY(addRecord(path, u'C'));
+    const QMap<QString, QByteArray> before = treeOf(bk);
+    bool ran = false;
+    int status = 0;
+    bool pendingAfter = false;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (ran || op.kind != DiskTrace::Create || !op.path.startsWith(bk))
+            return;
+        ran = true;
+        // The first write that leaves the change cut off (the journal on the disk).
+        for (int k = 1; k < 8 && !pendingAfter; ++k) {
+            status = TestSupport::runChild("backupjudge_cut", { path, QString::number(k) });
+            pendingAfter = SetJournal::pending(SetJournal::journalPaths(path));
+        }
+    });
+    QString why;
+    const QString stop = backup(path, bk, ReplaceQuestion(), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY(ran);
+    QVERIFY2(pendingAfter, qPrintable(QString::number(status)));
+    QCOMPARE(stop, path);
+    QVERIFY2(why.contains(QStringLiteral("cut off")), qPrintable(why));
+    QCOMPARE(treeOf(bk), before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestBackupJudge)
