@@ -9,6 +9,7 @@
 // "@LINE<n>@" (n a digit) for that note's line n, so that seeds can change a valid note.
 #include "datafileutilities.h"
 #include "setidentity.h"
+#include "treesnapshot.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -48,27 +49,6 @@ QByteArray records(char fill)
     const QByteArray state = SetIdentity::stateBlock(id.id, 0);
     bytes.replace(int(SetIdentity::StateAt), state.size(), state);
     return bytes;
-}
-
-// Every entry below folder but the note, by relative path: bytes, link text or "<folder>".
-QMap<QString, QByteArray> snapshot(const QString& folder, const QString& note)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path == note)
-            continue;
-        const QFileInfo info(path);
-        QFile file(path);
-        entries.insert(QDir(folder).relativeFilePath(path),
-            info.isSymLink()                     ? "-> " + info.symLinkTarget().toUtf8()
-                : info.isDir()                   ? QByteArray("<folder>")
-                : file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                 : QByteArray("<unreadable>"));
-    }
-    return entries;
 }
 
 QByteArray readAll(const QString& path)
@@ -127,8 +107,8 @@ void run(const QByteArray& input)
     // The set goes on: its paper changes.
     if (!put(set + QStringLiteral("/refs/link/refs00001/p.pdf"), "paper, annotated"))
         fail("cannot change the set");
-    const QMap<QString, QByteArray> source = snapshot(set, QString());
-    const QMap<QString, QByteArray> before = snapshot(bk, note);
+    const QMap<QString, QByteArray> source = treeSnapshot(set, QString());
+    const QMap<QString, QByteArray> before = treeSnapshot(bk, note);
 
     int asked = 0;
     const auto no = [&asked](const QString&, const QString&) {
@@ -137,7 +117,7 @@ void run(const QByteArray& input)
     };
     QString why;
     const QString stop = backup(ref, bk, no, &why);
-    const QMap<QString, QByteArray> after = snapshot(bk, note);
+    const QMap<QString, QByteArray> after = treeSnapshot(bk, note);
     if (after != before) {
         // Replaced: the set's copy whole, every file of it.
         if (!wholeCopy(after, source))
@@ -154,7 +134,7 @@ void run(const QByteArray& input)
     const auto yes = [](const QString&, const QString&) { return true; };
     if (!backup(ref, bk, yes, &why).isEmpty())
         fail("answered Yes, the backup stopped");
-    if (!wholeCopy(snapshot(bk, note), source))
+    if (!wholeCopy(treeSnapshot(bk, note), source))
         fail("answered Yes, the copy is not the set whole");
     asked = 0;
     if (!backup(ref, bk, no, &why).isEmpty() || asked != 0)
