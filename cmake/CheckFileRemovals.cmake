@@ -1,7 +1,7 @@
 # A file the user chose earlier (in a chooser, a list, before a question) is removed, renamed
 # over or replaced only through the one check that it is still what was chosen:
 # FileStamp::removeIfUnchanged (store/strings/filestamp.h) for a removal, TargetFile
-# (store/strings/targetfile.h, with TargetFile::noteChosen or mayReplaceChosen) for a file
+# (store/strings/targetfile.h, with TargetFile::noteChosen, mayReplaceChosen or replaceOnlyAsNow) for a file
 # written in its place. A raw removal, rename or QSaveFile anywhere else in the program or a
 # plug-in fails this check, but in the files named below, each with the reason why what it
 # removes or replaces is none the user chose.
@@ -16,7 +16,6 @@ set(raw "QFile::remove\\(|\\.remove\\(\\)|removeRecursively\\(|QFile::rename\\(|
 # check, which it runs before its own removal or replacement.
 set(allowed
   store/strings/filestamp.cpp "the removal check itself"
-  store/strings/targetfile.cpp "the replacement check itself"
   store/strings/targetfile.h "the replacement check itself"
   store/strings/savefilecommit.cpp "commits a QSaveFile its caller opened"
   store/strings/savefilecommit.h "commits a QSaveFile its caller opened"
@@ -26,7 +25,7 @@ set(allowed
   store/database.cpp "the set's own files, journal and mark while it holds the set for writing"
   store/datafile.cpp "the set's own files while it holds the set for writing"
   store/datafilecheckrun.cpp "the index it remakes and its own temporaries, holding the set"
-  store/datafileutilities.cpp "staged copies it made, an earlier backup's copies judged by what they hold (the backup note), and a set it deletes holding its writer lock once every copy is in place"
+  store/datafileutilities.cpp "passes:removeIfUnchanged for what Delete and the link viewer remove (eraseDir with the stamps taken before), and beside it only staged copies and notes it made itself, an earlier backup's copies judged by what they hold (the backup note) and the deleted set's own journal"
   store/dictionarywriter.cpp "the dictionary's own files, saved whole under its lock"
   store/indexentries.cpp "the set's index while it holds the set for writing"
   store/setjournal.cpp "the set's own journal"
@@ -34,8 +33,6 @@ set(allowed
   app/mainwindowcommands.cpp "probe files it made itself, and a folder moved aside only onto a free name"
   platform/desktop.cpp "moves a file into the trash, where nothing is lost, and its own trash notes"
   pluginhost/pluginaccess.cpp "its own temporary copies of a plug-in"
-  manuscripts/makerefrun.cpp "the log of a run, whose name follows the manuscript"
-  manuscripts/makerefrun.h "the log of a run, whose name follows the manuscript"
   filedialogs/partialfile.cpp "passes:mayReplaceChosen"
   plugins/editaddin/linkrefresh/linkupdate.cpp "passes:removeIfUnchanged, and its own temporaries and the copies it made in this run"
 )

@@ -34,8 +34,7 @@ set(layer_files
   "filedialogs/partialfile.cpp|a partial file is given its set's modes (SetModes::takeFrom)"
   "filedialogs/getwritefiledialog.cpp|the chooser's New folder: a folder the user makes and names himself"
   "output/listprinter.cpp|a print to a file the user names"
-  "manuscripts/makerefrun.h|the maker's log, a file the user names"
-  "manuscripts/makerefrun.cpp|the maker's log the user names, and a temporary file in the system's temporary folder"
+  "manuscripts/makerefrun.cpp|a temporary file in the system's temporary folder (its log goes through TargetFile)"
   "app/mainwindowcommands.cpp|the user's own data folder, and a new set's files probed under their own names and removed"
   "plugins/editaddin/linkrefresh/linkupdate.cpp|a checked copy in a record folder is given the set's modes (SetModes::takeFrom)")
 

@@ -14,7 +14,9 @@
 #include "settings.h"
 
 #include <QCommandLinkButton>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -262,7 +265,29 @@ void BackupDialog::executeBackup()
                 text = what + tr("\nReplace it with a copy of this data file as it is now?");
             return Messages::question(this, tr("Backup related files"), text) == QMessageBox::Ok;
         };
-        result = backup(dataFilePath, backupFolder, mayReplace, &reason);
+        // A large set on a slow disk takes a while: how far the copies have come is shown.
+        QProgressDialog progress(this);
+        makePlain(&progress);
+        progress.setLabelText(tr("Copying the data file and its associated files..."));
+        progress.setCancelButton(nullptr);
+        progress.setMinimumDuration(500);
+        progress.setRange(0, 100);
+        progress.setValue(0);
+        QElapsedTimer shown;
+        shown.start();
+        const CopyProgress copying = [&progress, &shown](qint64 copied, qint64 total) {
+            if (shown.elapsed() < 100)
+                return;
+            shown.restart();
+            progress.setValue(total > 0 ? int(qMin<qint64>(99, copied * 100 / total)) : 0);
+            // Shown, with no timer run meanwhile: this window's renewal of its hold on the
+            // set is a write, which would make the copies be made again. What the user does
+            // waits until the copies are done.
+            QCoreApplication::processEvents(
+                QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+        };
+        result = backup(dataFilePath, backupFolder, mayReplace, &reason, copying);
+        progress.setValue(100);
     } else {
         result = systemBackup(settingsFolder, backupFolder);
     }

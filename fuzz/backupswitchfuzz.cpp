@@ -8,6 +8,7 @@
 // files report.
 #include "datafileutilities.h"
 #include "setidentity.h"
+#include "treesnapshot.h"
 #include "writeaccess.h"
 
 #include <QByteArray>
@@ -56,24 +57,6 @@ QByteArray records(const SetIdentity& id, char fill)
     return bytes;
 }
 
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QFile file(path);
-        entries.insert(QDir(folder).relativeFilePath(path),
-            info.isSymLink()                     ? "-> " + info.symLinkTarget().toUtf8()
-                : info.isDir()                   ? QByteArray("<folder>")
-                : file.open(QIODevice::ReadOnly) ? file.readAll()
-                                                 : QByteArray("<unreadable>"));
-    }
-    return entries;
-}
-
 void run(const QByteArray& input)
 {
     const qsizetype cut = input.indexOf(Separator);
@@ -119,11 +102,11 @@ void run(const QByteArray& input)
     if (!made || !put(intentPath, intent)
         || ::chmod(QFile::encodeName(intentPath).constData(), 0600) != 0)
         fail("cannot make the set");
-    const QMap<QString, QByteArray> before = snapshot(dir.path());
+    const QMap<QString, QByteArray> before = treeSnapshot(dir.path());
 
     const QString left = finishBackupSwitch(folder + QStringLiteral("/refs.ref"));
     WriteAccess::setAclReader(nullptr);
-    const QMap<QString, QByteArray> after = snapshot(dir.path());
+    const QMap<QString, QByteArray> after = treeSnapshot(dir.path());
 
     if (!left.isEmpty()) {
         if (!left.startsWith(intentPath + QStringLiteral(": ")))

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "codechecktext.h"
 #include "datamodel.h"
+#include "filestamp.h"
 #include "linereader.h"
 #include "makereftext.h"
 #include "messages.h"
@@ -11,7 +12,6 @@
 #include "opensets.h"
 #include "richtextfont.h"
 #include "richtextparse.h"
-#include "savefilecommit.h"
 #include "targetfile.h"
 #include "textextparse.h"
 #include "today.h"
@@ -376,15 +376,20 @@ void MakeRefRun::openLog()
         return;
     }
     const QFileInfo old(path);
-    if ((old.isSymLink() || (old.isFile() && !old.isWritable())) && !QFile::remove(path)) {
+    QString why;
+    if ((old.isSymLink() || (old.isFile() && !old.isWritable()))
+        && !FileStamp::removeIfUnchanged(path, FileStamp::of(path, false), &why, false)) {
         logFailed = true;
         return;
     }
-    logFile.setFileName(path);
-    if (!logFile.open(QIODevice::WriteOnly)) {
+    auto log = std::make_unique<TargetFile>(path);
+    if (!log->open()) {
         logFailed = true;
         return;
     }
+    log->replaceOnlyAsNow();
+    logFile = std::move(log);
+    logKept.clear();
     writeLog(QStringLiteral("=====CITATION LOG=====\n"));
     writeLog(QStringLiteral("//  European characters (such as German umlauts or French"));
     writeLog(QStringLiteral("//  accents) cannot be correctly expressed and may cause"));
@@ -402,7 +407,7 @@ void MakeRefRun::openLog()
 
 void MakeRefRun::writeLog(const QString& text)
 {
-    if (!logFile.isOpen())
+    if (!logFile)
         return;
     // The log is written in the manuscript's code, as the list is: what the code cannot hold
     // is written as "?" and named at the log's end.
@@ -411,7 +416,7 @@ void MakeRefRun::writeLog(const QString& text)
     const QByteArray bytes = encodeCounting(text + QLatin1Char('\n'), codecIndex, &lost);
     if (lost > 0)
         logLostCharacters = mergedLostCharacters(logLostCharacters, text, codecIndex);
-    if (logFile.write(bytes) != bytes.size() || !logFile.flush())
+    if (logFile->device().write(bytes) != bytes.size())
         logFailed = true;
 }
 
@@ -486,19 +491,24 @@ int MakeRefRun::executeMakeRef()
         writeLog(listNotes.last());
     }
     releaseModels();
-    if (!logLostCharacters.isEmpty() && logFile.isOpen()) {
+    if (!logLostCharacters.isEmpty() && logFile) {
         const QString text = logLostText();
         logLostCharacters.clear();
         writeLog(text);
     }
-    if (logFile.isOpen()) {
-        if (writeFailure || stopped) {
-            logFile.cancelWriting();
-            logFile.commit();
-        } else if (!commitSaveFile(logFile)) {
+    if (logFile) {
+        // A log another program wrote under the name while this run went on is kept.
+        logKept = logFile->changedSinceNoted();
+        if (writeFailure || stopped || !logKept.isEmpty())
+            logFile->cancelWriting();
+        else if (!logFile->commit())
             logFailed = true;
-        }
+        logFile.reset();
     }
+    if (result == 0 && !logKept.isEmpty())
+        Messages::warning(parentWidget, tr("Making up references."),
+            tr("The result has been made, but its log was not written: %1 It was kept as it is.")
+                .replace(QLatin1String("%1"), logKept));
     if (result == 0 && logFailed)
         Messages::warning(parentWidget, tr("Making up references."),
             tr("The result has been made, but its log %1 could not be written whole.")

@@ -10,11 +10,11 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 class DataModel;
 class QFileDevice;
@@ -55,6 +55,8 @@ struct tagCitePosition {
 
 // The state and the steps of one reference-list run over one manuscript, apart from its
 // dialog, so that the steps can be driven and tested without the form.
+class TargetFile;
+
 class MakeRefRun
 {
 public:
@@ -162,9 +164,12 @@ public:
     QString manuscriptFolder;
     QString sourceName;
     QString targetName;
-    // Takes the place of an earlier log only at the end of a run that wrote its result or
-    // stopped before writing it: a failed write leaves the earlier log as it was.
-    QSaveFile logFile;
+    // Takes the place of an earlier log only at the end of a run that wrote its result: a
+    // failed write leaves the earlier log as it was, and so does a log another program
+    // wrote there while the run went on.
+    std::unique_ptr<TargetFile> logFile;
+    // Why the earlier log was kept (another program wrote it meanwhile), for the user.
+    QString logKept;
     // Set when the log could not be made or written whole: the run says so at its end.
     bool logFailed = false;
     // Set when the result or its temporary file could not be written.

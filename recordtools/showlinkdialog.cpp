@@ -394,6 +394,7 @@ bool ShowLinkDialog::discard(const QString& path)
     QString reason;
     // What the user chose to delete, as it is now: one that changes before it goes stays.
     const FileStamp seen = FileStamp::of(path, false);
+    const TreeStamps seenBelow = stampTree(path);
     if (Desktop::moveToTrash(path, &reason))
         return true;
     const QString question = tr("[%1] cannot be moved to the trash (%2).\nDelete it for good? "
@@ -404,8 +405,10 @@ bool ShowLinkDialog::discard(const QString& path)
     const QFileInfo info(path);
     bool gone = false;
     if (info.isDir() && !info.isSymLink()) {
-        eraseDir(path);
+        QStringList left;
+        eraseDir(path, &left, &seenBelow);
         gone = !QFileInfo::exists(path);
+        reason = left.mid(0, 5).join(QLatin1Char('\n'));
     } else {
         gone = FileStamp::removeIfUnchanged(path, seen, &reason, false);
     }

@@ -487,8 +487,11 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
             + besideFileText(name, store.fileBeside()));
     }
     if ((notes & DataBase::OpenIndexRebuildFailed) && !store.rebuildFailure().isEmpty())
-        warn(
-            OpenNotesText::tr("%1 was not closed properly, and its index could not be rebuilt:\n%2")
+        warn((notes & DataBase::OpenCopiedWhileOpen
+                     ? OpenNotesText::tr("%1 is a backup made while the data file was open, and "
+                                         "its index could not be made again:\n%2")
+                     : OpenNotesText::tr(
+                         "%1 was not closed properly, and its index could not be rebuilt:\n%2"))
                 .arg(name, store.rebuildFailure()));
     if (notes & DataBase::OpenIndexFull)
         info(OpenNotesText::tr(
@@ -501,6 +504,16 @@ QList<Message> messages(DataBase& store, int notes, const QString& name)
 
 QString statusNote(DataBase& store, int notes)
 {
+    // A backup of a set that was open: no crash to tell of.
+    const bool copy = notes & DataBase::OpenCopiedWhileOpen;
+    if (copy && (notes & DataBase::OpenIndexRebuildFailed))
+        return OpenNotesText::tr(
+            "This data file is a backup made while the data file was open; making its index "
+            "again, as such a backup's is, failed: rebuild the index (Tools menu).");
+    if (copy && (notes & DataBase::OpenIndexFull))
+        return OpenNotesText::tr(
+            "This data file is a backup made while the data file was open: its index has been "
+            "made again, as such a backup's is, as far as the index file holds (it is full).");
     if (notes & DataBase::OpenIndexRebuildFailed)
         return OpenNotesText::tr(
             "The data file was not closed properly; rebuilding its index failed: "
@@ -513,7 +526,6 @@ QString statusNote(DataBase& store, int notes)
         return OpenNotesText::tr(
             "The data file was not closed properly: its index has been rebuilt as far "
             "as the index file holds (it is full).");
-    // A backup of a set that was open: no crash to tell of.
     if ((notes & DataBase::OpenCopiedWhileOpen) && (notes & DataBase::OpenIndexRebuilt))
         return OpenNotesText::tr("This data file is a backup made while the data file was open: "
                                  "its index has been made again, as such a backup's is.");

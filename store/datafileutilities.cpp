@@ -35,6 +35,8 @@
 #include <system_error>
 #include <unistd.h>
 
+static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld = false);
+
 namespace
 {
 
@@ -234,12 +236,23 @@ public:
     // What others may do to copies of files below a followed link: no more than they could
     // do to the files there.
     mode_t reachMask = 0777;
+    // Told of each chunk copied: the bytes copied by every copy sharing copied, of total.
+    const CopyProgress* progress = nullptr;
+    qint64* copied = nullptr;
+    qint64 total = 0;
+    // Who may read the set where it lies (its group, others): a link that leads where they
+    // could not read is named and not followed, for its copy would be theirs. 0: no one.
+    mode_t readers = 0;
+    gid_t readersGroup = gid_t(-1);
+    // How deep below a followed link the copy is: each file there is judged as the link.
+    int belowLink = 0;
 
 private:
     bool stageFile(const QString& source, const QString& target, mode_t modeMask = 0777);
     bool stageLink(const QString& source, const QString& target);
     bool stageThrough(const QString& link, const QString& target);
     bool stageFolder(const QString& source, const QString& target);
+    bool closedToReaders(const QString& real, Kind kind) const;
     void holdFolder(const QString& folder);
     bool fail(const QString& path, const QString& reason = QString())
     {
@@ -358,6 +371,14 @@ void StagedCopy::holdFolder(const QString& folder)
 
 bool StagedCopy::stageFile(const QString& source, const QString& target, mode_t modeMask)
 {
+    if (belowLink > 0 && closedToReaders(QFileInfo(source).canonicalFilePath(), Kind::File))
+        return fail(source,
+            QCoreApplication::translate("DataFileUtilities",
+                "%1 is reached through a symbolic link, and those who may read the data file "
+                "may not read it there (it is of another group, or a folder on the way is "
+                "closed to them): its copy in the backup folder would open it to them. Nothing "
+                "was replaced.")
+                .replace(QStringLiteral("%1"), source));
     QFile in;
     mode_t mode = 0;
     if (!openRegular(source, in, &mode))
@@ -375,6 +396,8 @@ bool StagedCopy::stageFile(const QString& source, const QString& target, mode_t 
         digest.addData(chunk);
         if (!out.write(chunk, &why))
             return fail(target, why);
+        if (progress && *progress && copied)
+            (*progress)(*copied += chunk.size(), total);
     }
     if (in.error() != QFileDevice::NoError)
         return fail(target, translated("%1 cannot be read: %2", source, in.errorString()));
@@ -460,8 +483,10 @@ QString linkRefusal(const char* text, const QString& link)
 }
 
 // The modes by which the file at path can be read by others through its folders: a folder
-// above it that its group or others may not search closes it to them.
-mode_t reachableModes(const QString& path)
+// above it that its group or others may not search closes it to them. With group, the
+// group class is the members of that group: a folder of another group lets them in only
+// as it lets others.
+mode_t reachableModes(const QString& path, gid_t group = gid_t(-1))
 {
     mode_t mask = 0777;
     QString folder = QFileInfo(path).absolutePath();
@@ -471,13 +496,42 @@ mode_t reachableModes(const QString& path)
             return 0700;
         if (!(st.st_mode & S_IXOTH))
             mask &= ~mode_t(S_IRWXO);
-        if (!(st.st_mode & S_IXGRP))
+        if (!(st.st_mode & (group == gid_t(-1) || st.st_gid == group ? S_IXGRP : S_IXOTH)))
             mask &= ~mode_t(S_IRWXG);
         const QString parent = QFileInfo(folder).absolutePath();
         if (parent == folder)
             return mask;
         folder = parent;
     }
+}
+
+// Whether some of the set's readers (its group, others) may read the copy of the file or
+// folder at real but could not read it there: a folder on the way is closed to them, or
+// (for a file) its modes let them read it only as the set's group, which it is not.
+bool StagedCopy::closedToReaders(const QString& real, Kind kind) const
+{
+    if (readers == 0 || (kind != Kind::File && kind != Kind::Folder))
+        return false;
+    const bool folder = kind == Kind::Folder;
+    const mode_t reach
+        = reachableModes(folder ? real + QStringLiteral("/-") : real, readersGroup) & reachMask;
+    if (folder)
+        return readers & ~reach & (S_IXGRP | S_IXOTH);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(real).constData(), &st) != 0)
+        return false;
+    // The copy keeps its modes, in a folder of the set's group.
+    mode_t copyReaders = 0;
+    if (st.st_mode & S_IRGRP)
+        copyReaders |= S_IRWXG;
+    if (st.st_mode & S_IROTH)
+        copyReaders |= S_IRWXO;
+    mode_t mayRead = reach;
+    if (!(st.st_mode & S_IROTH))
+        mayRead &= ~mode_t(S_IRWXO);
+    if (!(st.st_mode & (st.st_gid == readersGroup ? S_IRGRP : S_IROTH)))
+        mayRead &= ~mode_t(S_IRWXG);
+    return readers & copyReaders & ~mayRead;
 }
 
 // Stages a copy of what the link leads to, read through it: a file as a file, a folder as a
@@ -508,6 +562,15 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                             "leads to, or remove the link, then back up again."),
                 link));
     const Kind kind = kindOf(real);
+    if (closedToReaders(real, kind))
+        return fail(link,
+            linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
+                            "%1 is a symbolic link to %2, which those who may read the data "
+                            "file cannot read (a folder on the way is closed to them): its copy "
+                            "in the backup folder would open it to them. Nothing was replaced. "
+                            "Replace the link with a copy, or open that folder to them, then "
+                            "back up again."),
+                link));
     // No file is ever copied onto itself (a set file linked into the backup folder).
     if (kind == Kind::File && kindOf(target) == Kind::File && folderKey(target) == folderKey(real))
         return fail(link,
@@ -542,7 +605,9 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                 link));
     const mode_t outer = reachMask;
     reachMask &= reachableModes(real + QStringLiteral("/-"));
+    ++belowLink;
     const bool done = stageTree(real, target);
+    --belowLink;
     reachMask = outer;
     return done;
 }
@@ -1922,6 +1987,9 @@ QString notReplaced(const Judgment& j)
         .arg(j.path);
 }
 
+// How long a backup waits for another run's hold on its note (milliseconds).
+int noteLockWait = 20000;
+
 // Two runs that copy sets of one name into one folder judge and put their copies in place
 // one after the other: held on the note of the set's copies, made (empty) when missing.
 // A note replaced meanwhile is another file: the hold is taken on the one in place.
@@ -1984,14 +2052,15 @@ public:
 private:
     static bool lockedWithin(int f)
     {
-        for (int wait = 0; wait < 400; ++wait) {
+        for (int waited = 0;; waited += 50) {
             if (FileLocks::lockFile(f, LOCK_EX | LOCK_NB) == 0)
                 return true;
             if (errno != EWOULDBLOCK)
                 return true; // a file system without locks: nothing to wait for
+            if (waited >= noteLockWait)
+                return false;
             ::usleep(50000);
         }
-        return false;
     }
 
     QString path;
@@ -2026,8 +2095,23 @@ void noteCopies(
 // Puts the copies of the set in place once they are whole, judged and agreed to. A writer
 // of the set that came in while they were staged makes them again; a target that changed
 // since its question is asked about again.
+// About how many bytes the entry at path holds: a file (also through a link), or every
+// file below a folder, not through links to folders.
+qint64 bytesBelow(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return info.size();
+    if (kindOf(path) != Kind::Folder)
+        return 0;
+    qint64 bytes = 0;
+    for (const QFileInfo& entry : entriesOf(path))
+        bytes += bytesBelow(path + QLatin1Char('/') + entry.fileName());
+    return bytes;
+}
+
 Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQuestion& mayReplace,
-    bool followLinks)
+    bool followLinks, const CopyProgress& progress = CopyProgress())
 {
     if (!validBase(set.base))
         return { set.folder + QLatin1Char('/') + set.base, QString() };
@@ -2056,7 +2140,19 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         return { refused, QString() };
     // What the user agreed to replace, as it was then.
     QByteArray agreed;
+    const QString ownRecords = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
+    const QStringList journals = SetJournal::journalPaths(ownRecords);
+    qint64 copied = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Copies are made between a writer's changes, never across one: a change under way
+        // (its journal not yet emptied) may have written one file and not yet the next.
+        for (int wait = 0; wait < 100 && SetJournal::pending(journals); ++wait)
+            ::usleep(20000);
+        // A change that does not end (its writer stopped or ended in it) is told, not
+        // copied again and again.
+        QString unended;
+        if (changeLeft(ownRecords, &unended, true))
+            return { ownRecords, unended };
         const QByteArray before = sourceState(set);
         // The set's folder and partial files go in place first; the three set files follow
         // as one switch, whose intent names nothing else.
@@ -2072,6 +2168,26 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
                    &owner)
                 == 0)
             others.linkMaker = files.linkMaker = owner.st_uid;
+        if (followLinks && owner.st_ino != 0) {
+            for (StagedCopy* copy : { &others, &files }) {
+                copy->readersGroup = owner.st_gid;
+                copy->readers = reachableModes(set.folder + QStringLiteral("/-"), owner.st_gid)
+                    & (S_IRWXG | S_IRWXO);
+            }
+        }
+        if (progress) {
+            qint64 total = bytesBelow(set.folder + QLatin1Char('/') + set.base);
+            for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
+                for (const QString& path : *list)
+                    total += bytesBelow(path);
+            }
+            copied = 0;
+            for (StagedCopy* copy : { &others, &files }) {
+                copy->progress = &progress;
+                copy->copied = &copied;
+                copy->total = total;
+            }
+        }
         files.switchFile = switchPath(backupFolder, set.base);
         files.switchBase = set.base;
         if (!others.stageTree(set.folder + QLatin1Char('/') + set.base,
@@ -2088,7 +2204,7 @@ Stop copySet(const SetEntries& set, const QString& backupFolder, const ReplaceQu
         QString why;
         if (!carryState(files.temporaryFor(records), &why))
             return { records, why };
-        if (sourceState(set) != before)
+        if (sourceState(set) != before || SetJournal::pending(journals))
             continue;
         const QVector<const StagedCopy*> copies { &others, &files };
         for (int round = 0; round < 64; ++round) {
@@ -2208,18 +2324,36 @@ QStringList findPartialFiles(const QString& folder)
     return found;
 }
 
-int eraseDir(const QString& folder, QStringList* left)
+TreeStamps stampTree(const QString& path)
+{
+    TreeStamps stamps;
+    if (kindOf(path) != Kind::Folder) {
+        stamps.insert(path, FileStamp::of(path, false));
+        return stamps;
+    }
+    for (const QFileInfo& info : entriesOf(path))
+        stamps.insert(stampTree(path + QLatin1Char('/') + info.fileName()));
+    return stamps;
+}
+
+int eraseDir(const QString& folder, QStringList* left, const TreeStamps* seen)
 {
     const auto note = [left](const QString& path, const QString& why) {
         if (left)
             left->append(path + QStringLiteral(": ") + why);
     };
-    if (kindOf(folder) == Kind::Link) {
-        if (QFile::remove(folder))
-            return 0;
-        note(folder, systemReason(errno));
-        return 1;
-    }
+    // A file or link seen before goes only as it was seen; why names it.
+    const auto gone = [left, seen](const QString& path) {
+        QString why;
+        if (seen ? FileStamp::removeIfUnchanged(path, seen->value(path), &why, false)
+                 : QFile::remove(path))
+            return true;
+        if (left)
+            left->append(seen ? why : path + QStringLiteral(": ") + systemReason(errno));
+        return false;
+    };
+    if (kindOf(folder) == Kind::Link)
+        return gone(folder) ? 0 : 1;
     // What a folder that cannot be read holds is not known: it is never taken for empty.
     const QString unread = isRealFolder(folder) ? unreadableFolder(folder) : QString();
     if (!unread.isEmpty()) {
@@ -2234,12 +2368,10 @@ int eraseDir(const QString& folder, QStringList* left)
     int failures = 0;
     for (const QFileInfo& info : entriesOf(folder)) {
         const QString path = folder + QLatin1Char('/') + info.fileName();
-        if (kindOf(path) == Kind::Folder) {
-            failures += eraseDir(path, left);
-        } else if (!QFile::remove(path)) {
-            note(path, systemReason(errno));
+        if (kindOf(path) == Kind::Folder)
+            failures += eraseDir(path, left, seen);
+        else if (!gone(path))
             ++failures;
-        }
     }
     if (!QDir().rmdir(QFileInfo(folder).absoluteFilePath())) {
         const int error = errno;
@@ -2295,7 +2427,7 @@ QString copyWhole(
 // deleting it would take the journal that mends it. Its opening for writing puts it back.
 // A change still under way (its writer holds the set: mayBeHeld) is told as such: its
 // journal is no cut-off change, and an opening now would only read.
-static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld = false)
+static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld)
 {
     if (!SetJournal::pending(SetJournal::journalPaths(records)))
         return false;
@@ -2321,7 +2453,7 @@ static bool changeLeft(const QString& records, QString* reason, bool mayBeHeld =
 }
 
 QString backup(const QString& dataFile, const QString& backupFolder,
-    const ReplaceQuestion& mayReplace, QString* reason)
+    const ReplaceQuestion& mayReplace, QString* reason, const CopyProgress& progress)
 {
     const SetEntries set = collect(dataFile);
     const QString records = set.folder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
@@ -2347,7 +2479,7 @@ QString backup(const QString& dataFile, const QString& backupFolder,
     const QString earlier = backupFolder + QLatin1Char('/') + set.base + QStringLiteral(".ref");
     if (changeLeft(earlier, reason))
         return earlier;
-    return reported(copySet(set, backupFolder, mayReplace, true), reason);
+    return reported(copySet(set, backupFolder, mayReplace, true, progress), reason);
 }
 
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QString* reason,
@@ -2387,6 +2519,13 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     if (changeLeft(records, reason))
         return records;
     const QStringList journals = SetJournal::journalPaths(records);
+    // What goes is what was copied: an entry that changes or appears after this look (a
+    // partial file saved, a paper still downloading) stays and is named.
+    TreeStamps seen = stampTree(set.folder + QLatin1Char('/') + set.base);
+    for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
+        for (const QString& path : *list)
+            seen.insert(path, FileStamp::of(path, false));
+    }
     // Every entry that is to go is looked at before anything is copied or removed, and
     // again once the copies are made: when one cannot go, nothing goes.
     const Stop blocked = cannotGo(set);
@@ -2410,7 +2549,7 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     // the same name would take the folder for its own.
     QStringList left;
     if (present(own))
-        eraseDir(own, &left);
+        eraseDir(own, &left, &seen);
     if (!left.isEmpty()) {
         syncFolder(set.folder);
         QStringList shown = left.mid(0, 20);
@@ -2424,8 +2563,9 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
     }
     for (const QStringList* list : { &set.partialFiles, &set.setFiles }) {
         for (const QString& path : *list) {
-            if (present(path) && !QFile::remove(path))
-                return reported({ path, systemReason(errno) }, reason);
+            QString why;
+            if (present(path) && !FileStamp::removeIfUnchanged(path, seen.value(path), &why, false))
+                return reported({ path, why }, reason);
         }
     }
     // A journal left by a change of the deleted set must never be played over a new set
@@ -2434,6 +2574,11 @@ QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace, QS
         QFile::remove(journal);
     syncFolder(set.folder);
     return QString();
+}
+
+void setNoteLockWaitForTest(int milliseconds)
+{
+    noteLockWait = milliseconds > 0 ? milliseconds : 20000;
 }
 
 QString backupSwitchPath(const QString& dataFile)

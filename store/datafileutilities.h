@@ -1,6 +1,9 @@
 #ifndef DATAFILEUTILITIES_H
 #define DATAFILEUTILITIES_H
 
+#include "filestamp.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,7 +35,12 @@ QStringList findPartialFiles(const QString& folder);
 // Deletes folder with everything in it; the number of entries that could not be removed.
 // left (when given) gets "<path>: <the system's reason>" for each entry not removed for
 // its own reason (a folder that only kept what could not be removed is not named again).
-int eraseDir(const QString& folder, QStringList* left = nullptr);
+// With seen, a file or link goes only while it is as seen names it (FileStamp, taken
+// before the question or the copies): one that changed or appeared since stays and is named.
+using TreeStamps = QHash<QString, FileStamp>;
+int eraseDir(const QString& folder, QStringList* left = nullptr, const TreeStamps* seen = nullptr);
+// What every file and link at or below path is now (not through links), for eraseDir.
+TreeStamps stampTree(const QString& path);
 
 // backupDir, copyWhole, backup and deleteAll return the path that stopped them and set
 // reason (when given) to the system's reason ("No space left on device"); reason stays
@@ -57,8 +65,12 @@ QString copyWhole(const QString& source, const QString& target, QString* reason 
 // that a writer has open says so in its state: no writer's session (its journal stays with
 // the set) and its index to be made again. A switch of this set left in backupFolder that
 // cannot be carried out (see finishBackupSwitch) stops the backup with the intent's path.
+// progress (when given) is told now and then while the copies are made: the bytes copied
+// so far, and about how many the set holds (what links to folders hold is not counted).
+using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
 QString backup(const QString& dataFile, const QString& backupFolder,
-    const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr);
+    const ReplaceQuestion& mayReplace = ReplaceQuestion(), QString* reason = nullptr,
+    const CopyProgress& progress = CopyProgress());
 // Files under the set's name in backupFolder that are no earlier copy of this set (another
 // identity, or none to tell), and a copy of this set that was changed after it was made
 // (its change count or stamp moved on from what it was made as), are replaced only when
@@ -92,5 +104,9 @@ QString backupSwitchPath(const QString& dataFile);
 // when mayReplace agrees, and one open for writing never.
 QString deleteAll(const QString& dataFile, const ReplaceQuestion& mayReplace = ReplaceQuestion(),
     QString* reason = nullptr, bool* nothingDeleted = nullptr);
+
+// Test seam: how long a backup waits for another run's hold on its note of the copies
+// before it gives up (20 s; 0 puts that back).
+void setNoteLockWaitForTest(int milliseconds);
 
 #endif

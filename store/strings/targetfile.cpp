@@ -239,6 +239,17 @@ QString TargetFile::changedSinceChosen(const QString& path)
     return choice && choice->key == chosenKey(path) ? changeSince(*choice, path) : QString();
 }
 
+void TargetFile::replaceOnlyAsNow()
+{
+    choice = std::make_shared<TargetChoice>(
+        TargetChoice { chosenKey(path), chosenStateOf(path), ChangedQuestion() });
+}
+
+QString TargetFile::changedSinceNoted() const
+{
+    return choice ? changeSince(*choice, path) : QString();
+}
+
 bool TargetFile::mayReplaceChosen(const QString& path, QString* why)
 {
     std::shared_ptr<TargetChoice> chosen;

@@ -77,6 +77,13 @@ public:
     // is as it was chosen, or was not noted, or its question lets it go; else false, with
     // why naming what happened to it.
     static bool mayReplaceChosen(const QString& path, QString* why);
+    // For a file whose name follows another choice (a run's log, named after its
+    // manuscript), once opened: what lies at the path now is what commit replaces; a file
+    // that appears or changes there before commit is kept, and commit says so.
+    void replaceOnlyAsNow();
+    // What happened to the path since its name was noted (replaceOnlyAsNow, or the choice
+    // open() took over), in the user's words; empty when it is as it was.
+    QString changedSinceNoted() const;
 
 private:
     QString path;

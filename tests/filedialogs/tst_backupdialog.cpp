@@ -1,6 +1,7 @@
 #include "backupdialog.h"
 #include "database.h"
 #include "datamodel.h"
+#include "disktrace.h"
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "messages.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -80,6 +82,7 @@ private slots:
     void setWrittenElsewhereNotCopied();
     void failedSyncKeepsEarlierBackup_data();
     void failedSyncKeepsEarlierBackup();
+    void progressShownWithoutTimers();
 
 private:
     void makeDataSet();
@@ -584,6 +587,46 @@ void tst_BackupDialog::failedSyncKeepsEarlierBackup()
     QVERIFY2(!asked[0].text.contains("protected"), qPrintable(asked[0].text));
     QCOMPARE(TestSupport::treeSnapshot(path("bk")), before);
     model.closeDatabase();
+}
+
+// A slow backup shows how far it has come, and runs no timer meanwhile (this window's
+// renewal of its hold on the set is a write, which would make the copies be made again).
+void tst_BackupDialog::progressShownWithoutTimers()
+{
+    makeDataSet();
+    QVERIFY(TestSupport::writeAll(path("data/refs/link/refs00001/big.pdf"), QByteArray(4 << 20, 'b')));
+    QVERIFY(QDir().mkpath(path("bk")));
+    DataModel model;
+    model.setDatabaseFileNames(path("data/refs.ref"));
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    BackupDialog dialog(&model, path("settings"), path("data/refs.ref"));
+    dialog.directoryEdit->setText(path("bk"));
+    bool copying = false;
+    bool timerRanWhileCopying = false;
+    bool timerRan = false;
+    bool progressShown = false;
+    // A slow disk: each copy begun takes a while.
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (op.kind != DiskTrace::Create || !op.path.startsWith(path("bk")))
+            return;
+        copying = true;
+        ::usleep(150000);
+        for (QProgressDialog* shown : dialog.findChildren<QProgressDialog*>())
+            progressShown = progressShown || shown->isVisible();
+    });
+    // A timer (not a posted call, which a zero interval would make).
+    QTimer::singleShot(1, [&]() {
+        timerRan = true;
+        timerRanWhileCopying = copying;
+    });
+    dialog.okButton->click();
+    DiskTrace::setListener(nullptr);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(copying);
+    QVERIFY(progressShown);
+    QVERIFY(!timerRanWhileCopying);
+    QTRY_VERIFY(timerRan);
+    QCOMPARE(TestSupport::readAll(path("bk/refs/link/refs00001/big.pdf")).size(), 4 << 20);
 }
 
 VORN_TEST_MAIN(tst_BackupDialog)

@@ -67,6 +67,10 @@ const QMap<QString, QString> walked {
         QStringLiteral("tst_partialchosen: the name noted as chosen") },
     { QStringLiteral("filedialogs/getwritefiledialog.cpp"),
         QStringLiteral("tst_outputtargetwalk: every chosen output file") },
+    { QStringLiteral("store/datafileutilities.cpp"),
+        QStringLiteral("tst_setdeletion: Delete data files, a file changed while copied") },
+    { QStringLiteral("manuscripts/makerefrun.cpp"),
+        QStringLiteral("tst_targetfile: the maker's log, written since its writer opened") },
 };
 
 } // namespace
@@ -94,7 +98,7 @@ void TestRemovalWalk::cleanup()
 void TestRemovalWalk::everyCallerIsWalked()
 {
     const QRegularExpression call(
-        QStringLiteral(R"(removeIfUnchanged\(|mayReplaceChosen\(|TargetFile::noteChosen\()"));
+        QStringLiteral(R"(removeIfUnchanged\(|mayReplaceChosen\(|TargetFile::noteChosen\(|replaceOnlyAsNow\()"));
     QStringList found;
     QDirIterator it(
         sourceRoot(), { QStringLiteral("*.cpp") }, QDir::Files, QDirIterator::Subdirectories);
@@ -118,7 +122,7 @@ void TestRemovalWalk::removals_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("change"); // what happens to the file while the question is open
-    for (const char* command : { "registration", "viewer" }) {
+    for (const char* command : { "registration", "viewer", "viewer folder" }) {
         for (const char* change : { "none", "grown", "replaced" })
             QTest::addRow("%s, %s", command, change) << command << change;
     }
@@ -133,7 +137,9 @@ void TestRemovalWalk::removals()
     // The file the user chose: a download still under way, or a file in the viewer.
     const QString chosen = command == QLatin1String("registration")
         ? root + QStringLiteral("/in/supplement.pdf")
-        : root + QStringLiteral("/s/link/s00001/own.pdf");
+        : command == QLatin1String("viewer")
+        ? root + QStringLiteral("/s/link/s00001/own.pdf")
+        : root + QStringLiteral("/s/link/s00001/papers/own.pdf");
     QVERIFY(LinkFixture::makeFile(chosen, QByteArray(4096, 's')));
     const QByteArray later
         = change == QLatin1String("replaced") ? QByteArray(4096, 'r') : QByteArray(64096, 's');
@@ -176,7 +182,10 @@ void TestRemovalWalk::removals()
         QFocusEvent event(QEvent::FocusIn);
         QCoreApplication::sendEvent(dialog.fileTreeWidget, &event);
         dialog.fileTreeWidget->clearSelection();
-        dialog.fileTreeWidget->findItems("own.pdf", Qt::MatchExactly).first()->setSelected(true);
+        dialog.fileTreeWidget
+            ->findItems(command == QLatin1String("viewer") ? "own.pdf" : "papers", Qt::MatchExactly)
+            .first()
+            ->setSelected(true);
         dialog.removeItem();
     }
     model.closeDatabase();

@@ -3,6 +3,7 @@
 #include "datafileutilities.h"
 #include "disktrace.h"
 #include "setidentity.h"
+#include "setjournal.h"
 #include "storefixture.h"
 #include "testsupport.h"
 
@@ -10,6 +11,8 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +31,14 @@ private slots:
     void linkedFolders();
     void copyFolderIsALink();
     void plantedLink();
+    void copyNoMoreReadable_data();
     void copyNoMoreReadable();
     void writerAtEachFile();
     void twoSetsOfOneName();
     void copyOfAnOpenSet();
+    void noteHeldTooLong();
+    void progressIsTold();
+    void changeCutOffWhileCopied();
 };
 
 namespace
@@ -97,6 +104,17 @@ bool makeSet(const QString& path, const QByteArray& paper = QByteArray(4096, 'p'
 VORN_TEST_CHILD(backupjudge_add)
 {
     return addRecord(arguments.at(0), u'W') ? 0 : 1;
+}
+
+// Another program: adds a record to the set at the first argument and is killed at its
+// write to the set's files the second argument counts, in the middle of the change.
+VORN_TEST_CHILD(backupjudge_cut)
+{
+    auto db = Refused::openSet(arguments.at(0), false);
+    StoreFixture::killAtWriteNumber(arguments.at(1).toInt());
+    if (db)
+        Refused::storeNew(db.get(), Refused::itemsWithPieces(0, 1500, u'K'));
+    return 1;
 }
 
 // Another program: backs up the set at the first argument into the folder at the second,
@@ -329,34 +347,91 @@ void TestBackupJudge::plantedLink()
     QCOMPARE(treeOf(bk), before);
 }
 
-// A file a link leads to behind a folder others may not search is copied readable by its
-// owner alone; a file beside the set keeps its modes.
+// A copy is never more readable than what it copies was to its readers: a link leading
+// where those who may read the set could not read (a folder closed to them on the way) is
+// named and the earlier copy stays; a link to what they could read, or to a file only its
+// owner may read anyway, is followed and its copy keeps its modes; a set that only its
+// owner can reach copies behind closed folders for its owner alone.
+void TestBackupJudge::copyNoMoreReadable_data()
+{
+    QTest::addColumn<int>("setReach"); // the modes of the folder above the set
+    QTest::addColumn<int>("homeMode");
+    QTest::addColumn<int>("leadsMode"); // of the file or folder the link leads to
+    QTest::addColumn<bool>("toFolder");
+    QTest::addColumn<int>("copied"); // the copy's modes; 0: refused
+    // The home and the paper of another group than the set's (the home's owner's own).
+    QTest::addColumn<bool>("otherGroup");
+    QTest::newRow("file behind a closed home") << 0755 << 0700 << 0644 << false << 0 << false;
+    QTest::newRow("closed folder") << 0755 << 0755 << 0700 << true << 0 << false;
+    QTest::newRow("folder behind a closed home") << 0755 << 0700 << 0755 << true << 0 << false;
+    QTest::newRow("file for its owner alone") << 0755 << 0700 << 0600 << false << 0600 << false;
+    QTest::newRow("file others may read") << 0755 << 0755 << 0644 << false << 0644 << false;
+    QTest::newRow("set closed as the home") << 0700 << 0700 << 0644 << false << 0600 << false;
+    QTest::newRow("file behind a home of its group") << 0755 << 0750 << 0640 << false << 0 << true;
+    QTest::newRow("file of its group") << 0755 << 0755 << 0640 << false << 0 << true;
+    QTest::newRow("file of its group in a folder") << 0755 << 0755 << 0755 << true << 0 << true;
+    QTest::newRow("file others may read, of its group") << 0755 << 0750 << 0644 << false << 0
+                                                        << true;
+}
+
 void TestBackupJudge::copyNoMoreReadable()
 {
+    QFETCH(int, setReach);
+    QFETCH(int, homeMode);
+    QFETCH(int, leadsMode);
+    QFETCH(bool, toFolder);
+    QFETCH(int, copied);
+    QFETCH(bool, otherGroup);
+    if (otherGroup && ::geteuid() != 0)
+        QSKIP("the case needs a file of another group, which only root can give");
     QTemporaryDir dir;
     for (const char* name : { "set", "bk", "home" })
         QVERIFY(QDir(dir.path()).mkdir(QLatin1String(name)));
     const QString path = dir.filePath(QStringLiteral("set/x.ref"));
     const QString bk = dir.filePath(QStringLiteral("bk"));
     QVERIFY(makeSet(path));
-    // Only home is closed on the way to it.
-    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-    QVERIFY(TestSupport::writeAll(home + QStringLiteral("/big.pdf"), "big"));
-    QCOMPARE(::chmod(QFile::encodeName(home + QStringLiteral("/big.pdf")).constData(), 0644), 0);
-    QVERIFY(QFile::link(home + QStringLiteral("/big.pdf"),
-        dir.filePath(QStringLiteral("set/x/link/x00001/big.pdf"))));
-    QCOMPARE(
-        ::chmod(
-            QFile::encodeName(dir.filePath(QStringLiteral("set/")) + paperName).constData(), 0644),
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("set/")) + paperName).constData(),
+                 0644),
         0);
     QCOMPARE(backup(path, bk), QString());
-    struct stat st = {};
-    QCOMPARE(
-        ::stat(QFile::encodeName(bk + QStringLiteral("/x/link/x00001/big.pdf")).constData(), &st),
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString leads = home + (toFolder ? QStringLiteral("/pdfs") : QStringLiteral("/big.pdf"));
+    const QString big = toFolder ? leads + QStringLiteral("/big.pdf") : leads;
+    if (toFolder)
+        QVERIFY(QDir().mkdir(leads));
+    QVERIFY(TestSupport::writeAll(big, "big"));
+    QCOMPARE(::chmod(QFile::encodeName(big).constData(),
+                 toFolder ? (otherGroup ? 0640 : 0644) : leadsMode),
         0);
-    QCOMPARE(int(st.st_mode & 0777), 0600);
+    if (toFolder)
+        QCOMPARE(::chmod(QFile::encodeName(leads).constData(), leadsMode), 0);
+    const QString link = dir.filePath(toFolder ? QStringLiteral("set/x/link/x00002")
+                                               : QStringLiteral("set/x/link/x00001/big.pdf"));
+    QVERIFY(QFile::link(leads, link));
+    if (otherGroup) {
+        // The set's own files keep this user's group.
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), uid_t(-1), 61103), 0);
+        QCOMPARE(::chown(QFile::encodeName(big).constData(), uid_t(-1), 61103), 0);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(home).constData(), homeMode), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), setReach), 0);
+    QVERIFY(addRecord(path, u'R'));
+    const QMap<QString, QByteArray> before = treeOf(bk);
+    QString why;
+    const QString stop = backup(path, bk, ReplaceQuestion(), &why);
+    if (copied == 0) {
+        // The link, or the file reached through it.
+        QCOMPARE(stop, toFolder && otherGroup ? big : link);
+        QVERIFY2(why.startsWith(stop) && why.contains(QStringLiteral("open it to them")),
+            qPrintable(why));
+        QCOMPARE(treeOf(bk), before);
+        return;
+    }
+    QVERIFY2(stop.isEmpty(), qPrintable(stop + why));
+    const QString copy = bk + QStringLiteral("/x/link/x00001/big.pdf");
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), copied);
     QCOMPARE(::stat(QFile::encodeName(bk + QLatin1Char('/') + paperName).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0644);
 }
@@ -489,6 +564,97 @@ void TestBackupJudge::copyOfAnOpenSet()
     QVERIFY(!(db->openNotes() & (DataBase::OpenIndexRebuilt | DataBase::OpenCopiedWhileOpen)));
     db.reset();
     QCOMPARE(Refused::readAllRecords(copy), Refused::readAllRecords(path));
+}
+
+// Another program that holds the note of the copies longer than a backup waits (twenty
+// seconds; shortened here) is named, and nothing is replaced; once it lets go, the backup
+// goes through.
+void TestBackupJudge::noteHeldTooLong()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bk")));
+    const QString path = dir.filePath(QStringLiteral("set/x.ref"));
+    const QString bk = dir.filePath(QStringLiteral("bk"));
+    QVERIFY(makeSet(path));
+    QCOMPARE(backup(path, bk), QString());
+    QVERIFY(addRecord(path, u'H'));
+    const QString note = noteOf(bk);
+    QVERIFY(!note.isEmpty());
+    const QMap<QString, QByteArray> before = treeOf(bk);
+    // Another open of the note: its lock is another holder's, in this process too.
+    const int held = ::open(QFile::encodeName(note).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    setNoteLockWaitForTest(100);
+    QString why;
+    const QString stop = backup(path, bk, ReplaceQuestion(), &why);
+    setNoteLockWaitForTest(0);
+    ::close(held);
+    QCOMPARE(stop, note);
+    QVERIFY2(why.contains(QStringLiteral("held this backup note")), qPrintable(why));
+    QCOMPARE(treeOf(bk), before);
+    QCOMPARE(backup(path, bk), QString());
+    QCOMPARE(Refused::readAllRecords(bk + QStringLiteral("/x.ref")), Refused::readAllRecords(path));
+}
+
+// A backup tells how far its copies have come, up to all the set holds.
+void TestBackupJudge::progressIsTold()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bk")));
+    const QString path = dir.filePath(QStringLiteral("set/x.ref"));
+    QVERIFY(makeSet(path, QByteArray(300000, 'p')));
+    QList<QPair<qint64, qint64>> told;
+    QCOMPARE(backup(path, dir.filePath(QStringLiteral("bk")), ReplaceQuestion(), nullptr,
+                 [&told](qint64 copied, qint64 total) { told.append({ copied, total }); }),
+        QString());
+    QVERIFY(told.size() > 2);
+    const qint64 total = QFileInfo(path).size()
+        + QFileInfo(dir.filePath(QStringLiteral("set/x.ovf"))).size()
+        + QFileInfo(dir.filePath(QStringLiteral("set/x.idx"))).size() + 300000;
+    for (int i = 0; i < told.size(); ++i) {
+        QCOMPARE(told.at(i).second, total);
+        QVERIFY(i == 0 || told.at(i).first > told.at(i - 1).first);
+    }
+    QCOMPARE(told.last().first, total);
+}
+
+// A writer killed in the middle of a change while the copies are made: the backup stops,
+// telling of the change cut off, and the earlier copy stays as it was.
+void TestBackupJudge::changeCutOffWhileCopied()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("set")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bk")));
+    const QString path = dir.filePath(QStringLiteral("set/x.ref"));
+    const QString bk = dir.filePath(QStringLiteral("bk"));
+    QVERIFY(makeSet(path));
+    QCOMPARE(backup(path, bk), QString());
+    QVERIFY(addRecord(path, u'C'));
+    const QMap<QString, QByteArray> before = treeOf(bk);
+    bool ran = false;
+    int status = 0;
+    bool pendingAfter = false;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        if (ran || op.kind != DiskTrace::Create || !op.path.startsWith(bk))
+            return;
+        ran = true;
+        // The first write that leaves the change cut off (the journal on the disk).
+        for (int k = 1; k < 8 && !pendingAfter; ++k) {
+            status = TestSupport::runChild("backupjudge_cut", { path, QString::number(k) });
+            pendingAfter = SetJournal::pending(SetJournal::journalPaths(path));
+        }
+    });
+    QString why;
+    const QString stop = backup(path, bk, ReplaceQuestion(), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY(ran);
+    QVERIFY2(pendingAfter, qPrintable(QString::number(status)));
+    QCOMPARE(stop, path);
+    QVERIFY2(why.contains(QStringLiteral("cut off")), qPrintable(why));
+    QCOMPARE(treeOf(bk), before);
 }
 
 VORN_TEST_GUILESS_MAIN(TestBackupJudge)

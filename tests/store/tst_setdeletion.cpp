@@ -47,6 +47,8 @@ private slots:
     void twoBackupsOfOneSetAtOnce();
     void landedNoteGoesWithItsSet_data();
     void landedNoteGoesWithItsSet();
+    void changedWhileCopiedStays_data();
+    void changedWhileCopiedStays();
 
 private:
     QString put(const QString& relative, const QByteArray& bytes = QByteArray("x"));
@@ -692,6 +694,55 @@ void TestSetDeletion::landedNoteGoesWithItsSet()
     const QStringList left = QDir(at(target)).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : left)
         QVERIFY2(!name.startsWith(QLatin1String(".copy-")), qPrintable(name));
+}
+
+void TestSetDeletion::changedWhileCopiedStays_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a linked file grows") << "grown";
+    QTest::newRow("a linked file is replaced") << "replaced";
+    QTest::newRow("a file appears") << "appeared";
+}
+
+// What Delete removes is what it copied: a linked file that changes or appears while the
+// copies are made (a paper still downloading) stays as it is now, is named, and so does the
+// set.
+void TestSetDeletion::changedWhileCopiedStays()
+{
+    QFETCH(QString, change);
+    const QString ref = put(QStringLiteral("d/refs.ref"), "records");
+    put(QStringLiteral("d/refs.ovf"), "overflow");
+    put(QStringLiteral("d/refs.idx"), "index");
+    const QString paper = put(QStringLiteral("d/refs/link/refs00001/x.pdf"), QByteArray(4096, 'x'));
+    QVERIFY(QDir().mkdir(at(QStringLiteral("d/deleted"))));
+    const QString touched = change == QLatin1String("appeared")
+        ? at(QStringLiteral("d/refs/link/refs00001/y.pdf"))
+        : paper;
+    bool done = false;
+    DiskTrace::setListener([&](const DiskTrace::Op& op) {
+        // Once the copies are made and go in place.
+        if (done || op.kind != DiskTrace::Rename || !op.path.startsWith(at(QStringLiteral("d/deleted"))))
+            return;
+        done = true;
+        if (change == QLatin1String("grown")) {
+            QFile file(paper);
+            if (file.open(QIODevice::Append))
+                file.write(QByteArray(60000, 'x'));
+        } else {
+            TestSupport::writeAll(touched + QStringLiteral(".new"), "later");
+            ::rename(QFile::encodeName(touched + QStringLiteral(".new")).constData(),
+                QFile::encodeName(touched).constData());
+        }
+    });
+    QString why;
+    const QString stopped = deleteAll(ref, ReplaceQuestion(), &why);
+    DiskTrace::setListener(nullptr);
+    QVERIFY2(done, qPrintable(stopped + QStringLiteral(" | ") + why));
+    QVERIFY2(!stopped.isEmpty() && why.contains(touched) && why.contains(QStringLiteral("kept")),
+        qPrintable(stopped + QStringLiteral(" | ") + why));
+    QCOMPARE(TestSupport::readAll(touched).size(),
+        change == QLatin1String("grown") ? 64096 : int(qstrlen("later")));
+    QCOMPARE(TestSupport::readAll(ref), QByteArray("records"));
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetDeletion)

@@ -32,6 +32,8 @@ private slots:
     void notAFileNamesTheKind();
     void fileThatCameAfterTheChoice_data();
     void fileThatCameAfterTheChoice();
+    void writtenSinceOpened_data();
+    void writtenSinceOpened();
 
 private:
     QTemporaryDir folder;
@@ -369,6 +371,64 @@ void TestTargetFile::fileThatCameAfterTheChoice()
     QVERIFY(again.device().write("again\n") > 0);
     QVERIFY(again.commit());
     QVERIFY(asked.isEmpty());
+}
+
+void TestTargetFile::writtenSinceOpened_data()
+{
+    QTest::addColumn<bool>("there"); // a file under the name when the writer opened
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("new name, still free") << false << "" << false;
+    QTest::newRow("new name, appeared") << false << "write" << true;
+    QTest::newRow("old file, untouched") << true << "" << false;
+    QTest::newRow("old file, grown") << true << "append" << true;
+    QTest::newRow("old file, replaced") << true << "replace" << true;
+    QTest::newRow("old file, removed") << true << "remove" << false;
+}
+
+// A file whose name follows another choice (a run's log) replaces only what lay there
+// when its writer opened: what another program wrote there meanwhile is kept and named.
+void TestTargetFile::writtenSinceOpened()
+{
+    QFETCH(bool, there);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, kept);
+    const QString path = folder.filePath(
+        QStringLiteral("run-%1.log")
+            .arg(QString::fromLatin1(QTest::currentDataTag())
+                     .replace(QRegularExpression(QStringLiteral("[^a-z]")), QStringLiteral("-"))));
+    if (there)
+        QVERIFY(TestSupport::writeAll(path, "old log\n"));
+    TargetFile target(path);
+    QVERIFY(target.open());
+    target.replaceOnlyAsNow();
+    QVERIFY(target.device().write("this run\n") > 0);
+    const QByteArray theirs("another run's log\n");
+    if (meanwhile == QLatin1String("write")) {
+        QVERIFY(TestSupport::writeAll(path, theirs));
+    } else if (meanwhile == QLatin1String("append")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(theirs) > 0);
+    } else if (meanwhile == QLatin1String("replace")) {
+        QVERIFY(TestSupport::writeAll(path + QStringLiteral(".new"), theirs));
+        QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(path).constData()),
+            0);
+    } else if (meanwhile == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    }
+    const QByteArray before = TestSupport::readAll(path);
+    const QString changed = target.changedSinceNoted();
+    QCOMPARE(!changed.isEmpty(), kept);
+    QString why;
+    QCOMPARE(target.commit(&why), !kept);
+    if (kept) {
+        QVERIFY2(why.startsWith(path) && why.contains(QStringLiteral("kept")), qPrintable(why));
+        QCOMPARE(TestSupport::readAll(path), before);
+    } else {
+        QCOMPARE(TestSupport::readAll(path), QByteArray("this run\n"));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestTargetFile)
