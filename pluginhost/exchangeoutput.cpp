@@ -157,7 +157,7 @@ int ExchangeOutput::output(QString& fileName, tagPlugin plugin, QVector<short> r
     QProgressDialog progress(parent);
     makePlain(&progress);
     progress.setLabelText(tr("Exporting..."));
-    progress.setCancelButton(nullptr);
+    progress.setCancelButtonText(tr("Stop"));
     progress.setRange(0, rows.size());
     progress.setMinimumDuration(progressDelay);
     progress.setWindowModality(Qt::WindowModal);
