@@ -1,6 +1,7 @@
 #ifndef DATAFILECHECK_H
 #define DATAFILECHECK_H
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPair>
@@ -154,6 +155,9 @@ struct tagOvfInfo {
 // of records (access slots, counts) once the check is over.
 class DataFileCheck
 {
+    // Its messages are the store's.
+    Q_DECLARE_TR_FUNCTIONS(DataBase)
+
 public:
     // index is the index file when it is open and ready, else null.
     DataFileCheck(DataFile& records, DataFile& overflow, DataFile* index);
@@ -259,8 +263,14 @@ public:
 private:
     // One more record's work done: false once the check is to stop.
     bool goOn();
+    void forgetFindings();
+    void checkFiles(QVector<bool>* results, QStringList* failures);
+    void repairFreeChains(QVector<bool>* results, QStringList* failures, int links[3]);
+    void openLog(const QString& name, const QString& folder, QStringList& failures);
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
+    // The search relinkFlippedPointers makes, over the chains as found.
+    struct RelinkSearch;
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value, bool oneBit = true);
     QVector<int> writeCopy(int r, const QVector<int>& before, const QVector<int>& shared);
@@ -272,6 +282,8 @@ private:
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
     void nameLandedWrites();
+    QVector<int> recordsReached(const QVector<int> spans[2], QVector<bool>* isNamed);
+    void logLandedWrites(const QVector<int> named[2], const bool index[2], bool takenOver);
     void findShownBits();
     // Names records whose chains' rests may have been exchanged by one bit in each of two
     // pointers.
@@ -290,11 +302,17 @@ private:
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
     bool severalPointersChanged(int mended);
     QVector<int> walkFrom(int n, int* end) const;
+    // The search findDoubtfulChains makes, over one check's walks.
+    struct DoubtSearch;
     void findDoubtfulChains(const QVector<QVector<int>>& walked, const QVector<bool>& ended,
         const QVector<int>& copyAt, QVector<int>* doubtAt, QVector<int>* doubtWith);
+    // The walks and claims resolveChains judges the chains by.
+    struct ChainResolution;
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
+    // What cutForeignRests weighs.
+    struct ForeignRests;
     int cutForeignRests(const QVector<QVector<int>>& walked, const QVector<bool>& damaged,
         const QVector<int>& claims, QStringList* lines);
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
