@@ -13,6 +13,7 @@
 #include <functional>
 
 class DataFile;
+struct tagDataItems;
 struct tagRefData;
 
 // What the check knows of one record of the records file, by physical number.
@@ -336,12 +337,15 @@ private:
     QVector<int> unpointedOverflow(int count);
     void noteAmbiguousCut(int r);
     QString recordName(int r);
-    bool cleanStrayValues(
-        int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
+    // textCut receives whether units of text lay behind its end (lost with them).
+    bool cleanStrayValues(int r, const tagRefData& image, const QVector<int>& chain,
+        const QVector<int>& own, bool* textCut = nullptr);
     int collectGarbage();
     void checkFullIndex();
     void checkIndexOwner();
     int repairImages();
+    static bool holdsAllText(const tagRefData& image, int valid);
+    static int textBehindEnd(const tagRefData& image, int valid, const tagDataItems& items);
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
     void logFailure(int result, const QString& text);
@@ -350,6 +354,7 @@ private:
     static QVector<bool> chainedRecords(DataFile& file);
     void noteChainChanges(const QVector<bool>& chainedBefore, int countBefore, QStringList* lines);
     int keepUsedOverflow(QStringList* lines);
+    bool lettersBreakOffInto(int r, const QVector<int>& chain, const QVector<bool>& marked);
     void noteCut(int r);
     QString recordList(const QVector<int>& records);
     void nameRecords();

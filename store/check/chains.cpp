@@ -22,6 +22,7 @@ struct DataFileCheck::ChainResolution {
         , overflows(int(check.ovfInfo.size()) - 1)
         , walked(records + 1)
         , damaged(records + 1, false)
+        , endsNowhere(records + 1, false)
         , claims(overflows + 1, 0)
         , whole(records + 1, true)
         , wholeClaims(overflows + 1, 0)
@@ -60,6 +61,8 @@ struct DataFileCheck::ChainResolution {
     const int overflows;
     QVector<QVector<int>> walked;
     QVector<bool> damaged;
+    // Per record: its walk stopped at a link that leads to no overflow record in use.
+    QVector<bool> endsNowhere;
     QVector<int> claims;
     // Per record whose chain is shared: whether it reads whole through it; per overflow
     // record: how many such records reach it and one of them, and every record that does.
@@ -151,6 +154,8 @@ bool DataFileCheck::ChainResolution::walk()
         // A chain ends with -1; one that ends with 0 or another link is given its end mark.
         if (n != -1 && !list.isEmpty())
             damaged[r] = true;
+        endsNowhere[r] = !list.isEmpty() && n != -1 && !list.contains(n)
+            && !(n >= 1 && n <= overflows && c.ovfInfo[n].link == 0);
     }
     return true;
 }
@@ -246,9 +251,13 @@ void DataFileCheck::ChainResolution::findDoubt()
     doubtWith.fill(0, records + 1);
     if (!c.strictOwnership)
         return;
+    // A chain whose last link leads nowhere while its record reads whole through it holds
+    // all of that record's text: only its end mark was damaged.
     QVector<bool> ended(records + 1, false);
-    for (int r = 1; r <= records; ++r)
-        ended[r] = !walked[r].isEmpty() && !damaged[r];
+    for (int r = 1; r <= records; ++r) {
+        ended[r] = !walked[r].isEmpty()
+            && (!damaged[r] || (endsNowhere[r] && c.decodesWhole(r, walked[r])));
+    }
     c.findDoubtfulChains(walked, ended, copyAt, &doubtAt, &doubtWith);
 }
 

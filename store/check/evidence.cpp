@@ -125,7 +125,9 @@ bool DataFileCheck::untouchedRecord(int r)
                 ++untouchedPointers[rawHead[k]];
             int end = 0;
             untouchedWalks[k] = walkFrom(rawHead[k], &end);
-            untouchedEnded[k] = !untouchedWalks[k].isEmpty() && end == -1;
+            // A last link that leads nowhere, while the record reads whole, lost only its
+            // end mark.
+            untouchedEnded[k] = !untouchedWalks[k].isEmpty() && (end == -1 || !inUse(end));
             for (int n : std::as_const(untouchedWalks[k])) {
                 if (walker[n] == 0) {
                     walker[n] = k;

@@ -197,10 +197,14 @@ int DataFileCheck::repairImages()
             if (r < keptChain.size() && keptChain[r].contains(v))
                 own.append(v);
         }
+        // Text in the spare overflow records is text its items lost to a run of zeros.
+        const bool textBehind = state == RecordChainLong && textBehindEnd(*image, valid, items) > 1;
         if (state == RecordChainLong && cutSpareOverflow(r, chain, needed, own)) {
             // What it keeps of a chain that damage elsewhere may have sent into another
             // record's overflow records may be that record's text.
-            if (needed > 0)
+            if (textBehind)
+                noteCut(r);
+            else if (needed > 0)
                 onChains << r;
             // What is left of it may still hold values the store does not write.
             image->clear();
@@ -213,18 +217,27 @@ int DataFileCheck::repairImages()
         if (state == RecordStrayValues) {
             // Bytes behind its end in a chain that damage elsewhere may have sent into another
             // record's overflow records: the text it reads may be that record's.
-            if (cleanStrayValues(r, *image, chain, own) && !chain.isEmpty())
+            bool textCut = false;
+            const bool cleaned = cleanStrayValues(r, *image, chain, own, &textCut);
+            if (cleaned && textCut)
+                noteCut(r);
+            else if (cleaned && !chain.isEmpty())
                 onChains << r;
             continue;
         }
         QString line;
+        // Only items whose offsets were wrong keep all their text, and only where every unit
+        // of text the image held lies in one of them.
+        const bool keepsText = state == RecordOffsetsWrong && holdsAllText(*image, valid);
         if (rewriteRecord(r, *image, valid, own)) {
-            // Only items whose offsets were wrong keep all their text.
-            if (state != RecordOffsetsWrong)
+            if (!keepsText)
                 noteCut(r);
-            line = state == RecordOffsetsWrong
+            line = keepsText
                 ? tr("Record [%1]: its item offsets did not match its items; it is written "
                      "again from its items.")
+                : state == RecordOffsetsWrong
+                ? tr("Record [%1]: its item offsets did not match its items, and text between "
+                     "them belongs to none; it is written again from its items and is cut.")
                 : state == RecordChainShort
                 ? tr("Record [%1]: its text runs past its overflow chain; it is cut to what "
                      "the chain holds.")
@@ -233,7 +246,7 @@ int DataFileCheck::repairImages()
             writeLog(line);
             // Items read on into a chain that damage elsewhere may have sent into another
             // record's overflow records may be that record's text.
-            if (state == RecordOffsetsWrong && !chain.isEmpty())
+            if (keepsText && !chain.isEmpty())
                 onChains << r;
         } else {
             logFailure(-1,
@@ -256,6 +269,37 @@ int DataFileCheck::repairImages()
             addWalkFinding(tr("%1 records holding values the store does not write").arg(strays));
     }
     return found;
+}
+
+// The units other than 0 that image (valid bytes of it) holds behind the end of items, as
+// the store writes them.
+int DataFileCheck::textBehindEnd(const tagRefData& image, int valid, const tagDataItems& items)
+{
+    std::unique_ptr<tagRefData> again(new tagRefData);
+    const quint16 head[4] = { 0, 0, 0, 0 };
+    const int length
+        = encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], again.get());
+    int behind = 0;
+    const int end = qBound(0, valid, int(ImageBytes)) / 2;
+    for (int u = length / 2; u < end; ++u)
+        behind += image.unit(u) != 0 ? 1 : 0;
+    return behind;
+}
+
+// Whether the items read from image (valid bytes of it) hold every unit of text it holds:
+// an item that ends early at a zero leaves the text behind it in none.
+bool DataFileCheck::holdsAllText(const tagRefData& image, int valid)
+{
+    tagDataItems items;
+    salvageItems(image, valid, &items);
+    int held = int(items.item[1].size());
+    for (int k : variableItems)
+        held += int(items.item[k].size());
+    int units = 0;
+    const int end = qBound(0, valid / 2, int(ImageUnits));
+    for (int u = UnitAuthors; u < end; ++u)
+        units += image.unit(u) != 0 ? 1 : 0;
+    return held >= units;
 }
 
 // Ends the chain of record r after its first needed overflow records and frees the rest
@@ -298,8 +342,8 @@ bool DataFileCheck::cutSpareOverflow(
 // Writes the records-file record of r and the overflow records of its chain that it owns
 // as the store would write its items: its text stays, values the store does not write go.
 // Each record is written in place, so a full disk cannot stop it.
-bool DataFileCheck::cleanStrayValues(
-    int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own)
+bool DataFileCheck::cleanStrayValues(int r, const tagRefData& image, const QVector<int>& chain,
+    const QVector<int>& own, bool* textCut)
 {
     tagDataItems items;
     if (decodeImage(
@@ -311,6 +355,12 @@ bool DataFileCheck::cleanStrayValues(
     const quint16 head[4] = { image.unit(0), image.unit(1), image.unit(2), 0 };
     encodeImage(items, head, image.unit(UnitGroupWord), items.item[0], again.get());
     again->setUnit(UnitFirstOverflow, chain.isEmpty() ? 0 : image.unit(UnitFirstOverflow));
+    // Units of text behind its end (more than a changed bit leaves) are text its last item
+    // lost to a run of zeros: the record is cut.
+    const int behind
+        = textBehindEnd(image, RefRecordLength + int(chain.size()) * OvfPieceBytes, items);
+    if (textCut)
+        *textCut = behind > 1;
     bool written = true;
     if (std::memcmp(image.bytes, again->bytes, RefRecordLength) != 0) {
         const int result = refFile.putRec(again->bytes, RefRecordLength, r);
@@ -334,9 +384,12 @@ bool DataFileCheck::cleanStrayValues(
         written = written && result >= 0;
     }
     if (written) {
-        QString line = tr("Record [%1]: units that the store writes as 0 held other values; "
-                          "they are set to 0, its text is unchanged.")
-                           .arg(r);
+        QString line = behind > 1
+            ? tr("Record [%1]: text lay behind the end of its items, after a run of zeros; "
+                 "it belongs to no item, and the record is cut where its items end.")
+            : tr("Record [%1]: units that the store writes as 0 held other values; "
+                 "they are set to 0, its text is unchanged.");
+        line = line.arg(r);
         writeLog(line);
     }
     return written;

@@ -150,6 +150,17 @@ void DataFileCheck::noteChainChanges(
     }
 }
 
+// Whether record r's letters break off into an overflow record of chain that marked holds.
+bool DataFileCheck::lettersBreakOffInto(
+    int r, const QVector<int>& chain, const QVector<bool>& marked)
+{
+    for (int i = 0; i < chain.size(); ++i) {
+        if (marked.at(chain[i]) && lettersGoOn({ r, chain.mid(0, i), chain[i] }) < 0)
+            return true;
+    }
+    return false;
+}
+
 // Overflow records whose link word says free though the free chain does not hold them (a
 // flipped bit, say 0 to 0x0100), kept in use where exactly one record's chain runs through
 // them and that record reads whole with them: its items where its offsets put them and
@@ -212,7 +223,10 @@ int DataFileCheck::keepUsedOverflow(QStringList* lines)
         bool alone = true;
         for (int n : chain)
             alone = alone && claims.at(n) == 1;
-        if (!alone || !decodesWhole(r, chain))
+        // A torn sector reads as a free mark too: its chain must end as the store ends one,
+        // and the record's letters must not break off into it.
+        if (!alone || next.at(chain.last()) != -1 || !decodesWhole(r, chain)
+            || lettersBreakOffInto(r, chain, suspect))
             continue;
         for (int v : chain) {
             if (!suspect.at(v))

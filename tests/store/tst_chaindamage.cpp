@@ -1,0 +1,274 @@
+#include "datafile.h"
+#include "datafilecheck.h"
+#include "realchainfixture.h"
+#include "recordimage.h"
+#include "refheader.h"
+
+#include <QtTest>
+
+// Damage shapes an ordinary user meets, in sets of real-shaped records, against an oracle of
+// what each record held as stored and as found that knows nothing of the check: a sector of
+// garbage in the first, a middle or the last overflow record of a chain; a chain's end link
+// changed in two bits beside a zeroed sector of another chain; a pointer changed in two bits
+// into the middle of a chain no damage reached. Each record the damage did not reach reads
+// as stored, is neither cut nor linked again, and is kept in doubt only where one of its
+// pointers lies one bit from an overflow record of a damaged chain; each damaged record keeps
+// every unit of text that lies before the damage, each item the beginning of its own (never
+// text spliced from two places), and is named as cut; a second check finds nothing.
+namespace chaindamage
+{
+
+using RealChains::RealSet;
+
+enum Shape { TornFirst, TornMiddle, TornLast, EndLinkAndZeroedSector, TwoBitsIntoChain };
+
+// Per item: the unit where its text starts in the image the store writes for items (0 for
+// the items of fixed place, which the records-file part holds whole).
+QVector<int> itemStarts(const tagDataItems& items)
+{
+    tagRefData image;
+    image.clear();
+    const quint16 head[4] = { 0, 0, 0, 0 };
+    encodeImage(items, head, 2, items.item[0], &image);
+    QVector<int> starts(StoredItemCount, 0);
+    starts[1] = UnitAuthors;
+    const int variable[8] = { 2, 3, 4, 5, 6, 7, 10, 11 };
+    for (int k = 0; k < 8; ++k)
+        starts[variable[k]] = image.unit(UnitOffsets + k);
+    return starts;
+}
+
+// What a record whose text is whole up to unit cut holds as found there: every item up to
+// that unit, nothing of the overflow records at and after the damage.
+tagDataItems heldBefore(const tagDataItems& stored, int cut)
+{
+    const QVector<int> starts = itemStarts(stored);
+    tagDataItems held = stored;
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (starts[i] > 0)
+            held.item[i] = stored.item[i].left(qMax(0, cut - starts[i]));
+    }
+    return held;
+}
+
+// The first unit of overflow piece p of a chain (0: the records-file part).
+int pieceStart(int p)
+{
+    return (RefRecordLength + p * OvfPieceBytes) / 2;
+}
+
+// Whether every item of after holds at least the text of the same item of held.
+bool holdsAll(const tagDataItems& after, const tagDataItems& held)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (after.item[i].size() < held.item[i].size())
+            return false;
+    }
+    return true;
+}
+
+bool sameItems(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return false;
+    }
+    return true;
+}
+
+QString describe(const tagDataItems& a, const tagDataItems& b)
+{
+    for (int i = 0; i < StoredItemCount; ++i) {
+        if (a.item[i] != b.item[i])
+            return QStringLiteral("item %1: %2 units, expected %3 (\"%4\" / \"%5\")")
+                .arg(i)
+                .arg(a.item[i].size())
+                .arg(b.item[i].size())
+                .arg(a.item[i].right(20), b.item[i].right(20));
+    }
+    return QString();
+}
+
+// A set with its damage put in, and what the oracle expects.
+struct Damaged {
+    std::unique_ptr<RealSet> set;
+    // Per damaged record: the unit from which its text is lost.
+    QHash<int, int> cutAt;
+    // Overflow records of the damaged chains, as stored.
+    QSet<int> damagedOverflow;
+};
+
+void zeroFirstSector(RealSet& s, int v)
+{
+    QByteArray r(OvfRecordLength, '\0');
+    s.ovf.getRec(r.data(), OvfRecordLength, v);
+    r.replace(0, 512, QByteArray(512, '\0'));
+    s.ovf.putRec(r.constData(), OvfRecordLength, v);
+    s.touched << s.ownerOf(v);
+}
+
+// Garbage in the first sector of overflow record v, never reading as a record in use.
+void tearFirstSector(RealSet& s, int v)
+{
+    s.tear(v);
+    if (s.ovf.getLink(v) == 0)
+        s.ovf.putLink(v, 12345);
+}
+
+int bitsApart(int a, int b)
+{
+    return int(qPopulationCount(quint16(a ^ b)));
+}
+
+// Places shape in a set of seed; false when the set has no place for it.
+bool place(Damaged* d, Shape shape, quint32 seed)
+{
+    d->set.reset(new RealSet(seed, 18, 3));
+    RealSet& s = *d->set;
+    const auto live = [&](int least) {
+        QVector<int> found;
+        for (int k = 1; k <= s.records(); ++k) {
+            if (!s.isDeleted(k) && s.chains[k].size() >= least)
+                found << k;
+        }
+        return found;
+    };
+    const auto damage = [&](int k, int piece) {
+        d->cutAt.insert(k, pieceStart(piece));
+        for (int v : s.chains[k])
+            d->damagedOverflow.insert(v);
+    };
+    if (shape <= TornLast) {
+        const QVector<int> three = live(3);
+        if (three.isEmpty())
+            return false;
+        const int k = three[int(seed % quint32(three.size()))];
+        const int piece = shape == TornFirst ? 0
+            : shape == TornMiddle            ? 1
+                                             : int(s.chains[k].size()) - 1;
+        tearFirstSector(s, s.chains[k][piece]);
+        damage(k, piece);
+        return true;
+    }
+    if (shape == EndLinkAndZeroedSector) {
+        const QVector<int> one = live(1);
+        const QVector<int> two = live(2);
+        if (one.isEmpty() || two.size() < 2)
+            return false;
+        const int a = one.last();
+        int b = two.first() != a ? two.first() : two[1];
+        // -1 becomes -258: two bits of the end link of a's chain.
+        s.flip(false, s.chains[a].last(), 0x0101);
+        zeroFirstSector(s, s.chains[b][1]);
+        damage(b, 1);
+        return true;
+    }
+    // A pointer of record x changed in two bits into the middle of record r's chain.
+    for (int x : live(1)) {
+        for (int p = 0; p < s.chains[x].size(); ++p) {
+            const int value = p == 0 ? s.head(x) : s.next(s.chains[x][p - 1]);
+            for (int r : live(2)) {
+                if (r == x)
+                    continue;
+                for (int q = 1; q < s.chains[r].size(); ++q) {
+                    if (bitsApart(value, s.chains[r][q]) != 2)
+                        continue;
+                    s.flip(p == 0, p == 0 ? x : s.chains[x][p - 1], value ^ s.chains[r][q]);
+                    damage(x, p);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a pointer of record k's chain as stored lies one bit from an overflow record of a
+// damaged chain: a weighed bit that touches its own head or chain.
+bool bitTouches(RealSet& s, const Damaged& d, int k)
+{
+    QVector<int> pointers { s.head(k) };
+    for (int v : s.chains[k])
+        pointers << v;
+    for (int p : pointers) {
+        for (int v : d.damagedOverflow) {
+            if (bitsApart(p, v) == 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace chaindamage
+
+class TestChainDamage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void damageCutsOnlyWhereItIs_data();
+    void damageCutsOnlyWhereItIs();
+};
+
+void TestChainDamage::damageCutsOnlyWhereItIs_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<quint32>("seed");
+    const char* const names[] = { "garbage in the first overflow record",
+        "garbage in a middle overflow record", "garbage in the last overflow record",
+        "end link two bits off and a zeroed sector", "two bits into an untouched chain" };
+    for (int shape = 0; shape < 5; ++shape) {
+        for (quint32 seed : { 3u, 17u, 41u, 97u }) {
+            QTest::addRow("%s, seed %u", names[shape], seed) << shape << seed;
+        }
+    }
+}
+
+void TestChainDamage::damageCutsOnlyWhereItIs()
+{
+    using namespace chaindamage;
+    QFETCH(int, shape);
+    QFETCH(quint32, seed);
+    Damaged d;
+    QVERIFY2(place(&d, Shape(shape), seed), "no place for the damage in this set");
+    RealSet& s = *d.set;
+    DataFileCheck c(s.ref, s.ovf, nullptr);
+    s.check(&c);
+    const QString notes = c.notes();
+    QVERIFY2(c.allRepaired(), qPrintable(notes));
+    for (int k = 1; k <= s.records(); ++k) {
+        tagDataItems after;
+        QVERIFY2(s.read(k, &after), qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
+        const QString what = QStringLiteral("record %1: ").arg(k);
+        if (!d.cutAt.contains(k)) {
+            // Untouched: as stored, never cut or linked again, in doubt only where a bit
+            // the damage shows touches its own chain.
+            QVERIFY2(sameItems(after, s.before[k]),
+                qPrintable(what + describe(after, s.before[k]) + QLatin1Char('\n') + notes));
+            QVERIFY2(!c.recordsCut().contains(k) && !c.recordsRelinked().contains(k),
+                qPrintable(what + QStringLiteral("cut or linked again\n") + notes));
+            QVERIFY2(!c.recordsKeptInDoubt().contains(k) || bitTouches(s, d, k),
+                qPrintable(what + QStringLiteral("kept in doubt, no bit touches it\n") + notes));
+            continue;
+        }
+        // Damaged: given back whole where a link was mended; otherwise each item the
+        // beginning of its own, holding every unit before the damage, and named as cut.
+        if (sameItems(after, s.before[k])) {
+            QVERIFY2(!c.recordsCut().contains(k),
+                qPrintable(what + QStringLiteral("named cut, though whole\n") + notes));
+            continue;
+        }
+        const tagDataItems held = heldBefore(s.before[k], d.cutAt.value(k));
+        QVERIFY2(RealChains::ownBeginning(s.before[k], after) && holdsAll(after, held),
+            qPrintable(what + describe(after, held) + QLatin1Char('\n') + notes));
+        QVERIFY2(c.recordsCut().contains(k) && !c.recordsRelinked().contains(k),
+            qPrintable(what + QStringLiteral("not named as cut\n") + notes));
+        QVERIFY2(!c.recordsKeptInDoubt().contains(k),
+            qPrintable(what + QStringLiteral("both cut and kept whole\n") + notes));
+    }
+    DataFileCheck second(s.ref, s.ovf, nullptr);
+    QVERIFY2(s.check(&second) == QVector<bool>(4, true), qPrintable(second.notes()));
+    QVERIFY2(second.notes().isEmpty(), qPrintable(second.notes()));
+}
+
+VORN_TEST_GUILESS_MAIN(TestChainDamage)
+#include "tst_chaindamage.moc"
