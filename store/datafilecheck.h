@@ -354,6 +354,7 @@ private:
     static QVector<bool> chainedRecords(DataFile& file);
     void noteChainChanges(const QVector<bool>& chainedBefore, int countBefore, QStringList* lines);
     int keepUsedOverflow(QStringList* lines);
+    bool tornAt(int v) const { return v >= 1 && v < strayFree.size() && strayFree[v]; }
     bool lettersBreakOffInto(int r, const QVector<int>& chain, const QVector<bool>& marked);
     void noteCut(int r);
     QString recordList(const QVector<int>& records);
@@ -438,6 +439,9 @@ private:
     QVector<int> takenOffDeleted;
     QVector<int> cutRecords;
     QVector<int> keptOverflow;
+    // Per overflow record: marked free though the free chain did not hold it, and not kept
+    // in use: a torn sector reads so. A pointer to one was not sent there by a changed bit.
+    QVector<bool> strayFree;
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;

@@ -329,6 +329,10 @@ RelinkOptions DataFileCheck::RelinkSearch::optionsFor(int r, int breakAt)
     const int last = breakAt < 0 ? int(chain.size()) : breakAt;
     for (int p = first; p <= last; ++p) {
         const quint16 value = quint16(p == 0 ? c.rawHead[r] : c.ovfInfo[chain[p - 1]].next);
+        // The record went on where its pointer leads, in an overflow record the damage tore:
+        // linking it past that one would splice its text from two places.
+        if (c.tornAt(qint16(value)))
+            continue;
         for (int b = 0; b < 16; ++b) {
             const int v = qint16(quint16(value ^ (1u << b)));
             weighRest(r, p, v, &o);

@@ -169,6 +169,7 @@ bool DataFileCheck::lettersBreakOffInto(
 // kept (found, when the files cannot be written).
 int DataFileCheck::keepUsedOverflow(QStringList* lines)
 {
+    strayFree.clear();
     const int overflows = qBound(0, ovfFile.recordCount(), int(RefMaxRecords));
     const int records = qBound(0, refFile.recordCount(), int(RefMaxRecords));
     if (overflows == 0 || records == 0)
@@ -190,6 +191,7 @@ int DataFileCheck::keepUsedOverflow(QStringList* lines)
         suspect[v] = link.at(v) != 0 && !(v < chained.size() && chained.at(v));
         any = any || suspect.at(v);
     }
+    strayFree = suspect;
     if (!any)
         return 0;
 
@@ -251,6 +253,7 @@ int DataFileCheck::keepUsedOverflow(QStringList* lines)
                 continue;
             }
             keptOverflow << v;
+            strayFree[v] = false;
             *lines << tr("Overflow [%1] was marked free, but the free chain did not hold it "
                          "and record [%2] reads whole through it: it is kept in use, and the "
                          "record keeps its text.")

@@ -20,7 +20,17 @@ namespace chaindamage
 
 using RealChains::RealSet;
 
-enum Shape { TornFirst, TornMiddle, TornLast, EndLinkAndZeroedSector, TwoBitsIntoChain };
+enum Shape {
+    TornFirst,
+    TornMiddle,
+    TornLast,
+    // Garbage in the first overflow record of a chain whose second lies one bit from it.
+    TornFirstBitFromNext,
+    // The same where a note starts in the records-file part and runs on into both.
+    TornFirstOfNote,
+    EndLinkAndZeroedSector,
+    TwoBitsIntoChain
+};
 
 // Per item: the unit where its text starts in the image the store writes for items (0 for
 // the items of fixed place, which the records-file part holds whole).
@@ -150,6 +160,39 @@ bool place(Damaged* d, Shape shape, quint32 seed)
         damage(k, piece);
         return true;
     }
+    if (shape == TornFirstBitFromNext) {
+        for (int k : live(2)) {
+            if (bitsApart(s.chains[k][0], s.chains[k][1]) != 1)
+                continue;
+            tearFirstSector(s, s.chains[k][0]);
+            damage(k, 0);
+            return true;
+        }
+        return false;
+    }
+    if (shape == TornFirstOfNote) {
+        // Records of a short abstract and a long note, until one's first two overflow records
+        // lie one bit apart.
+        for (int tries = 0; tries < 12; ++tries) {
+            tagDataItems items = RealChains::paper(s.random, 100 + tries);
+            items.item[6] = RealChains::prose(s.random, 300);
+            // Two or three overflow records in turn, so that their numbers do not keep one
+            // parity.
+            items.item[11] = RealChains::prose(s.random, 3000 + (tries % 2) * 1100);
+            s.add(items);
+            const int k = s.ref.recordCount();
+            s.before.resize(k + 1);
+            s.chains.resize(k + 1);
+            s.read(k, &s.before[k]);
+            s.chains[k] = s.chainOf(k);
+            if (s.chains[k].size() < 2 || bitsApart(s.chains[k][0], s.chains[k][1]) != 1)
+                continue;
+            tearFirstSector(s, s.chains[k][0]);
+            damage(k, 0);
+            return true;
+        }
+        return false;
+    }
     if (shape == EndLinkAndZeroedSector) {
         const QVector<int> one = live(1);
         const QVector<int> two = live(2);
@@ -215,9 +258,11 @@ void TestChainDamage::damageCutsOnlyWhereItIs_data()
     QTest::addColumn<quint32>("seed");
     const char* const names[] = { "garbage in the first overflow record",
         "garbage in a middle overflow record", "garbage in the last overflow record",
+        "garbage in the first overflow record, one bit from the next",
+        "garbage in the first overflow record of a long note",
         "end link two bits off and a zeroed sector", "two bits into an untouched chain" };
-    for (int shape = 0; shape < 5; ++shape) {
-        for (quint32 seed : { 3u, 17u, 41u, 97u }) {
+    for (int shape = 0; shape < 7; ++shape) {
+        for (quint32 seed : { 3u, 17u, 41u, 97u, 123u, 256u, 1001u, 4242u }) {
             QTest::addRow("%s, seed %u", names[shape], seed) << shape << seed;
         }
     }
