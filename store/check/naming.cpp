@@ -596,6 +596,11 @@ QString DataFileCheck::recordList(const QVector<int>& records)
 void DataFileCheck::nameRecords()
 {
     std::sort(cutRecords.begin(), cutRecords.end());
+    // A record cut is never also said to keep all its text.
+    for (int r : std::as_const(cutRecords)) {
+        keptInDoubt.removeAll(r);
+        relinkedRecords.removeAll(r);
+    }
     QStringList notes;
     if (!movedToDeleted.isEmpty())
         notes << tr("These records were marked deleted in the data file, but the list of "

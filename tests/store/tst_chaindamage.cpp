@@ -12,7 +12,8 @@
 // changed in two bits beside a zeroed sector of another chain; a pointer changed in two bits
 // into the middle of a chain no damage reached. Each record the damage did not reach reads
 // as stored, is neither cut nor linked again, and is kept in doubt only where one of its
-// pointers lies one bit from an overflow record of a damaged chain; each damaged record keeps
+// pointers lies one bit from an overflow record of a damaged chain or a changed pointer runs
+// into its chain; each damaged record keeps
 // every unit of text that lies before the damage, each item the beginning of its own (never
 // text spliced from two places), and is named as cut; a second check finds nothing.
 namespace chaindamage
@@ -29,7 +30,9 @@ enum Shape {
     // The same where a note starts in the records-file part and runs on into both.
     TornFirstOfNote,
     EndLinkAndZeroedSector,
-    TwoBitsIntoChain
+    TwoBitsIntoChain,
+    // The same where the record whose pointer changed reads whole through the other's rest.
+    TwoBitsIntoChainBothWhole
 };
 
 // Per item: the unit where its text starts in the image the store writes for items (0 for
@@ -207,6 +210,7 @@ bool place(Damaged* d, Shape shape, quint32 seed)
         return true;
     }
     // A pointer of record x changed in two bits into the middle of record r's chain.
+    const bool bothWhole = shape == TwoBitsIntoChainBothWhole;
     for (int x : live(1)) {
         for (int p = 0; p < s.chains[x].size(); ++p) {
             const int value = p == 0 ? s.head(x) : s.next(s.chains[x][p - 1]);
@@ -216,7 +220,15 @@ bool place(Damaged* d, Shape shape, quint32 seed)
                 for (int q = 1; q < s.chains[r].size(); ++q) {
                     if (bitsApart(value, s.chains[r][q]) != 2)
                         continue;
-                    s.flip(p == 0, p == 0 ? x : s.chains[x][p - 1], value ^ s.chains[r][q]);
+                    const bool isHead = p == 0;
+                    const int n = isHead ? x : s.chains[x][p - 1];
+                    s.setWord(isHead, n, s.chains[r][q]);
+                    const bool whole
+                        = DataFileCheck::recordState(s.ref, s.ovf, x) == DataFileCheck::RecordWhole;
+                    s.setWord(isHead, n, value);
+                    if (whole != bothWhole)
+                        continue;
+                    s.flip(isHead, n, value ^ s.chains[r][q]);
                     damage(x, p);
                     return true;
                 }
@@ -260,8 +272,9 @@ void TestChainDamage::damageCutsOnlyWhereItIs_data()
         "garbage in a middle overflow record", "garbage in the last overflow record",
         "garbage in the first overflow record, one bit from the next",
         "garbage in the first overflow record of a long note",
-        "end link two bits off and a zeroed sector", "two bits into an untouched chain" };
-    for (int shape = 0; shape < 7; ++shape) {
+        "end link two bits off and a zeroed sector", "two bits into an untouched chain",
+        "two bits into an untouched chain, both reading whole" };
+    for (int shape = 0; shape < 8; ++shape) {
         for (quint32 seed : { 3u, 17u, 41u, 97u, 123u, 256u, 1001u, 4242u }) {
             QTest::addRow("%s, seed %u", names[shape], seed) << shape << seed;
         }
@@ -284,14 +297,19 @@ void TestChainDamage::damageCutsOnlyWhereItIs()
         tagDataItems after;
         QVERIFY2(s.read(k, &after), qPrintable(QStringLiteral("record %1 unreadable").arg(k)));
         const QString what = QStringLiteral("record %1: ").arg(k);
+        // Never both cut and said to keep all its text.
+        QVERIFY2(!c.recordsCut().contains(k)
+                || (!c.recordsKeptInDoubt().contains(k) && !c.recordsRelinked().contains(k)),
+            qPrintable(what + QStringLiteral("both cut and kept whole\n") + notes));
         if (!d.cutAt.contains(k)) {
-            // Untouched: as stored, never cut or linked again, in doubt only where a bit
-            // the damage shows touches its own chain.
+            // Not damaged: as stored, never cut or linked again, in doubt only where a bit
+            // the damage shows touches its own chain or a changed pointer runs into it.
             QVERIFY2(sameItems(after, s.before[k]),
                 qPrintable(what + describe(after, s.before[k]) + QLatin1Char('\n') + notes));
             QVERIFY2(!c.recordsCut().contains(k) && !c.recordsRelinked().contains(k),
                 qPrintable(what + QStringLiteral("cut or linked again\n") + notes));
-            QVERIFY2(!c.recordsKeptInDoubt().contains(k) || bitTouches(s, d, k),
+            QVERIFY2(
+                !c.recordsKeptInDoubt().contains(k) || bitTouches(s, d, k) || s.touched.contains(k),
                 qPrintable(what + QStringLiteral("kept in doubt, no bit touches it\n") + notes));
             continue;
         }
