@@ -64,7 +64,12 @@ struct tagOvfInfo {
 // An overflow record marked free that the free chain does not hold, through which exactly
 // one record's chain runs and reads whole (its pieces in order, the text just filling them),
 // is a flipped bit, not a freed record: it is marked in use again before the free chain is
-// rebuilt, so the record keeps its text.
+// rebuilt, so the record keeps its text. A torn sector reads as such a mark too: an overflow
+// record is kept so only where its chain ends as the store ends one and the record's letters
+// do not break off into it, and a pointer into one that is not kept is never linked past it
+// (that would splice the record's text from two places): the record is cut there. Text an
+// image holds that none of its items does (behind its end, or between two items) is lost
+// with its repair, and the record is named cut, never as keeping its text.
 //
 // So is a pointer of a chain (a record's overflow head or an overflow record's next link)
 // that one flipped bit sent elsewhere: the rest of the chain is still in use and no chain
@@ -95,7 +100,8 @@ struct tagOvfInfo {
 // and finds every record as the first one left it.
 //
 // Damage cuts only what it reaches. A record at which nothing shows damage is untouched: its
-// chain reads whole, ends as the store ends one, its letters go on into each of its overflow
+// chain reads whole, ends as the store ends one (or its last link leads nowhere: only its end
+// mark was damaged), its letters go on into each of its overflow
 // records, and no pointer but its own reaches them, unless that of another record's walk that
 // does not read whole (which shows that walk's damage, not this record's). An untouched record
 // keeps its chain whole, whoever else reads whole through it by running on past its own damage

@@ -80,7 +80,6 @@ struct DataFileCheck::DoubtSearch {
     bool looseRunAt(int r, int q);
     void doubtLooseRuns();
     bool walksMeet(int a, int b) const;
-    bool bitTouches(int r) const;
     void doubtRestsOfBroken();
     void doubtRestOf(int s, int r, int p, int q);
 
@@ -528,8 +527,7 @@ void DataFileCheck::DoubtSearch::doubtLooseRuns()
                 if (!looseRunAt(r, q))
                     continue;
                 if (keeps(r, q)) {
-                    if (bitTouches(r))
-                        c.keepInDoubt(r);
+                    c.keepInDoubt(r);
                     break;
                 }
                 if (doubt(r, q, 0))
@@ -539,27 +537,6 @@ void DataFileCheck::DoubtSearch::doubtLooseRuns()
         }
         loose = more;
     }
-}
-
-// Whether a pointer of record r's walk lies one bit from an overflow record in use that
-// nothing points to, or that a broken record's walk holds: only then can a changed bit have
-// given it another's text, and it is named.
-bool DataFileCheck::DoubtSearch::bitTouches(int r) const
-{
-    QVector<bool> broken(overflows + 1, false);
-    for (int s : suspects) {
-        for (int n : walked[s])
-            broken[n] = broken[n] || (s != r && !whole[s]);
-    }
-    for (int p = 0; p < walked[r].size(); ++p) {
-        const int value = pointerAt(r, p);
-        for (int b = 0; b < 16; ++b) {
-            const int n = qint16(quint16(value ^ (1u << b)));
-            if (inUse(n) && !walked[r].contains(n) && (pointers[n] == 0 || broken[n]))
-                return true;
-        }
-    }
-    return false;
 }
 
 bool DataFileCheck::DoubtSearch::walksMeet(int a, int b) const
@@ -609,12 +586,10 @@ void DataFileCheck::DoubtSearch::doubtRestOf(int s, int r, int p, int q)
     // meet.
     const bool either = !intact[r] || !fewChanged || mayBeAnothersAt(r, q);
     const bool meet = either && walksMeet(r, s);
-    if (either && keeps(r, q)) {
-        if (bitTouches(r))
-            c.keepInDoubt(r);
-    } else if (either) {
+    if (either && keeps(r, q))
+        c.keepInDoubt(r);
+    else if (either)
         doubt(r, q, meet ? s : 0);
-    }
     // Overflow records only the broken record's own pointers reach are its own: it keeps
     // them, and is cut where its damage is.
     if (p < walked[s].size() && p >= ownPart[s])

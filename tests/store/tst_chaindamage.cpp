@@ -11,11 +11,10 @@
 // garbage in the first, a middle or the last overflow record of a chain; a chain's end link
 // changed in two bits beside a zeroed sector of another chain; a pointer changed in two bits
 // into the middle of a chain no damage reached. Each record the damage did not reach reads
-// as stored, is neither cut nor linked again, and is kept in doubt only where one of its
-// pointers lies one bit from an overflow record of a damaged chain or a changed pointer runs
-// into its chain; each damaged record keeps
-// every unit of text that lies before the damage, each item the beginning of its own (never
-// text spliced from two places), and is named as cut; a second check finds nothing.
+// as stored and is neither cut nor linked again; each damaged record keeps every unit of
+// text that lies before the damage, each item the beginning of its own (never text spliced
+// from two places), and is named as cut, never as keeping its text; a second check finds
+// nothing.
 namespace chaindamage
 {
 
@@ -107,8 +106,6 @@ struct Damaged {
     std::unique_ptr<RealSet> set;
     // Per damaged record: the unit from which its text is lost.
     QHash<int, int> cutAt;
-    // Overflow records of the damaged chains, as stored.
-    QSet<int> damagedOverflow;
 };
 
 void zeroFirstSector(RealSet& s, int v)
@@ -146,11 +143,7 @@ bool place(Damaged* d, Shape shape, quint32 seed)
         }
         return found;
     };
-    const auto damage = [&](int k, int piece) {
-        d->cutAt.insert(k, pieceStart(piece));
-        for (int v : s.chains[k])
-            d->damagedOverflow.insert(v);
-    };
+    const auto damage = [&](int k, int piece) { d->cutAt.insert(k, pieceStart(piece)); };
     if (shape <= TornLast) {
         const QVector<int> three = live(3);
         if (three.isEmpty())
@@ -238,22 +231,6 @@ bool place(Damaged* d, Shape shape, quint32 seed)
     return false;
 }
 
-// Whether a pointer of record k's chain as stored lies one bit from an overflow record of a
-// damaged chain: a weighed bit that touches its own head or chain.
-bool bitTouches(RealSet& s, const Damaged& d, int k)
-{
-    QVector<int> pointers { s.head(k) };
-    for (int v : s.chains[k])
-        pointers << v;
-    for (int p : pointers) {
-        for (int v : d.damagedOverflow) {
-            if (bitsApart(p, v) == 1)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace chaindamage
 
 class TestChainDamage : public QObject
@@ -302,15 +279,11 @@ void TestChainDamage::damageCutsOnlyWhereItIs()
                 || (!c.recordsKeptInDoubt().contains(k) && !c.recordsRelinked().contains(k)),
             qPrintable(what + QStringLiteral("both cut and kept whole\n") + notes));
         if (!d.cutAt.contains(k)) {
-            // Not damaged: as stored, never cut or linked again, in doubt only where a bit
-            // the damage shows touches its own chain or a changed pointer runs into it.
+            // Not damaged: as stored, never cut or linked again.
             QVERIFY2(sameItems(after, s.before[k]),
                 qPrintable(what + describe(after, s.before[k]) + QLatin1Char('\n') + notes));
             QVERIFY2(!c.recordsCut().contains(k) && !c.recordsRelinked().contains(k),
                 qPrintable(what + QStringLiteral("cut or linked again\n") + notes));
-            QVERIFY2(
-                !c.recordsKeptInDoubt().contains(k) || bitTouches(s, d, k) || s.touched.contains(k),
-                qPrintable(what + QStringLiteral("kept in doubt, no bit touches it\n") + notes));
             continue;
         }
         // Damaged: given back whole where a link was mended; otherwise each item the
