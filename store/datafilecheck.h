@@ -1,6 +1,7 @@
 #ifndef DATAFILECHECK_H
 #define DATAFILECHECK_H
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPair>
@@ -12,6 +13,7 @@
 #include <functional>
 
 class DataFile;
+struct tagDataItems;
 struct tagRefData;
 
 // What the check knows of one record of the records file, by physical number.
@@ -62,7 +64,12 @@ struct tagOvfInfo {
 // An overflow record marked free that the free chain does not hold, through which exactly
 // one record's chain runs and reads whole (its pieces in order, the text just filling them),
 // is a flipped bit, not a freed record: it is marked in use again before the free chain is
-// rebuilt, so the record keeps its text.
+// rebuilt, so the record keeps its text. A torn sector reads as such a mark too: an overflow
+// record is kept so only where its chain ends as the store ends one and the record's letters
+// do not break off into it, and a pointer into one that is not kept is never linked past it
+// (that would splice the record's text from two places): the record is cut there. Text an
+// image holds that none of its items does (behind its end, or between two items) is lost
+// with its repair, and the record is named cut, never as keeping its text.
 //
 // So is a pointer of a chain (a record's overflow head or an overflow record's next link)
 // that one flipped bit sent elsewhere: the rest of the chain is still in use and no chain
@@ -93,7 +100,8 @@ struct tagOvfInfo {
 // and finds every record as the first one left it.
 //
 // Damage cuts only what it reaches. A record at which nothing shows damage is untouched: its
-// chain reads whole, ends as the store ends one, its letters go on into each of its overflow
+// chain reads whole, ends as the store ends one (or its last link leads nowhere: only its end
+// mark was damaged), its letters go on into each of its overflow
 // records, and no pointer but its own reaches them, unless that of another record's walk that
 // does not read whole (which shows that walk's damage, not this record's). An untouched record
 // keeps its chain whole, whoever else reads whole through it by running on past its own damage
@@ -154,6 +162,9 @@ struct tagOvfInfo {
 // of records (access slots, counts) once the check is over.
 class DataFileCheck
 {
+    // Its messages are the store's.
+    Q_DECLARE_TR_FUNCTIONS(DataBase)
+
 public:
     // index is the index file when it is open and ready, else null.
     DataFileCheck(DataFile& records, DataFile& overflow, DataFile* index);
@@ -259,8 +270,14 @@ public:
 private:
     // One more record's work done: false once the check is to stop.
     bool goOn();
+    void forgetFindings();
+    void checkFiles(QVector<bool>* results, QStringList* failures);
+    void repairFreeChains(QVector<bool>* results, QStringList* failures, int links[3]);
+    void openLog(const QString& name, const QString& folder, QStringList& failures);
     int repairHeader(DataFile& file, bool overflow);
     bool readTables();
+    // The search relinkFlippedPointers makes, over the chains as found.
+    struct RelinkSearch;
     int relinkFlippedPointers();
     bool relink(int r, int position, const QVector<int>& chain, int value, bool oneBit = true);
     QVector<int> writeCopy(int r, const QVector<int>& before, const QVector<int>& shared);
@@ -272,6 +289,8 @@ private:
     // Names intact record r as in doubt, keeping its chain.
     void keepInDoubt(int r);
     void nameLandedWrites();
+    QVector<int> recordsReached(const QVector<int> spans[2], QVector<bool>* isNamed);
+    void logLandedWrites(const QVector<int> named[2], const bool index[2], bool takenOver);
     void findShownBits();
     // Names records whose chains' rests may have been exchanged by one bit in each of two
     // pointers.
@@ -290,11 +309,17 @@ private:
     QVector<int> copiesIn(const QVector<QVector<int>>& walked, QVector<int>* twinWalker) const;
     bool severalPointersChanged(int mended);
     QVector<int> walkFrom(int n, int* end) const;
+    // The search findDoubtfulChains makes, over one check's walks.
+    struct DoubtSearch;
     void findDoubtfulChains(const QVector<QVector<int>>& walked, const QVector<bool>& ended,
         const QVector<int>& copyAt, QVector<int>* doubtAt, QVector<int>* doubtWith);
+    // The walks and claims resolveChains judges the chains by.
+    struct ChainResolution;
     int resolveChains();
     bool recordReads(int r);
     bool chainCut(int r) const;
+    // What cutForeignRests weighs.
+    struct ForeignRests;
     int cutForeignRests(const QVector<QVector<int>>& walked, const QVector<bool>& damaged,
         const QVector<int>& claims, QStringList* lines);
     bool readAlong(int r, const QVector<int>& chain, tagRefData* image, int* valid);
@@ -318,12 +343,15 @@ private:
     QVector<int> unpointedOverflow(int count);
     void noteAmbiguousCut(int r);
     QString recordName(int r);
-    bool cleanStrayValues(
-        int r, const tagRefData& image, const QVector<int>& chain, const QVector<int>& own);
+    // textCut receives whether units of text lay behind its end (lost with them).
+    bool cleanStrayValues(int r, const tagRefData& image, const QVector<int>& chain,
+        const QVector<int>& own, bool* textCut = nullptr);
     int collectGarbage();
     void checkFullIndex();
     void checkIndexOwner();
     int repairImages();
+    static bool holdsAllText(const tagRefData& image, int valid);
+    static int textBehindEnd(const tagRefData& image, int valid, const tagDataItems& items);
     bool cutSpareOverflow(int r, const QVector<int>& chain, int needed, const QVector<int>& own);
     QString dumpStrings(const char* record) const;
     void logFailure(int result, const QString& text);
@@ -332,6 +360,8 @@ private:
     static QVector<bool> chainedRecords(DataFile& file);
     void noteChainChanges(const QVector<bool>& chainedBefore, int countBefore, QStringList* lines);
     int keepUsedOverflow(QStringList* lines);
+    bool tornAt(int v) const { return v >= 1 && v < strayFree.size() && strayFree[v]; }
+    bool lettersBreakOffInto(int r, const QVector<int>& chain, const QVector<bool>& marked);
     void noteCut(int r);
     QString recordList(const QVector<int>& records);
     void nameRecords();
@@ -415,6 +445,9 @@ private:
     QVector<int> takenOffDeleted;
     QVector<int> cutRecords;
     QVector<int> keptOverflow;
+    // Per overflow record: marked free though the free chain did not hold it, and not kept
+    // in use: a torn sector reads so. A pointer to one was not sent there by a changed bit.
+    QVector<bool> strayFree;
     QVector<int> relinkedRecords;
     QVector<int> skippedRecords;
     QVector<int> keptInDoubt;

@@ -973,10 +973,12 @@ void TestDataFileCheck::recordImageDamageIsRepairedOnce_data()
     QTest::addColumn<int>("damage");
     QTest::addColumn<int>("record");
     QTest::addColumn<QString>("logged");
+    // The unit the shifted offset leaves between two items belongs to none: the record is cut.
     QTest::newRow("item offset shifted")
         << 0 << 2
-        << QStringLiteral("Record [2]: its item offsets did not match its items; it is written "
-                          "again from its items.");
+        << QStringLiteral("Record [2]: its item offsets did not match its items, and text "
+                          "between them belongs to none; it is written again from its items and "
+                          "is cut.");
     QTest::newRow("overflow record zeroed")
         << 1 << 3
         << QStringLiteral("Record [3]: its text runs past its overflow chain; it is cut to what "
