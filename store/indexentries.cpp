@@ -657,6 +657,11 @@ QString DataBase::refusedIndexLink() const
     return !own.isEmpty() && resolvedFilePath(name) == own ? QString() : name;
 }
 
+QVector<FileIdentity> DataBase::filesAsOpened() const
+{
+    return { refFile.openedIdentity(), ovfFile.openedIdentity(), index->openedIdentity() };
+}
+
 QString DataBase::refusedFileLink() const
 {
     const QString ovf = ovfFile.fileName().isEmpty()
