@@ -248,7 +248,7 @@ private:
     static bool holdsBytes(const QString& path, const QByteArray& bytes)
     {
         const int fd
-            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return false;
         // One byte more than expected shows a copy that grew.

@@ -120,7 +120,11 @@ public:
         // The set is a backup's copy of a set that was open for writing: its index was made
         // again (with OpenIndexRebuilt) or may miss records (with OpenIndexMayBeStale) for
         // that reason, not for a crash
-        OpenCopiedWhileOpen = 2097152
+        OpenCopiedWhileOpen = 2097152,
+        // The index file is shorter than its header says (a copy or a sync cut off, a disk
+        // that filled): made again with OpenIndexRebuilt when the set is written, else the
+        // index cannot be read whole and finds from it may miss records
+        OpenIndexCutShort = 4194304
     };
 
     explicit DataBase(QObject* parent = nullptr);

@@ -393,6 +393,7 @@ void DataFile::setFileName(const QString& name)
 {
     closeFile();
     path = name;
+    required = FileIdentity();
     dataFile.setFileName(name);
 }
 

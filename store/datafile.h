@@ -64,8 +64,8 @@ public:
 
     void setFileName(const QString& name);
     QString fileName() const;
-    // Every later opening of this file must find the very file identity names (what the
-    // set's opening found); an invalid one takes any regular file.
+    // Every later opening of this file (until another name is set) must find the very file
+    // identity names (what the set's opening found); an invalid one takes any regular file.
     void requireIdentity(const FileIdentity& identity) { required = identity; }
     // The file the last opening found, kept after it is closed; not valid before one.
     FileIdentity openedIdentity() const { return opened; }

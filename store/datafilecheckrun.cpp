@@ -265,6 +265,7 @@ DataFileCheckRun runDataFileCheck(const QString& refPath, QIODevice::OpenMode mo
     QPair<int, int> told(0, 1);
     DataFileCheck look(ref, ovf, indexOpen ? &idx : nullptr);
     const int halves = writing ? 2 : 1;
+    look.setLookOnly(writing);
     look.setProgress([&](int done, int total) {
         told = qMakePair(done, halves * total);
         return !progress || progress(told.first, told.second);

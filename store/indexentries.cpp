@@ -906,7 +906,8 @@ int DataBase::searchKey()
 {
     if (foundKeyword[0].unicode() == 0 || !index->indexready())
         return 0;
-    return qMax(index->searchkey(foundKeyword), 0);
+    // -1: a page of the index cannot be read, which is not "no such key".
+    return qMax(index->searchkey(foundKeyword), -1);
 }
 
 int DataBase::nextKey()

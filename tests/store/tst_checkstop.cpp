@@ -25,7 +25,8 @@ bool damage(const QString& path)
 {
     const QByteArrayList files = Refused::snapshot(path);
     const QByteArray ref = files.value(0);
-    const int head = quint8(ref[8 * RefRecordLength + 12]) | (quint8(ref[8 * RefRecordLength + 13]) << 8);
+    const int head
+        = quint8(ref[8 * RefRecordLength + 12]) | (quint8(ref[8 * RefRecordLength + 13]) << 8);
     const int fd = ::open(QFile::encodeName(makeFileName(path, QStringLiteral(".ovf"))).constData(),
         O_RDWR | O_CLOEXEC);
     if (fd < 0 || head <= 0)
@@ -61,6 +62,18 @@ bool countedSync(int fd)
         return false;
     }
     return ::fsync(fd) == 0;
+}
+
+// A set built at path and damaged (see damage): its files before any check; none on failure.
+QByteArrayList damagedSet(const QString& path)
+{
+    QList<QStringList> records;
+    Refused::buildSet(path, 3, &records);
+    if (QTest::currentTestFailed() || !damage(path)) {
+        QTest::qFail("no damaged set could be built", __FILE__, __LINE__);
+        return {};
+    }
+    return Refused::snapshot(path);
 }
 
 // Folders under the settings folder's "checked".
@@ -167,9 +180,9 @@ void TestCheckStop::stoppedAnywhereChangesNothing()
     QCOMPARE(Refused::snapshot(path), before);
     for (int stopAt = 1; stopAt <= steps; ++stopAt) {
         int calls = 0;
-        const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
-            QIODevice::ReadWrite, path, dir.path(), {},
-            [&calls, stopAt](int, int) { return ++calls < stopAt; });
+        const DataFileCheckRun run
+            = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path,
+                dir.path(), {}, [&calls, stopAt](int, int) { return ++calls < stopAt; });
         QVERIFY2(run.stopped, qPrintable(QString::number(stopAt)));
         QVERIFY(run.notWritten.isEmpty());
         QCOMPARE(Refused::snapshot(path), before);
@@ -197,26 +210,27 @@ void TestCheckStop::filesAsFoundKept()
         return;
     const QString settings = dir.filePath(QStringLiteral("settings"));
     QVERIFY(QDir().mkpath(settings));
-    const DataFileCheckRun sound = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    const DataFileCheckRun sound
+        = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
     QVERIFY(sound.keptCopy.isEmpty());
     QVERIFY(sound.notKept.isEmpty());
-    QCOMPARE(QDir(settings + "/checked").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(
+        QDir(settings + "/checked").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 
     QVERIFY(CheckStop::damage(path));
     const QByteArrayList before = Refused::snapshot(path);
     // No room for the copy (a file where its folder would go): nothing is repaired.
     QVERIFY(QDir(settings + "/checked").removeRecursively());
     QVERIFY(TestSupport::writeAll(settings + "/checked", "in the way"));
-    const DataFileCheckRun refused = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    const DataFileCheckRun refused
+        = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
     QVERIFY(refused.keptCopy.isEmpty());
     QVERIFY(!refused.notKept.isEmpty());
     QCOMPARE(Refused::snapshot(path), before);
     QVERIFY(QFile::remove(settings + "/checked"));
 
-    const DataFileCheckRun run = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    const DataFileCheckRun run
+        = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
     QVERIFY(!run.keptCopy.isEmpty());
     QVERIFY(Refused::snapshot(path) != before);
     const QByteArrayList firstFound = Refused::asFoundFrom(run.keptCopy, path);
@@ -225,13 +239,14 @@ void TestCheckStop::filesAsFoundKept()
     for (const QString& suffix : Refused::suffixes) {
         const QString copy = run.keptCopy + "/refs" + suffix;
         QCOMPARE(QFileInfo::exists(copy),
-            TestSupport::readAll(makeFileName(path, suffix)) != before.value(Refused::suffixes.indexOf(suffix)));
+            TestSupport::readAll(makeFileName(path, suffix))
+                != before.value(Refused::suffixes.indexOf(suffix)));
     }
     const QString firstCopy = run.keptCopy;
     // A second damage and check: a new folder, the first copy untouched.
     QVERIFY(CheckStop::damage(path));
-    const DataFileCheckRun second = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    const DataFileCheckRun second
+        = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
     QVERIFY(!second.keptCopy.isEmpty());
     QVERIFY(second.keptCopy != run.keptCopy);
     for (const QString& suffix : Refused::suffixes) {
@@ -248,24 +263,21 @@ void TestCheckStop::stoppedInTheRepairChangesNothing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(CheckStop::damage(path));
-    const QByteArrayList before = Refused::snapshot(path);
     const QString settings = dir.filePath(QStringLiteral("settings"));
+    const QByteArrayList before = CheckStop::damagedSet(path);
+    if (before.isEmpty())
+        return;
     int steps = 0;
-    QVERIFY(runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path,
-        settings, {}, [&steps](int, int) { return ++steps > 0; })
+    QVERIFY(runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings,
+                {}, [&steps](int, int) { return ++steps > 0; })
                 .keptCopy.size()
         > 0);
     Refused::restore(path, before);
     for (int stopAt = 1; stopAt <= steps; stopAt += qMax(1, steps / 40)) {
         int calls = 0;
-        const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
-            QIODevice::ReadWrite, path, settings, {},
-            [&calls, stopAt](int, int) { return ++calls < stopAt; });
+        const DataFileCheckRun run
+            = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path,
+                settings, {}, [&calls, stopAt](int, int) { return ++calls < stopAt; });
         QVERIFY2(run.stopped, qPrintable(QString::number(stopAt)));
         QVERIFY(run.notFinished.isEmpty());
         QVERIFY(run.keptCopy.isEmpty());
@@ -281,13 +293,10 @@ void TestCheckStop::failedSyncAfterARepairKeepsTheCopy()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(CheckStop::damage(path));
-    const QByteArrayList before = Refused::snapshot(path);
     const QString settings = dir.filePath(QStringLiteral("settings"));
+    const QByteArrayList before = CheckStop::damagedSet(path);
+    if (before.isEmpty())
+        return;
     DataFile::setBeforeWrite(CheckStop::noteWrite);
     setSyncOverride(CheckStop::countedSync);
     const auto restore = qScopeGuard([] {
@@ -297,8 +306,9 @@ void TestCheckStop::failedSyncAfterARepairKeepsTheCopy()
     CheckStop::wrote = false;
     CheckStop::syncsSeen = 0;
     CheckStop::failAt = 0;
-    QVERIFY(!runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings)
-                 .keptCopy.isEmpty());
+    QVERIFY(
+        !runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings)
+             .keptCopy.isEmpty());
     const int syncs = CheckStop::syncsSeen;
     QVERIFY(syncs >= 2);
     int kept = 0;
@@ -337,18 +347,16 @@ void TestCheckStop::fullDiskNamesItself()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("refs.ref"));
-    QList<QStringList> records;
-    Refused::buildSet(path, 3, &records);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(CheckStop::damage(path));
-    const QByteArrayList before = Refused::snapshot(path);
     const QString settings = dir.filePath(QStringLiteral("settings"));
+    const QByteArrayList before = CheckStop::damagedSet(path);
+    if (before.isEmpty())
+        return;
     setWriteOverride(ENOSPC);
-    const DataFileCheckRun run = runDataFileCheck(
-        path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
+    const DataFileCheckRun run
+        = runDataFileCheck(path, QIODevice::ReadWrite, true, QIODevice::ReadWrite, path, settings);
     setWriteOverride(0);
-    QVERIFY2(run.notKept.contains(QStringLiteral("No space left on device")), qPrintable(run.notKept));
+    QVERIFY2(
+        run.notKept.contains(QStringLiteral("No space left on device")), qPrintable(run.notKept));
     QVERIFY(run.keptCopy.isEmpty());
     QVERIFY(!run.stopped);
     QCOMPARE(run.results.value(2), false);
@@ -365,8 +373,8 @@ void TestCheckStop::soundSetIsNeitherWrittenNorCopied()
     const QString settings = dir.filePath(QStringLiteral("settings"));
     CheckStop::wrote = false;
     DataFile::setBeforeWrite(CheckStop::noteWrite);
-    const DataFileCheckRun run = runDataFileCheck(
-        path, QIODevice::ReadWrite, false, QIODevice::ReadWrite, path, settings);
+    const DataFileCheckRun run
+        = runDataFileCheck(path, QIODevice::ReadWrite, false, QIODevice::ReadWrite, path, settings);
     DataFile::setBeforeWrite(nullptr);
     QVERIFY(run.checked);
     QCOMPARE(run.results, QVector<bool>(4, true));
