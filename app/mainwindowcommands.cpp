@@ -868,10 +868,11 @@ void MainWindow::checkDatabase()
     showCheckedList(index, oldCount, currentRecord);
     if (model->checkStopped()) {
         const QString notes = model->checkNotes();
+        const QString stopped = model->checkLeftAsFound()
+            ? tr("The check was stopped: the data files are as they were.")
+            : tr("The check was stopped, but what it had repaired could not all be put back.");
         Messages::information(this, tr("Data files have been reviewed and checked"),
-            notes.isEmpty() ? tr("The check was stopped: the data files are as they were.")
-                            : tr("The check was stopped: the data files are as they were.")
-                    + QStringLiteral("\n\n") + notes);
+            notes.isEmpty() ? stopped : stopped + QStringLiteral("\n\n") + notes);
         return;
     }
     const bool freeRecords = sound.value(0);

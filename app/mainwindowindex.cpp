@@ -56,6 +56,12 @@ void MainWindow::listIndex(const QVector<int>& options)
     // A listing that wrote nothing says why.
     if (list.failure() == IndexList::NoEntry) {
         Messages::information(this, title, tr("No keyword is registered in the index."));
+    } else if (list.failure() == IndexList::IndexUnreadable) {
+        Messages::warning(this, title,
+            tr("The index could not be listed: the index file cannot be read whole (it is "
+               "damaged or shorter than its header says). Nothing was listed.\nRebuild the "
+               "index (Tools menu), or open the data file for writing, which makes a cut "
+               "index again."));
     } else {
         QString text = tr("The index could not be listed: writing failed.\n%1")
                            .arg(fileName.isEmpty() ? tr("(clipboard)") : fileName);

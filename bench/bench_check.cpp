@@ -3,6 +3,7 @@
 // link). The check must stay quick however badly a set is damaged.
 #include "datafile.h"
 #include "datafilecheck.h"
+#include "datafilecheckrun.h"
 #include "recordimage.h"
 #include "refheader.h"
 
@@ -80,6 +81,18 @@ int main(int argc, char** argv)
         overflowRecords = ovf.recordCount();
     }
     std::printf("set: %d records, %d overflow records\n", Records, overflowRecords);
+    // The whole run the window starts, on files it may write: a sound set is only read.
+    {
+        const QString path = dir.filePath(QStringLiteral("whole"));
+        if (!copySet(base, path))
+            return 1;
+        QElapsedTimer timer;
+        timer.start();
+        const DataFileCheckRun run = runDataFileCheck(path + QStringLiteral(".ref"),
+            QIODevice::ReadWrite, false, QIODevice::ReadWrite, QStringLiteral("run"), dir.path());
+        std::printf("run of the check, sound set, writable: %7.3f s  (copy kept: %s)\n",
+            timer.nsecsElapsed() / 1e9, run.keptCopy.isEmpty() ? "no" : "yes");
+    }
     QRandomGenerator random(20261216);
     for (const int flips : { 0, 10, 100, 1000, 5000 }) {
         const QString path = dir.filePath(QStringLiteral("run%1").arg(flips));

@@ -21,6 +21,7 @@ set(layer_files
   "store/setjournal.cpp|the journal is made owner-only and given the set's modes (SetModes::take)"
   "store/database.cpp|the mark lives in the user's own settings folder, and the note beside the set comes from SetModes::openToAppend"
   "store/indexentries.cpp|an index made again is written over the set's own index file in place"
+  "store/datafile.cpp|a new set's own files, with the user's umask as a new set's take"
   "store/datafilecheck.cpp|the check's log goes into the user's own settings folder"
   "store/datafilecheckrun.cpp|the check keeps the set as found in the user's own settings folder"
   "store/setwriter.cpp|the log of boots lives in the user's own owner-only folder"

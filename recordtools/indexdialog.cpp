@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace
 {
@@ -243,6 +244,8 @@ void IndexDialog::setupKeywords(const QString& text)
     int record = model->findKey(first);
     if (record == 0)
         record = model->searchKey();
+    if (record < 0)
+        tellUnreadable();
     if (record <= 0)
         return;
     QString current = model->foundKey();
@@ -260,6 +263,8 @@ void IndexDialog::setupKeywords(const QString& text)
             if (model->logicalNumber(record) > 0)
                 ++count;
         }
+        if (record < 0)
+            break;
         // Keys whose records are all outside the list are passed over.
         if (count > 0 && upperKey(current).startsWith(typed)) {
             const int row = listModel->rowCount();
@@ -281,7 +286,24 @@ void IndexDialog::setupKeywords(const QString& text)
             break;
         current = next;
     }
+    if (record < 0) {
+        tellUnreadable();
+        return;
+    }
     keywordNumberEdit->setText(QString::number(rows));
+}
+
+void IndexDialog::tellUnreadable()
+{
+    listModel->removeRows(0, listModel->rowCount());
+    keywordNumberEdit->setText(QStringLiteral("0"));
+    // Once a showing: the list is set up again at each letter typed.
+    if (std::exchange(unreadableTold, true))
+        return;
+    Messages::warning(this, tr("Find from index"),
+        tr("The index file cannot be read whole (it is damaged or shorter than its header "
+           "says): its keywords cannot be listed or found.\nRebuild the index (Tools menu), or "
+           "open the data file for writing, which makes a cut index again."));
 }
 
 void IndexDialog::execFind()
@@ -309,6 +331,14 @@ void IndexDialog::execFind()
             record = model->nextKey();
             if (record > 0 && !sameKey(model->foundKey(), key))
                 break;
+        }
+        // Part of the records would pass for all of them.
+        if (record < 0) {
+            unreadableTold = false;
+            tellUnreadable();
+            model->setFound(0);
+            reject();
+            return;
         }
     }
     if (command.endsWith(QStringLiteral(" OR ")))

@@ -89,10 +89,14 @@ public slots:
     void help();
 
 private:
+    // A page of the index cannot be read: what was found is not the whole, and is dropped.
+    void tellUnreadable();
+
     StandardItemModel* listModel = nullptr;
     IndexDialogDelegate* delegate = nullptr;
     DataModel* model = nullptr;
     int found = 0;
+    bool unreadableTold = false;
 };
 
 #endif

@@ -142,8 +142,16 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
 
     int total = 0;
     model->clearIndexKey(QString());
-    while (model->nextKey() > 0)
+    int step = 0;
+    while ((step = model->nextKey()) > 0)
         ++total;
+    // The end of the index, not a page it cannot read.
+    if (step < 0) {
+        if (toFile)
+            file->cancelWriting();
+        failed = IndexUnreadable;
+        return -1;
+    }
     if (total == 0) {
         // Nothing but the header: the old file stays as it was.
         if (toFile)
@@ -168,7 +176,8 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
     QVector<int> numbers;
     bool ok = true;
     model->clearIndexKey(QString());
-    for (int p = model->nextKey(); p > 0; p = model->nextKey()) {
+    int p = model->nextKey();
+    for (; p > 0; p = model->nextKey()) {
         const QString key = model->foundKey();
         if (entries % 256 == 0)
             progress.setValue(int(qint64(entries) * 100 / total));
@@ -187,10 +196,17 @@ int IndexList::listup(const QString& dataFile, const QString& fileName)
         ++entries;
         numbers << p;
     }
-    if (ok)
+    const bool unreadable = ok && p < 0;
+    if (ok && !unreadable)
         ok = setList(current, numbers) && writeList(IndexListText::footer(keywords, entries));
     progress.setValue(100);
     QApplication::restoreOverrideCursor();
+    if (unreadable) {
+        if (toFile)
+            file->cancelWriting();
+        failed = IndexUnreadable;
+        return -1;
+    }
     if (ok && toFile && lostCharacters > 0 && lostQuestion
         && !lostQuestion(lostKeys, lostCharacters)) {
         // Not wanted with "?": the old file stays as it was.

@@ -35,7 +35,9 @@ class IndexList : public QObject
     Q_OBJECT
 
 public:
-    enum Failure { NoFailure, CannotOpen, WriteFailed, NoEntry, Declined };
+    // IndexUnreadable: a page of the index cannot be read; nothing is listed, since what
+    // could be would pass for the whole.
+    enum Failure { NoFailure, CannotOpen, WriteFailed, NoEntry, Declined, IndexUnreadable };
 
     IndexList(DataModel* model, QVector<int> options, QWidget* parent = nullptr);
     ~IndexList() override;

@@ -240,6 +240,9 @@ public:
     QVector<bool> checkDataFiles(QString& name, QString& folder,
         const std::function<bool(int done, int total)>& progress = {});
     bool checkStopped() const { return lastCheckStopped; }
+    // The files are byte for byte as the last check found them, or hold only repairs it
+    // finished: false where a stopped check could not put back what it wrote.
+    bool checkLeftAsFound() const { return lastCheckAsFound; }
     // After a check of a set open read only: what it found and that repairing needs write
     // access; empty when it found nothing.
     QString checkReport() const { return lastCheckReport; }
@@ -309,6 +312,7 @@ private:
     QString lastCheckNotes;
     bool lastCheckIndexFull = false;
     bool lastCheckStopped = false;
+    bool lastCheckAsFound = true;
     int itemCount = 0;
     QVector<int> itemWidths;
     QVector<int> columnItems;

@@ -359,6 +359,8 @@ QVector<bool> DataModel::checkDataFiles(
     lastCheckStopped = false;
     // A change that could not be put back is put back before the files are judged; the
     // check's repairs are one change, on the disk before the check returns.
+    // The files the store's opening found are the only ones the check opens.
+    const QVector<FileIdentity> opened = store->filesAsOpened();
     const DataFileCheckRun run = runDataFileCheck(refPath, mode, indexed, indexMode, name, folder,
         [&](const DataFileCheck& check) {
             lastCheckReport = check.readOnlyReport();
@@ -372,8 +374,9 @@ QVector<bool> DataModel::checkDataFiles(
                        "written.\nThe details are in %1.")
                         .arg(QDir::toNativeSeparators(folder + QStringLiteral("/overflow.log"))));
         },
-        progress);
+        progress, opened);
     lastCheckStopped = run.stopped;
+    lastCheckAsFound = run.keptCopy.isEmpty() || !run.stopped;
     if (run.checked)
         results = run.results;
     QStringList journalNotes;
@@ -383,6 +386,19 @@ QVector<bool> DataModel::checkDataFiles(
         journalNotes << tr("The repairs could not be written to the disk (%1): the "
                            "data files are as they were before the check.")
                             .arg(run.notWritten);
+    // Repairs that reached the files stay told as such, whatever failed after them.
+    if (!run.notFinished.isEmpty())
+        journalNotes << (run.repairsWhole
+                ? tr("The repairs are written to the data files, but the check could not "
+                     "finish (%1).")
+                : tr("The repairs could not all be written or put back (%1): the data files "
+                     "hold part of them."))
+                            .arg(run.notFinished);
+    if (!run.notTheSet.isEmpty())
+        lastCheckReport = tr("A file of the data file set is no longer the one that was opened "
+                             "(%1), so nothing has been checked, played back or repaired.\n"
+                             "Close the data file, see to the file and open it again.")
+                              .arg(run.notTheSet);
     // Damage found where no copy of the files as found could be kept: nothing was repaired.
     if (!run.notKept.isEmpty() && !lastCheckReport.isEmpty())
         lastCheckReport = tr("The data files could not be copied as they are before the "
@@ -395,7 +411,7 @@ QVector<bool> DataModel::checkDataFiles(
         journalNotes << tr("The data files as the check found them are kept in %1: whatever "
                            "the repairs changed can be taken from there.")
                             .arg(QDir::toNativeSeparators(run.keptCopy));
-    if (run.checked && !journalNotes.isEmpty()) {
+    if ((run.checked || !run.keptCopy.isEmpty()) && !journalNotes.isEmpty()) {
         journalNotes.prepend(lastCheckNotes);
         lastCheckNotes = journalNotes.join(QLatin1Char('\n')).trimmed();
     }

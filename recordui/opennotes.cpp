@@ -514,6 +514,18 @@ QString statusNote(DataBase& store, int notes)
         return OpenNotesText::tr(
             "This data file is a backup made while the data file was open: its index has been "
             "made again, as such a backup's is, as far as the index file holds (it is full).");
+    // A cut index is told as such, not as a crash's.
+    if ((notes & DataBase::OpenIndexCutShort) && (notes & DataBase::OpenIndexRebuildFailed))
+        return OpenNotesText::tr("The index file is shorter than its header says, and "
+                                 "rebuilding it failed: rebuild the index (Tools menu).");
+    if ((notes & DataBase::OpenIndexCutShort) && (notes & DataBase::OpenIndexRebuilt))
+        return OpenNotesText::tr("The index file was shorter than its header says (a copy cut "
+                                 "off, or a full disk): it has been rebuilt.");
+    if (notes & DataBase::OpenIndexCutShort)
+        return OpenNotesText::tr(
+            "The index file is shorter than its header says: it cannot be read whole, and finds "
+            "from the index miss records until the data file is opened for writing, which "
+            "makes it again.");
     if (notes & DataBase::OpenIndexRebuildFailed)
         return OpenNotesText::tr(
             "The data file was not closed properly; rebuilding its index failed: "

@@ -644,6 +644,10 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     if (indexLinked && (mode & QIODevice::WriteOnly) && QFileInfo::exists(index->fileName()))
         notes |= OpenIndexLinked;
     index->openIndex(indexLinked ? QIODevice::ReadOnly : mode);
+    // A cut index would pass for a small one: it is made again where it may be, and told.
+    const bool indexShort = index->isOpen() && index->openedShort();
+    if (indexShort)
+        notes |= OpenIndexCutShort;
     if (!indexHasRoom())
         notes |= OpenIndexHasNoRoom;
     if (!databaseWritable()) {
@@ -691,8 +695,8 @@ int DataBase::openDatabase(QIODevice::OpenMode mode)
     // A session that ended without closing the set while its mark could not be written
     // left no mark: records it stored last without their keys tell of it instead.
     const bool behind = !(adopted ? keptRebuild : wasLeftOpen) && !indexLinked
-        && index->isWritable() && lastRecordsUnindexed();
-    if (behind)
+        && index->isWritable() && (indexShort || lastRecordsUnindexed());
+    if (behind && !indexShort)
         notes |= OpenIndexBehind;
     // Without locks another opening at the same moment may be writing the set already: this
     // one writes nothing (no mended header, no index) before the set names it as its writer.

@@ -6,6 +6,7 @@
 #include "filelocks.h"
 #include "recordimage.h"
 #include "recordorder.h"
+#include "setfileopen.h"
 #include "setidentity.h"
 #include "setwriter.h"
 
@@ -119,7 +120,11 @@ public:
         // The set is a backup's copy of a set that was open for writing: its index was made
         // again (with OpenIndexRebuilt) or may miss records (with OpenIndexMayBeStale) for
         // that reason, not for a crash
-        OpenCopiedWhileOpen = 2097152
+        OpenCopiedWhileOpen = 2097152,
+        // The index file is shorter than its header says (a copy or a sync cut off, a disk
+        // that filled): made again with OpenIndexRebuilt when the set is written, else the
+        // index cannot be read whole and finds from it may miss records
+        OpenIndexCutShort = 4194304
     };
 
     explicit DataBase(QObject* parent = nullptr);
@@ -346,6 +351,9 @@ public:
     // own folder (or to no index file there): a rebuild would replace what it leads to, so
     // it is refused. Empty when the index may be replaced.
     QString refusedIndexLink() const;
+    // The records, overflow and index files the last opening found (kept after closing):
+    // the data-file check touches those very files only.
+    QVector<FileIdentity> filesAsOpened() const;
     // The records or overflow file when it is not this set's own: it resolves elsewhere
     // than the records file's real folder and set name (a symbolic link to another set's
     // file, or out of the folder). Writing would damage what it leads to, so the set opens

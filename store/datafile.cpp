@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -358,25 +359,52 @@ DataFile::~DataFile()
 }
 
 // Records are read and written whole at scattered places: QFile's buffer only costs.
+// An existing file is opened as every opening of a set's files is (setfileopen.h): a
+// regular file only, looked at on its descriptor, and the very one required where that is
+// known.
 bool DataFile::openDevice(QIODevice::OpenMode openMode)
 {
-    return dataFile.open(openMode | QIODevice::Unbuffered);
+    const int fd = openSetFile(
+        path, (openMode & QIODevice::WriteOnly) ? O_RDWR : O_RDONLY, required, &openError);
+    if (fd < 0)
+        return false;
+    if (!dataFile.open(fd, openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        openError = path + QStringLiteral(": ") + dataFile.errorString();
+        ::close(fd);
+        return false;
+    }
+    opened = FileIdentity::of(fd);
+    openError.clear();
+    return true;
+}
+
+bool DataFile::createDevice()
+{
+    dataFile.setFileName(path);
+    if (!dataFile.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        openError = path + QStringLiteral(": ") + dataFile.errorString();
+        return false;
+    }
+    opened = FileIdentity::of(dataFile.handle());
+    return true;
 }
 
 void DataFile::setFileName(const QString& name)
 {
     closeFile();
+    path = name;
+    required = FileIdentity();
     dataFile.setFileName(name);
 }
 
 QString DataFile::fileName() const
 {
-    return dataFile.fileName();
+    return path;
 }
 
 bool DataFile::exists() const
 {
-    return !dataFile.fileName().isEmpty() && dataFile.exists();
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 bool DataFile::isOpen() const
@@ -427,9 +455,9 @@ int DataFile::createFile(RefHeader& header, int recordLength)
 {
     if (exists())
         return 1;
-    if (recordLength < RefHeaderLength || dataFile.fileName().isEmpty())
+    if (recordLength < RefHeaderLength || path.isEmpty())
         return -1;
-    if (!openDevice(QIODevice::ReadWrite))
+    if (!createDevice())
         return -1;
     mode = QIODevice::ReadWrite;
     knownSize = -1;
@@ -451,12 +479,12 @@ int DataFile::createFile(RefHeader& header, int recordLength)
 
     QByteArray record(recordLength, '\0');
     h.toBytes(record.data());
-    DiskTrace::tellPath(DiskTrace::Create, dataFile.fileName());
+    DiskTrace::tellPath(DiskTrace::Create, path);
     DiskTrace::tell(DiskTrace::Write, dataFile.handle(), 0, record.constData(), recordLength);
     if (dataFile.write(record) != recordLength || !dataFile.flush()) {
         // A half-written file would pass for an existing one next time.
         dataFile.close();
-        dataFile.remove();
+        QFile::remove(path);
         mode = QIODevice::NotOpen;
         return -1;
     }
@@ -471,10 +499,6 @@ int DataFile::openFile(QIODevice::OpenMode openMode)
     if (holding)
         releaseWrites();
     if (!exists())
-        return -1;
-    // A pipe or device in a data file's place would block the opening or feed it endless
-    // bytes: only a regular file (behind any links) is opened.
-    if (!QFileInfo(dataFile.fileName()).isFile())
         return -1;
     knownSize = -1;
     dropReadAhead();
@@ -857,7 +881,10 @@ int DataFile::cutTo(qint64 size)
     dropReadAhead();
     if (!holding) {
         knownSize = -1;
-        return dataFile.size() <= size || resizeJournaled(size) ? 0 : -1;
+        if (dataFile.size() <= size)
+            return 0;
+        aboutToWrite();
+        return resizeJournaled(size) ? 0 : -1;
     }
     qint64 end = qMin(diskEnd, size);
     for (size_t index = 0; index < heldSlotAt.size(); ++index) {

@@ -2,6 +2,7 @@
 #define DATAFILE_H
 
 #include "refheader.h"
+#include "setfileopen.h"
 
 #include <QFile>
 #include <sys/uio.h>
@@ -63,6 +64,13 @@ public:
 
     void setFileName(const QString& name);
     QString fileName() const;
+    // Every later opening of this file (until another name is set) must find the very file
+    // identity names (what the set's opening found); an invalid one takes any regular file.
+    void requireIdentity(const FileIdentity& identity) { required = identity; }
+    // The file the last opening found, kept after it is closed; not valid before one.
+    FileIdentity openedIdentity() const { return opened; }
+    // Why the last opening failed, with the path; empty when it did not.
+    QString openFailure() const { return openError; }
     QFile& file() { return dataFile; }
     bool exists() const;
     bool isOpen() const;
@@ -202,6 +210,7 @@ protected:
 
 private:
     bool openDevice(QIODevice::OpenMode openMode);
+    bool createDevice();
     bool writeJournaled(const char* buffer, qint64 length, qint64 offset);
     bool writePartsJournaled(const std::vector<iovec>& parts, qint64 total, qint64 offset);
     bool resizeJournaled(qint64 size);
@@ -239,6 +248,11 @@ private:
     QFile dataFile;
     SetJournal* journal = nullptr;
     int journalId = -1;
+    // Kept here: a QFile opened on a descriptor forgets its name.
+    QString path;
+    FileIdentity required;
+    FileIdentity opened;
+    QString openError;
     RefHeader fileHeader;
     QIODevice::OpenMode mode = QIODevice::NotOpen;
     int kindLength = 0;

@@ -199,7 +199,7 @@ void DataFileCheck::openLog(const QString& name, const QString& folder, QStringL
         QString title = tr("State of overflow file for [%1] (x: deleted record)\n").arg(name);
         writeLog(title);
     }
-    if (!writable) {
+    if (!writable && !lookOnly) {
         QString line = tr("The data files cannot be written: what is found is reported, "
                           "nothing is repaired.");
         writeLog(line);

@@ -259,6 +259,9 @@ public:
     // and handles its window's events. False stops the check there: it writes nothing more,
     // and what it wrote is for the caller to put back (its repairs are one change).
     void setProgress(std::function<bool(int done, int total)> step) { progress = std::move(step); }
+    // A look on files opened only to read before a repair that may follow: the log does not
+    // say that they cannot be written.
+    void setLookOnly(bool look) { lookOnly = look; }
     // The last check was stopped before its end: its results say nothing.
     bool wasStopped() const { return stopped; }
 
@@ -467,6 +470,7 @@ private:
     QFile logFile;
     std::function<bool(int, int)> progress;
     bool stopped = false;
+    bool lookOnly = false;
     int workDone = 0;
     int workTotal = 0;
 };

@@ -657,6 +657,11 @@ QString DataBase::refusedIndexLink() const
     return !own.isEmpty() && resolvedFilePath(name) == own ? QString() : name;
 }
 
+QVector<FileIdentity> DataBase::filesAsOpened() const
+{
+    return { refFile.openedIdentity(), ovfFile.openedIdentity(), index->openedIdentity() };
+}
+
 QString DataBase::refusedFileLink() const
 {
     const QString ovf = ovfFile.fileName().isEmpty()
@@ -901,7 +906,8 @@ int DataBase::searchKey()
 {
     if (foundKeyword[0].unicode() == 0 || !index->indexready())
         return 0;
-    return qMax(index->searchkey(foundKeyword), 0);
+    // -1: a page of the index cannot be read, which is not "no such key".
+    return qMax(index->searchkey(foundKeyword), -1);
 }
 
 int DataBase::nextKey()

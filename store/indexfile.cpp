@@ -49,8 +49,8 @@ int IndexFile::pageLimit() const
 
 int IndexFile::pageLimitOf(const RefHeader& h)
 {
-    const int limit = h.maxRecords > 0 && h.maxRecords < RefMaxRecords ? h.maxRecords
-                                                                       : RefMaxRecords;
+    const int limit
+        = h.maxRecords > 0 && h.maxRecords < RefMaxRecords ? h.maxRecords : RefMaxRecords;
     return testPageLimit > 0 ? qMin(testPageLimit, limit) : limit;
 }
 
@@ -122,6 +122,8 @@ void IndexFile::setIndexParameters()
     root = header().rootPage;
     depth = 0;
     dropCopies();
+    const qint64 length = addressLength();
+    wholePagesEnd = openedShort() && length > 0 ? file().size() / length * length : -1;
     ready = true;
 }
 
@@ -561,7 +563,8 @@ bool IndexFile::loadPage(int page, dbpage& pg)
 // cannot be read.
 const IndexFile::dbpage* IndexFile::pageAt(int page)
 {
-    if (!validRecord(page))
+    if (!validRecord(page)
+        || (wholePagesEnd >= 0 && (qint64(page) + 1) * addressLength() > wholePagesEnd))
         return nullptr;
     // Nearly every page asked for is kept already.
     if (page < int(copied.size()) && copied[page]) {
@@ -699,8 +702,8 @@ int IndexFile::addkey(const QChar* key, int record)
     return w < 0 ? WriteFailure : 1;
 }
 
-static_assert(std::is_trivially_copyable_v<IndexFile::dbpage>
-        && std::is_trivially_destructible_v<IndexFile::dbpage>,
+static_assert(std::is_trivially_copyable_v<
+                  IndexFile::dbpage> && std::is_trivially_destructible_v<IndexFile::dbpage>,
     "a page in raw storage needs no destructor");
 
 int IndexFile::bnsearch(const QChar* key, int record, dbitem& item, int page, int level)

@@ -191,6 +191,9 @@ private:
     bool between = false; // after getkey: the cursor lies after its top item, not on it
     int root = 0;
     bool ready = false;
+    // Where the whole pages of a file cut short end (its last page is not read as a page
+    // of zeros, an empty one); -1 for a file as long as its header says.
+    qint64 wholePagesEnd = -1;
     bool putBack = false; // the journal put pages back: the copies are stale
 };
 

@@ -545,13 +545,14 @@ void noteRemoved(qint64 before, qint64 now, QList<int>* removed)
 // live, else removed (a deleted one it was restoring stays deleted, one it was adding is
 // not there). A record neither noted nor changed is not named.
 void nameReached(const QStringList& files, const int* handles, const ReadJournal& j,
-    const Reached& reached, qint64 cutSize, QList<int>* back, QList<int>* removed)
+    const Reached& reached, qint64 cutSize, QList<int>* back, QList<int>* removed,
+    const FileIdentity& refFound)
 {
     const QSet<int>& noted = j.noted;
     int refFd = handles[0];
     int ownRef = -1; // the records file opened here only to be read
     if (refFd < 0 && !files.isEmpty()) {
-        ownRef = ::open(QFile::encodeName(files.first()).constData(), O_RDONLY | O_CLOEXEC);
+        ownRef = openSetFile(files.first(), O_RDONLY, refFound);
         refFd = ownRef;
     }
     struct stat st = {};
@@ -1936,7 +1937,7 @@ std::vector<SetJournal::Reach> SetJournal::reachOf(const QString& path, const QS
 }
 
 int SetJournal::playBack(const QString& path, const QStringList& files, QList<int>* records,
-    QString* error, QList<int>* removed, int* unnamed)
+    QString* error, QList<int>* removed, int* unnamed, const QVector<FileIdentity>& expected)
 {
     if (unnamed)
         *unnamed = 0;
@@ -1988,15 +1989,24 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
         bool used = false;
         for (const Entry& e : j.entries)
             used = used || e.id == i;
-        struct stat st = {};
-        const QByteArray fileName = QFile::encodeName(files.at(i));
-        if (::stat(fileName.constData(), &st) != 0)
-            continue; // a file that is gone has nothing to put back
-        if (!used && st.st_size == j.sizes[i])
+        if (files.at(i).isEmpty())
             continue;
-        handles[i] = ::open(fileName.constData(), O_RDWR | O_CLOEXEC);
-        if (handles[i] < 0)
-            fail(files.at(i));
+        QString refusal;
+        const int h = openSetFile(files.at(i), O_RDWR, expected.value(i), &refusal);
+        if (h < 0 && errno == ENOENT)
+            continue; // a file that is gone has nothing to put back
+        if (h < 0) {
+            if (ok)
+                why = refusal;
+            ok = false;
+            continue;
+        }
+        struct stat st = {};
+        if (!used && ::fstat(h, &st) == 0 && st.st_size == j.sizes[i]) {
+            ::close(h);
+            continue;
+        }
+        handles[i] = h;
     }
     // What each entry puts back is compared with what the cut change left there: the
     // records whose bytes it had changed are named, and with them the records the notes
@@ -2035,7 +2045,7 @@ int SetJournal::playBack(const QString& path, const QStringList& files, QList<in
             fail(files.at(i));
     }
     if (ok && (records || removed))
-        nameReached(files, handles, j, reached, cutSize, records, removed);
+        nameReached(files, handles, j, reached, cutSize, records, removed, expected.value(0));
     if (ok && unnamed)
         *unnamed = j.unnamed;
     for (int h : handles) {

@@ -2,12 +2,14 @@
 #define SETJOURNAL_H
 
 #include "besidefile.h"
+#include "setfileopen.h"
 #include "setidentity.h"
 
 #include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <map>
 #include <memory>
@@ -222,9 +224,13 @@ public:
     // or past the records file's old end) in removed. unnamed gets how many records the
     // change was about that the journal no longer names (its notes cut off or damaged):
     // 0 when it names them all, -1 when it cannot tell how many.
+    // Each file is opened as the set's files are (openSetFile): a regular file only, and
+    // where expected names a file's identity (what the set's opening found), that very file;
+    // a file not so is not written, and nothing is played (-1, error names it).
     enum { Refused = -2 };
     static int playBack(const QString& path, const QStringList& files, QList<int>* records,
-        QString* error, QList<int>* removed = nullptr, int* unnamed = nullptr);
+        QString* error, QList<int>* removed = nullptr, int* unnamed = nullptr,
+        const QVector<FileIdentity>& expected = {});
     // The ranges the change of the journal at path could still write (see Reach), the whole
     // index among them, when playBack would play it over the set of files; none otherwise.
     static std::vector<Reach> reachOf(const QString& path, const QStringList& files);

@@ -56,7 +56,7 @@ bool copyToNew(int in, const QByteArray& path, mode_t mode)
 // under the name to.
 int placeNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return -1;
     struct stat status;

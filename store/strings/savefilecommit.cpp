@@ -296,7 +296,7 @@ bool syncFile(QFileDevice& file, QString* reason)
 
 bool syncPath(const QString& path, QString* reason)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (reason)
             *reason = systemReason(errno);

@@ -88,6 +88,7 @@ private slots:
     void findCountsEachRecordOnce();
     void okWithNothingPicked();
     void keyCellPainting();
+    void cutIndexIsToldUnreadable();
 
 private:
     QTemporaryDir* folder = nullptr;
@@ -165,8 +166,10 @@ void tst_IndexDialog::caseBeyondSixteenBits_data()
 {
     QTest::addColumn<QString>("typed");
     // U+10400 and U+10428 are one Deseret letter in upper and lower case.
-    QTest::newRow("lower letter typed") << QString::fromUtf8("\xF0\x90\x90\xA8" "BC");
-    QTest::newRow("upper letter typed") << QString::fromUtf8("\xF0\x90\x90\x80" "bc");
+    QTest::newRow("lower letter typed") << QString::fromUtf8("\xF0\x90\x90\xA8"
+                                                             "BC");
+    QTest::newRow("upper letter typed") << QString::fromUtf8("\xF0\x90\x90\x80"
+                                                             "bc");
 }
 
 // A letter written with a pair of surrogates matches in either case, as a letter of the
@@ -175,9 +178,12 @@ void tst_IndexDialog::caseBeyondSixteenBits_data()
 void tst_IndexDialog::caseBeyondSixteenBits()
 {
     QFETCH(QString, typed);
-    const QString upperKey = QString::fromUtf8("\xF0\x90\x90\x80" "bcd");
-    const QString between = QString::fromUtf8("\xF0\x90\x90\x81" "xyz");
-    const QString lowerKey = QString::fromUtf8("\xF0\x90\x90\xA8" "bce");
+    const QString upperKey = QString::fromUtf8("\xF0\x90\x90\x80"
+                                               "bcd");
+    const QString between = QString::fromUtf8("\xF0\x90\x90\x81"
+                                              "xyz");
+    const QString lowerKey = QString::fromUtf8("\xF0\x90\x90\xA8"
+                                               "bce");
     DataModel model;
     QVERIFY(createFileInIndexdialog(
         model, folder->filePath("a.ref"), { upperKey, between, lowerKey + "," + upperKey }));
@@ -195,7 +201,8 @@ void tst_IndexDialog::caseBeyondSixteenBits()
 void tst_IndexDialog::recordsOutsideListNotCounted()
 {
     DataModel model;
-    QVERIFY(createFileInIndexdialog(model, folder->filePath("a.ref"), { "gene", "cell", "gene,lonely" }));
+    QVERIFY(createFileInIndexdialog(
+        model, folder->filePath("a.ref"), { "gene", "cell", "gene,lonely" }));
     // The last record leaves the list.
     model.setRecordNumber(2);
     model.setRecordAlignment();
@@ -349,4 +356,40 @@ void tst_IndexDialog::keyCellPainting()
 }
 
 VORN_TEST_MAIN(tst_IndexDialog)
+// Typed into or found from an index file cut short: never the keys or records before the cut
+// told as all of them; the index is said to be unreadable.
+void tst_IndexDialog::cutIndexIsToldUnreadable()
+{
+    DataModel model;
+    QStringList keywords;
+    for (int i = 1; i <= 600; ++i)
+        keywords << QStringLiteral("key%1,topic%2,zone%3")
+                        .arg(i, 4, 10, QLatin1Char('0'))
+                        .arg(i % 37)
+                        .arg(i);
+    QVERIFY(createFileInIndexdialog(model, folder->filePath("a.ref"), keywords));
+    model.closeDatabase();
+    QFile index(folder->filePath("a.idx"));
+    QVERIFY(index.resize(index.size() / 2));
+    QCOMPARE(model.openDatabase(QIODevice::ReadOnly), 0);
+    IndexDialog dialog;
+    QVERIFY(dialog.prepareIndex(&model));
+    current = &dialog;
+    int told = 0;
+    const QList<QPair<QString, int>> typed = { { QStringLiteral("key001"), 10 },
+        { QStringLiteral("key058"), 10 }, { QStringLiteral("zone59"), 11 } };
+    for (const auto& [text, keys] : typed) {
+        dialog.commandEdit->setText(text);
+        if (listed(dialog).isEmpty()) {
+            ++told;
+            continue;
+        }
+        // What is listed is all there is.
+        QCOMPARE(listed(dialog).size(), keys);
+    }
+    QVERIFY(told >= 1);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().text.contains(QStringLiteral("cannot be read")));
+}
+
 #include "tst_indexdialog.moc"

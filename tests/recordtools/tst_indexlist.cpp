@@ -49,6 +49,39 @@ bool createFileInIndexlist(DataModel& model, const QString& path, QVector<bool> 
 
 const QVector<bool> keywordsOnly { false, true, false, false, false, false };
 
+// Records shaped as real ones: two or three authors and four keywords each, both indexed.
+bool createRealShaped(DataModel& model, const QString& path, int records)
+{
+    const FixtureSyncs quick;
+    model.setDatabaseFileNames(path);
+    if (model.createDatabase({ true, true, false, false, false, false }, QStringLiteral("real"))
+        != 0)
+        return false;
+    model.initializeDatabase();
+    for (int i = 1; i <= records; ++i) {
+        tagDataItems record;
+        model.clearItems(&record, 0);
+        const int n = model.recordNumber() + 1;
+        if (model.getRecord(n, &record) != 0)
+            return false;
+        record.item[1]
+            = QStringLiteral("Tanaka%1 H, Meyer%2 K, Olsen%3 P").arg(i).arg(i % 97).arg(i % 13);
+        record.item[2] = QStringLiteral("On the structure of sample %1").arg(i);
+        record.item[4] = QStringLiteral("2001");
+        record.item[5] = QStringLiteral("protein folding %1; kinetics %2; assay %3; model %4")
+                             .arg(i % 41)
+                             .arg(i % 59)
+                             .arg(i)
+                             .arg(i % 7);
+        record.item[8] = QStringLiteral("EJ");
+        record.modifiedItems = StoredItemMask;
+        if (model.putRecord(n, &record) != 1)
+            return false;
+    }
+    model.setRecordAlignment();
+    return true;
+}
+
 QByteArray bytesOfInIndexlist(const QString& path)
 {
     QFile file(path);
@@ -77,6 +110,8 @@ private slots:
     void emptyIndexKeepsOldFile();
     void clipboardGetsUnicode();
     void optionsChangeOnlyOnOk();
+    void cutIndexIsNeverListedAsWhole_data();
+    void cutIndexIsNeverListedAsWhole();
 
 private:
     QString path(const QString& name) const { return folder->filePath(name); }
@@ -186,7 +221,8 @@ void tst_IndexList::bytesPerCode()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, keyword);
     DataModel model;
-    QVERIFY(createFileInIndexlist(model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("café日") } }));
+    QVERIFY(createFileInIndexlist(
+        model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("café日") } }));
     IndexList list(&model, { 1, 0, 0, code });
     QCOMPARE(list.listup(path("a.ref"), path("list.txt")), 1);
     const QByteArray bytes = bytesOfInIndexlist(path("list.txt"));
@@ -254,7 +290,8 @@ void tst_IndexList::lostCharactersAskedFirst()
 void tst_IndexList::onlyDuplicateKeys()
 {
     DataModel model;
-    QVERIFY(createFileInIndexlist(model, path("a.ref"), { false, false, true, false, false, false }, {}));
+    QVERIFY(createFileInIndexlist(
+        model, path("a.ref"), { false, false, true, false, false, false }, {}));
     IndexList list(&model, { 1, 0, 0, CodeUtf8 });
     QCOMPARE(list.listup(path("a.ref"), path("list.txt")), 0);
     QCOMPARE(list.failure(), IndexList::NoEntry);
@@ -295,7 +332,8 @@ void tst_IndexList::emptyIndexKeepsOldFile()
 void tst_IndexList::clipboardGetsUnicode()
 {
     DataModel model;
-    QVERIFY(createFileInIndexlist(model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("日本") } }));
+    QVERIFY(createFileInIndexlist(
+        model, path("a.ref"), keywordsOnly, { { 3, QString::fromUtf8("日本") } }));
     QApplication::clipboard()->setText("before");
     IndexList list(&model, { 1, 1, 1, CodeAscii });
     QCOMPARE(list.listup(path("a.ref"), QString()), 1);
@@ -339,4 +377,46 @@ void tst_IndexList::optionsChangeOnlyOnOk()
 }
 
 VORN_TEST_MAIN(tst_IndexList)
+// An index file cut short (a copy or a sync cut off, a full disk) is never listed as a small
+// one: opened only to be read, the listing says that the index cannot be read and lists
+// nothing; opened for writing, the index is made again and listed whole.
+void tst_IndexList::cutIndexIsNeverListedAsWhole_data()
+{
+    QTest::addColumn<int>("permille");
+    QTest::newRow("cut to 91.5 %") << 915;
+    QTest::newRow("cut to half") << 500;
+}
+
+void tst_IndexList::cutIndexIsNeverListedAsWhole()
+{
+    QFETCH(int, permille);
+    const QString set = path("real.ref");
+    DataModel model;
+    QVERIFY(createRealShaped(model, set, 400));
+    IndexList whole(&model, { 1, 0, 0, CodeUtf8 });
+    const int keywords = whole.listup(set, path("whole.txt"));
+    QVERIFY2(keywords > 400, qPrintable(QString::number(keywords)));
+    model.closeDatabase();
+    QFile index(path("real.idx"));
+    QVERIFY(index.resize(index.size() * permille / 1000));
+    QFile old(path("list.txt"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older listing");
+    old.close();
+
+    QCOMPARE(model.openDatabase(QIODevice::ReadOnly), 0);
+    QVERIFY(model.openNotes() & DataBase::OpenIndexCutShort);
+    IndexList cut(&model, { 1, 0, 0, CodeUtf8 });
+    QCOMPARE(cut.listup(set, path("list.txt")), -1);
+    QCOMPARE(cut.failure(), IndexList::IndexUnreadable);
+    QCOMPARE(bytesOfInIndexlist(path("list.txt")), QByteArray("an older listing"));
+    model.closeDatabase();
+
+    QCOMPARE(model.openDatabase(QIODevice::ReadWrite), 0);
+    QVERIFY(model.openNotes() & DataBase::OpenIndexRebuilt);
+    IndexList again(&model, { 1, 0, 0, CodeUtf8 });
+    QCOMPARE(again.listup(set, path("list.txt")), keywords);
+    QCOMPARE(bytesOfInIndexlist(path("list.txt")), bytesOfInIndexlist(path("whole.txt")));
+}
+
 #include "tst_indexlist.moc"

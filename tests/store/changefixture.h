@@ -153,6 +153,20 @@ namespace Refused
     const QStringList suffixes
         = { QStringLiteral(".ref"), QStringLiteral(".ovf"), QStringLiteral(".idx") };
 
+    // The set at path as a check that kept its files as found in kept left it: each file
+    // with a copy there as that copy, each without one as it is now (the check did not
+    // write it). Equal to the snapshot before the check when every change can be undone.
+    inline QByteArrayList asFoundFrom(const QString& kept, const QString& path)
+    {
+        QByteArrayList files;
+        for (const QString& suffix : suffixes) {
+            const QString file = makeFileName(path, suffix);
+            const QString copy = kept + QLatin1Char('/') + QFileInfo(file).fileName();
+            files << TestSupport::readAll(QFileInfo::exists(copy) ? copy : file);
+        }
+        return files;
+    }
+
     inline QByteArrayList snapshot(const QString& path)
     {
         QByteArrayList files;

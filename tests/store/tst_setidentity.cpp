@@ -5,6 +5,7 @@
 #include "datafileutilities.h"
 #include "indexentries.h"
 #include "indexfile.h"
+#include "setfileopen.h"
 #include "setidentity.h"
 #include "setjournal.h"
 #include "storefixture.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,6 +183,8 @@ private slots:
     void indexBeingRemadeIsTold();
     void checkRemakesAnIndexThatMissesRecords_data();
     void checkRemakesAnIndexThatMissesRecords();
+    void checkTouchesOnlyTheSetsFiles_data();
+    void checkTouchesOnlyTheSetsFiles();
 };
 
 // A new set has an identity of its own; a copy has the same one, another set another.
@@ -924,6 +928,77 @@ void TestSetIdentity::checkRemakesAnIndexThatMissesRecords()
     const DataFileCheckRun again = runDataFileCheck(path, QIODevice::ReadWrite, true,
         QIODevice::ReadWrite, QStringLiteral("set"), dir.path());
     QCOMPARE(again.results, QVector<bool>(4, true));
+}
+
+// A member of the set's group leaves a journal of a change he killed and puts something
+// else where the overflow file was, after the owner's window opened the set: a link to the
+// owner's private file, a pipe, a link to an endless device, another file. The check plays
+// nothing through it, never waits on it, copies nothing of it, and says so; so does the
+// next opening.
+void TestSetIdentity::checkTouchesOnlyTheSetsFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a private file") << QStringLiteral("link");
+    QTest::newRow("a named pipe") << QStringLiteral("pipe");
+    QTest::newRow("a link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("another file moved into its place") << QStringLiteral("other");
+}
+
+void TestSetIdentity::checkTouchesOnlyTheSetsFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refs.ref"));
+    QList<QStringList> records;
+    if (!Identity::tornSet(path, &records))
+        QSKIP("no kill left a torn set here");
+    const QStringList files = Identity::setFiles(path);
+    QVector<FileIdentity> opened;
+    for (const QString& file : files) {
+        const int fd = openSetFile(file, O_RDONLY);
+        opened << FileIdentity::of(fd);
+        ::close(fd);
+    }
+    const QString privateFile = dir.filePath(QStringLiteral("vorn.ini"));
+    const QByteArray privateText = "[General]\nsecret=1\n";
+    QVERIFY(TestSupport::writeAll(privateFile, privateText));
+    const QString ovf = files.at(1);
+    // Another file is made while the overflow file still holds its inode.
+    const QString other = ovf + QStringLiteral(".new");
+    QVERIFY(TestSupport::writeAll(other, TestSupport::readAll(ovf)));
+    QVERIFY(QFile::remove(ovf));
+    const QByteArray name = QFile::encodeName(ovf);
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(privateFile, ovf));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ovf));
+    else
+        QVERIFY(QFile::rename(other, ovf));
+    const QString settings = dir.filePath(QStringLiteral("settings"));
+    const DataFileCheckRun run = runDataFileCheck(path, QIODevice::ReadWrite, true,
+        QIODevice::ReadWrite, path, settings, {}, {}, opened);
+    QVERIFY2(run.notTheSet.contains(QDir::toNativeSeparators(ovf)), qPrintable(run.notTheSet));
+    QVERIFY(!run.checked);
+    QVERIFY(run.keptCopy.isEmpty());
+    QCOMPARE(TestSupport::readAll(privateFile), privateText);
+    QVERIFY(SetJournal::pending({ Identity::journalOf(path) }));
+    QVERIFY(!QFileInfo::exists(settings + QStringLiteral("/checked")));
+    // The journal's play-back itself, wherever it is called from: nothing written, no wait.
+    QString why;
+    QCOMPARE(SetJournal::playBack(Identity::journalOf(path), files, nullptr, &why, nullptr,
+                 nullptr, opened),
+        -1);
+    QVERIFY2(why.contains(QDir::toNativeSeparators(ovf)), qPrintable(why));
+    QCOMPARE(TestSupport::readAll(privateFile), privateText);
+    QVERIFY(SetJournal::pending({ Identity::journalOf(path) }));
+    if (kind == QLatin1String("pipe") || kind == QLatin1String("zero")) {
+        // Nothing but a regular file is written even by an opening that found none before
+        // (a link out of the set's folder keeps that opening read-only: it plays nothing).
+        QCOMPARE(SetJournal::playBack(Identity::journalOf(path), files, nullptr, &why), -1);
+        QCOMPARE(TestSupport::readAll(privateFile), privateText);
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestSetIdentity)

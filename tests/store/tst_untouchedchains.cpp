@@ -1065,8 +1065,12 @@ void TestUntouchedChains::realShapesKeepUntouchedRecord()
     }
     // What the check changed can be undone from the files as it found them.
     QVERIFY(!run.keptCopy.isEmpty());
-    QCOMPARE(TestSupport::readAll(run.keptCopy + QStringLiteral("/set.ref")), asFound[0]);
-    QCOMPARE(TestSupport::readAll(run.keptCopy + QStringLiteral("/set.ovf")), asFound[1]);
+    // Each file the check changed is kept as found; one it did not is as found.
+    for (int i = 0; i < 2; ++i) {
+        const QString file = i == 0 ? s.ref.fileName() : s.ovf.fileName();
+        const QString copy = run.keptCopy + QLatin1Char('/') + QFileInfo(file).fileName();
+        QCOMPARE(TestSupport::readAll(QFileInfo::exists(copy) ? copy : file), asFound[i]);
+    }
     QVERIFY(TestSupport::readAll(s.ovf.fileName()) != asFound[1]
         || TestSupport::readAll(s.ref.fileName()) != asFound[0]);
 

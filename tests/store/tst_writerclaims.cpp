@@ -695,8 +695,12 @@ void TestWriterClaims::takeOverBeforeEachWrite()
                 QIODevice::ReadWrite, path, dir.path(), [&namedBeforeFailure](const DataFileCheck& c) {
                     namedBeforeFailure = c.recordsTakenOver();
                 });
-            if (!failed.notWritten.isEmpty()) {
-                QVERIFY2(QFileInfo::exists(note), qPrintable(failed.notWritten));
+            // Put back, or left part-way on the disk with the files as found kept: the
+            // note stays either way.
+            if (!failed.notWritten.isEmpty() || !failed.notFinished.isEmpty()) {
+                QVERIFY2(QFileInfo::exists(note), qPrintable(failed.notWritten + failed.notFinished));
+                QVERIFY(failed.notWritten.isEmpty() || failed.keptCopy.isEmpty());
+                QVERIFY(failed.notFinished.isEmpty() || !failed.keptCopy.isEmpty());
                 failedWithNote = true;
                 ++failedSyncs;
             }

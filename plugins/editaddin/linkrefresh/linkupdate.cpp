@@ -277,7 +277,7 @@ void LinkUpdate::clearLeftTemporaries(const QString& folder)
         const QByteArray encoded = QFile::encodeName(path);
         // A copy being written is locked by its writer; only a regular file no one holds,
         // still the one opened, is taken away.
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened;
