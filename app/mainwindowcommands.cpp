@@ -55,6 +55,7 @@
 #include "setmodes.h"
 #include "setproxydialog.h"
 #include "settings.h"
+#include "standin.h"
 #include "showfounddialog.h"
 #include "showselectdelegate.h"
 #include "showselectdialog.h"
@@ -69,7 +70,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDataWidgetMapper>
 #include <QDir>
 #include <QDockWidget>
@@ -1229,9 +1229,10 @@ void MainWindow::connectRecordView()
 
 namespace
 {
+// OK without a colour picked keeps the stored one as stored (StandIn).
 QColor chooseColor(QWidget* parent, const QColor& current, const QString& title)
 {
-    return QColorDialog::getColor(current, parent, title);
+    return StandIn::chooseColor(parent, current, title);
 }
 } // namespace
 

@@ -47,9 +47,10 @@ ImportReport& lastImport()
 
 // The file to import, its type and its character code, from the read-file chooser with
 // its code box. Where a handler answers the file choosers (tests), it picks the file and
-// the type and code stay as they were.
+// the type and code stay as they were. storedCode: the code to store, a stored code the box
+// lacks kept while the box shows it.
 QString chooseImportFile(QWidget* parent, const QString& folder, const QStringList& filters,
-    int* filterIndex, int* characterCode)
+    int* filterIndex, int* characterCode, int* storedCode)
 {
     QString caption = QObject::tr("Enter the file name to import");
     if (FileChooser::hasHandler())
@@ -62,6 +63,7 @@ QString chooseImportFile(QWidget* parent, const QString& folder, const QStringLi
         return QString();
     *filterIndex = dialog.fileTypeBox->currentIndex();
     *characterCode = dialog.characterCode();
+    *storedCode = dialog.storedCharacterCode();
     return dialog.fileName();
 }
 
@@ -194,7 +196,8 @@ void MainWindow::importData()
             filterIndex = 0;
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QFileInfo(dataFilePath).absolutePath();
-        file = chooseImportFile(this, folder, filters, &filterIndex, &characterCode);
+        int storedCode = characterCode;
+        file = chooseImportFile(this, folder, filters, &filterIndex, &characterCode, &storedCode);
         if (file.isEmpty())
             return;
         Settings settings;
@@ -205,7 +208,7 @@ void MainWindow::importData()
         if (!ownKinds.isEmpty())
             chosenFilter = importFilterSuffixes(ownKinds).contains(suffix) ? 0 : int(filters.size()) - 1;
         settings.write(group, QStringLiteral("selectedFilter"), chosenFilter);
-        settings.write(group, QStringLiteral("characterCode"), characterCode);
+        settings.write(group, QStringLiteral("characterCode"), storedCode);
     }
 
     int result

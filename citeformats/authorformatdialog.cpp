@@ -38,22 +38,16 @@ AuthorFormatDialog::AuthorFormatDialog(DataModel* model, QWidget* parent)
 
 namespace {
 
-// Radio buttons of one group by value 0, 1, 2; a value outside selects none.
-void selectButton(const QList<QRadioButton*>& buttons, int value)
+// Radio buttons of one group by value 0, 1, 2; a value outside selects none and is kept.
+void selectButton(const QList<QAbstractButton*>& buttons, int value)
 {
-    for (QRadioButton* button : buttons)
-        button->setAutoExclusive(false);
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons.at(i)->setChecked(i == value);
-    for (QRadioButton* button : buttons)
-        button->setAutoExclusive(true);
+    StandIn::showButtons(buttons, value);
 }
 
-int selectedButton(const QList<QRadioButton*>& buttons)
+int selectedButton(const QList<QAbstractButton*>& buttons)
 {
-    if (buttons.at(0)->isChecked())
-        return 0;
-    return buttons.at(1)->isChecked() ? 1 : 2;
+    const int value = StandIn::checkedButton(buttons);
+    return value >= 0 ? value : 2;
 }
 
 } // namespace
@@ -75,8 +69,8 @@ void AuthorFormatDialog::showFormat()
     StandIn::showChoice(authorFormatBox,
         number >= 0 && number < authorFormatBox->count() ? number : -1, number,
         QString::number(number));
-    maxAuthorBox->setValue(defFmt.maxAuthor);
-    leadingNumberBox->setValue(defFmt.leadingNumber);
+    StandIn::showNumber(maxAuthorBox, defFmt.maxAuthor);
+    StandIn::showNumber(leadingNumberBox, defFmt.leadingNumber);
     etalEdit->setText(defFmt.etal);
     jetalEdit->setText(defFmt.jetal);
     separatorEdit->setText(defFmt.separator);
@@ -105,8 +99,8 @@ void AuthorFormatDialog::setFormat()
     defFmt.formatNumber = StandIn::keeps(authorFormatBox) ? StandIn::kept(authorFormatBox).toInt()
                                                           : authorFormatBox->currentIndex();
     setFormatCommand();
-    defFmt.maxAuthor = maxAuthorBox->value();
-    defFmt.leadingNumber = leadingNumberBox->value();
+    defFmt.maxAuthor = StandIn::number(maxAuthorBox);
+    defFmt.leadingNumber = StandIn::number(leadingNumberBox);
     defFmt.etal = etalEdit->text();
     defFmt.jetal = jetalEdit->text();
     defFmt.separator = separatorEdit->text();

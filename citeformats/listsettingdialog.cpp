@@ -66,8 +66,8 @@ QComboBox* ListSettingDialog::itemBox(int column) const
 // An item that is not offered shows as no item.
 void ListSettingDialog::setItemBox(int column, int item)
 {
-    itemBox(column)->setCurrentIndex(
-        std::max<int>(0, ListDisplaySettings::displayItemList().indexOf(item)));
+    StandIn::showChoice(itemBox(column),
+        std::max<int>(0, ListDisplaySettings::displayItemList().indexOf(item)), item, QString());
 }
 
 void ListSettingDialog::changePattern(int index)
@@ -81,7 +81,8 @@ void ListSettingDialog::changePattern(int index)
 void ListSettingDialog::setDefault()
 {
     for (int c = 1; c <= ColumnCount; ++c)
-        itemBox(c)->setCurrentIndex(ListDisplaySettings::defaultPosition(c));
+        StandIn::showChoice(
+            itemBox(c), ListDisplaySettings::defaultPosition(c), QVariant(), QString());
 }
 
 void ListSettingDialog::boxSettings(QStringList* fields, QStringList* widths) const

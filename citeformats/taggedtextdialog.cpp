@@ -7,6 +7,7 @@
 #include "separatormatcher.h"
 #include "settings.h"
 #include "settingsfile.h"
+#include "standin.h"
 #include "writetarget.h"
 
 #include <QDir>
@@ -123,7 +124,7 @@ void TaggedTextDialog::initializeFormat()
     extractionOnButton->setChecked(defFmt.dataExtraction);
     extractionOffButton->setChecked(!defFmt.dataExtraction);
     neglectedSpaceBox->setRange(0, 30);
-    neglectedSpaceBox->setValue(defFmt.neglectSpace);
+    StandIn::showNumber(neglectedSpaceBox, defFmt.neglectSpace);
 }
 
 QList<QPair<QLineEdit*, int>> TaggedTextDialog::tagEdits() const
@@ -163,7 +164,7 @@ bool TaggedTextDialog::takeForm(tagTaggedTextFormat* taken)
     taken->journalShorten = journalShortenBox->isChecked();
     taken->removeInUID = removeInUIDEdit->text();
     taken->dataExtraction = extractionOnButton->isChecked();
-    taken->neglectSpace = neglectedSpaceBox->value();
+    taken->neglectSpace = StandIn::number(neglectedSpaceBox);
     return true;
 }
 

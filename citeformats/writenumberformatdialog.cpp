@@ -3,6 +3,7 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "settings.h"
+#include "standin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -50,10 +51,8 @@ WriteNumberFormatDialog::WriteNumberFormatDialog(bool selectFlag, QWidget* paren
 {
     setupUi(this);
     readParameters();
-    QRadioButton* const buttons[]
-        = { idButton, idAuthorButton, fileIdButton, bibTeX1Button, bibTeX2Button };
-    if (function >= 0 && function <= 4)
-        buttons[function]->setChecked(true);
+    StandIn::showButtons(
+        { idButton, idAuthorButton, fileIdButton, bibTeX1Button, bibTeX2Button }, function);
     selectBox->setChecked(selectFlag);
     parenthesisBox->setChecked(parenthesis);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -4,6 +4,7 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "plaintext.h"
+#include "standin.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,7 +95,7 @@ GetReadFileDialog::GetReadFileDialog(QString& folder, QString& caption, QStringL
     chosenPath.clear();
 
     codeBox->addItems(getCodecNames());
-    codeBox->setCurrentIndex(FolderBrowsing::validCharacterCode(characterCode));
+    FolderBrowsing::showCharacterCode(codeBox, characterCode);
     if (fileTypeBox->currentText() == QLatin1String(richText))
         codeBox->setEnabled(false);
     FolderBrowsing::connectChooser(this, &GetReadFileDialog::fileTypeChanged);
@@ -105,7 +106,14 @@ GetReadFileDialog::GetReadFileDialog(QString& folder, QString& caption, QStringL
 
 int GetReadFileDialog::characterCode() const
 {
-    return codeBox->currentIndex();
+    return StandIn::shownIndex(codeBox);
+}
+
+int GetReadFileDialog::storedCharacterCode() const
+{
+    return StandIn::value(codeBox, codeBox->currentIndex(), [](int index) {
+        return index;
+    }).toInt();
 }
 
 bool GetReadFileDialog::validate(QFileInfo& file, QString& extension)

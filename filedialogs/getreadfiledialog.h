@@ -54,6 +54,8 @@ public:
 
     QString fileName() const { return chosenPath; }
     int characterCode() const;
+    // The code to store: a stored code the box lacks is kept while the box shows it.
+    int storedCharacterCode() const;
     QString currentDirectory() const { return currentFolder; }
 
     bool validate(QFileInfo& file, QString& extension);

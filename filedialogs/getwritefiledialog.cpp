@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "opensets.h"
 #include "plaintext.h"
+#include "standin.h"
 #include "targetfile.h"
 #include "textinput.h"
 #include "writetarget.h"
@@ -117,7 +118,7 @@ GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption, QStrin
     if (FolderBrowsing::typeExtension(fileTypeBox->currentText()) == QLatin1String("rtf"))
         codeBox->setCurrentIndex(1);
     else
-        codeBox->setCurrentIndex(FolderBrowsing::validCharacterCode(characterCode));
+        FolderBrowsing::showCharacterCode(codeBox, characterCode);
     FolderBrowsing::connectChooser(this, &GetWriteFileDialog::filterChanged);
     connect(newFolderButton, &QToolButton::clicked, this, &GetWriteFileDialog::makeNewFolder);
     connect(treeWidget, &QTreeWidget::itemClicked, this, &GetWriteFileDialog::select);
@@ -133,7 +134,14 @@ int GetWriteFileDialog::fileType() const
 
 int GetWriteFileDialog::characterCode() const
 {
-    return codeBox->currentIndex();
+    return StandIn::shownIndex(codeBox);
+}
+
+int GetWriteFileDialog::storedCharacterCode() const
+{
+    return StandIn::value(codeBox, codeBox->currentIndex(), [](int index) {
+        return index;
+    }).toInt();
 }
 
 bool GetWriteFileDialog::validate(QFileInfo& file, QString& extension)

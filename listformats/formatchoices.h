@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QStringList>
-
 #include <initializer_list>
 
 // Form helpers shared by the list and print format dialogs.
@@ -14,17 +13,17 @@ namespace FormatChoices {
 // Rows of the group table.
 constexpr int groupRows = 10;
 
-// Checks the button of a stored choice; a value outside the buttons checks none.
+// Checks the button of a stored choice; a value outside the buttons checks none and is kept.
 inline void checkChoice(std::initializer_list<QAbstractButton*> buttons, int value)
 {
-    int i = 0;
-    for (QAbstractButton* b : buttons)
-        b->setChecked(i++ == value);
+    StandIn::showButtons(QList<QAbstractButton*>(buttons), value);
 }
 
-inline int checkedChoice(QAbstractButton* first, QAbstractButton* second)
+// The checked button's place, or the value kept while none is checked.
+inline int checkedChoice(std::initializer_list<QAbstractButton*> buttons)
 {
-    return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
+    const int value = StandIn::checkedButton(QList<QAbstractButton*>(buttons));
+    return value >= 0 ? value : int(buttons.size()) - 1;
 }
 
 // Shows a stored code (the entry's index) in a box; a code the box lacks is shown through

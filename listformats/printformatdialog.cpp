@@ -295,21 +295,21 @@ void PrintFormatDialog::initializeFormat()
     for (QSpinBox* box :
         { topMarginSpinBox, bottomMarginSpinBox, rightMarginSpinBox, leftMarginSpinBox })
         box->setRange(0, 100);
-    topMarginSpinBox->setValue(pageFmt.topMargin);
-    bottomMarginSpinBox->setValue(pageFmt.bottomMargin);
-    rightMarginSpinBox->setValue(pageFmt.rightMargin);
-    leftMarginSpinBox->setValue(pageFmt.leftMargin);
+    StandIn::showNumber(topMarginSpinBox, pageFmt.topMargin);
+    StandIn::showNumber(bottomMarginSpinBox, pageFmt.bottomMargin);
+    StandIn::showNumber(rightMarginSpinBox, pageFmt.rightMargin);
+    StandIn::showNumber(leftMarginSpinBox, pageFmt.leftMargin);
     printDataFileBox->setChecked(pageFmt.printDataFile);
     // Codes the boxes lack print as their first entry and stay as stored.
     showCode(pageNumberStyleBox, pageFmt.pagingStyle);
     showCode(lineHeightBox, pageFmt.lineHeight);
     fontSizeBox->setRange(8, 16);
-    fontSizeBox->setValue(pageFmt.fontSize);
+    StandIn::showNumber(fontSizeBox, pageFmt.fontSize);
     StandIn::showFont(fontNameBox, pageFmt.fontName);
 
     showCode(numberFormatBox, defFmt.numberFormat);
     listTitleEdit->setText(defFmt.listTitle);
-    startNumberBox->setValue(defFmt.startNumber);
+    StandIn::showNumber(startNumberBox, defFmt.startNumber);
     // An empty entry 0 is shown too, so that a later take never keeps an earlier text.
     formatCommandEdit->setText(defFmt.formatCommand.value(0));
     jFormatCommandEdit->setText(defFmt.jFormatCommand.value(0));
@@ -322,8 +322,8 @@ void PrintFormatDialog::initializeFormat()
     }
     renewFormatWidget(alphabetical);
 
-    maxAuthorBox->setValue(defFmt.maxAuthor);
-    leadingNumberBox->setValue(defFmt.leadingNumber);
+    StandIn::showNumber(maxAuthorBox, defFmt.maxAuthor);
+    StandIn::showNumber(leadingNumberBox, defFmt.leadingNumber);
     etalEdit->setText(defFmt.etal);
     jetalEdit->setText(defFmt.jetal);
     separatorEdit->setText(defFmt.separator);
@@ -359,39 +359,43 @@ void PrintFormatDialog::initializeFormat()
 void PrintFormatDialog::setFormat()
 {
     exportMethod = currentRecordButton->isChecked() ? 0 : selectedRecordButton->isChecked() ? 1 : 2;
-    pageFmt.topMargin = topMarginSpinBox->value();
-    pageFmt.bottomMargin = bottomMarginSpinBox->value();
-    pageFmt.rightMargin = rightMarginSpinBox->value();
-    pageFmt.leftMargin = leftMarginSpinBox->value();
+    pageFmt.topMargin = StandIn::number(topMarginSpinBox);
+    pageFmt.bottomMargin = StandIn::number(bottomMarginSpinBox);
+    pageFmt.rightMargin = StandIn::number(rightMarginSpinBox);
+    pageFmt.leftMargin = StandIn::number(leftMarginSpinBox);
     pageFmt.printDataFile = printDataFileBox->isChecked();
     pageFmt.pagingStyle = takeCode(pageNumberStyleBox, pageFmt.pagingStyle);
     pageFmt.pageNumberPattern = setPageNumberFormat(pageFmt.pagingStyle);
     pageFmt.lineHeight = takeCode(lineHeightBox, pageFmt.lineHeight);
     pageFmt.fontName = StandIn::family(fontNameBox);
-    pageFmt.fontSize = fontSizeBox->value();
+    pageFmt.fontSize = StandIn::number(fontSizeBox);
 
     defFmt.listTitle = listTitleEdit->text();
     defFmt.numberFormat = takeCode(numberFormatBox, defFmt.numberFormat);
-    defFmt.startNumber = startNumberBox->value();
+    defFmt.startNumber = StandIn::number(startNumberBox);
     takeEntryZero(defFmt.formatCommand, formatCommandEdit->text());
     takeEntryZero(defFmt.jFormatCommand, jFormatCommandEdit->text());
     defFmt.alphabetical = alphabeticalButton->isChecked();
-    defFmt.maxAuthor = maxAuthorBox->value();
-    defFmt.leadingNumber = leadingNumberBox->value();
+    defFmt.maxAuthor = StandIn::number(maxAuthorBox);
+    defFmt.leadingNumber = StandIn::number(leadingNumberBox);
     defFmt.etal = etalEdit->text();
     defFmt.jetal = jetalEdit->text();
     defFmt.separator = separatorEdit->text();
     defFmt.jseparator = jSeparatorEdit->text();
-    defFmt.auSeparator = checkedChoice(sameSeparatorButton, andSeparatorButton);
+    defFmt.auSeparator
+        = checkedChoice({ sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton });
     defFmt.addCommaBefore = addCommaBeforeBox->isChecked();
-    defFmt.auPunctuation = checkedChoice(punctuationAsIsButton, punctuationRemoveButton);
+    defFmt.auPunctuation = checkedChoice(
+        { punctuationAsIsButton, punctuationRemoveButton, punctuationInsertButton });
     defFmt.abbreviateAuthor = abbreviateAuthorBox->isChecked();
     defFmt.addSpaces = addSpaceBox->isChecked();
     defFmt.familyOnly = familyOnlyBox->isChecked();
     defFmt.exchangeNames = exchangeNamesBox->isChecked();
-    defFmt.howToExchangeNames = checkedChoice(allMemberButton, firstAuthorOnlyButton);
+    defFmt.howToExchangeNames
+        = checkedChoice({ allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton });
     defFmt.noSpaceInName = noSpaceInNameBox->isChecked();
-    defFmt.soPunctuation = checkedChoice(noPunctuationButton, insertPunctuationButton);
+    defFmt.soPunctuation
+        = checkedChoice({ noPunctuationButton, insertPunctuationButton, removePunctuationButton });
     defFmt.pageAbbreviate = pageAbbreviateBox->isChecked();
     defFmt.useStartPageOnly = useStartPageOnlyBox->isChecked();
     defFmt.authorUpper = authorUpperBox_2->isChecked();
@@ -541,7 +545,7 @@ void PrintFormatDialog::example3()
 void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
 {
     setFormat();
-    const QFont font = StandIn::shownFont(fontNameBox, fontSizeBox->value());
+    const QFont font = StandIn::shownFont(fontNameBox, StandIn::number(fontSizeBox));
     view->setFont(font);
     if (!dataModel) {
         view->clear();

@@ -4,6 +4,7 @@
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "settings.h"
+#include "standin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,11 +135,12 @@ AddinImportDialog::AddinImportDialog(QWidget* parent)
         avoidTestRead
             = settings.read(addinImportGroup, QStringLiteral("avoidTestRead"), false).toBool();
         bool ok = false;
-        automaticExclude
+        storedExclude
             = settings.read(addinImportGroup, QStringLiteral("automaticExclude"), 1).toInt(&ok);
-        // A value no button stands for would be stored as 0 by the next OK.
-        if (!ok || automaticExclude < 0 || automaticExclude > 2)
-            automaticExclude = 1;
+        // A value no button stands for runs as the default and is kept as stored.
+        automaticExclude = ok && storedExclude >= 0 && storedExclude <= 2 ? storedExclude : 1;
+        if (!ok)
+            storedExclude = automaticExclude;
         showOption = settings.read(addinImportGroup, QStringLiteral("showOption"), false).toBool();
         deleteDownloadFile
             = settings.read(addinImportGroup, QStringLiteral("deleteDownloadFile"), false).toBool();
@@ -151,9 +153,10 @@ AddinImportDialog::AddinImportDialog(QWidget* parent)
     showOptionBox->setChecked(showOption);
     deleteDownloadedFileBox->setChecked(deleteDownloadFile);
     codeBox->addItems(getCodecNames());
-    codeBox->setCurrentIndex(code >= 0 && code < codeBox->count() ? code : 1);
-    QRadioButton* excludes[] = { noExcludeButton, autoExcludeButton, confirmExcludeButton };
-    excludes[automaticExclude]->setChecked(true);
+    // A code the box lacks reads as UTF-8, its default, and is kept as stored.
+    StandIn::showChoice(
+        codeBox, code >= 0 && code < codeBox->count() ? code : -1, code, QString::number(code), 1);
+    StandIn::showButtons(excludes(), storedExclude, automaticExclude);
     optionBox->hide();
     connect(openButton, &QToolButton::clicked, this, &AddinImportDialog::getFileName);
     connect(okButton, &QPushButton::clicked, this, &AddinImportDialog::setResult);
@@ -169,7 +172,12 @@ QVector<bool> AddinImportDialog::result() const
 
 int AddinImportDialog::characterCode() const
 {
-    return codeBox->currentIndex();
+    return StandIn::shownIndex(codeBox);
+}
+
+QList<QAbstractButton*> AddinImportDialog::excludes() const
+{
+    return { noExcludeButton, autoExcludeButton, confirmExcludeButton };
 }
 
 void AddinImportDialog::getFileName()
@@ -202,10 +210,12 @@ void AddinImportDialog::setResult()
         settings.write(addinImportGroup, QStringLiteral("downloadFile"), fileName);
         settings.write(addinImportGroup, QStringLiteral("readFromClipboard"), readFromClipboard);
         settings.write(addinImportGroup, QStringLiteral("avoidTestRead"), avoidTestRead);
-        settings.write(addinImportGroup, QStringLiteral("automaticExclude"), automaticExclude);
+        settings.write(addinImportGroup, QStringLiteral("automaticExclude"),
+            StandIn::checkedButton(excludes()));
         settings.write(addinImportGroup, QStringLiteral("showOption"), showOption);
         settings.write(addinImportGroup, QStringLiteral("deleteDownloadFile"), deleteDownloadFile);
-        settings.write(addinImportGroup, QStringLiteral("characterCode"), characterCode());
+        settings.write(addinImportGroup, QStringLiteral("characterCode"),
+            StandIn::value(codeBox, codeBox->currentIndex(), [](int index) { return index; }));
     }
     accept();
 }

@@ -2,9 +2,11 @@
 #define ADDINIMPORTDIALOG_H
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QVector>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -83,6 +85,10 @@ private:
     bool showOption = false;
     bool deleteDownloadFile = false;
     int automaticExclude = 1;
+    // As the file held it, a value no button offers among them.
+    int storedExclude = 1;
+
+    QList<QAbstractButton*> excludes() const;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "listformatdialog.h"
 #include "namedbutton.h"
 #include "settings.h"
+#include "standin.h"
 #include "transferformatdialog.h"
 
 #include <QCheckBox>
@@ -130,9 +131,10 @@ ExportDialog::ExportDialog(
     setupUi(this);
     {
         Settings settings;
-        fileType = qBound(0, settings.read(group, QStringLiteral("fileType"), 0).toInt(), 2);
-        exportMethod
-            = qBound(0, settings.read(group, QStringLiteral("exportMethod"), 0).toInt(), 2);
+        storedType = settings.read(group, QStringLiteral("fileType"), 0).toInt();
+        fileType = qBound(0, storedType, 2);
+        storedMethod = settings.read(group, QStringLiteral("exportMethod"), 0).toInt();
+        exportMethod = qBound(0, storedMethod, 2);
         exportToClipboard
             = settings.read(group, QStringLiteral("exportToClipboard"), false).toBool();
         exportRichText = settings.read(group, QStringLiteral("exportRichText"), false).toBool();
@@ -145,10 +147,10 @@ ExportDialog::ExportDialog(
             exportMethod = 0;
         selectedRecordButton->setEnabled(false);
     }
-    QRadioButton* methods[] = { currentRecordButton, selectedRecordButton, allRecordButton };
-    methods[exportMethod]->setChecked(true);
-    QRadioButton* kinds[] = { textButton, formatedTextButton, dataExchangeButton };
-    kinds[fileType]->setChecked(true);
+    // A stored choice no button offers runs as the nearest one and is kept as stored.
+    StandIn::showButtons(methods(),
+        storedMethod >= 0 && storedMethod <= 2 ? exportMethod : storedMethod, exportMethod);
+    StandIn::showButtons(kinds(), storedType, fileType);
     textLinkButton->setEnabled(fileType == 0);
     formatedTextLinkButton->setEnabled(fileType == 1);
     clipboardBox->setChecked(exportToClipboard);
@@ -215,6 +217,16 @@ void ExportDialog::setFormatedText()
     runEditor(dialog);
 }
 
+QList<QAbstractButton*> ExportDialog::kinds() const
+{
+    return { textButton, formatedTextButton, dataExchangeButton };
+}
+
+QList<QAbstractButton*> ExportDialog::methods() const
+{
+    return { currentRecordButton, selectedRecordButton, allRecordButton };
+}
+
 void ExportDialog::setExport()
 {
     fileType = textButton->isChecked() ? 0 : formatedTextButton->isChecked() ? 1 : 2;
@@ -225,8 +237,8 @@ void ExportDialog::setExport()
         exportRichText = false;
     {
         Settings settings;
-        settings.write(group, QStringLiteral("fileType"), fileType);
-        settings.write(group, QStringLiteral("exportMethod"), exportMethod);
+        settings.write(group, QStringLiteral("fileType"), StandIn::checkedButton(kinds()));
+        settings.write(group, QStringLiteral("exportMethod"), StandIn::checkedButton(methods()));
         settings.write(group, QStringLiteral("exportToClipboard"), exportToClipboard);
         settings.write(group, QStringLiteral("exportRichText"), exportRichText);
     }

@@ -6,6 +6,7 @@
 #include "namedbutton.h"
 #include "plaintext.h"
 #include "settings.h"
+#include "standin.h"
 #include "taggedtextdialog.h"
 #include "transferformatdialog.h"
 
@@ -154,29 +155,28 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
     setupUi(this);
     {
         Settings settings;
-        fileType = qBound(0, settings.read(group(), QStringLiteral("fileType"), 0).toInt(), 3);
-        importMethod
-            = qBound(0, settings.read(group(), QStringLiteral("importMethod"), 0).toInt(), 2);
-        duration
-            = qBound(0, settings.read(group(), QStringLiteral("displayInterval"), 0).toInt(), 100);
+        storedType = settings.read(group(), QStringLiteral("fileType"), 0).toInt();
+        fileType = qBound(0, storedType, 3);
+        storedMethod = settings.read(group(), QStringLiteral("importMethod"), 0).toInt();
+        importMethod = qBound(0, storedMethod, 2);
+        storedDuration = settings.read(group(), QStringLiteral("displayInterval"), 0).toInt();
+        duration = qBound(0, storedDuration, 100);
         readFromClipboard
             = settings.read(group(), QStringLiteral("readFromClipboard"), false).toBool();
-        automaticExclude
-            = qBound(0, settings.read(group(), QStringLiteral("automaticExclude"), 2).toInt(), 2);
+        storedExclude = settings.read(group(), QStringLiteral("automaticExclude"), 2).toInt();
+        automaticExclude = qBound(0, storedExclude, 2);
     }
-    durationBox->setValue(duration / 10.0);
+    StandIn::showNumber(durationBox, storedDuration / 10.0);
     connect(taggedTextButton, &QRadioButton::toggled, taggedTextLinkButton, &QWidget::setEnabled);
     connect(
         formatedTextButton, &QRadioButton::toggled, formatedTextLinkButton, &QWidget::setEnabled);
     connect(oneByOneButton, &QRadioButton::toggled, durationBox,
         [this](bool on) { durationBox->setEnabled(!on); });
-    QRadioButton* kinds[]
-        = { downloadedFileButton, formatedTextButton, taggedTextButton, directDownloadButton };
-    kinds[fileType]->setChecked(true);
+    // A stored choice no button offers runs as the nearest one and is kept as stored.
+    StandIn::showButtons(kinds(), storedType, fileType);
     // The form starts in its first group, the kind of file, not in the duration below.
-    kinds[fileType]->setFocus(Qt::OtherFocusReason);
-    QRadioButton* methods[] = { testReadButton, oneByOneButton, continuousButton };
-    methods[importMethod]->setChecked(true);
+    kinds().at(fileType)->setFocus(Qt::OtherFocusReason);
+    StandIn::showButtons(methods(), storedMethod, importMethod);
     formatedTextLinkButton->setEnabled(fileType == 1);
     taggedTextLinkButton->setEnabled(fileType == 2);
     durationBox->setEnabled(importMethod != 1);
@@ -196,8 +196,9 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
         autoExcludeButton->setToolTip(plainToolTip(note));
         confirmExcludeButton->setToolTip(plainToolTip(note));
     }
-    QRadioButton* excludes[] = { noExcludeButton, autoExcludeButton, confirmExcludeButton };
-    excludes[automaticExclude]->setChecked(true);
+    StandIn::showButtons(excludes(),
+        storedExclude >= 0 && storedExclude <= 2 ? automaticExclude : storedExclude,
+        automaticExclude);
     optionBox->hide();
     connect(formatedTextLinkButton, &QPushButton::clicked, this, &ImportDialog::setFormattedText);
     connect(taggedTextLinkButton, &QPushButton::clicked, this, &ImportDialog::setTaggedText);
@@ -232,13 +233,30 @@ void ImportDialog::setImport()
                                                       : 0;
     {
         Settings settings;
-        settings.write(group(), QStringLiteral("fileType"), fileType);
-        settings.write(group(), QStringLiteral("importMethod"), importMethod);
-        settings.write(group(), QStringLiteral("displayInterval"), duration);
+        settings.write(group(), QStringLiteral("fileType"), StandIn::checkedButton(kinds()));
+        settings.write(group(), QStringLiteral("importMethod"), StandIn::checkedButton(methods()));
+        settings.write(group(), QStringLiteral("displayInterval"),
+            int(qRound(StandIn::number(durationBox) * 10.0)));
         settings.write(group(), QStringLiteral("readFromClipboard"), readFromClipboard);
-        settings.write(group(), QStringLiteral("automaticExclude"), automaticExclude);
+        settings.write(
+            group(), QStringLiteral("automaticExclude"), StandIn::checkedButton(excludes()));
     }
     accept();
+}
+
+QList<QAbstractButton*> ImportDialog::kinds() const
+{
+    return { downloadedFileButton, formatedTextButton, taggedTextButton, directDownloadButton };
+}
+
+QList<QAbstractButton*> ImportDialog::methods() const
+{
+    return { testReadButton, oneByOneButton, continuousButton };
+}
+
+QList<QAbstractButton*> ImportDialog::excludes() const
+{
+    return { noExcludeButton, autoExcludeButton, confirmExcludeButton };
 }
 
 void ImportDialog::setOption()

@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "helpbrowser.h"
 #include "plaintext.h"
+#include "standin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +91,7 @@ IndexListupDialog::IndexListupDialog(QWidget* parent)
 {
     setupUi(this);
     codeBox->addItems(getCodecNames());
-    codeBox->setCurrentIndex(charCode);
+    StandIn::showChoice(codeBox, charCode, charCode, QString::number(charCode), 0);
     numberButton->setChecked(outputNumbers);
     idButton->setChecked(!outputNumbers);
     recordNumbersButton->setChecked(textFormat == 0);
@@ -112,7 +113,7 @@ void IndexListupDialog::setParameters()
     outputNumbers = numberButton->isChecked();
     textFormat = recordNumbersButton->isChecked() ? 0 : totalNumberButton->isChecked() ? 1 : 2;
     sendToClipboard = toClipboardBox->isChecked();
-    charCode = codeBox->currentIndex();
+    charCode = StandIn::shownIndex(codeBox);
     accept();
 }
 
