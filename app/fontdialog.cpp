@@ -19,7 +19,7 @@ FontDialog::FontDialog(const QFont& current, QWidget* parent)
     fontNameBox->setWritingSystem(QFontDatabase::Latin);
     fontSizeBox->setRange(8, 16);
     StandIn::showFont(fontNameBox, current.family());
-    StandIn::showNumber(fontSizeBox, current.pointSize() > 0 ? current.pointSize() : 12);
+    fontSizeBox->setValue(current.pointSize() > 0 ? current.pointSize() : 12);
     showSample(fontNameBox->currentText());
 }
 
@@ -42,7 +42,7 @@ void FontDialog::setNewFont()
 {
     // A family this machine lacks stays the user's unless another was picked.
     QFont font(StandIn::family(fontNameBox));
-    font.setPointSize(StandIn::number(fontSizeBox));
+    font.setPointSize(fontSizeBox->value());
     defFont = font;
     {
         Settings settings;

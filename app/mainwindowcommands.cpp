@@ -55,7 +55,6 @@
 #include "setmodes.h"
 #include "setproxydialog.h"
 #include "settings.h"
-#include "standin.h"
 #include "showfounddialog.h"
 #include "showselectdelegate.h"
 #include "showselectdialog.h"
@@ -70,6 +69,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDataWidgetMapper>
 #include <QDir>
 #include <QDockWidget>
@@ -1229,10 +1229,9 @@ void MainWindow::connectRecordView()
 
 namespace
 {
-// OK without a colour picked keeps the stored one as stored (StandIn).
 QColor chooseColor(QWidget* parent, const QColor& current, const QString& title)
 {
-    return StandIn::chooseColor(parent, current, title);
+    return QColorDialog::getColor(current, parent, title);
 }
 } // namespace
 

@@ -141,7 +141,6 @@ void MainWindow::exportData()
             return;
         typeIndex = chooser.fileType();
         code = chooser.characterCode();
-        const int storedCode = chooser.storedCharacterCode();
         if (types.value(typeIndex).contains(bibtexType)
             && (code == CodeUtf16 || code == CodeUtf16Bom)) {
             Messages::warning(this, title,
@@ -159,7 +158,7 @@ void MainWindow::exportData()
             Settings settings;
             settings.write(group, QStringLiteral("directory"), QFileInfo(fileName).absolutePath());
             settings.write(group, QStringLiteral("selectedFilter"), typeIndex);
-            settings.write(group, QStringLiteral("characterCode"), storedCode);
+            settings.write(group, QStringLiteral("characterCode"), code);
         }
         // RTF carries its own escapes for characters beyond its one-byte code.
         if (types.value(typeIndex) == richTextType)

@@ -47,10 +47,9 @@ ImportReport& lastImport()
 
 // The file to import, its type and its character code, from the read-file chooser with
 // its code box. Where a handler answers the file choosers (tests), it picks the file and
-// the type and code stay as they were. storedCode: the code to store, a stored code the box
-// lacks kept while the box shows it.
+// the type and code stay as they were.
 QString chooseImportFile(QWidget* parent, const QString& folder, const QStringList& filters,
-    int* filterIndex, int* characterCode, int* storedCode)
+    int* filterIndex, int* characterCode)
 {
     QString caption = QObject::tr("Enter the file name to import");
     if (FileChooser::hasHandler())
@@ -63,7 +62,6 @@ QString chooseImportFile(QWidget* parent, const QString& folder, const QStringLi
         return QString();
     *filterIndex = dialog.fileTypeBox->currentIndex();
     *characterCode = dialog.characterCode();
-    *storedCode = dialog.storedCharacterCode();
     return dialog.fileName();
 }
 
@@ -196,8 +194,7 @@ void MainWindow::importData()
             filterIndex = 0;
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QFileInfo(dataFilePath).absolutePath();
-        int storedCode = characterCode;
-        file = chooseImportFile(this, folder, filters, &filterIndex, &characterCode, &storedCode);
+        file = chooseImportFile(this, folder, filters, &filterIndex, &characterCode);
         if (file.isEmpty())
             return;
         Settings settings;
@@ -208,7 +205,7 @@ void MainWindow::importData()
         if (!ownKinds.isEmpty())
             chosenFilter = importFilterSuffixes(ownKinds).contains(suffix) ? 0 : int(filters.size()) - 1;
         settings.write(group, QStringLiteral("selectedFilter"), chosenFilter);
-        settings.write(group, QStringLiteral("characterCode"), storedCode);
+        settings.write(group, QStringLiteral("characterCode"), characterCode);
     }
 
     int result

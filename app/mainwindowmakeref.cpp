@@ -75,7 +75,7 @@ QString MainWindow::getMakeRefFile(int* kind, int* codecIndex)
     *codecIndex = *kind == 1 ? int(CodeShiftJis) : chosenCode;
     Settings settings;
     settings.write(makeRefGroup, QStringLiteral("directory"), QFileInfo(path).absolutePath());
-    settings.write(makeRefGroup, QStringLiteral("characterCode"), chooser.storedCharacterCode());
+    settings.write(makeRefGroup, QStringLiteral("characterCode"), chosenCode);
     settings.write(makeRefGroup, QStringLiteral("selectedFilter"), *kind);
     return path;
 }

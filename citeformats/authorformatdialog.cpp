@@ -38,16 +38,22 @@ AuthorFormatDialog::AuthorFormatDialog(DataModel* model, QWidget* parent)
 
 namespace {
 
-// Radio buttons of one group by value 0, 1, 2; a value outside selects none and is kept.
-void selectButton(const QList<QAbstractButton*>& buttons, int value)
+// Radio buttons of one group by value 0, 1, 2; a value outside selects none.
+void selectButton(const QList<QRadioButton*>& buttons, int value)
 {
-    StandIn::showButtons(buttons, value);
+    for (QRadioButton* button : buttons)
+        button->setAutoExclusive(false);
+    for (int i = 0; i < buttons.size(); ++i)
+        buttons.at(i)->setChecked(i == value);
+    for (QRadioButton* button : buttons)
+        button->setAutoExclusive(true);
 }
 
-int selectedButton(const QList<QAbstractButton*>& buttons)
+int selectedButton(const QList<QRadioButton*>& buttons)
 {
-    const int value = StandIn::checkedButton(buttons);
-    return value >= 0 ? value : 2;
+    if (buttons.at(0)->isChecked())
+        return 0;
+    return buttons.at(1)->isChecked() ? 1 : 2;
 }
 
 } // namespace
@@ -69,8 +75,8 @@ void AuthorFormatDialog::showFormat()
     StandIn::showChoice(authorFormatBox,
         number >= 0 && number < authorFormatBox->count() ? number : -1, number,
         QString::number(number));
-    StandIn::showNumber(maxAuthorBox, defFmt.maxAuthor);
-    StandIn::showNumber(leadingNumberBox, defFmt.leadingNumber);
+    maxAuthorBox->setValue(defFmt.maxAuthor);
+    leadingNumberBox->setValue(defFmt.leadingNumber);
     etalEdit->setText(defFmt.etal);
     jetalEdit->setText(defFmt.jetal);
     separatorEdit->setText(defFmt.separator);
@@ -99,8 +105,8 @@ void AuthorFormatDialog::setFormat()
     defFmt.formatNumber = StandIn::keeps(authorFormatBox) ? StandIn::kept(authorFormatBox).toInt()
                                                           : authorFormatBox->currentIndex();
     setFormatCommand();
-    defFmt.maxAuthor = StandIn::number(maxAuthorBox);
-    defFmt.leadingNumber = StandIn::number(leadingNumberBox);
+    defFmt.maxAuthor = maxAuthorBox->value();
+    defFmt.leadingNumber = leadingNumberBox->value();
     defFmt.etal = etalEdit->text();
     defFmt.jetal = jetalEdit->text();
     defFmt.separator = separatorEdit->text();

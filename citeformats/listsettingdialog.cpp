@@ -66,8 +66,8 @@ QComboBox* ListSettingDialog::itemBox(int column) const
 // An item that is not offered shows as no item.
 void ListSettingDialog::setItemBox(int column, int item)
 {
-    StandIn::showChoice(itemBox(column),
-        std::max<int>(0, ListDisplaySettings::displayItemList().indexOf(item)), item, QString());
+    itemBox(column)->setCurrentIndex(
+        std::max<int>(0, ListDisplaySettings::displayItemList().indexOf(item)));
 }
 
 void ListSettingDialog::changePattern(int index)
@@ -81,8 +81,7 @@ void ListSettingDialog::changePattern(int index)
 void ListSettingDialog::setDefault()
 {
     for (int c = 1; c <= ColumnCount; ++c)
-        StandIn::showChoice(
-            itemBox(c), ListDisplaySettings::defaultPosition(c), QVariant(), QString());
+        itemBox(c)->setCurrentIndex(ListDisplaySettings::defaultPosition(c));
 }
 
 void ListSettingDialog::boxSettings(QStringList* fields, QStringList* widths) const

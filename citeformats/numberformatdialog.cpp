@@ -45,7 +45,7 @@ void NumberFormatDialog::initializeFormat()
     const int style = defFmt.formatNumber;
     const bool offered = style >= 0 && style < formatNumberBox->count();
     StandIn::showChoice(formatNumberBox, offered ? style : -1, style, QString::number(style));
-    StandIn::showNumber(startNumberBox, defFmt.startNumber);
+    startNumberBox->setValue(defFmt.startNumber);
     setSerialNumberBox->setChecked(defFmt.setSerialNumber);
     superScriptBox->setChecked(defFmt.superScript);
 }
@@ -56,7 +56,7 @@ void NumberFormatDialog::setFormat()
         defFmt.formatNumber = StandIn::kept(formatNumberBox).toInt();
     else if (formatNumberBox->currentIndex() >= 0)
         defFmt.formatNumber = formatNumberBox->currentIndex();
-    defFmt.startNumber = StandIn::number(startNumberBox);
+    defFmt.startNumber = startNumberBox->value();
     defFmt.setSerialNumber = setSerialNumberBox->isChecked();
     defFmt.superScript = superScriptBox->isChecked();
     accept();

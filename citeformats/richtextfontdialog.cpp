@@ -106,7 +106,7 @@ RichTextFontDialog::RichTextFontDialog(QWidget* parent)
     Settings s;
     fontPoint = usableSize(s.read(richTextGroup, QStringLiteral("fontPoint"), 12).toInt());
     fontPointLoaded = true;
-    StandIn::showNumber(fontPointBox, fontSize());
+    fontPointBox->setValue(fontSize());
 
     alphabetBox->setFontFilters(QFontComboBox::ProportionalFonts);
     nonAlphabetBox->setFontFilters(QFontComboBox::ProportionalFonts);
@@ -175,7 +175,7 @@ void RichTextFontDialog::setNewFonts()
     alphabetFamily = StandIn::family(alphabetBox);
     nonAlphabetFamily = StandIn::family(nonAlphabetBox);
     greekFamily = StandIn::family(greekBox);
-    fontPoint = StandIn::number(fontPointBox);
+    fontPoint = fontPointBox->value();
     fontPointLoaded = true;
     Settings s;
     s.write(richTextGroup, QStringLiteral("alphabetFont"), alphabetFont());

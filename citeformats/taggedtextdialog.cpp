@@ -7,7 +7,6 @@
 #include "separatormatcher.h"
 #include "settings.h"
 #include "settingsfile.h"
-#include "standin.h"
 #include "writetarget.h"
 
 #include <QDir>
@@ -124,7 +123,7 @@ void TaggedTextDialog::initializeFormat()
     extractionOnButton->setChecked(defFmt.dataExtraction);
     extractionOffButton->setChecked(!defFmt.dataExtraction);
     neglectedSpaceBox->setRange(0, 30);
-    StandIn::showNumber(neglectedSpaceBox, defFmt.neglectSpace);
+    neglectedSpaceBox->setValue(defFmt.neglectSpace);
 }
 
 QList<QPair<QLineEdit*, int>> TaggedTextDialog::tagEdits() const
@@ -164,7 +163,7 @@ bool TaggedTextDialog::takeForm(tagTaggedTextFormat* taken)
     taken->journalShorten = journalShortenBox->isChecked();
     taken->removeInUID = removeInUIDEdit->text();
     taken->dataExtraction = extractionOnButton->isChecked();
-    taken->neglectSpace = StandIn::number(neglectedSpaceBox);
+    taken->neglectSpace = neglectedSpaceBox->value();
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "datamodel.h"
 #include "helpbrowser.h"
 #include "settings.h"
-#include "standin.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -51,8 +50,10 @@ WriteNumberFormatDialog::WriteNumberFormatDialog(bool selectFlag, QWidget* paren
 {
     setupUi(this);
     readParameters();
-    StandIn::showButtons(
-        { idButton, idAuthorButton, fileIdButton, bibTeX1Button, bibTeX2Button }, function);
+    QRadioButton* const buttons[]
+        = { idButton, idAuthorButton, fileIdButton, bibTeX1Button, bibTeX2Button };
+    if (function >= 0 && function <= 4)
+        buttons[function]->setChecked(true);
     selectBox->setChecked(selectFlag);
     parenthesisBox->setChecked(parenthesis);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

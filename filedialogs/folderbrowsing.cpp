@@ -4,7 +4,6 @@
 #include "dataitems.h"
 #include "filechooser.h"
 #include "refheader.h"
-#include "standin.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -139,12 +138,6 @@ QTreeWidgetItem* addFileItem(QTreeWidget* tree, QTreeWidgetItem* parent, const Q
 int validCharacterCode(int code)
 {
     return code >= 0 && code < getCodecNames().size() ? code : 0;
-}
-
-void showCharacterCode(QComboBox* box, int code)
-{
-    StandIn::showChoice(
-        box, code == validCharacterCode(code) ? code : -1, code, QString::number(code), 0);
 }
 
 void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item)

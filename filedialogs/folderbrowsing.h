@@ -60,8 +60,6 @@ QTreeWidgetItem* addFileItem(QTreeWidget* tree, QTreeWidgetItem* parent, const Q
 
 // An index into the character-code list: one outside it gives the first entry.
 int validCharacterCode(int code);
-// Shows a stored code in a code box: a code the box lacks through the first entry, kept.
-void showCharacterCode(QComboBox* box, int code);
 
 // Makes item (may be null) the list's current and selected entry; null leaves none.
 void makeCurrent(QTreeWidget* tree, QTreeWidgetItem* item);

@@ -4,7 +4,6 @@
 #include "folderbrowsing.h"
 #include "helpbrowser.h"
 #include "plaintext.h"
-#include "standin.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,7 +94,7 @@ GetReadFileDialog::GetReadFileDialog(QString& folder, QString& caption, QStringL
     chosenPath.clear();
 
     codeBox->addItems(getCodecNames());
-    FolderBrowsing::showCharacterCode(codeBox, characterCode);
+    codeBox->setCurrentIndex(FolderBrowsing::validCharacterCode(characterCode));
     if (fileTypeBox->currentText() == QLatin1String(richText))
         codeBox->setEnabled(false);
     FolderBrowsing::connectChooser(this, &GetReadFileDialog::fileTypeChanged);
@@ -106,14 +105,7 @@ GetReadFileDialog::GetReadFileDialog(QString& folder, QString& caption, QStringL
 
 int GetReadFileDialog::characterCode() const
 {
-    return StandIn::shownIndex(codeBox);
-}
-
-int GetReadFileDialog::storedCharacterCode() const
-{
-    return StandIn::value(codeBox, codeBox->currentIndex(), [](int index) {
-        return index;
-    }).toInt();
+    return codeBox->currentIndex();
 }
 
 bool GetReadFileDialog::validate(QFileInfo& file, QString& extension)

@@ -54,8 +54,6 @@ public:
 
     QString fileName() const { return chosenPath; }
     int characterCode() const;
-    // The code to store: a stored code the box lacks is kept while the box shows it.
-    int storedCharacterCode() const;
     QString currentDirectory() const { return currentFolder; }
 
     bool validate(QFileInfo& file, QString& extension);

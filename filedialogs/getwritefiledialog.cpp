@@ -6,7 +6,6 @@
 #include "messages.h"
 #include "opensets.h"
 #include "plaintext.h"
-#include "standin.h"
 #include "targetfile.h"
 #include "textinput.h"
 #include "writetarget.h"
@@ -118,7 +117,7 @@ GetWriteFileDialog::GetWriteFileDialog(QString& folder, QString& caption, QStrin
     if (FolderBrowsing::typeExtension(fileTypeBox->currentText()) == QLatin1String("rtf"))
         codeBox->setCurrentIndex(1);
     else
-        FolderBrowsing::showCharacterCode(codeBox, characterCode);
+        codeBox->setCurrentIndex(FolderBrowsing::validCharacterCode(characterCode));
     FolderBrowsing::connectChooser(this, &GetWriteFileDialog::filterChanged);
     connect(newFolderButton, &QToolButton::clicked, this, &GetWriteFileDialog::makeNewFolder);
     connect(treeWidget, &QTreeWidget::itemClicked, this, &GetWriteFileDialog::select);
@@ -134,14 +133,7 @@ int GetWriteFileDialog::fileType() const
 
 int GetWriteFileDialog::characterCode() const
 {
-    return StandIn::shownIndex(codeBox);
-}
-
-int GetWriteFileDialog::storedCharacterCode() const
-{
-    return StandIn::value(codeBox, codeBox->currentIndex(), [](int index) {
-        return index;
-    }).toInt();
+    return codeBox->currentIndex();
 }
 
 bool GetWriteFileDialog::validate(QFileInfo& file, QString& extension)

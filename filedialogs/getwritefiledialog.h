@@ -59,8 +59,6 @@ public:
     QString fileName() const { return chosenPath; }
     int fileType() const;
     int characterCode() const;
-    // The code to store: a stored code the box lacks is kept while the box shows it.
-    int storedCharacterCode() const;
     QString currentDirectory() const { return currentFolder; }
     // For writers that write into a named pipe or a device rather than replace it (the
     // exports): the question about such a name says so.

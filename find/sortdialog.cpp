@@ -347,7 +347,7 @@ void SortDialog::showKeys()
     for (int k = 0; k < 3; ++k) {
         reversed[k]->setChecked(sortOption != nullptr && sortOption->reversed[k]);
         if (sortOption == nullptr) {
-            StandIn::showChoice(boxes[k], k == 0 ? 0 : noneIndex, QVariant(), QString());
+            boxes[k]->setCurrentIndex(k == 0 ? 0 : noneIndex);
             continue;
         }
         // A stored key the box does not offer stays the key until the user picks another in

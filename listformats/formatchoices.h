@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QStringList>
+
 #include <initializer_list>
 
 // Form helpers shared by the list and print format dialogs.
@@ -13,17 +14,17 @@ namespace FormatChoices {
 // Rows of the group table.
 constexpr int groupRows = 10;
 
-// Checks the button of a stored choice; a value outside the buttons checks none and is kept.
+// Checks the button of a stored choice; a value outside the buttons checks none.
 inline void checkChoice(std::initializer_list<QAbstractButton*> buttons, int value)
 {
-    StandIn::showButtons(QList<QAbstractButton*>(buttons), value);
+    int i = 0;
+    for (QAbstractButton* b : buttons)
+        b->setChecked(i++ == value);
 }
 
-// The checked button's place, or the value kept while none is checked.
-inline int checkedChoice(std::initializer_list<QAbstractButton*> buttons)
+inline int checkedChoice(QAbstractButton* first, QAbstractButton* second)
 {
-    const int value = StandIn::checkedButton(QList<QAbstractButton*>(buttons));
-    return value >= 0 ? value : int(buttons.size()) - 1;
+    return first->isChecked() ? 0 : second->isChecked() ? 1 : 2;
 }
 
 // Shows a stored code (the entry's index) in a box; a code the box lacks is shown through

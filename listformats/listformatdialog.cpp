@@ -118,7 +118,7 @@ void ListFormatDialog::initializeFormat()
         return;
     listTitleEdit->setText(f->listTitle);
     showCode(numberFormatBox, f->numberFormat);
-    StandIn::showNumber(startNumberBox, f->startNumber);
+    startNumberBox->setValue(f->startNumber);
     // An empty entry 0 is shown too, so that OK never writes back the text of an earlier
     // format.
     formatCommandEdit->setText(f->formatCommand.value(0));
@@ -127,8 +127,8 @@ void ListFormatDialog::initializeFormat()
     alphabeticalButton->setChecked(alphabetical);
     nonAlphabeticalButton->setChecked(!alphabetical);
     renewFormatWidget(alphabetical);
-    StandIn::showNumber(maxAuthorBox, f->maxAuthor);
-    StandIn::showNumber(leadingNumberBox, f->leadingNumber);
+    maxAuthorBox->setValue(f->maxAuthor);
+    leadingNumberBox->setValue(f->leadingNumber);
     etalEdit->setText(f->etal);
     jetalEdit->setText(f->jetal);
     separatorEdit->setText(f->separator);
@@ -158,8 +158,8 @@ void ListFormatDialog::initializeFormat()
     noLineFeedButton->setChecked(!f->lineFeed);
     addLineFeedButton->setChecked(f->lineFeed);
     lineFeedSetting(f->lineFeed);
-    StandIn::showNumber(columnWidthBox, f->columnWidht);
-    StandIn::showNumber(indentWidthBox, f->indentWidth);
+    columnWidthBox->setValue(f->columnWidht);
+    indentWidthBox->setValue(f->indentWidth);
     idOutputBox->setChecked(f->idOutput);
 
     authorSeparatorEdit->setText(fieldSeparator(1));
@@ -180,30 +180,26 @@ void ListFormatDialog::readFormat()
         return;
     f->listTitle = listTitleEdit->text();
     f->numberFormat = takeCode(numberFormatBox, f->numberFormat);
-    f->startNumber = StandIn::number(startNumberBox);
+    f->startNumber = startNumberBox->value();
     takeEntryZero(f->formatCommand, formatCommandEdit->text());
     takeEntryZero(f->jFormatCommand, jFormatCommandEdit->text());
     f->alphabetical = alphabeticalButton->isChecked();
-    f->maxAuthor = StandIn::number(maxAuthorBox);
-    f->leadingNumber = StandIn::number(leadingNumberBox);
+    f->maxAuthor = maxAuthorBox->value();
+    f->leadingNumber = leadingNumberBox->value();
     f->etal = etalEdit->text();
     f->jetal = jetalEdit->text();
     f->separator = separatorEdit->text();
     f->jseparator = jSeparatorEdit->text();
-    f->auSeparator
-        = checkedChoice({ sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton });
+    f->auSeparator = checkedChoice(sameSeparatorButton, andSeparatorButton);
     f->addCommaBefore = addCommaBeforeBox->isChecked();
-    f->auPunctuation = checkedChoice(
-        { punctuationAsIsButton, punctuationRemoveButton, punctuationInsertButton });
+    f->auPunctuation = checkedChoice(punctuationAsIsButton, punctuationRemoveButton);
     f->abbreviateAuthor = abbreviateAuthorBox->isChecked();
     f->addSpaces = addSpaceBox->isChecked();
     f->familyOnly = familyOnlyBox->isChecked();
     f->exchangeNames = exchangeNamesBox->isChecked();
-    f->howToExchangeNames
-        = checkedChoice({ allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton });
+    f->howToExchangeNames = checkedChoice(allMemberButton, firstAuthorOnlyButton);
     f->noSpaceInName = noSpaceInNameBox->isChecked();
-    f->soPunctuation
-        = checkedChoice({ noPunctuationButton, insertPunctuationButton, removePunctuationButton });
+    f->soPunctuation = checkedChoice(noPunctuationButton, insertPunctuationButton);
     f->pageAbbreviate = pageAbbreviateBox->isChecked();
     f->useStartPageOnly = useStartPageOnlyBox->isChecked();
     f->authorUpper = authorUpperBox->isChecked();
@@ -211,8 +207,8 @@ void ListFormatDialog::readFormat()
     f->sourceUpper = sourceUpperBox->isChecked();
     f->listUpper = listUppderBox->isChecked();
     f->lineFeed = !noLineFeedButton->isChecked();
-    f->columnWidht = StandIn::number(columnWidthBox);
-    f->indentWidth = StandIn::number(indentWidthBox);
+    f->columnWidht = columnWidthBox->value();
+    f->indentWidth = indentWidthBox->value();
     f->idOutput = idOutputBox->isChecked();
 }
 

@@ -295,21 +295,21 @@ void PrintFormatDialog::initializeFormat()
     for (QSpinBox* box :
         { topMarginSpinBox, bottomMarginSpinBox, rightMarginSpinBox, leftMarginSpinBox })
         box->setRange(0, 100);
-    StandIn::showNumber(topMarginSpinBox, pageFmt.topMargin);
-    StandIn::showNumber(bottomMarginSpinBox, pageFmt.bottomMargin);
-    StandIn::showNumber(rightMarginSpinBox, pageFmt.rightMargin);
-    StandIn::showNumber(leftMarginSpinBox, pageFmt.leftMargin);
+    topMarginSpinBox->setValue(pageFmt.topMargin);
+    bottomMarginSpinBox->setValue(pageFmt.bottomMargin);
+    rightMarginSpinBox->setValue(pageFmt.rightMargin);
+    leftMarginSpinBox->setValue(pageFmt.leftMargin);
     printDataFileBox->setChecked(pageFmt.printDataFile);
     // Codes the boxes lack print as their first entry and stay as stored.
     showCode(pageNumberStyleBox, pageFmt.pagingStyle);
     showCode(lineHeightBox, pageFmt.lineHeight);
     fontSizeBox->setRange(8, 16);
-    StandIn::showNumber(fontSizeBox, pageFmt.fontSize);
+    fontSizeBox->setValue(pageFmt.fontSize);
     StandIn::showFont(fontNameBox, pageFmt.fontName);
 
     showCode(numberFormatBox, defFmt.numberFormat);
     listTitleEdit->setText(defFmt.listTitle);
-    StandIn::showNumber(startNumberBox, defFmt.startNumber);
+    startNumberBox->setValue(defFmt.startNumber);
     // An empty entry 0 is shown too, so that a later take never keeps an earlier text.
     formatCommandEdit->setText(defFmt.formatCommand.value(0));
     jFormatCommandEdit->setText(defFmt.jFormatCommand.value(0));
@@ -322,8 +322,8 @@ void PrintFormatDialog::initializeFormat()
     }
     renewFormatWidget(alphabetical);
 
-    StandIn::showNumber(maxAuthorBox, defFmt.maxAuthor);
-    StandIn::showNumber(leadingNumberBox, defFmt.leadingNumber);
+    maxAuthorBox->setValue(defFmt.maxAuthor);
+    leadingNumberBox->setValue(defFmt.leadingNumber);
     etalEdit->setText(defFmt.etal);
     jetalEdit->setText(defFmt.jetal);
     separatorEdit->setText(defFmt.separator);
@@ -359,43 +359,39 @@ void PrintFormatDialog::initializeFormat()
 void PrintFormatDialog::setFormat()
 {
     exportMethod = currentRecordButton->isChecked() ? 0 : selectedRecordButton->isChecked() ? 1 : 2;
-    pageFmt.topMargin = StandIn::number(topMarginSpinBox);
-    pageFmt.bottomMargin = StandIn::number(bottomMarginSpinBox);
-    pageFmt.rightMargin = StandIn::number(rightMarginSpinBox);
-    pageFmt.leftMargin = StandIn::number(leftMarginSpinBox);
+    pageFmt.topMargin = topMarginSpinBox->value();
+    pageFmt.bottomMargin = bottomMarginSpinBox->value();
+    pageFmt.rightMargin = rightMarginSpinBox->value();
+    pageFmt.leftMargin = leftMarginSpinBox->value();
     pageFmt.printDataFile = printDataFileBox->isChecked();
     pageFmt.pagingStyle = takeCode(pageNumberStyleBox, pageFmt.pagingStyle);
     pageFmt.pageNumberPattern = setPageNumberFormat(pageFmt.pagingStyle);
     pageFmt.lineHeight = takeCode(lineHeightBox, pageFmt.lineHeight);
     pageFmt.fontName = StandIn::family(fontNameBox);
-    pageFmt.fontSize = StandIn::number(fontSizeBox);
+    pageFmt.fontSize = fontSizeBox->value();
 
     defFmt.listTitle = listTitleEdit->text();
     defFmt.numberFormat = takeCode(numberFormatBox, defFmt.numberFormat);
-    defFmt.startNumber = StandIn::number(startNumberBox);
+    defFmt.startNumber = startNumberBox->value();
     takeEntryZero(defFmt.formatCommand, formatCommandEdit->text());
     takeEntryZero(defFmt.jFormatCommand, jFormatCommandEdit->text());
     defFmt.alphabetical = alphabeticalButton->isChecked();
-    defFmt.maxAuthor = StandIn::number(maxAuthorBox);
-    defFmt.leadingNumber = StandIn::number(leadingNumberBox);
+    defFmt.maxAuthor = maxAuthorBox->value();
+    defFmt.leadingNumber = leadingNumberBox->value();
     defFmt.etal = etalEdit->text();
     defFmt.jetal = jetalEdit->text();
     defFmt.separator = separatorEdit->text();
     defFmt.jseparator = jSeparatorEdit->text();
-    defFmt.auSeparator
-        = checkedChoice({ sameSeparatorButton, andSeparatorButton, ampersandSeparatorButton });
+    defFmt.auSeparator = checkedChoice(sameSeparatorButton, andSeparatorButton);
     defFmt.addCommaBefore = addCommaBeforeBox->isChecked();
-    defFmt.auPunctuation = checkedChoice(
-        { punctuationAsIsButton, punctuationRemoveButton, punctuationInsertButton });
+    defFmt.auPunctuation = checkedChoice(punctuationAsIsButton, punctuationRemoveButton);
     defFmt.abbreviateAuthor = abbreviateAuthorBox->isChecked();
     defFmt.addSpaces = addSpaceBox->isChecked();
     defFmt.familyOnly = familyOnlyBox->isChecked();
     defFmt.exchangeNames = exchangeNamesBox->isChecked();
-    defFmt.howToExchangeNames
-        = checkedChoice({ allMemberButton, firstAuthorOnlyButton, exceptFirstAuthorButton });
+    defFmt.howToExchangeNames = checkedChoice(allMemberButton, firstAuthorOnlyButton);
     defFmt.noSpaceInName = noSpaceInNameBox->isChecked();
-    defFmt.soPunctuation
-        = checkedChoice({ noPunctuationButton, insertPunctuationButton, removePunctuationButton });
+    defFmt.soPunctuation = checkedChoice(noPunctuationButton, insertPunctuationButton);
     defFmt.pageAbbreviate = pageAbbreviateBox->isChecked();
     defFmt.useStartPageOnly = useStartPageOnlyBox->isChecked();
     defFmt.authorUpper = authorUpperBox_2->isChecked();
@@ -545,7 +541,7 @@ void PrintFormatDialog::example3()
 void PrintFormatDialog::showPreview(int logical, QTextEdit* view)
 {
     setFormat();
-    const QFont font = StandIn::shownFont(fontNameBox, StandIn::number(fontSizeBox));
+    const QFont font = StandIn::shownFont(fontNameBox, fontSizeBox->value());
     view->setFont(font);
     if (!dataModel) {
         view->clear();

@@ -1,13 +1,9 @@
 #include "standin.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontComboBox>
 #include <QFontInfo>
-#include <QSpinBox>
 
 namespace
 {
@@ -75,102 +71,6 @@ int drawnRow(const QComboBox* box, const QString& name)
             return i;
     }
     return -1;
-}
-
-// A number box's own suffix, put back when its kept number goes.
-const char* const suffixProperty = "standInSuffix";
-
-const char* const toolTipProperty = "standInToolTip";
-const char* const watchedProperty = "standInWatched";
-
-// A control's own tool tip is put back when its kept value goes.
-void sayKept(QWidget* control, const QString& note)
-{
-    control->setProperty(toolTipProperty, control->toolTip());
-    control->setToolTip(
-        control->toolTip().isEmpty() ? note : note + QLatin1Char('\n') + control->toolTip());
-}
-
-void unsayKept(QWidget* control)
-{
-    control->setToolTip(control->property(toolTipProperty).toString());
-    control->setProperty(toolTipProperty, QVariant());
-}
-
-// Number boxes of whole numbers and of fractions alike (QSpinBox, QDoubleSpinBox).
-template <typename Box> void forgetNumber(Box* box)
-{
-    if (!box->property(keptProperty).isValid())
-        return;
-    box->setSuffix(box->property(suffixProperty).toString());
-    unsayKept(box);
-    box->setProperty(keptProperty, QVariant());
-    box->setProperty(shownProperty, QVariant());
-}
-
-template <typename Value> QString keptNote(Value stored)
-{
-    return QCoreApplication::translate("StandIn", "%1 is kept as stored: this box cannot show it")
-        .arg(stored);
-}
-
-template <typename Box, typename Value> void showNumberIn(Box* box, Value stored)
-{
-    forgetNumber(box);
-    if (!box->property(suffixProperty).isValid()) {
-        box->setProperty(suffixProperty, box->suffix());
-        // Any number the user sets there is his: the kept one goes.
-        QObject::connect(box, &Box::valueChanged, box, [box](Value value) {
-            if (box->property(keptProperty).isValid()
-                && box->property(shownProperty).template value<Value>() != value)
-                forgetNumber(box);
-        });
-    }
-    const Value shown = qBound(box->minimum(), stored, box->maximum());
-    if (shown != stored) {
-        box->setProperty(keptProperty, stored);
-        box->setProperty(shownProperty, shown);
-        box->setSuffix(box->property(suffixProperty).toString()
-            + QCoreApplication::translate("StandIn", " (%1 kept)").arg(stored));
-        sayKept(box, keptNote(stored));
-    }
-    box->setValue(shown);
-}
-
-template <typename Box, typename Value> Value numberIn(const Box* box)
-{
-    const QVariant kept = box->property(keptProperty);
-    return kept.isValid() && box->property(shownProperty).template value<Value>() == box->value()
-        ? kept.template value<Value>()
-        : box->value();
-}
-
-void forgetButtons(const QList<QAbstractButton*>& buttons)
-{
-    if (buttons.isEmpty() || !buttons.first()->property(keptProperty).isValid())
-        return;
-    buttons.first()->setProperty(keptProperty, QVariant());
-    for (QAbstractButton* button : buttons)
-        unsayKept(button);
-}
-
-// Unchecks every button: a group that keeps one checked lets go for a moment.
-void uncheckAll(const QList<QAbstractButton*>& buttons)
-{
-    QButtonGroup* group = buttons.first()->group();
-    const bool exclusive = group != nullptr && group->exclusive();
-    if (exclusive)
-        group->setExclusive(false);
-    QList<bool> autoExclusive;
-    for (QAbstractButton* button : buttons) {
-        autoExclusive << button->autoExclusive();
-        button->setAutoExclusive(false);
-        button->setChecked(false);
-    }
-    for (qsizetype i = 0; i < buttons.size(); ++i)
-        buttons.at(i)->setAutoExclusive(autoExclusive.at(i));
-    if (exclusive)
-        group->setExclusive(true);
 }
 
 } // namespace
@@ -257,82 +157,6 @@ QFont shownFont(const QFontComboBox* box, int pointSize)
     if (pointSize > 0)
         font.setPointSize(pointSize);
     return font;
-}
-
-void showNumber(QSpinBox* box, int stored)
-{
-    showNumberIn(box, stored);
-}
-
-int number(const QSpinBox* box)
-{
-    return numberIn<QSpinBox, int>(box);
-}
-
-void showNumber(QDoubleSpinBox* box, double stored)
-{
-    showNumberIn(box, stored);
-}
-
-double number(const QDoubleSpinBox* box)
-{
-    return numberIn<QDoubleSpinBox, double>(box);
-}
-
-void showButtons(const QList<QAbstractButton*>& buttons, int stored, int standIn)
-{
-    forgetButtons(buttons);
-    if (buttons.isEmpty())
-        return;
-    if (stored >= 0 && stored < buttons.size()) {
-        buttons.at(stored)->setChecked(true);
-        return;
-    }
-    if (standIn >= 0 && standIn < buttons.size())
-        buttons.at(standIn)->setChecked(true);
-    else
-        uncheckAll(buttons);
-    buttons.first()->setProperty(keptProperty, stored);
-    for (QAbstractButton* button : buttons) {
-        sayKept(button, keptNote(stored));
-        if (button->property(watchedProperty).toBool())
-            continue;
-        button->setProperty(watchedProperty, true);
-        // The user's check is his pick: the kept value goes.
-        QObject::connect(button, &QAbstractButton::toggled, buttons.first(), [buttons](bool on) {
-            if (on)
-                forgetButtons(buttons);
-        });
-    }
-}
-
-int checkedButton(const QList<QAbstractButton*>& buttons)
-{
-    const QVariant kept = buttons.isEmpty() ? QVariant() : buttons.first()->property(keptProperty);
-    if (kept.isValid())
-        return kept.toInt();
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        if (buttons.at(i)->isChecked())
-            return int(i);
-    }
-    return -1;
-}
-
-QColor chooseColor(QWidget* parent, const QColor& stored, const QString& title)
-{
-    QColorDialog dialog(parent);
-    dialog.setWindowTitle(stored.isValid()
-            ? title
-            : QCoreApplication::translate("StandIn", "%1 (the stored colour cannot be shown)")
-                  .arg(title));
-    if (stored.isValid() && stored.alpha() != 255)
-        dialog.setOption(QColorDialog::ShowAlphaChannel);
-    dialog.setCurrentColor(stored.isValid() ? stored : QColor(Qt::white));
-    bool picked = false;
-    QObject::connect(&dialog, &QColorDialog::currentColorChanged, &dialog, [&] { picked = true; });
-    if (dialog.exec() != QDialog::Accepted || !picked)
-        return QColor();
-    return dialog.selectedColor();
 }
 
 } // namespace StandIn

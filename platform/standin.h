@@ -1,18 +1,12 @@
 #ifndef STANDIN_H
 #define STANDIN_H
 
-#include <QColor>
 #include <QFont>
-#include <QList>
 #include <QString>
 #include <QVariant>
 
-class QAbstractButton;
 class QComboBox;
-class QDoubleSpinBox;
 class QFontComboBox;
-class QSpinBox;
-class QWidget;
 
 // What a box shows in place of a stored value it cannot show (a font this machine lacks, an
 // item or code the box does not offer) is not the user's choice. The box gets an entry of
@@ -65,30 +59,6 @@ QString shownFamily(const QFontComboBox* box, const QString& text);
 
 // The font the box draws with at the given point size.
 QFont shownFont(const QFontComboBox* box, int pointSize);
-
-// Number boxes. A stored number outside the box's range is shown at the nearest end and kept,
-// the box saying so after its number, until the user sets another number there.
-void showNumber(QSpinBox* box, int stored);
-// The number to store: the kept one while the box shows it, else the box's.
-int number(const QSpinBox* box);
-// The same for a box of fractions.
-void showNumber(QDoubleSpinBox* box, double stored);
-double number(const QDoubleSpinBox* box);
-
-// A group of buttons of which one is checked, the value being the checked one's place. A
-// stored value no button offers is kept, each button saying so, until the user checks one;
-// meanwhile the button at standIn is checked (none where standIn is outside the buttons), for
-// a dialog that must run with one of them.
-void showButtons(const QList<QAbstractButton*>& buttons, int stored, int standIn = -1);
-// The value to store: the kept value while it is kept, else the checked button's place, else
-// none (-1).
-int checkedButton(const QList<QAbstractButton*>& buttons);
-
-// A colour chooser showing a stored colour. A colour it cannot show as stored (a text that
-// names no colour) is shown as white, and its title says so. The colour the user picked; an
-// invalid colour where he cancelled or pressed OK without picking one, so that the stored
-// colour stays as stored (one with transparency is shown with it, and comes back whole).
-QColor chooseColor(QWidget* parent, const QColor& stored, const QString& title);
 
 } // namespace StandIn
 

@@ -4,7 +4,6 @@
 #include "filechooser.h"
 #include "helpbrowser.h"
 #include "settings.h"
-#include "standin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,12 +134,11 @@ AddinImportDialog::AddinImportDialog(QWidget* parent)
         avoidTestRead
             = settings.read(addinImportGroup, QStringLiteral("avoidTestRead"), false).toBool();
         bool ok = false;
-        storedExclude
+        automaticExclude
             = settings.read(addinImportGroup, QStringLiteral("automaticExclude"), 1).toInt(&ok);
-        // A value no button stands for runs as the default and is kept as stored.
-        automaticExclude = ok && storedExclude >= 0 && storedExclude <= 2 ? storedExclude : 1;
-        if (!ok)
-            storedExclude = automaticExclude;
+        // A value no button stands for would be stored as 0 by the next OK.
+        if (!ok || automaticExclude < 0 || automaticExclude > 2)
+            automaticExclude = 1;
         showOption = settings.read(addinImportGroup, QStringLiteral("showOption"), false).toBool();
         deleteDownloadFile
             = settings.read(addinImportGroup, QStringLiteral("deleteDownloadFile"), false).toBool();
@@ -153,10 +151,9 @@ AddinImportDialog::AddinImportDialog(QWidget* parent)
     showOptionBox->setChecked(showOption);
     deleteDownloadedFileBox->setChecked(deleteDownloadFile);
     codeBox->addItems(getCodecNames());
-    // A code the box lacks reads as UTF-8, its default, and is kept as stored.
-    StandIn::showChoice(
-        codeBox, code >= 0 && code < codeBox->count() ? code : -1, code, QString::number(code), 1);
-    StandIn::showButtons(excludes(), storedExclude, automaticExclude);
+    codeBox->setCurrentIndex(code >= 0 && code < codeBox->count() ? code : 1);
+    QRadioButton* excludes[] = { noExcludeButton, autoExcludeButton, confirmExcludeButton };
+    excludes[automaticExclude]->setChecked(true);
     optionBox->hide();
     connect(openButton, &QToolButton::clicked, this, &AddinImportDialog::getFileName);
     connect(okButton, &QPushButton::clicked, this, &AddinImportDialog::setResult);
@@ -172,12 +169,7 @@ QVector<bool> AddinImportDialog::result() const
 
 int AddinImportDialog::characterCode() const
 {
-    return StandIn::shownIndex(codeBox);
-}
-
-QList<QAbstractButton*> AddinImportDialog::excludes() const
-{
-    return { noExcludeButton, autoExcludeButton, confirmExcludeButton };
+    return codeBox->currentIndex();
 }
 
 void AddinImportDialog::getFileName()
@@ -210,12 +202,10 @@ void AddinImportDialog::setResult()
         settings.write(addinImportGroup, QStringLiteral("downloadFile"), fileName);
         settings.write(addinImportGroup, QStringLiteral("readFromClipboard"), readFromClipboard);
         settings.write(addinImportGroup, QStringLiteral("avoidTestRead"), avoidTestRead);
-        settings.write(addinImportGroup, QStringLiteral("automaticExclude"),
-            StandIn::checkedButton(excludes()));
+        settings.write(addinImportGroup, QStringLiteral("automaticExclude"), automaticExclude);
         settings.write(addinImportGroup, QStringLiteral("showOption"), showOption);
         settings.write(addinImportGroup, QStringLiteral("deleteDownloadFile"), deleteDownloadFile);
-        settings.write(addinImportGroup, QStringLiteral("characterCode"),
-            StandIn::value(codeBox, codeBox->currentIndex(), [](int index) { return index; }));
+        settings.write(addinImportGroup, QStringLiteral("characterCode"), characterCode());
     }
     accept();
 }

@@ -2,11 +2,9 @@
 #define ADDINIMPORTDIALOG_H
 
 #include <QDialog>
-#include <QList>
 #include <QString>
 #include <QVector>
 
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -85,10 +83,6 @@ private:
     bool showOption = false;
     bool deleteDownloadFile = false;
     int automaticExclude = 1;
-    // As the file held it, a value no button offers among them.
-    int storedExclude = 1;
-
-    QList<QAbstractButton*> excludes() const;
 };
 
 #endif

@@ -5,7 +5,6 @@
 #include "listformatdialog.h"
 #include "namedbutton.h"
 #include "settings.h"
-#include "standin.h"
 #include "transferformatdialog.h"
 
 #include <QCheckBox>
@@ -131,10 +130,9 @@ ExportDialog::ExportDialog(
     setupUi(this);
     {
         Settings settings;
-        storedType = settings.read(group, QStringLiteral("fileType"), 0).toInt();
-        fileType = qBound(0, storedType, 2);
-        storedMethod = settings.read(group, QStringLiteral("exportMethod"), 0).toInt();
-        exportMethod = qBound(0, storedMethod, 2);
+        fileType = qBound(0, settings.read(group, QStringLiteral("fileType"), 0).toInt(), 2);
+        exportMethod
+            = qBound(0, settings.read(group, QStringLiteral("exportMethod"), 0).toInt(), 2);
         exportToClipboard
             = settings.read(group, QStringLiteral("exportToClipboard"), false).toBool();
         exportRichText = settings.read(group, QStringLiteral("exportRichText"), false).toBool();
@@ -147,10 +145,10 @@ ExportDialog::ExportDialog(
             exportMethod = 0;
         selectedRecordButton->setEnabled(false);
     }
-    // A stored choice no button offers runs as the nearest one and is kept as stored.
-    StandIn::showButtons(methods(),
-        storedMethod >= 0 && storedMethod <= 2 ? exportMethod : storedMethod, exportMethod);
-    StandIn::showButtons(kinds(), storedType, fileType);
+    QRadioButton* methods[] = { currentRecordButton, selectedRecordButton, allRecordButton };
+    methods[exportMethod]->setChecked(true);
+    QRadioButton* kinds[] = { textButton, formatedTextButton, dataExchangeButton };
+    kinds[fileType]->setChecked(true);
     textLinkButton->setEnabled(fileType == 0);
     formatedTextLinkButton->setEnabled(fileType == 1);
     clipboardBox->setChecked(exportToClipboard);
@@ -217,16 +215,6 @@ void ExportDialog::setFormatedText()
     runEditor(dialog);
 }
 
-QList<QAbstractButton*> ExportDialog::kinds() const
-{
-    return { textButton, formatedTextButton, dataExchangeButton };
-}
-
-QList<QAbstractButton*> ExportDialog::methods() const
-{
-    return { currentRecordButton, selectedRecordButton, allRecordButton };
-}
-
 void ExportDialog::setExport()
 {
     fileType = textButton->isChecked() ? 0 : formatedTextButton->isChecked() ? 1 : 2;
@@ -237,8 +225,8 @@ void ExportDialog::setExport()
         exportRichText = false;
     {
         Settings settings;
-        settings.write(group, QStringLiteral("fileType"), StandIn::checkedButton(kinds()));
-        settings.write(group, QStringLiteral("exportMethod"), StandIn::checkedButton(methods()));
+        settings.write(group, QStringLiteral("fileType"), fileType);
+        settings.write(group, QStringLiteral("exportMethod"), exportMethod);
         settings.write(group, QStringLiteral("exportToClipboard"), exportToClipboard);
         settings.write(group, QStringLiteral("exportRichText"), exportRichText);
     }

@@ -2,13 +2,11 @@
 #define EXPORTDIALOG_H
 
 #include <QDialog>
-#include <QList>
 #include <QString>
 #include <QVector>
 #include <functional>
 
 class DataModel;
-class QAbstractButton;
 class QCheckBox;
 class QCommandLinkButton;
 class QGroupBox;
@@ -77,17 +75,10 @@ public slots:
     void help();
 
 private:
-    // The buttons of each choice, by value.
-    QList<QAbstractButton*> kinds() const;
-    QList<QAbstractButton*> methods() const;
-
     DataModel* model;
     QString settingsFolder;
     int currentRecord;
     bool partialFile;
-    // The choices as the file held them, a value no button offers among them.
-    int storedType = 0;
-    int storedMethod = 0;
 };
 
 #endif

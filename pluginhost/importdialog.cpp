@@ -6,7 +6,6 @@
 #include "namedbutton.h"
 #include "plaintext.h"
 #include "settings.h"
-#include "standin.h"
 #include "taggedtextdialog.h"
 #include "transferformatdialog.h"
 
@@ -155,28 +154,29 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
     setupUi(this);
     {
         Settings settings;
-        storedType = settings.read(group(), QStringLiteral("fileType"), 0).toInt();
-        fileType = qBound(0, storedType, 3);
-        storedMethod = settings.read(group(), QStringLiteral("importMethod"), 0).toInt();
-        importMethod = qBound(0, storedMethod, 2);
-        storedDuration = settings.read(group(), QStringLiteral("displayInterval"), 0).toInt();
-        duration = qBound(0, storedDuration, 100);
+        fileType = qBound(0, settings.read(group(), QStringLiteral("fileType"), 0).toInt(), 3);
+        importMethod
+            = qBound(0, settings.read(group(), QStringLiteral("importMethod"), 0).toInt(), 2);
+        duration
+            = qBound(0, settings.read(group(), QStringLiteral("displayInterval"), 0).toInt(), 100);
         readFromClipboard
             = settings.read(group(), QStringLiteral("readFromClipboard"), false).toBool();
-        storedExclude = settings.read(group(), QStringLiteral("automaticExclude"), 2).toInt();
-        automaticExclude = qBound(0, storedExclude, 2);
+        automaticExclude
+            = qBound(0, settings.read(group(), QStringLiteral("automaticExclude"), 2).toInt(), 2);
     }
-    StandIn::showNumber(durationBox, storedDuration / 10.0);
+    durationBox->setValue(duration / 10.0);
     connect(taggedTextButton, &QRadioButton::toggled, taggedTextLinkButton, &QWidget::setEnabled);
     connect(
         formatedTextButton, &QRadioButton::toggled, formatedTextLinkButton, &QWidget::setEnabled);
     connect(oneByOneButton, &QRadioButton::toggled, durationBox,
         [this](bool on) { durationBox->setEnabled(!on); });
-    // A stored choice no button offers runs as the nearest one and is kept as stored.
-    StandIn::showButtons(kinds(), storedType, fileType);
+    QRadioButton* kinds[]
+        = { downloadedFileButton, formatedTextButton, taggedTextButton, directDownloadButton };
+    kinds[fileType]->setChecked(true);
     // The form starts in its first group, the kind of file, not in the duration below.
-    kinds().at(fileType)->setFocus(Qt::OtherFocusReason);
-    StandIn::showButtons(methods(), storedMethod, importMethod);
+    kinds[fileType]->setFocus(Qt::OtherFocusReason);
+    QRadioButton* methods[] = { testReadButton, oneByOneButton, continuousButton };
+    methods[importMethod]->setChecked(true);
     formatedTextLinkButton->setEnabled(fileType == 1);
     taggedTextLinkButton->setEnabled(fileType == 2);
     durationBox->setEnabled(importMethod != 1);
@@ -196,9 +196,8 @@ ImportDialog::ImportDialog(DataModel* dataModel, QString settingsFolder, QWidget
         autoExcludeButton->setToolTip(plainToolTip(note));
         confirmExcludeButton->setToolTip(plainToolTip(note));
     }
-    StandIn::showButtons(excludes(),
-        storedExclude >= 0 && storedExclude <= 2 ? automaticExclude : storedExclude,
-        automaticExclude);
+    QRadioButton* excludes[] = { noExcludeButton, autoExcludeButton, confirmExcludeButton };
+    excludes[automaticExclude]->setChecked(true);
     optionBox->hide();
     connect(formatedTextLinkButton, &QPushButton::clicked, this, &ImportDialog::setFormattedText);
     connect(taggedTextLinkButton, &QPushButton::clicked, this, &ImportDialog::setTaggedText);
@@ -233,30 +232,13 @@ void ImportDialog::setImport()
                                                       : 0;
     {
         Settings settings;
-        settings.write(group(), QStringLiteral("fileType"), StandIn::checkedButton(kinds()));
-        settings.write(group(), QStringLiteral("importMethod"), StandIn::checkedButton(methods()));
-        settings.write(group(), QStringLiteral("displayInterval"),
-            int(qRound(StandIn::number(durationBox) * 10.0)));
+        settings.write(group(), QStringLiteral("fileType"), fileType);
+        settings.write(group(), QStringLiteral("importMethod"), importMethod);
+        settings.write(group(), QStringLiteral("displayInterval"), duration);
         settings.write(group(), QStringLiteral("readFromClipboard"), readFromClipboard);
-        settings.write(
-            group(), QStringLiteral("automaticExclude"), StandIn::checkedButton(excludes()));
+        settings.write(group(), QStringLiteral("automaticExclude"), automaticExclude);
     }
     accept();
-}
-
-QList<QAbstractButton*> ImportDialog::kinds() const
-{
-    return { downloadedFileButton, formatedTextButton, taggedTextButton, directDownloadButton };
-}
-
-QList<QAbstractButton*> ImportDialog::methods() const
-{
-    return { testReadButton, oneByOneButton, continuousButton };
-}
-
-QList<QAbstractButton*> ImportDialog::excludes() const
-{
-    return { noExcludeButton, autoExcludeButton, confirmExcludeButton };
 }
 
 void ImportDialog::setOption()

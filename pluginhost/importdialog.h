@@ -2,12 +2,10 @@
 #define IMPORTDIALOG_H
 
 #include <QDialog>
-#include <QList>
 #include <QString>
 #include <QVector>
 
 class DataModel;
-class QAbstractButton;
 class QCheckBox;
 class QCommandLinkButton;
 class QDoubleSpinBox;
@@ -79,18 +77,8 @@ public slots:
     void help();
 
 private:
-    // The buttons of each choice, by value.
-    QList<QAbstractButton*> kinds() const;
-    QList<QAbstractButton*> methods() const;
-    QList<QAbstractButton*> excludes() const;
-
     DataModel* dataModel;
     QString settingsFolder;
-    // The choices as the file held them, a value no button offers among them.
-    int storedType = 0;
-    int storedMethod = 0;
-    int storedDuration = 0;
-    int storedExclude = 2;
 };
 
 #endif

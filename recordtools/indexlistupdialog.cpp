@@ -3,7 +3,6 @@
 #include "characters.h"
 #include "helpbrowser.h"
 #include "plaintext.h"
-#include "standin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,7 +90,7 @@ IndexListupDialog::IndexListupDialog(QWidget* parent)
 {
     setupUi(this);
     codeBox->addItems(getCodecNames());
-    StandIn::showChoice(codeBox, charCode, charCode, QString::number(charCode), 0);
+    codeBox->setCurrentIndex(charCode);
     numberButton->setChecked(outputNumbers);
     idButton->setChecked(!outputNumbers);
     recordNumbersButton->setChecked(textFormat == 0);
@@ -113,7 +112,7 @@ void IndexListupDialog::setParameters()
     outputNumbers = numberButton->isChecked();
     textFormat = recordNumbersButton->isChecked() ? 0 : totalNumberButton->isChecked() ? 1 : 2;
     sendToClipboard = toClipboardBox->isChecked();
-    charCode = StandIn::shownIndex(codeBox);
+    charCode = codeBox->currentIndex();
     accept();
 }
 

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -150,11 +149,11 @@ QMap<QString, QByteArray> otherProgramChanges(
 }
 
 // A change a user makes in a dialog: the first switch turned, or the first number or text
-// field changed; none of the controls to leave.
-bool changeOneValue(QDialog* dialog, const QList<QWidget*>& leave = {})
+// field changed.
+bool changeOneValue(QDialog* dialog)
 {
     for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(dialog) || !widget->isEnabled() || leave.contains(widget))
+        if (!widget->isVisibleTo(dialog) || !widget->isEnabled())
             continue;
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             box->click();
@@ -324,76 +323,26 @@ QStringList walkEntry(QAction* entry, bool changeHere, Other other, QWidget* kee
 
 // A family no machine has: a box shows it through a stand-in.
 const QString absentFamily = QStringLiteral("Vorn Absent Family Qx");
-// A code no item or choice box offers, and a number beyond the range of most number boxes.
-const QString absentCode = QStringLiteral("997");
+// A code no item or choice box offers.
+const QString absentCode = QStringLiteral("97");
 
 // What one opening of a dialog did: the keys it read and what its choice boxes showed.
 struct Opening {
     bool shown = false;
     QString dialog;
     QMap<QString, QByteArray> read;
-    QStringList controls;
+    QStringList boxes;
     bool fontBox = false;
 };
 
-// The controls that show a stored choice, found in the dialog: item and code boxes, number
-// boxes and the buttons of choice groups, in the dialog's order.
-QList<QWidget*> choiceControls(QDialog* dialog)
-{
-    QList<QWidget*> found;
-    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(dialog))
-            continue;
-        if (qobject_cast<QComboBox*>(widget) != nullptr
-            || qobject_cast<QAbstractSpinBox*>(widget) != nullptr
-            || qobject_cast<QRadioButton*>(widget) != nullptr)
-            found << widget;
-    }
-    return found;
-}
-
-QString shownBy(QWidget* control)
-{
-    const QString name = control->objectName() + QLatin1String(": ");
-    if (auto* box = qobject_cast<QComboBox*>(control))
-        return name + box->currentText();
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
-        return name + spin->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        return name + (button->isChecked() ? QLatin1String("checked") : QLatin1String("not"));
-    return name;
-}
-
-QStringList choiceStates(QDialog* dialog)
+QStringList choiceBoxes(QDialog* dialog)
 {
     QStringList shown;
-    for (QWidget* control : choiceControls(dialog))
-        shown << shownBy(control);
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+        if (box->isVisibleTo(dialog))
+            shown << box->objectName() + QLatin1String(": ") + box->currentText();
+    }
     return shown;
-}
-
-// The controls that show another state than they did in first (controls in the same order).
-QList<QWidget*> changedControls(QDialog* dialog, const QStringList& first)
-{
-    const QList<QWidget*> controls = choiceControls(dialog);
-    QList<QWidget*> changed;
-    for (qsizetype i = 0; i < controls.size(); ++i) {
-        if (first.value(i) != shownBy(controls.at(i)))
-            changed << controls.at(i);
-    }
-    // A radio button's group is one control: the user changes none of its buttons.
-    for (QWidget* control : controls) {
-        if (qobject_cast<QRadioButton*>(control) == nullptr || changed.contains(control))
-            continue;
-        for (QWidget* other : std::as_const(changed)) {
-            if (qobject_cast<QRadioButton*>(other) != nullptr
-                && other->parentWidget() == control->parentWidget()) {
-                changed << control;
-                break;
-            }
-        }
-    }
-    return changed;
 }
 
 // Hands the first dialog an entry opens to act; every other is answered No.
@@ -438,7 +387,7 @@ Opening openOnce(QAction* entry, QWidget* keep, const std::function<void(QDialog
             opening.read = SettingsFile::readSince(iniPath(), mark);
             for (auto it = opening.read.cbegin(); it != opening.read.cend(); ++it)
                 everRead[opening.dialog].insert(it.key());
-            opening.controls = choiceStates(dialog);
+            opening.boxes = choiceBoxes(dialog);
             opening.fontBox = !dialog->findChildren<QFontComboBox*>().isEmpty();
             if (act)
                 act(dialog);
@@ -454,11 +403,10 @@ Opening openOnce(QAction* entry, QWidget* keep, const std::function<void(QDialog
     return opening;
 }
 
-// Changes one value as a user would, none of the controls to leave, and presses OK; whether
-// OK was there.
-bool changeOneAndConfirm(QDialog* dialog, const QList<QWidget*>& leave = {})
+// Changes one value as a user would and presses OK; whether OK was there.
+bool changeOneAndConfirm(QDialog* dialog)
 {
-    changeOneValue(dialog, leave);
+    changeOneValue(dialog);
     QPushButton* ok = okButton(dialog);
     if (ok == nullptr)
         return false;
@@ -827,10 +775,8 @@ void tst_SettingsWalk::menuDialogsKeepWhatTheyCannotShow()
         putFile(before, existed);
     }
 
-    // Each number it reads, one at a time, is a code no box offers and a number beyond the
-    // range of number boxes; where a control (an item, code or number box, a group of
-    // buttons) then shows something else, it shows it through a stand-in and OK after
-    // another value was changed keeps it.
+    // Each number it reads, one at a time, is a code no box offers; where a box then shows
+    // something else, the box shows it through a stand-in and OK keeps it.
     int shownByBoxes = 0;
     for (auto it = first.read.cbegin(); it != first.read.cend(); ++it) {
         if (!walkable(it.key()))
@@ -843,11 +789,10 @@ void tst_SettingsWalk::menuDialogsKeepWhatTheyCannotShow()
         putFile(ini);
         bool confirmed = false;
         openOnce(entry, &window, [&](QDialog* dialog) {
-            const QList<QWidget*> showing = changedControls(dialog, first.controls);
-            if (showing.isEmpty())
+            if (choiceBoxes(dialog) == first.boxes)
                 return;
             ++shownByBoxes;
-            confirmed = changeOneAndConfirm(dialog, showing);
+            confirmed = changeOneAndConfirm(dialog);
         });
         const QByteArray now = textIn(IniText::parse(TestSupport::readAll(iniPath())), it.key());
         if (confirmed && !holdsAbsentCode(now))
