@@ -266,6 +266,11 @@ void SettingsNoteSink::tellOverlaid(const QString& path, const QStringList& line
     tell(note);
 }
 
+void SettingsNoteSink::tellFailed(const QString& path, const QString& reason)
+{
+    noteFailure(path, reason);
+}
+
 void Settings::setSaveNoteHandler(SaveNoteHandler handler)
 {
     // A plug-in's saves are told through the same handler.

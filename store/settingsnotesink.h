@@ -14,6 +14,7 @@ public:
     // Made once, in the thread of the application object, and named there.
     static void install();
     Q_INVOKABLE void tellOverlaid(const QString& path, const QStringList& lines);
+    Q_INVOKABLE void tellFailed(const QString& path, const QString& reason);
 };
 
 #endif

@@ -830,20 +830,19 @@ IniText IniText::parse(const QByteArray& bytes)
         result.unread << QStringLiteral("1: (byte-order mark)");
         data = data.sliced(3);
     }
-    struct KeyLine {
-        QString key;
-        QByteArray text;
-        qsizetype start;
-        qsizetype length;
-    };
     // A line's note is made only for a line that is told.
     LineNumbers numbers(data);
     const auto noteOf = [&](qsizetype start, qsizetype length) {
         return lineNote(data, start, length, numbers);
     };
-    // The lines of each section, in file order; sections are taken in name order, as
-    // QSettings takes them, so that of two lines giving one key the same one wins.
-    QMap<QString, QList<KeyLine>> sections;
+    // Of two lines giving one key the one QSettings takes wins: sections are taken in name
+    // order (a key may be reached from two: "[a]" "b/c=" and "[a/b]" "c="), the lines of
+    // one section in file order. Notes of the lines that lose and of values over lines
+    // come after the comments' notes, in that order.
+    std::vector<std::pair<QString, QString>> later;
+    const auto noteLater = [&](const QString& ofSection, const QString& note) {
+        later.emplace_back(ofSection, note);
+    };
     QString section;
     // A section whose name is no UTF-8 would come back under another name.
     bool sectionBroken = false;
@@ -901,9 +900,36 @@ IniText IniText::parse(const QByteArray& bytes)
             result.lost << note();
             continue;
         }
-        sections[section].append(
-            KeyLine { key, data.sliced(valueStart, end - valueStart).toByteArray(), line.start,
-                line.length });
+        Entry entry;
+        entry.text = data.sliced(valueStart, end - valueStart).toByteArray();
+        entry.lineStart = line.start;
+        entry.lineLength = line.length;
+        entry.sectionLength = section.size();
+        const auto before = result.entries.find(key);
+        if (before != result.entries.end()) {
+            const QStringView beforeSection
+                = QStringView(before.key()).first(before->sectionLength);
+            if (QStringView(section) < beforeSection) {
+                noteLater(beforeSection.toString(), note());
+                continue;
+            }
+            noteLater(section, noteOf(before->lineStart, before->lineLength));
+        }
+        // A value over several lines (an open quote, a backslash at a line's end) took in
+        // the lines after it, which are then not read as what they say: QSettings never
+        // writes one, so the file is kept aside.
+        const bool overLines = entry.text.contains('\n') || entry.text.contains('\r');
+        if (overLines)
+            noteLater(section, note());
+        if (overLines || !standsAlone(entry.text)) {
+            entry.value = textValue(entry.text);
+            entry.known = true;
+            entry.text = valueText(entry.value);
+        }
+        if (before != result.entries.end())
+            *before = entry;
+        else
+            result.entries.insert(key, entry);
     }
     for (const qsizetype comment : std::as_const(comments)) {
         qsizetype end = comment;
@@ -911,34 +937,11 @@ IniText IniText::parse(const QByteArray& bytes)
             ++end;
         result.unread << lineNote(data, comment, end - comment, numbers);
     }
-    for (const QList<KeyLine>& lines : std::as_const(sections)) {
-        for (const KeyLine& keyLine : lines) {
-            const auto before = result.entries.constFind(keyLine.key);
-            if (before != result.entries.cend()) {
-                const QString earlier = noteOf(before->lineStart, before->lineLength);
-                result.unread << earlier;
-                result.lost << earlier;
-            }
-            Entry entry;
-            entry.text = keyLine.text;
-            entry.lineStart = keyLine.start;
-            entry.lineLength = keyLine.length;
-            // A value over several lines (an open quote, a backslash at a line's end) took
-            // in the lines after it, which are then not read as what they say: QSettings
-            // never writes one, so the file is kept aside.
-            const bool overLines = keyLine.text.contains('\n') || keyLine.text.contains('\r');
-            if (overLines) {
-                const QString note = noteOf(keyLine.start, keyLine.length);
-                result.unread << note;
-                result.lost << note;
-            }
-            if (overLines || !standsAlone(keyLine.text)) {
-                entry.value = textValue(keyLine.text);
-                entry.known = true;
-                entry.text = valueText(entry.value);
-            }
-            result.entries.insert(keyLine.key, entry);
-        }
+    std::stable_sort(later.begin(), later.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [ofSection, note] : later) {
+        result.unread << note;
+        result.lost << note;
     }
     return result;
 }
@@ -968,7 +971,13 @@ QList<QByteArray> IniText::sectionTexts() const
         const QStringView section = lines[i].section;
         QByteArray name;
         escapeKey(section, name);
+        // Room for the section's lines at once: a large file is laid without growing each
+        // block line by line.
+        qsizetype room = name.size() + 8;
+        for (size_t j = i; j < lines.size() && lines[j].section == section; ++j)
+            room += lines[j].rest.size() + lines[j].text->size() + 2;
         QByteArray block;
+        block.reserve(room);
         if (!result.isEmpty())
             block += '\n';
         // QSettings writes any "general" as "[%General]", which reads back as "General":
@@ -993,8 +1002,17 @@ QList<QByteArray> IniText::sectionTexts() const
 
 QByteArray IniText::toBytes() const
 {
+    return joined(sectionTexts());
+}
+
+QByteArray IniText::joined(const QList<QByteArray>& blocks)
+{
+    qsizetype size = 0;
+    for (const QByteArray& block : blocks)
+        size += block.size();
     QByteArray bytes;
-    for (const QByteArray& block : sectionTexts())
+    bytes.reserve(size);
+    for (const QByteArray& block : blocks)
         bytes += block;
     return bytes;
 }

@@ -25,6 +25,8 @@ public:
     QByteArray toBytes() const;
     // The same bytes cut in one piece per section.
     QList<QByteArray> sectionTexts() const;
+    // The blocks as one text.
+    static QByteArray joined(const QList<QByteArray>& blocks);
 
     bool contains(const QString& key) const;
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
@@ -57,6 +59,8 @@ private:
         // Where the parsed bytes gave it (start and length of its line), for a note.
         qsizetype lineStart = -1;
         qsizetype lineLength = 0;
+        // The length of the section's part of its key, where the parsed bytes gave it.
+        qsizetype sectionLength = 0;
     };
     QMap<QString, Entry> entries;
     QStringList unread;

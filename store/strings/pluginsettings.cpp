@@ -104,10 +104,15 @@ PluginSettings::~PluginSettings()
     if (!outcome.saved)
         settings->dropChanges();
     const QCoreApplication* app = QCoreApplication::instance();
-    if (outcome.overlaid.isEmpty() || app == nullptr)
+    QObject* sink
+        = app != nullptr ? app->property(settingsNoteSinkProperty).value<QObject*>() : nullptr;
+    if (sink == nullptr)
         return;
-    QObject* sink = app->property(settingsNoteSinkProperty).value<QObject*>();
-    if (sink != nullptr)
+    // The user is told that the plug-in's values were not saved, as for the program's own.
+    if (!outcome.saved)
+        QMetaObject::invokeMethod(sink, "tellFailed", Qt::QueuedConnection,
+            Q_ARG(QString, settings->path()), Q_ARG(QString, outcome.reason));
+    if (!outcome.overlaid.isEmpty())
         QMetaObject::invokeMethod(sink, "tellOverlaid", Qt::QueuedConnection,
             Q_ARG(QString, settings->path()), Q_ARG(QStringList, outcome.overlaid));
 }

@@ -32,9 +32,11 @@ private:
 };
 
 // The application object's property that names the program's receiver of a plug-in's save
-// notes: a QObject with the method tellOverlaid(QString path, QStringList lines), called
-// queued, so that the program tells its user after the plug-in has returned. Values a
-// plug-in and another program both changed are kept as the plug-in set them, and told so.
+// notes: a QObject with the methods tellOverlaid(QString path, QStringList lines) and
+// tellFailed(QString path, QString reason), called queued, so that the program tells its
+// user after the plug-in has returned. Values a plug-in and another program both changed are
+// kept as the plug-in set them, and told so; a save that failed is told, and its values are
+// not saved later.
 constexpr const char settingsNoteSinkProperty[] = "vornSettingsNoteSink";
 
 // The name of the settings file inside the settings folder.

@@ -14,11 +14,11 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <pwd.h>
@@ -271,11 +271,74 @@ private:
     }
     static int answered(const QByteArray& name, const struct stat& held)
     {
-        const std::lock_guard<std::mutex> locked(unsureLock());
-        return unsureAnswers().value(lockIdentity(name, held), -1);
+        const QByteArray identity = lockIdentity(name, held);
+        {
+            const std::lock_guard<std::mutex> locked(unsureLock());
+            const int known = unsureAnswers().value(identity, -1);
+            if (known >= 0)
+                return known;
+        }
+        const int noted = answeredThisBoot(name, identity);
+        if (noted >= 0) {
+            const std::lock_guard<std::mutex> locked(unsureLock());
+            unsureAnswers().insert(identity, noted);
+        }
+        return noted;
     }
-    // Asks once for each lock file (the answer stays for the rest of the process, which
-    // lives within one boot); without a way to ask, the lock is kept.
+
+    // The user's answer to keep a lock is noted beside it for the rest of this boot, so that
+    // every program of this boot (a later start, another window's process) takes it without
+    // asking or waiting again: "<lock>.asked" holds this boot's id, the lock's identity and
+    // "keep", one a line.
+    static QByteArray answerNote(const QByteArray& name) { return name + ".asked"; }
+    static int answeredThisBoot(const QByteArray& name, const QByteArray& identity)
+    {
+        const QByteArray boot = ThisComputer::bootId();
+        if (boot.isEmpty())
+            return -1;
+        const QByteArray note = answerNote(name);
+        struct stat st;
+        if (::lstat(note.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 4096)
+            return -1;
+        const int fd = ::open(note.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        QByteArray text(4096, '\0');
+        const ssize_t got = ::read(fd, text.data(), size_t(text.size()));
+        ::close(fd);
+        text.resize(got > 0 ? qsizetype(got) : 0);
+        const QList<QByteArray> lines = text.split('\n');
+        if (lines.size() < 3 || lines.at(0) != boot || lines.at(1) != identity)
+            return -1;
+        return lines.at(2) == "keep" ? 0 : -1;
+    }
+    // Written whole under a new name and then given the note's: never half an answer.
+    static void noteKeptThisBoot(const QByteArray& name, const QByteArray& identity)
+    {
+        const QByteArray boot = ThisComputer::bootId();
+        if (boot.isEmpty() || identity.contains('\n'))
+            return;
+        const QByteArray note = answerNote(name);
+        const QByteArray written = note + '.' + QByteArray::number(qint64(::getpid()));
+        const QByteArray text = boot + '\n' + identity + '\n' + "keep" + '\n';
+        ::unlink(written.constData());
+        const int fd = ::open(written.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            return;
+        const bool whole
+            = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size());
+        ::close(fd);
+        if (!whole) {
+            ::unlink(written.constData());
+            return;
+        }
+        if (::rename(written.constData(), note.constData()) != 0)
+            ::unlink(written.constData());
+    }
+
+    // Asks once for each lock file in this boot (the answer is noted for the programs of this
+    // boot); without a way to ask, the lock is kept.
     static bool askToRemove(
         const QByteArray& name, const struct stat& held, const QString& path, const QString& note)
     {
@@ -291,6 +354,10 @@ private:
                                              "Remove it only when no program is saving it."),
             { path, note });
         const bool remove = question ? question(text) : false;
+        // Not asked, nothing to note: a program that can ask will. A lock the user removes
+        // needs no note (a new lock there may take its inode).
+        if (question && !remove)
+            noteKeptThisBoot(name, lockIdentity(name, held));
         const std::lock_guard<std::mutex> locked(unsureLock());
         unsureAnswers().insert(lockIdentity(name, held), remove ? 1 : 0);
         return remove;
@@ -931,6 +998,12 @@ const std::vector<SettingsFile::ListKey>& SettingsFile::listKeys()
         { "*/itemSequence", ListMerge::Whole },
         { "sort/*/targets", ListMerge::Whole },
         { "sort/*/reversed", ListMerge::Whole },
+        // A tree's column widths in a dialog: one arrangement.
+        { "*/itemWidth", ListMerge::Whole },
+        // The format command in use first, then its history: one value, so that a command
+        // two programs changed is told, never put in use by its place.
+        { "printFormat/*/formatCommand", ListMerge::Whole },
+        { "printFormat/*/jFormatCommand", ListMerge::Whole },
     };
     return keys;
 }
@@ -1372,9 +1445,7 @@ SettingsFile::Outcome SettingsFile::save(bool privateFile)
                 outcome.overlaid << line;
         }
         sections = merged.sectionTexts();
-        bytes.clear();
-        for (const QByteArray& section : sections)
-            bytes += section;
+        bytes = IniText::joined(sections);
         if (bytes == old && (oldExists || bytes.isEmpty())) {
             content = merged;
             parsedBytes = old;

@@ -210,7 +210,26 @@ void tst_MakerJudge::sameAnswerFromBoth()
     QCOMPARE(asked.size(), 1);
     // Told as a failure (once: the same failure again adds nothing).
     QVERIFY(Settings().read("files", "currentFile").toString().isEmpty());
-    // Removed when the user says so.
+    // Another program of this boot (a way of asking of its own) takes the answer noted
+    // beside the lock: neither asked nor waited on.
+    SettingsFile::setLockQuestion([&](const QString& text) {
+        asked << text;
+        return true;
+    });
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/b.ref"));
+        QVERIFY(!settings.save());
+    }
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(TestSupport::readAll(lock), mark);
+    // A note of another boot is not this boot's answer: a program of a new boot (the note
+    // left from the boot before) asks again; removed when the user says so.
+    const QString note = lock + ".asked";
+    QByteArray noted = TestSupport::readAll(note);
+    QVERIFY2(noted.startsWith(hereBoot + '\n'), noted.constData());
+    noted.replace(hereBoot, otherBoot);
+    QVERIFY(TestSupport::writeAll(note, noted));
     SettingsFile::setLockQuestion([&](const QString& text) {
         asked << text;
         return true;

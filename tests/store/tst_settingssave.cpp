@@ -3,8 +3,8 @@
 #include "savefilecommit.h"
 #include "secretstore.h"
 #include "settings.h"
-#include "setwriter.h"
 #include "settingsfile.h"
+#include "setwriter.h"
 #include "testsupport.h"
 #include "thiscomputer.h"
 
@@ -17,8 +17,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <utime.h>
 #include <unistd.h>
+#include <utime.h>
 
 // Saving the settings file whatever it holds: lines it could not read are kept aside, not
 // lost; every failure is told with the file and the system's reason; a path that is no
@@ -36,6 +36,7 @@ private slots:
     void pluginFormKeepsOddFileAside();
     void failedSyncTold();
     void failureAfterGoodSaveToldAgain();
+    void pluginFailedSaveTold();
     void fullDiskToldWithReason();
     void folderInPlaceRefused();
     void pipeInPlaceRefused();
@@ -279,6 +280,33 @@ void tst_SettingsSave::failedSyncTold()
     QVERIFY(text.contains(QString::fromLocal8Bit(std::strerror(EIO))));
     QVERIFY(!text.contains(QStringLiteral("disk full")));
     QCOMPARE(folderEntries(folder()), QStringList { "vorn.ini" });
+}
+
+// A plug-in's save that fails is told to the user as the program's own, after the plug-in
+// returned; what it was to write is never written later by the program's own save.
+void tst_SettingsSave::pluginFailedSaveTold()
+{
+    writeIni("[files]\nrecentFiles=/a.ref\n");
+    const QByteArray old = iniText();
+    setSyncOverride(&failingSync);
+    PluginSettings(folder()).write("import", "lastRun", 2);
+    setSyncOverride(nullptr);
+    QCOMPARE(iniText(), old);
+    // Told only once the plug-in has returned to the event loop.
+    QVERIFY(notes.isEmpty());
+    QTRY_COMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).kind, Settings::SaveNote::Failed);
+    QCOMPARE(notes.at(0).path, iniPath());
+    QCOMPARE(notes.at(0).reason, QString::fromLocal8Bit(std::strerror(EIO)));
+    // The program's next save of another value does not make the plug-in's unseen.
+    {
+        Settings settings;
+        settings.write("files", "currentFile", QStringLiteral("/b.ref"));
+        QVERIFY(settings.save());
+    }
+    QCOMPARE(Settings().read("import", "lastRun", 0).toInt(), 0);
+    QCOMPARE(Settings().read("files", "currentFile").toString(), QStringLiteral("/b.ref"));
+    QCOMPARE(notes.size(), 1);
 }
 
 void tst_SettingsSave::failureAfterGoodSaveToldAgain()
