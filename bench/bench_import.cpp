@@ -10,11 +10,14 @@
 // entries were left out.
 // Then it compares the peak memory of 15,000 generator records imported into a set that
 // already holds 15,000 others with the same import into an empty set.
+// Then it times generator imports of 10,000 and 30,000 records with and without twin
+// exclusion ("--keep-twins" imports twins too): exclusion grows linearly with the input.
 // Targets: generator input at most 1.0 s, real-shaped at most 1.5 s, 80 MB for both, and a
 // peak at most 10 MB higher into the full set than into the empty one.
 // Without arguments everything runs, each import in its own process so each peak is its
-// own; "bench_import generator|real [count] [--first n] [--set path]" runs one import (the
-// generator's records numbered from n, into the set at path, made when missing).
+// own; "bench_import generator|real [count] [--first n] [--set path] [--keep-twins]" runs
+// one import (the generator's records numbered from n, into the set at path, made when
+// missing).
 // With VORN_BENCH_KEEP set to a folder, the data file's three files are copied there
 // afterwards, to compare runs byte for byte. With VORN_BENCH_INPUT set to a folder, the
 // generated inputs are kept there and reused.
@@ -73,9 +76,10 @@ bool openDataFile(DataModel& model, const QString& path)
     return true;
 }
 
-// Runs this program with arguments, shows what it prints and gives its peak memory in MB
-// (-1 when it failed).
-double runChild(const QStringList& arguments, bool show = true)
+// The number after label in what this program prints when run with arguments (-1 when it
+// failed); what it printed is shown where show is set.
+double runChild(const QStringList& arguments, bool show = true,
+    const QByteArray& label = QByteArrayLiteral("peak memory: "))
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -87,8 +91,8 @@ double runChild(const QStringList& arguments, bool show = true)
         std::fputs(out.constData(), stdout);
         std::fflush(stdout);
     }
-    const int at = out.indexOf("peak memory: ");
-    return at < 0 ? -1 : out.mid(at + 13).split(' ').value(0).toDouble();
+    const int at = out.indexOf(label);
+    return at < 0 ? -1 : out.mid(at + label.size()).split(' ').value(0).toDouble();
 }
 
 // The peak of 15,000 generator records imported into a set holding 15,000 others against
@@ -116,6 +120,29 @@ bool compareGrowth(int count)
         full, empty, full - empty);
     return true;
 }
+// Twin exclusion costs the same for each record whatever the set holds: generator imports
+// of 10,000 and 30,000 records with and without it, and each one's growth.
+bool compareExclusion()
+{
+    double with[2] = {};
+    double without[2] = {};
+    const char* const counts[] = { "10000", "30000" };
+    for (int i = 0; i < 2; ++i) {
+        const QString count = QString::fromLatin1(counts[i]);
+        const QByteArray time = QByteArrayLiteral("import: ");
+        with[i] = runChild({ QStringLiteral("generator"), count }, false, time);
+        without[i] = runChild(
+            { QStringLiteral("generator"), count, QStringLiteral("--keep-twins") }, false, time);
+        if (with[i] < 0 || without[i] < 0)
+            return false;
+        std::printf("%s generator records: %.2f s with twin exclusion, %.2f s without\n",
+            counts[i], with[i], without[i]);
+    }
+    std::printf("10,000 to 30,000: %.2f times with exclusion, %.2f times without (target: "
+                "at most 3.3 times, as without)\n",
+        with[1] / with[0], without[1] / without[0]);
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,6 +168,7 @@ int main(int argc, char** argv)
         for (const char* input : { "generator", "real" })
             ok = runChild(QStringList { QString::fromLatin1(input) } + count) >= 0 && ok;
         ok = compareGrowth(count.isEmpty() ? 15000 : qMax(1, count[0].toInt() / 2)) && ok;
+        ok = compareExclusion() && ok;
         return ok ? 0 : 1;
     }
     const bool real = kind == "real";
@@ -150,6 +178,11 @@ int main(int argc, char** argv)
         recordCount = QByteArray(argv[2]).toInt();
     int first = 1;
     QString setPath;
+    int duplicates = ImportRun::Exclude;
+    for (int a = 2; a < argc; ++a) {
+        if (QByteArray(argv[a]) == "--keep-twins")
+            duplicates = ImportRun::JustImport;
+    }
     for (int a = 2; a + 1 < argc; ++a) {
         if (QByteArray(argv[a]) == "--first")
             first = qMax(1, QByteArray(argv[a + 1]).toInt());
@@ -219,8 +252,7 @@ int main(int argc, char** argv)
             &model, file, &plugin, TextImportDialog::PluginFile, false, nullptr);
         QString dataFile = path;
         QString settings = settingsFolder;
-        if (dialog.prepareTextImport(
-                dataFile, settings, ImportRun::Continuous, 0, 1, ImportRun::Exclude)
+        if (dialog.prepareTextImport(dataFile, settings, ImportRun::Continuous, 0, 1, duplicates)
             != 1) {
             std::fprintf(stderr, "the import did not start\n");
             return 1;

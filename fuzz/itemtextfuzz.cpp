@@ -1,11 +1,12 @@
 // Feeds arbitrary text (UTF-8, lone surrogates kept as they come from UTF-16 halves) to the
 // item text reader as every path reads a stored item: the writer must give back a text that
 // reads as the same runs, typed text must read back as typed, a change of the shown text
-// must read as that change, a record preview must hold no tag but the effects' and line
-// breaks, an output must write what is shown, joined items must each read as alone, a cut
-// must stay within its capacity, and the items a source parser derives from the text must
-// be typed text without effects that the duplicate-check key reads as shown; a part cut at
-// a separator or a Memo line reads alone as it read in the whole.
+// must read as that change (and be the same without a reading where none is needed), a
+// record preview must hold no tag but the effects' and line breaks, an output must write
+// what is shown, joined items must each read as alone, a cut must stay within its capacity,
+// and the items a source parser derives from the text must be typed text without effects
+// that the duplicate-check key reads as shown; a part cut at a separator or a Memo line
+// reads alone as it read in the whole.
 #include "deriveditems.h"
 #include "names.h"
 #include "sourceparser.h"
@@ -47,6 +48,15 @@ void check(const QString& stored)
     const QString expected = shown.left(middle) + inserted + shown.mid(middle + shown.size() / 4);
     if (shownItemText(changed) != expected)
         fail("a change of the shown text reads otherwise");
+    // Replace's edits (every shown letter "e", and the change above) give the same text
+    // without a reading as through the reader and the writer.
+    for (const QString& by : { QStringLiteral("E"), QString(), inserted }) {
+        QList<ShownTextEdit> edits;
+        for (qsizetype at = shown.indexOf(u'e'); at >= 0; at = shown.indexOf(u'e', at + 1))
+            edits.append({ at, 1, by });
+        if (editShownItemText(stored, edits) != editShownItemTextByReading(stored, edits))
+            fail("a change without a reading differs from the one read");
+    }
     // What an output writes: the shown text between the tags, every effect closed, no
     // effect around nothing.
     QString written;

@@ -483,7 +483,52 @@ QString itemTextAsHtml(const QString& stored)
     return result;
 }
 
+namespace
+{
+// Whether text, typed into text without a "<", is stored as it is and reads as itself: no
+// "<" that could begin a tag, no line break the writer turns into "<br>".
+bool typedAsItself(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'<' || isLineBreak(c))
+            return false;
+    }
+    return true;
+}
+
+// The edits made to plain stored text, which shows as it is stored: what the reader and the
+// writer would give, without a reading; false where an edit's text needs them.
+bool plainEdited(const QString& stored, const QList<ShownTextEdit>& edits, QString* result)
+{
+    for (const ShownTextEdit& edit : edits) {
+        if (!typedAsItself(edit.text))
+            return false;
+    }
+    result->reserve(stored.size());
+    qsizetype at = 0;
+    for (const ShownTextEdit& edit : edits) {
+        // The same bounds as the reading below.
+        const qsizetype start = qBound(at, edit.start, stored.size());
+        const qsizetype end = qBound(start, edit.start + edit.length, stored.size());
+        *result += QStringView(stored).mid(at, start - at);
+        *result += edit.text;
+        at = end;
+    }
+    *result += QStringView(stored).mid(at);
+    return true;
+}
+} // namespace
+
 QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edits)
+{
+    // Most items hold no tag and no line break: edited as they are, as Replace did before
+    // it read item text.
+    if (QString plain; showsAsStored(stored) && plainEdited(stored, edits, &plain))
+        return plain;
+    return editShownItemTextByReading(stored, edits);
+}
+
+QString editShownItemTextByReading(const QString& stored, const QList<ShownTextEdit>& edits)
 {
     const QList<StoredPiece> pieces = storedPieces(stored);
     QList<const StoredPiece*> shown;

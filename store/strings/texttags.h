@@ -100,6 +100,9 @@ struct ShownTextEdit {
 };
 // The stored text with the changes (in order, not overlapping) made to what it shows.
 QString editShownItemText(const QString& stored, const QList<ShownTextEdit>& edits);
+// The same, always read and written again; editShownItemText gives the same text without
+// a reading where stored and the new texts hold no tag and no line break.
+QString editShownItemTextByReading(const QString& stored, const QList<ShownTextEdit>& edits);
 // Two item texts joined by typed text (a blank, a comma), each part reading as it read
 // alone: an effect one leaves open or a closing tag the other starts with changes nothing.
 QString joinItemText(const QString& first, const QString& between, const QString& second);

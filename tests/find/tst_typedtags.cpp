@@ -22,6 +22,8 @@ private slots:
     void finds();
     void replaces_data();
     void replaces();
+    void replacesPlainAsRead_data();
+    void replacesPlainAsRead();
     void sortsAsShown();
     void listBoxKeepsTypedTag_data();
     void listBoxKeepsTypedTag();
@@ -276,6 +278,65 @@ void tst_TypedTags::replaces()
                 .replace(QLatin1String("</B>"), QLatin1String("</b>"));
         QCOMPARE(editor.toSimpleHtml(), written);
     }
+}
+
+void tst_TypedTags::replacesPlainAsRead_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("pattern");
+    QTest::newRow("e to E") << "e" << "E" << false;
+    QTest::newRow("e to a typed tag") << "e" << "<b>" << false;
+    QTest::newRow("e to a line break") << "e" << "\n" << false;
+    QTest::newRow("e removed") << "e" << "" << false;
+    QTest::newRow("pattern") << "(e)(\\w)" << "\\2\\1" << true;
+    QTest::newRow("pattern over a line break") << "ne\\W+tw" << "ne tw" << true;
+}
+
+// Replace changes plain titles without reading them, tagged ones and those with a line
+// break through the reader: each stored title is what the reader and the writer give.
+void tst_TypedTags::replacesPlainAsRead()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(bool, pattern);
+    const QStringList titles { "Read the methods", "Read <b>the</b> methods",
+        "one<br>two e", "one\ntwo e", "the <b<i></i>> element", "a > e", "" };
+    QVector<FindFixture::Row> rows;
+    for (const QString& title : titles)
+        rows.append({ QStringLiteral("Smith J"), title, QStringLiteral("2001"),
+            QStringLiteral("cell") });
+    DataModel model;
+    QVERIFY(FindFixture::createFile(model, folder->filePath(QStringLiteral("p.ref")), rows));
+    const int n = find(model, QStringLiteral("Y:2001"), false);
+    QCOMPARE(n, int(titles.size()));
+    model.setFindResult(n, QStringLiteral("Y:2001"), QString());
+    SearchEngine engine(&model);
+    engine.setParameters(false, Qt::CaseSensitive, false, pattern);
+    const QRegularExpression expression(before);
+    int changed = 0;
+    QStringList expected;
+    for (const QString& title : titles) {
+        const QString shown = shownItemText(title);
+        QList<ShownTextEdit> edits;
+        if (pattern) {
+            for (auto it = expression.globalMatch(shown); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                edits.append({ m.capturedStart(), m.capturedLength(),
+                    QString(m.captured()).replace(expression, after) });
+            }
+        } else {
+            for (qsizetype at = shown.indexOf(before); at >= 0;
+                 at = shown.indexOf(before, at + before.size()))
+                edits.append({ at, before.size(), after });
+        }
+        expected << (edits.isEmpty() ? title : editShownItemTextByReading(title, edits));
+        changed += expected.last() != title;
+    }
+    QVERIFY(changed > 0);
+    QCOMPARE(engine.execReplace(2, before, after, false), changed);
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(storedTitle(model, i + 1), expected.at(i));
 }
 
 // A title sorts by its letters: the tags of its effects are not seen.

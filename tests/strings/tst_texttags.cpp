@@ -36,6 +36,8 @@ private slots:
     void itemTextWriterReadsBack();
     void editShownText_data();
     void editShownText();
+    void editWithoutReading_data();
+    void editWithoutReading();
     void typedTextCost();
     void joinKeepsEachPart_data();
     void joinKeepsEachPart();
@@ -479,6 +481,59 @@ void TestTextTags::editShownText()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(editShownItemText(stored, { { start, length, text } }), expected);
+}
+
+// Replace's change of every shown find by replacement: plain text is changed without a
+// reading, and gives what the reader and the writer give; other text is read.
+void TestTextTags::editWithoutReading_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, const QString& stored, const QString& find,
+                         const QString& replacement, const QString& expected) {
+        QTest::newRow(name) << stored << find << replacement << expected;
+    };
+    const QString lineBreak(QChar(QChar::LineSeparator));
+    const QString half(QChar(0xD83D));
+    row("plain", "Read the methods", "e", "E", "REad thE mEthods");
+    row("plain, removed", "eee", "e", "", "");
+    row("plain, nothing found", "abc", "e", "E", "abc");
+    row("plain, empty", "", "e", "E", "");
+    row("plain, longer", "a e b", "e", "eee", "a eee b");
+    row("plain, >", "a e b", "e", ">", "a > b");
+    row("plain, a typed tag", "a x b", "x", "<b>", "a <b<i></i>> b");
+    row("plain, < meets a >", "xb>", "x", "<", "<b<i></i>>");
+    row("plain, a typed line break", "a e", "e", lineBreak, "a <br>");
+    row("plain, a line feed typed", "a e", "e", "\n", "a <br>");
+    row("line separator kept", "a" + lineBreak + "b e", "e", "E", "a" + lineBreak + "b E");
+    row("pair", "\U0001F600 e", "e", "E", "\U0001F600 E");
+    row("lone half", half + " e", "e", "E", half + " E");
+    row("bold", "Read <b>the</b> methods", "e", "E", "REad <b>thE</b> mEthods");
+    row("typed tag kept", "the <b<i></i>> tag", "e", "E", "thE <b<i></i>> tag");
+    row("line break tag", "one<br>two e", "e", "E", "onE<br>two E");
+    row("stray line feed", "a\nb e", "e", "E", "a\nb E");
+    row("a stray < only", "a < e", "e", "E", "a < E");
+    row("bold emptied", "a <b>e</b> b", "e", "", "a <b></b> b");
+}
+
+void TestTextTags::editWithoutReading()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expected);
+    const QString shown = shownItemText(stored);
+    QList<ShownTextEdit> edits;
+    for (qsizetype at = shown.indexOf(find); at >= 0; at = shown.indexOf(find, at + find.size()))
+        edits.append({ at, find.size(), replacement });
+    const QString edited = editShownItemText(stored, edits);
+    QCOMPARE(edited, expected);
+    QCOMPARE(edited, editShownItemTextByReading(stored, edits));
+    // A line break typed is seen as every line break is.
+    const QString seen = QString(shown).replace(find, replacement);
+    QCOMPARE(shownItemText(edited), QString(seen).replace(u'\n', QChar(QChar::LineSeparator)));
 }
 
 void TestTextTags::typedTextCost()
