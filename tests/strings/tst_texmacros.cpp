@@ -1,3 +1,4 @@
+#include "plaintexmacrotext.h"
 #include "testsupport.h"
 #include "texmacros.h"
 
@@ -5,57 +6,6 @@
 
 namespace
 {
-// A manuscript as the macro table reads it: groups matched, comments to their line's end.
-class PlainText : public TeXMacroText
-{
-public:
-    explicit PlainText(const QString& text)
-        : text(text)
-    {
-    }
-    const QString& macroText() const override { return text; }
-    int skipToArgument(int from) const override
-    {
-        while (from < text.size() && text.at(from).isSpace())
-            ++from;
-        return from;
-    }
-    int groupEnd(int open) override
-    {
-        int depth = 0;
-        for (int i = open; i < text.size(); ++i) {
-            if (text.at(i) == QLatin1Char('\\'))
-                ++i;
-            else if (text.at(i) == QLatin1Char('{'))
-                ++depth;
-            else if (text.at(i) == QLatin1Char('}') && --depth == 0)
-                return i + 1;
-        }
-        return -1;
-    }
-    int bracketEnd(int open) override
-    {
-        const int close = int(text.indexOf(QLatin1Char(']'), open));
-        return close < 0 ? -1 : close + 1;
-    }
-    int lineEnd(int from) const override
-    {
-        const int end = int(text.indexOf(QLatin1Char('\n'), from));
-        return end < 0 ? int(text.size()) : end;
-    }
-    QString controlWord(int pos, int* after) const override
-    {
-        int end = pos + 1;
-        while (end < text.size() && text.at(end).isLetter())
-            ++end;
-        *after = end;
-        return text.mid(pos + 1, end - pos - 1);
-    }
-
-private:
-    QString text;
-};
-
 // A macro whose parameters are all typeset plainly, as a definition's reading leaves it.
 TeXMacro plainMacro(const QString& kinds)
 {
