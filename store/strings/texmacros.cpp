@@ -1,6 +1,7 @@
 #include "texmacros.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace
 {
@@ -328,6 +329,18 @@ QVector<TeXMacroArgument> TeXMacroTable::arguments(
     return found;
 }
 
+bool TeXMacroTable::onLastWalk(const QString& delimiter, int from) const
+{
+    if (lastWalk.from < 0 || from < lastWalk.from || from > lastWalk.stop
+        || lastWalk.delimiter != delimiter)
+        return false;
+    // Not inside a stretch the walk passed over whole.
+    const auto next = std::upper_bound(lastWalk.jumps.constBegin(), lastWalk.jumps.constEnd(), from,
+        [](int at, const QPair<int, int>& jump) { return at < jump.first; });
+    return next == lastWalk.jumps.constBegin() || (next - 1)->first == from
+        || (next - 1)->second <= from;
+}
+
 int TeXMacroTable::delimitedArgumentEnd(
     TeXMacroText& source, int from, int limit, const QString& delimiter)
 {
@@ -339,21 +352,43 @@ int TeXMacroTable::delimitedArgumentEnd(
         if (written < 0 || written >= last)
             return -1;
     }
-    for (int k = from; k < last;) {
-        if (QStringView(text).mid(k).startsWith(delimiter))
-            return k;
-        const QChar c = text.at(k);
-        if (c == QLatin1Char('{')) {
-            k = source.groupEnd(k);
-            if (k < 0)
-                return -1;
-        } else if (c == QLatin1Char('}')) {
+    int k = from;
+    if (!delimiter.isEmpty() && onLastWalk(delimiter, from)) {
+        if (lastWalk.end == Walk::Found)
+            return lastWalk.stop < last ? lastWalk.stop : -1;
+        if (lastWalk.end == Walk::Closed)
             return -1;
-        } else if (c == QLatin1Char('%')) {
-            k = source.lineEnd(k);
-        } else {
-            k += c == QLatin1Char('\\') ? 2 : 1;
-        }
+        // Bounded: it goes on where that one stopped.
+        k = lastWalk.stop;
+    } else {
+        lastWalk.delimiter = delimiter;
+        lastWalk.from = from;
+        lastWalk.jumps.clear();
     }
-    return -1;
+    const auto stop = [this](int at, Walk::End end, int result) {
+        lastWalk.stop = at;
+        lastWalk.end = end;
+        return result;
+    };
+    while (k < last) {
+        if (QStringView(text).mid(k).startsWith(delimiter))
+            return stop(k, Walk::Found, k);
+        const QChar c = text.at(k);
+        int next = k + 1;
+        if (c == QLatin1Char('{')) {
+            next = source.groupEnd(k);
+            if (next < 0)
+                return stop(k, Walk::Closed, -1);
+        } else if (c == QLatin1Char('}')) {
+            return stop(k, Walk::Closed, -1);
+        } else if (c == QLatin1Char('%')) {
+            next = source.lineEnd(k);
+        } else if (c == QLatin1Char('\\')) {
+            next = k + 2;
+        }
+        if (next > k + 1)
+            lastWalk.jumps.append({ k, next });
+        k = qMax(next, k + 1);
+    }
+    return stop(qMax(k, last), Walk::Bounded, -1);
 }

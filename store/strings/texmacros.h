@@ -138,6 +138,20 @@ private:
     QHash<QString, NextPlace> nextDelimiter;
     // The next place the delimiter is written at or after from; -1 for none.
     int nextWritten(const QString& text, int from, const QString& delimiter);
+    // The last walk for a delimiter: from where, where it stopped and why, and the stretches
+    // it passed over whole (groups, comments, escapes). A use that starts where that walk
+    // went on its own level ends where it ended, so walks over the same text are not made
+    // again and their sum stays linear in the manuscript.
+    struct Walk {
+        QString delimiter;
+        int from = -1;
+        int stop = -1;
+        enum End { Found, Closed, Bounded } end = Closed;
+        QVector<QPair<int, int>> jumps;
+    };
+    Walk lastWalk;
+    // Whether a walk of the delimiter from there goes as the last one did.
+    bool onLastWalk(const QString& delimiter, int from) const;
 };
 
 #endif
