@@ -405,8 +405,8 @@ void MakeRefRun::writeLog(const QString& text)
     // The log is written in the manuscript's code, as the list is: what the code cannot hold
     // is written as "?" and named at the log's end.
     // Every code holds ASCII: most lines need no look.
-    const bool ascii = std::all_of(
-        text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii
+        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii && lostCharacterCount(text, codecIndex) > 0)
         logLostCharacters = mergedLostCharacters(logLostCharacters, text, codecIndex);
     const QByteArray bytes = encodeText(text + QLatin1Char('\n'), codecIndex, false);
@@ -717,7 +717,7 @@ int MakeRefRun::execute2()
     for (DataModel* m : dataModels)
         writeLog(m->databaseFileName());
     writeLog(QStringLiteral("\n"));
-    if (!checkRecordPositions(marks))
+    if (!checkRecordPositions(std::move(marks)))
         return -1;
     recordTable = sortRecordPosition();
     setTask(QStringLiteral("[1/3]"));
@@ -1088,14 +1088,11 @@ QVector<tagRecordPosition> MakeRefRun::marksBeforeList(
 {
     if (manuscriptKind != RichText && manuscriptKind != TeX)
         return marks;
-    // Marks are in order: the first that reaches the list's place ends the citations.
-    QVector<tagRecordPosition> kept;
-    for (const tagRecordPosition& mark : marks) {
-        if (mark.endOffset >= listInsertOffset)
-            break;
-        kept << mark;
-    }
-    return kept;
+    // Marks are in order: the first that reaches the list's place ends the citations. The
+    // list shares the marks' memory.
+    const auto reaching = std::find_if(marks.cbegin(), marks.cend(),
+        [this](const tagRecordPosition& mark) { return mark.endOffset >= listInsertOffset; });
+    return reaching == marks.cend() ? marks : marks.first(reaching - marks.cbegin());
 }
 
 int MakeRefRun::removeUnneededChar(QFile& source, QIODevice& target)
