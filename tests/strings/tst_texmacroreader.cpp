@@ -8,25 +8,15 @@ Q_DECLARE_METATYPE(TeXSwitchText::Value)
 
 namespace
 {
-// Defines \m with the body (braces included) that text holds from open, kinds as the
-// scanner writes them.
-void defineAt(TeXMacroReader& reader, const QString& word, const QString& kinds,
-    const QString& written, int open)
+// Defines the word with the body (braces included) that the text holds from open, kinds as
+// the scanner writes them.
+void defineAt(
+    TeXMacroReader& reader, PlainText& text, const QString& word, const QString& kinds, int open)
 {
     TeXMacroReader::Definition definition;
     definition.kinds = kinds;
     definition.open = open;
-    int depth = 0;
-    for (int i = open; i < written.size(); ++i) {
-        if (written.at(i) == QLatin1Char('\\'))
-            ++i;
-        else if (written.at(i) == QLatin1Char('{'))
-            ++depth;
-        else if (written.at(i) == QLatin1Char('}') && --depth == 0) {
-            definition.close = i + 1;
-            break;
-        }
-    }
+    definition.close = text.groupEnd(open);
     reader.define(word, definition);
 }
 
@@ -115,9 +105,9 @@ void TestTeXMacroReader::parameterWeighing()
     if (!word.isEmpty())
         text.switches.insert(word, value);
     TeXMacroReader reader(text);
-    defineAt(reader, QStringLiteral("drop"), QStringLiteral("m"), text.macroText(), 0);
-    defineAt(reader, QStringLiteral("show"), QStringLiteral("m"), text.macroText(), 2);
-    defineAt(reader, QStringLiteral("m"), QStringLiteral("mm"), text.macroText(), head.size());
+    defineAt(reader, text, QStringLiteral("drop"), QStringLiteral("m"), 0);
+    defineAt(reader, text, QStringLiteral("show"), QStringLiteral("m"), 2);
+    defineAt(reader, text, QStringLiteral("m"), QStringLiteral("mm"), int(head.size()));
     const TeXMacro* macro = reader.table().find(QStringLiteral("m"));
     QVERIFY(macro);
     QTEST(readingName(reader.typesetting(*macro, 0, 0)), "reading");
@@ -143,9 +133,12 @@ void TestTeXMacroReader::uses_data()
     QTest::newRow("wrapper under a switch") << "m"
                                             << "{\\ifdraft~\\cite{#1}\\fi}"
                                             << "\\m{A1}" << QStringList { "{A1}:maybe" } << "";
-    QTest::newRow("page note") << "m"
-                               << "{\\footnote{\\cite{#1}}}"
-                               << "\\m{A1}" << QStringList() << "";
+    QTest::newRow("footnote") << "m"
+                              << "{\\footnote{\\cite{#1}}}"
+                              << "\\m{A1}" << QStringList() << "A1";
+    QTest::newRow("footnote, cite after text") << "m"
+                                               << "{\\footnote{See \\cite{#1}}}"
+                                               << "\\m{A1}" << QStringList() << "";
     QTest::newRow("dropped") << "m"
                              << "{}"
                              << "\\m{A1}" << QStringList { "{A1}:never" } << QString();
@@ -161,7 +154,7 @@ void TestTeXMacroReader::uses()
     QFETCH(QString, use);
     PlainText text(body + QLatin1Char(' ') + use);
     TeXMacroReader reader(text);
-    defineAt(reader, QStringLiteral("m"), kinds, text.macroText(), 0);
+    defineAt(reader, text, QStringLiteral("m"), kinds, 0);
     const int pos = int(body.size()) + 1;
     const TeXMacroReader::Use found = reader.use(QStringLiteral("m"), pos, pos + 2, 0);
     QStringList parts;
@@ -229,7 +222,7 @@ void TestTeXMacroReader::uncertainDefinition()
     // differently may or may not be typeset.
     PlainText text(QStringLiteral("{#1} {}"));
     TeXMacroReader reader(text);
-    defineAt(reader, QStringLiteral("m"), QStringLiteral("m"), text.macroText(), 0);
+    defineAt(reader, text, QStringLiteral("m"), QStringLiteral("m"), 0);
     TeXMacroReader::Definition second;
     second.kinds = QStringLiteral("m");
     second.open = 5;
