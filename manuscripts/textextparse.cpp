@@ -1065,8 +1065,10 @@ private:
         // TeX's parameter text: what must follow the command, and what ends each argument.
         QString prefix;
         QStringList delimiters;
-        // A braced name, whose comments stay comments once the definition is passed over.
+        // A braced name and the options, whose comments stay comments once the definition is
+        // passed over.
         QPair<int, int> nameGroup(-1, -1);
+        QPair<int, int> options(-1, -1);
         if (text.at(at) == QLatin1Char('\\')) {
             int next = 0;
             const QString word = controlWord(at, &next);
@@ -1117,6 +1119,9 @@ private:
                 if (close < 0)
                     return from;
                 if (k == 0)
+                    options.first = open;
+                options.second = close;
+                if (k == 0)
                     count = text.mid(open + 1, close - open - 2).trimmed().toInt();
                 else
                     defaulted = true;
@@ -1134,6 +1139,8 @@ private:
                 return k == 0 ? from : at;
             if (k == 0 && nameGroup.first >= 0)
                 commentsIn(nameGroup.first, nameGroup.second);
+            if (k == 0 && options.first >= 0)
+                commentsIn(options.first, options.second);
             commentsIn(open, close);
             noteSettersIn(open, close);
             bodies.append({ open, close });
@@ -1782,7 +1789,9 @@ int TeXTextParse::parse()
             if (marks.size() > before)
                 usedTo = use.end;
         } else {
-            others.append({ shownCommand(use.start, use.end - 1), use.start, true });
+            // Named where its backslash stands, as every cite command named.
+            const int named = text.at(use.start) == QLatin1Char('~') ? use.start + 1 : use.start;
+            others.append({ shownCommand(named, use.end - 1), named, true });
         }
     }
     // A cite command the manuscript redefines as its own macro is read as that.
