@@ -430,7 +430,6 @@ TeXCiteUse TeXMacroReader::aliasUse(const QString& name, int pos, int after, int
         use.keysFrom = after + 1;
         use.keysTo = close - 1;
         use.readable = true;
-        *past = close;
     }
     return use;
 }

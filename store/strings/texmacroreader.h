@@ -88,7 +88,8 @@ public:
         TeXCiteUse cite;
     };
     Use use(const QString& name, int pos, int after, int broughtIn);
-    // "~\oldcite{A1}" after "\let\oldcite\cite"; after: past the word; past: past the use.
+    // "~\oldcite{A1}" after "\let\oldcite\cite"; after: past the word; past: where the scanner
+    // reads on, past the word too, so that what TeX skips in the keys (a comment) is seen.
     TeXCiteUse aliasUse(const QString& name, int pos, int after, int* past);
 
     // Where each parameter of a macro stands in its body from open up to close, and what

@@ -182,7 +182,7 @@ void TestTeXMacroReader::aliasUse_data()
     QTest::newRow("tied") << "cite"
                           << "x~\\oc{A1} rest"
                           << "A1"
-                          << " rest";
+                          << "{A1} rest";
     QTest::newRow("untied") << "cite"
                             << "x \\oc{A1} rest"
                             << ""
