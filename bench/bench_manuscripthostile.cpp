@@ -131,6 +131,24 @@ const Shape shapes[] = {
             return "\\documentclass{report}\n\\def\\upto#1.{#1}\n\\begin{document}\n"
                 + repeatedTo("\\upto words~\\cite{bench: 3} and more\n") + "\\end{document}\n";
         } },
+    // The delimiter written, but only some 60,000 characters on: every use in between would
+    // walk up to it.
+    { "tex-far-delimiter", MakeRefRun::TeX,
+        [] {
+            const QByteArray line = "\\upto words~\\cite{bench: 3} and more {x} % y\n";
+            const QByteArray stretch = line.repeated(60000 / int(line.size())) + ".\n";
+            return "\\documentclass{report}\n\\def\\upto#1.{#1}\n\\begin{document}\n"
+                + stretch.repeated(qMax(1, Size / int(stretch.size()))) + "\\end{document}\n";
+        } },
+    // Two far delimiters, uses at the text's own level and inside each other's arguments.
+    { "tex-far-delimiters-nested", MakeRefRun::TeX,
+        [] {
+            const QByteArray line = "\\upto a {\\till b {\\upto c} d} e~\\cite{bench: 3} f\n";
+            const QByteArray stretch = line.repeated(60000 / int(line.size())) + ". ;\n";
+            return "\\documentclass{report}\n\\def\\upto#1.{#1}\n\\def\\till#1;{#1}\n"
+                   "\\begin{document}\n"
+                + stretch.repeated(qMax(1, Size / int(stretch.size()))) + "\\end{document}\n";
+        } },
     // The document's own cite macro, used again and again.
     { "tex-wrapper-uses", MakeRefRun::TeX,
         [] {

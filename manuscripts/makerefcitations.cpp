@@ -269,6 +269,8 @@ QVector<tagCitePosition> MakeRefRun::alignCitations()
 {
     citedTexts.clear();
     QVector<tagCitePosition> result;
+    // Never more groups than marks: the list is not copied as it grows.
+    result.reserve(recordPositions.size());
     QVector<tagCiteInformation> group;
     int previous = -1;
     for (const tagRecordPosition& mark : recordPositions) {

@@ -147,7 +147,8 @@ bool MakeRefRun::checkRecordPositions(QVector<tagRecordPosition> marks)
 {
     recordPositions.clear();
     int n = 0;
-    for (tagRecordPosition mark : marks) {
+    // Checked in place: the marks are not held twice.
+    for (tagRecordPosition& mark : marks) {
         ++n;
         DataModel* cited = dataModels.value(mark.fileIndex);
         const QString title
@@ -181,8 +182,8 @@ bool MakeRefRun::checkRecordPositions(QVector<tagRecordPosition> marks)
             writeLog(text);
             mark.recordNumber = -2;
         }
-        recordPositions << mark;
     }
+    recordPositions = std::move(marks);
     return true;
 }
 

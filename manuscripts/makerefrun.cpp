@@ -411,7 +411,6 @@ void MakeRefRun::writeLog(const QString& text)
         return;
     // The log is written in the manuscript's code, as the list is: what the code cannot hold
     // is written as "?" and named at the log's end.
-    // Every code holds ASCII: most lines need no look.
     int lost = 0;
     const QByteArray bytes = encodeCounting(text + QLatin1Char('\n'), codecIndex, &lost);
     if (lost > 0)
@@ -728,7 +727,7 @@ int MakeRefRun::execute2()
     for (DataModel* m : dataModels)
         writeLog(m->databaseFileName());
     writeLog(QStringLiteral("\n"));
-    if (!checkRecordPositions(marks))
+    if (!checkRecordPositions(std::move(marks)))
         return -1;
     recordTable = sortRecordPosition();
     setTask(QStringLiteral("[1/3]"));
@@ -1099,14 +1098,11 @@ QVector<tagRecordPosition> MakeRefRun::marksBeforeList(
 {
     if (manuscriptKind != RichText && manuscriptKind != TeX)
         return marks;
-    // Marks are in order: the first that reaches the list's place ends the citations.
-    QVector<tagRecordPosition> kept;
-    for (const tagRecordPosition& mark : marks) {
-        if (mark.endOffset >= listInsertOffset)
-            break;
-        kept << mark;
-    }
-    return kept;
+    // Marks are in order: the first that reaches the list's place ends the citations. The
+    // list shares the marks' memory.
+    const auto reaching = std::find_if(marks.cbegin(), marks.cend(),
+        [this](const tagRecordPosition& mark) { return mark.endOffset >= listInsertOffset; });
+    return reaching == marks.cend() ? marks : marks.first(reaching - marks.cbegin());
 }
 
 int MakeRefRun::removeUnneededChar(QFile& source, QIODevice& target)

@@ -4,7 +4,7 @@
 #include "datamodel.h"
 #include "indexentries.h"
 #include "refheader.h"
-#include "texmacros.h"
+#include "texmacroreader.h"
 #include "texttags.h"
 #include "verify.h"
 
@@ -49,50 +49,11 @@ constexpr int MaxNameLength = 256;
 constexpr int MaxShownTest = 60;
 // Groups nested deeper than this keep no values of their own.
 constexpr int MaxGroupDepth = 4096;
-// A macro's parameter is weighed at so many places of its body, under so many groups and
-// conditionals at most.
-constexpr int MaxPlaces = 16;
-// Where a parameter's typesetting depends on more switches whose value is not known, every
-// combination of their values is not tried.
-constexpr int MaxOpenSwitches = 4;
 
 bool isLetter(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
         || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
-// TeX's own conditionals (with e-TeX's and pdfTeX's) and the switches the common packages
-// make with \newif: only these open a conditional. A macro whose name merely begins with
-// "if" (\iftoggle, \ifthenelse, \ifstrequal) takes arguments and opens nothing.
-bool primitiveConditional(const QString& name)
-{
-    static const QSet<QString> names { "if", "ifcat", "ifx", "ifnum", "ifdim", "ifodd", "ifvmode",
-        "ifhmode", "ifmmode", "ifinner", "ifvoid", "ifhbox", "ifvbox", "ifeof", "iftrue", "iffalse",
-        "ifcase", "ifdefined", "ifcsname", "iffontchar", "ifincsname", "ifpdfprimitive",
-        "ifpdfabsnum", "ifpdfabsdim", "ifabsnum", "ifabsdim", "ifprimitive", "ifpdf", "ifxetex",
-        "ifluatex", "ifvtex", "ifpdftex", "ifPDFTeX", "ifXeTeX", "ifLuaTeX", "ifetex", "ifeTeX" };
-    return names.contains(name);
-}
-
-// Macros of the common packages whose names begin with "if" but that take arguments (etoolbox,
-// ifthen, xifthen, tcolorbox's skins) or are no test at all (\iff): TeX's skipping counts none
-// of them.
-bool argumentMacro(const QString& name)
-{
-    static const QSet<QString> names { "iff", "ifthenelse", "iftoggle", "ifbool", "ifboolexpr",
-        "ifboolexpe", "ifstrequal", "ifstrempty", "ifblank", "ifnotblank", "ifnumcomp",
-        "ifnumequal", "ifnumgreater", "ifnumless", "ifnumodd", "ifdimcomp", "ifdimequal",
-        "ifdimgreater", "ifdimless", "ifdef", "ifundef", "ifcsdef", "ifcsundef", "ifdefmacro",
-        "ifcsmacro", "ifdefparam", "ifcsparam", "ifdefprefix", "ifcsprefix", "ifdefprotected",
-        "ifcsprotected", "ifdefltxprotect", "ifcsltxprotect", "ifdefempty", "ifcsempty",
-        "ifdefvoid", "ifcsvoid", "ifdefequal", "ifcsequal", "ifdefstring", "ifcsstring",
-        "ifdefstrequal", "ifcsstrequal", "ifdefcounter", "ifcscounter", "ifltxcounter",
-        "ifdeflength", "ifcslength", "ifdefdimen", "ifcsdimen", "ifinlist", "ifinlistcs",
-        "ifpatchable", "ifrmnum", "ifltxprotect", "ifstrmatch", "ifmtarg", "ifnotmtarg", "ifempty",
-        "ifvalueT", "ifvalueF", "ifvalueTF", "ifbooleanT", "ifbooleanF", "ifbooleanTF",
-        "ifsamestring", "iflanguage", "iflanguageloaded", "ifbabelshorthand" };
-    return names.contains(name);
 }
 
 // Commands that define the control word after them: that word is defined there, not tested.
@@ -105,26 +66,7 @@ bool definingCommand(const QString& name)
     return names.contains(name);
 }
 
-bool citeCommandName(const QString& name)
-{
-    return TeXMacroTable::citeCommand(name);
-}
-
 // A place of a part whose reading depends on a word that may be a switch or a command.
-// A cite command reached through a word the manuscript defines or \let, where it is used:
-// from the use's first character up to past its last argument, the keys' text, and what the
-// wrapper's body typesets around the citation. Not readable: the keys are not known (a note,
-// two cites, a switch deciding), so the use is named.
-struct CiteUse {
-    int start = 0;
-    int end = 0;
-    int keysFrom = -1;
-    int keysTo = -1;
-    QString lead;
-    QString tail;
-    bool readable = false;
-};
-
 QString doubtPlace(const QString& word)
 {
     return QStringLiteral("doubt:\\") + word;
@@ -136,7 +78,7 @@ QString doubtPlace(const QString& word)
 // conditionals whose value is written in the text (\iffalse, \iftrue and switches \let to
 // them) hide the part TeX skips. Other conditionals are not evaluated: both their parts
 // count as typeset.
-class HiddenReader : public TeXMacroText
+class HiddenReader : public TeXSwitchText
 {
 public:
     explicit HiddenReader(const QString& text)
@@ -144,6 +86,8 @@ public:
         , length(int(text.size()))
     {
     }
+    HiddenReader(const HiddenReader&) = delete;
+    HiddenReader& operator=(const HiddenReader&) = delete;
 
     // The bodies of the definitions read, each from its "{" up to past its "}": code that
     // runs where the defined command is used, not where it stands. After read().
@@ -152,7 +96,7 @@ public:
     const QString& macroText() const override { return text; }
 
     // The uses of cite commands the manuscript wraps or \let, in order. After read().
-    const QVector<CiteUse>& citeUses() const { return uses; }
+    const QVector<TeXCiteUse>& citeUses() const { return uses; }
 
     // Conditionals whose value the text does not tell, from where they open to past their
     // "\fi" (or the end of their second argument). After read().
@@ -258,13 +202,6 @@ private:
         Value value = Unknown;
         int stamp = 0;
     };
-    using Typesetting = TeXMacroTable::Typesetting;
-    static constexpr Typesetting Plainly = TeXMacroTable::Plainly;
-    static constexpr Typesetting Never = TeXMacroTable::Never;
-    static constexpr Typesetting Maybe = TeXMacroTable::Maybe;
-    using ParameterPlace = TeXParameterPlace;
-    using DocumentMacro = TeXMacro;
-    using Argument = TeXMacroArgument;
     // A value a group saved, and when: a global setting after that makes it stale.
     struct Saved {
         Entry entry;
@@ -375,7 +312,7 @@ private:
                 defineMacro(word, documentCommandKinds(spec + 1, groupEnd(spec) - 1), body,
                     groupEnd(body), name.startsWith(QLatin1String("Provide")));
             } else {
-                documentMacros.remove(word);
+                macroReader.table().remove(word);
             }
             return true;
         } else if (name == QLatin1String("NewDocumentEnvironment")
@@ -387,7 +324,7 @@ private:
         } else if (definingCommand(name)) {
             QString word;
             i = definedWordEnd(after, &word);
-            documentMacros.remove(word);
+            macroReader.table().remove(word);
             return true;
         } else if (name == QLatin1String("unless")) {
             unless = true;
@@ -421,19 +358,19 @@ private:
             openGroup();
         } else if (name == QLatin1String("endgroup")) {
             closeGroup();
-        } else if (booleanCommand(name)) {
+        } else if (TeXMacroReader::booleanCommand(name)) {
             i = booleanEnd(name, after, globally);
             return true;
-        } else if (argumentConditional(name)) {
+        } else if (TeXMacroReader::argumentConditional(name)) {
             i = argumentConditionalEnd(name, i, after);
             return true;
-        } else if (!documentMacros.citeCommandOf(name).isEmpty()) {
+        } else if (!macroReader.table().citeCommandOf(name).isEmpty()) {
             i = citeAliasUse(name, i, after);
             return true;
-        } else if (documentMacros.contains(name)) {
+        } else if (macroReader.table().contains(name)) {
             i = macroUse(name, i, after);
             return true;
-        } else if (testCommand(name, after)) {
+        } else if (macroReader.testCommand(name, after)) {
             testArguments(name, after);
             i = after;
             return true;
@@ -543,55 +480,6 @@ private:
         return QStringLiteral("if") + name.left(name.size() - cut);
     }
 
-    // etoolbox's toggles and booleans and ifthen's booleans: declared, set or tested by name.
-    // A boolean is a switch of \newif ("\newbool{draft}" makes \ifdraft); a toggle is a
-    // value of its own, kept under a name no control word has.
-    static bool booleanCommand(const QString& name)
-    {
-        static const QSet<QString> names { "newtoggle", "providetoggle", "toggletrue",
-            "togglefalse", "settoggle", "newbool", "providebool", "booltrue", "boolfalse",
-            "setbool", "newboolean", "provideboolean", "setboolean" };
-        return names.contains(name);
-    }
-
-    static bool argumentConditional(const QString& name)
-    {
-        return name == QLatin1String("iftoggle") || name == QLatin1String("nottoggle")
-            || name == QLatin1String("ifbool") || name == QLatin1String("notbool")
-            || name == QLatin1String("ifthenelse");
-    }
-
-    // The switch a boolean's name stands for; empty for a name that is none.
-    static QString booleanKey(const QString& command, const QString& name)
-    {
-        // etoolbox and ifthen make the name with \csname: any characters but those TeX
-        // reads as commands, groups, parameters or comments ("draft2", "long-version").
-        if (name.isEmpty() || name.size() > MaxNameLength)
-            return QString();
-        for (const QChar c : name) {
-            if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')
-                || c == QLatin1Char('#') || c == QLatin1Char('%'))
-                return QString();
-        }
-        return command.contains(QLatin1String("toggle")) ? QStringLiteral("toggle ") + name
-                                                         : QStringLiteral("if") + name;
-    }
-
-    // The switch an argument conditional's test names; empty when it names none the reader
-    // can read ("\iftoggle{\jobname}", "\ifthenelse{\equal{a}{b}}").
-    static QString testKey(const QString& name, const QString& test)
-    {
-        if (name != QLatin1String("ifthenelse"))
-            return booleanKey(name, test);
-        static const QString boolean = QStringLiteral("\\boolean");
-        const QString rest
-            = test.startsWith(boolean) ? test.mid(boolean.size()).trimmed() : QString();
-        if (rest.startsWith(QLatin1Char('{')) && rest.endsWith(QLatin1Char('}'))
-            && rest.count(QLatin1Char('{')) == 1 && rest.count(QLatin1Char('}')) == 1)
-            return booleanKey(QStringLiteral("bool"), rest.mid(1, rest.size() - 2).trimmed());
-        return QString();
-    }
-
     // Past "\newtoggle{name}", "\toggletrue{name}", "\settoggle{name}{true}" and the like,
     // which declare or set their switch as \newif and its setters do.
     int booleanEnd(const QString& name, int after, bool globally)
@@ -600,7 +488,7 @@ private:
         const QString written = braced(after, &close);
         if (written.isNull())
             return after;
-        const QString key = booleanKey(name, written.trimmed());
+        const QString key = TeXMacroReader::booleanKey(name, written.trimmed());
         // No name: what follows is read on as text (it may hold a comment).
         if (key.isEmpty())
             return after;
@@ -648,7 +536,7 @@ private:
             return after;
         const QString test = text.mid(open + 1, testEnd - open - 2).trimmed();
         // A name the reader cannot read (a command, a parameter) is a value it does not know.
-        const QString key = testKey(name, test);
+        const QString key = TeXMacroReader::testKey(name, test);
         const int first = skipToArgument(testEnd);
         if (first >= length || text.at(first) != QLatin1Char('{'))
             return after;
@@ -661,7 +549,8 @@ private:
         const int secondEnd = groupEnd(second);
         if (secondEnd < 0)
             return after;
-        Value value = key.isEmpty() || (primitiveConditional(key) && !switches.contains(key))
+        Value value = key.isEmpty()
+                || (TeXMacroReader::primitiveConditional(key) && !switches.contains(key))
             ? Unknown
             : valueOf(key);
         if (name.startsWith(QLatin1String("not")) && value != Unknown)
@@ -719,7 +608,7 @@ private:
         const QString word = switchOfSetter(setter);
         if (word.isEmpty() || switches.contains(word))
             return word;
-        if (argumentMacro(word) || primitiveConditional(word))
+        if (TeXMacroReader::argumentMacro(word) || TeXMacroReader::primitiveConditional(word))
             return QString();
         return word;
     }
@@ -821,11 +710,11 @@ private:
             int next = 0;
             const QString command = controlWord(at, &next);
             QString word = setterSwitch(command);
-            if (word.isEmpty() && booleanCommand(command)
+            if (word.isEmpty() && TeXMacroReader::booleanCommand(command)
                 && !command.startsWith(QLatin1String("new"))
                 && !command.startsWith(QLatin1String("provide"))) {
                 int close = 0;
-                word = booleanKey(command, braced(next, &close).trimmed());
+                word = TeXMacroReader::booleanKey(command, braced(next, &close).trimmed());
             }
             if (!word.isEmpty()) {
                 unsettled.insert(word);
@@ -843,7 +732,7 @@ private:
                     int end = 0;
                     const QString macro = controlWord(named, &end);
                     redefinedElsewhere.insert(macro);
-                    documentMacros.setUncertain(macro);
+                    macroReader.table().setUncertain(macro);
                 }
             }
             at = qMax(at, next - 1);
@@ -854,30 +743,40 @@ private:
     // aliases the document makes, and every other "\if..." word, which a class or a package
     // declares with \newif; not the macros the document defines nor the known macros of the
     // common packages that merely begin with "if".
-    bool conditional(const QString& name) const
+    bool conditional(const QString& name) const override
     {
         if (known(name))
             return true;
-        if (macros.contains(name) || argumentMacro(name))
+        if (macros.contains(name) || TeXMacroReader::argumentMacro(name))
             return false;
         return name.size() > 2 && name.startsWith(QLatin1String("if"));
     }
 
     bool known(const QString& name) const
     {
-        return primitiveConditional(name) || switches.contains(name)
-            || (aliases.contains(name) && !argumentMacro(name));
+        return TeXMacroReader::primitiveConditional(name) || switches.contains(name)
+            || (aliases.contains(name) && !TeXMacroReader::argumentMacro(name));
     }
 
     // A word taken for a conditional that nothing in the text declares and that a braced
     // group follows: it may as well be a command of a package taking that group.
-    bool doubtful(const QString& name, int after) const
+    bool doubtful(const QString& name, int after) const override
     {
         if (known(name))
             return false;
         const int next = skipBlanks(after);
         return next < length && text.at(next) == QLatin1Char('{');
     }
+
+    TeXSwitchText::Value switchValue(const QString& word) const override
+    {
+        const Value value = valueOf(word);
+        return value == True ? TeXSwitchText::True
+            : value == False ? TeXSwitchText::False
+                             : TeXSwitchText::Unknown;
+    }
+
+    bool declaredSwitch(const QString& word) const override { return switches.contains(word); }
 
     Value valueOf(const QString& name) const
     {
@@ -1132,7 +1031,7 @@ private:
                 aliases.remove(target);
                 switches.remove(target);
             }
-            documentMacros.let(target, word);
+            macroReader.table().let(target, word);
         }
         return end;
     }
@@ -1166,8 +1065,10 @@ private:
         // TeX's parameter text: what must follow the command, and what ends each argument.
         QString prefix;
         QStringList delimiters;
-        // A braced name, whose comments stay comments once the definition is passed over.
+        // A braced name and the options, whose comments stay comments once the definition is
+        // passed over.
         QPair<int, int> nameGroup(-1, -1);
+        QPair<int, int> options(-1, -1);
         if (text.at(at) == QLatin1Char('\\')) {
             int next = 0;
             const QString word = controlWord(at, &next);
@@ -1218,6 +1119,9 @@ private:
                 if (close < 0)
                     return from;
                 if (k == 0)
+                    options.first = open;
+                options.second = close;
+                if (k == 0)
                     count = text.mid(open + 1, close - open - 2).trimmed().toInt();
                 else
                     defaulted = true;
@@ -1235,6 +1139,8 @@ private:
                 return k == 0 ? from : at;
             if (k == 0 && nameGroup.first >= 0)
                 commentsIn(nameGroup.first, nameGroup.second);
+            if (k == 0 && options.first >= 0)
+                commentsIn(options.first, options.second);
             commentsIn(open, close);
             noteSettersIn(open, close);
             bodies.append({ open, close });
@@ -1276,282 +1182,42 @@ private:
     }
 
     // Records how the macro word, whose body runs from its "{" at open up to close, reads
-    // each of its arguments; kinds as definitionEnd writes them. A definition TeX may not
-    // read (in a part a switch nobody knows may leave out, or one that gives way to a
-    // package's), keeps what an earlier one said too.
+    // each of its arguments. A definition TeX may not read (in a part a switch nobody knows
+    // may leave out, or one that gives way to a package's), keeps what an earlier one said
+    // too.
     void defineMacro(const QString& word, const QString& kinds, int open, int close, bool provided,
         const QString& prefix = QString(), const QStringList& delimiters = QStringList())
     {
-        if (word.isEmpty())
-            return;
-        if (kinds.isEmpty() || open < 0 || close < 0) {
-            documentMacros.remove(word);
-            return;
-        }
-        DocumentMacro macro;
-        macro.kinds = kinds;
-        macro.prefix = prefix;
-        macro.delimiters = delimiters;
-        macro.places.resize(kinds.size());
-        readPlaces(open, close, macro);
-        documentMacros.readCite(macro, QStringView(text).mid(open + 1, qMax(0, close - open - 2)));
         // Defined inside a group, the macro is that only up to the group's end; the
         // document's own environment does not count.
         const bool local = !definingGlobally && groupSaves.size() + groupsBeyond > documentDepth;
         definingGlobally = false;
-        macro.uncertain = provided || !settled() || local || redefinedElsewhere.contains(word);
-        macro.stamp = broughtInCount;
-        const DocumentMacro* earlier = documentMacros.find(word);
-        if ((!settled() || local) && earlier && earlier->kinds == kinds) {
-            macro.otherPlaces = earlier->places;
-            macro.hasOther = true;
-        }
-        documentMacros.define(word, macro);
-    }
-
-    // The arguments a use of the macro takes from from, each with its parameter; after: past
-    // the last one read.
-    QVector<Argument> macroArguments(const DocumentMacro& macro, int from, int limit, int* after)
-    {
-        return documentMacros.arguments(macro, *this, from, limit, after);
-    }
-
-    // Where each parameter of a macro stands in its body from open up to close, and what
-    // decides whether it is typeset there: the switches and tests around it as the body reads
-    // them, and the macros of the document it hands it to.
-    void readPlaces(int open, int close, DocumentMacro& macro)
-    {
-        struct Around {
-            // Plain, a switch's value, a test the reader cannot evaluate, or never typeset.
-            enum Kind { Plain, Condition, Unknowable, Dropped } kind = Plain;
-            QString key;
-            bool want = true;
-        };
-        // The braced arguments of the commands met, by their "{", and the groups open.
-        QHash<int, Around> arguments;
-        QVector<Around> groups;
-        // The conditionals open in the body; an empty key is one the reader cannot evaluate.
-        QVector<Around> conditions;
-        bool negated = false;
-        const int end = qMin(close - 1, length);
-        for (int i = open + 1; i < end;) {
-            const QChar c = text.at(i);
-            if (c == QLatin1Char('%')) {
-                i = lineEnd(i);
-                continue;
-            }
-            if (c == QLatin1Char('{')) {
-                groups.append(arguments.take(i));
-                ++i;
-                continue;
-            }
-            if (c == QLatin1Char('}')) {
-                if (!groups.isEmpty())
-                    groups.removeLast();
-                ++i;
-                continue;
-            }
-            if (c == QLatin1Char('#')) {
-                const QChar next = i + 1 < end ? text.at(i + 1) : QChar();
-                const int parameter = next.unicode() - '1';
-                if (parameter >= 0 && parameter < macro.places.size()
-                    && macro.places.at(parameter).size() <= MaxPlaces) {
-                    ParameterPlace place;
-                    bool dropped = false;
-                    // A parameter written under more than the reader weighs, or at more
-                    // places, is one whose typesetting is not known: never one left out.
-                    if (groups.size() + conditions.size() > MaxPlaces
-                        || macro.places.at(parameter).size() == MaxPlaces) {
-                        place.unknown = true;
-                    } else {
-                        for (const QVector<Around>* list : { &groups, &conditions }) {
-                            for (const Around& around : *list) {
-                                if (around.kind == Around::Dropped)
-                                    dropped = true;
-                                else if (around.kind == Around::Unknowable
-                                    || (around.kind == Around::Condition && around.key.isEmpty()))
-                                    place.unknown = true;
-                                else if (around.kind == Around::Condition)
-                                    place.conditions.append({ around.key, around.want });
-                            }
-                        }
-                    }
-                    if (!dropped)
-                        macro.places[parameter].append(place);
-                }
-                // "##1" is a parameter of a definition inside this one.
-                i += 2;
-                continue;
-            }
-            if (c != QLatin1Char('\\')) {
-                ++i;
-                continue;
-            }
-            int after = 0;
-            const QString name = controlWord(i, &after);
-            if (name.isEmpty()) {
-                i = qMin(i + 2, end);
-                continue;
-            }
-            const bool unlessHere = negated;
-            negated = name == QLatin1String("unless");
-            const DocumentMacro* inner = documentMacros.find(name);
-            if (argumentConditional(name)) {
-                QVector<QPair<int, int>> parts = bracedArguments(after, end, 3);
-                if (parts.size() == 3) {
-                    const QString test = text.mid(parts.at(0).first + 1,
-                                                 parts.at(0).second - parts.at(0).first - 2)
-                                             .trimmed();
-                    const QString key
-                        = test.contains(QLatin1Char('#')) ? QString() : testKey(name, test);
-                    const bool usable
-                        = !key.isEmpty() && !(primitiveConditional(key) && !switches.contains(key));
-                    const bool inverted = name.startsWith(QLatin1String("not"));
-                    arguments.insert(parts.at(0).first, { Around::Unknowable, QString(), true });
-                    arguments.insert(parts.at(1).first,
-                        usable ? Around { Around::Condition, key, !inverted }
-                               : Around { Around::Unknowable, QString(), true });
-                    arguments.insert(parts.at(2).first,
-                        usable ? Around { Around::Condition, key, inverted }
-                               : Around { Around::Unknowable, QString(), true });
-                }
-            } else if (testCommand(name, after) || (conditional(name) && doubtful(name, after))) {
-                for (const QPair<int, int>& part : bracedArguments(after, end, 9))
-                    arguments.insert(part.first, { Around::Unknowable, QString(), true });
-            } else if (inner) {
-                int past = 0;
-                for (const Argument& argument : macroArguments(*inner, after, end, &past)) {
-                    const Typesetting typeset = plainReading(*inner, argument.parameter);
-                    arguments.insert(argument.start,
-                        { typeset == Never           ? Around::Dropped
-                                : typeset == Plainly ? Around::Plain
-                                                     : Around::Unknowable,
-                            QString(), true });
-                }
-            } else if (name == QLatin1String("else") || name == QLatin1String("or")) {
-                if (!conditions.isEmpty()) {
-                    conditions.last().want = !conditions.last().want;
-                    if (name == QLatin1String("or"))
-                        conditions.last().key.clear();
-                }
-            } else if (name == QLatin1String("fi")) {
-                if (!conditions.isEmpty())
-                    conditions.removeLast();
-            } else if (conditional(name)) {
-                conditions.append({ Around::Condition,
-                    name == QLatin1String("ifcase") ? QString() : name, !unlessHere });
-            }
-            i = after;
-        }
-    }
-
-    // Up to count braced groups that follow from from (blanks and comments between), each
-    // from its "{" up to past its "}"; the first missing one ends them.
-    QVector<QPair<int, int>> bracedArguments(int from, int limit, int count)
-    {
-        QVector<QPair<int, int>> groups;
-        int at = from;
-        while (groups.size() < count) {
-            const int open = skipToArgument(at);
-            if (open >= limit || text.at(open) != QLatin1Char('{'))
-                break;
-            const int close = groupEnd(open);
-            if (close < 0 || close > limit)
-                break;
-            groups.append({ open, close });
-            at = close;
-        }
-        return groups;
-    }
-
-    static Typesetting plainReading(const DocumentMacro& macro, int parameter)
-    {
-        return TeXMacroTable::plainReading(macro, parameter);
-    }
-
-    // Whether a parameter's argument is typeset where the macro is used now, by the switches'
-    // values here.
-    Typesetting typesetting(const DocumentMacro& macro, int parameter) const
-    {
-        const Typesetting reading = evaluated(macro.places.at(parameter));
-        if (macro.hasOther && evaluated(macro.otherPlaces.value(parameter)) != reading)
-            return Maybe;
-        const bool unsure = macro.uncertain || macro.stamp < broughtInCount;
-        return unsure && reading == Never ? Maybe : reading;
-    }
-
-    // Typeset for sure when, whatever the values not known here, some place of the parameter
-    // is typeset (a parameter in both parts of \ifmmode is); never when no place can be.
-    Typesetting evaluated(const QVector<ParameterPlace>& places) const
-    {
-        QStringList open;
-        QHash<QString, bool> known;
-        for (const ParameterPlace& place : places) {
-            for (const QPair<QString, bool>& condition : place.conditions) {
-                if (known.contains(condition.first) || open.contains(condition.first))
-                    continue;
-                const Value value = valueOf(condition.first);
-                if (value == True || value == False)
-                    known.insert(condition.first, value == True);
-                else if (open.size() <= MaxOpenSwitches)
-                    open << condition.first;
-            }
-        }
-        // Too many to combine: each value not known may be either, place by place.
-        const bool combined = open.size() <= MaxOpenSwitches;
-        const int rounds = combined ? 1 << open.size() : 1;
-        bool always = true;
-        bool ever = false;
-        for (int values = 0; values < rounds; ++values) {
-            bool sure = false;
-            bool may = false;
-            for (const ParameterPlace& place : places) {
-                bool holds = true;
-                bool guessed = false;
-                for (const QPair<QString, bool>& condition : place.conditions) {
-                    const auto value = known.constFind(condition.first);
-                    const int k = int(open.indexOf(condition.first));
-                    if (value == known.constEnd() && (!combined || k < 0)) {
-                        guessed = true;
-                        continue;
-                    }
-                    const bool is = value != known.constEnd() ? value.value() : ((values >> k) & 1);
-                    if (is != condition.second) {
-                        holds = false;
-                        break;
-                    }
-                }
-                if (!holds)
-                    continue;
-                may = true;
-                if (!place.unknown && !guessed) {
-                    sure = true;
-                    break;
-                }
-            }
-            always = always && sure;
-            ever = ever || may;
-        }
-        return always ? Plainly : ever ? Maybe : Never;
+        TeXMacroReader::Definition definition;
+        definition.kinds = kinds;
+        definition.prefix = prefix;
+        definition.delimiters = delimiters;
+        definition.open = open;
+        definition.close = close;
+        definition.uncertain = provided || !settled() || local || redefinedElsewhere.contains(word);
+        definition.mayKeepEarlier = !settled() || local;
+        definition.stamp = broughtInCount;
+        macroReader.define(word, definition);
     }
 
     // A use of a macro the document defines at pos: the arguments its body never typesets
     // here are not typeset, those it may or may not typeset are named. Past the word.
     int macroUse(const QString& name, int pos, int after)
     {
-        const DocumentMacro macro = *documentMacros.find(name);
-        int past = 0;
+        const TeXMacroReader::Use use = macroReader.use(name, pos, after, broughtInCount);
+        if (use.cites)
+            uses.append(use.cite);
         QVector<TeXTextParse::Hidden> hides;
-        const QVector<Argument> arguments = macroArguments(macro, after, length, &past);
-        if (macro.cite != TeXMacro::NoCite)
-            wrappedCite(macro, pos, past, arguments);
-        for (const Argument& argument : arguments) {
-            const Typesetting reading = typesetting(macro, argument.parameter);
-            if (reading == Never)
-                hides.append({ argument.start, argument.end, QStringLiteral("macro:\\") + name });
-            else if (reading == Maybe)
-                undecided.append({ argument.start, argument.end, QLatin1Char('\\') + name,
-                    TeXTextParse::Macro });
+        for (const TeXMacroReader::Part& part : use.parts) {
+            if (part.reading == TeXMacroTable::Never)
+                hides.append({ part.start, part.end, QStringLiteral("macro:\\") + name });
+            else
+                undecided.append(
+                    { part.start, part.end, QLatin1Char('\\') + name, TeXTextParse::Macro });
         }
         // The nearest is taken first.
         for (int k = int(hides.size()) - 1; k >= 0; --k)
@@ -1559,83 +1225,18 @@ private:
         return after;
     }
 
-    // A use of a macro whose body cites: numbered in the use's argument where the body surely
-    // typesets its tied cite, named where that is not known, nothing where it never is.
-    void wrappedCite(
-        const DocumentMacro& macro, int pos, int past, const QVector<Argument>& arguments)
-    {
-        const Argument* keys = nullptr;
-        for (const Argument& argument : arguments) {
-            if (argument.parameter == macro.citeParameter)
-                keys = &argument;
-        }
-        const Typesetting reading = macro.cite == TeXMacro::Tied && macro.citeParameter >= 0
-            ? typesetting(macro, macro.citeParameter)
-            : Maybe;
-        if (reading == Never)
-            return;
-        CiteUse use;
-        use.start = pos;
-        use.end = qMax(past, pos + 1);
-        if (reading == Plainly && keys) {
-            const bool delimited = macro.kinds.at(keys->parameter) == QLatin1Char('d');
-            use.keysFrom = delimited ? keys->start : keys->start + 1;
-            use.keysTo = delimited ? keys->end : keys->end - 1;
-            use.lead = macro.citeLead;
-            use.tail = macro.citeTail;
-            use.readable = use.keysFrom <= use.keysTo;
-        }
-        uses.append(use);
-    }
-
-    // "~\oldcite{A1}" after "\let\oldcite\cite": a tied cite command. Any other form, or a
-    // word \let to another cite command, is named as such a command is. Past the keys.
+    // "~\oldcite{A1}" after "\let\oldcite\cite". Past the keys.
     int citeAliasUse(const QString& name, int pos, int after)
     {
-        CiteUse use;
-        use.start = pos;
-        use.end = after;
-        const bool tied = documentMacros.citeCommandOf(name) == QLatin1String("cite") && pos > 0
-            && text.at(pos - 1) == QLatin1Char('~');
-        const int close
-            = after < length && text.at(after) == QLatin1Char('{') ? groupEnd(after) : -1;
-        if (close > 0)
-            use.end = close;
-        if (tied && close > 0) {
-            use.start = pos - 1;
-            use.keysFrom = after + 1;
-            use.keysTo = close - 1;
-            use.readable = true;
-            uses.append(use);
-            return close;
-        }
-        uses.append(use);
-        return after;
-    }
-
-    // Tests of the common packages that take their branches as arguments and whose outcome
-    // the manuscript does not tell (strings, files, glossary entries, macros' meanings), and
-    // LaTeX's "\IfName{...}" tests.
-    bool testCommand(const QString& name, int after) const
-    {
-        if (argumentConditional(name) || name == QLatin1String("iff"))
-            return false;
-        static const QSet<QString> tests { "ifboolexpr", "ifboolexpe", "ifglsused",
-            "ifglsentryexists", "ifglshaslong", "ifglshasshort", "ifglshasdesc", "ifglshassymbol",
-            "ifglshasfield", "ifglshaschildren", "ifglshasparent", "ifglossaryexists",
-            "InputIfFileExists", "IfFileExists" };
-        if (argumentMacro(name) || tests.contains(name))
-            return true;
-        if (name.size() < 3 || !name.startsWith(QLatin1String("If")) || !name.at(2).isUpper())
-            return false;
-        const int next = skipToArgument(after);
-        return next < length && text.at(next) == QLatin1Char('{');
+        int past = after;
+        uses.append(macroReader.aliasUse(name, pos, after, &past));
+        return past;
     }
 
     // A test with its arguments at pos: the citations in them are named.
     void testArguments(const QString& name, int after)
     {
-        const QVector<QPair<int, int>> groups = bracedArguments(after, length, 9);
+        const QVector<QPair<int, int>> groups = macroReader.bracedArguments(after, length, 9);
         if (!groups.isEmpty())
             undecided.append({ groups.first().first, groups.last().second, QLatin1Char('\\') + name,
                 TeXTextParse::Test });
@@ -2013,7 +1614,7 @@ private:
     // The macros with arguments the document defines, by name; those code run elsewhere
     // defines again; whether the definition being read is global; the groups open in the
     // document's environment.
-    TeXMacroTable documentMacros;
+    TeXMacroReader macroReader { *this };
     QSet<QString> redefinedElsewhere;
     bool definingGlobally = false;
     int documentDepth = 0;
@@ -2039,7 +1640,7 @@ private:
     // Conditionals open that TeX may or may not read.
     int unsureOpen = 0;
     QVector<TeXTextParse::Undecided> undecided;
-    QVector<CiteUse> uses;
+    QVector<TeXCiteUse> uses;
     // Parts argument conditionals skip, innermost last.
     QVector<TeXTextParse::Hidden> pendingHides;
     // Where "@" is a letter, for looks ahead of the reading position: from each
@@ -2168,7 +1769,7 @@ int TeXTextParse::parse()
     const int direct = int(marks.size());
     QSet<int> useStarts;
     int usedTo = 0;
-    for (const CiteUse& use : reader.citeUses()) {
+    for (const TeXCiteUse& use : reader.citeUses()) {
         useStarts.insert(use.start);
         while (part < hidden.size() && hidden.at(part).end <= use.start)
             ++part;
@@ -2188,7 +1789,9 @@ int TeXTextParse::parse()
             if (marks.size() > before)
                 usedTo = use.end;
         } else {
-            others.append({ shownCommand(use.start, use.end - 1), use.start, true });
+            // Named where its backslash stands, as every cite command named.
+            const int named = text.at(use.start) == QLatin1Char('~') ? use.start + 1 : use.start;
+            others.append({ shownCommand(named, use.end - 1), named, true });
         }
     }
     // A cite command the manuscript redefines as its own macro is read as that.
@@ -2418,7 +2021,7 @@ void TeXTextParse::findOtherCites(const QVector<Hidden>& hidden, QVector<QPair<i
             continue;
         }
         const int wordEnd = end;
-        if (!citeCommandName(text.mid(i + 1, end - i - 1))) {
+        if (!TeXMacroTable::citeCommand(text.mid(i + 1, end - i - 1))) {
             i = end - 1;
             continue;
         }

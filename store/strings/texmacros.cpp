@@ -1,11 +1,14 @@
 #include "texmacros.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace
 {
-// An argument that runs to its delimiter is looked for so far at most.
+// An argument that runs to its delimiter is looked for so far at most; once the walks of a
+// manuscript have gone over it a few times, so far.
 constexpr int MaxDelimitedLength = 65536;
+constexpr int ShortDelimitedLength = 1024;
 } // namespace
 
 const TeXMacro* TeXMacroTable::find(const QString& word) const
@@ -141,6 +144,22 @@ QString TeXMacroTable::documentCommandKinds(QStringView spec)
     return kinds.size() <= 9 ? kinds : QString();
 }
 
+bool TeXMacroTable::opensPageNote(QStringView body, int at)
+{
+    static const QSet<QString> notes { "footnote", "footnotetext", "marginpar", "marginnote",
+        "sidenote", "endnote", "tablefootnote" };
+    int k = at - 1;
+    while (k >= 0 && body.at(k).isSpace())
+        --k;
+    if (k < 0 || body.at(k) != QLatin1Char('{'))
+        return false;
+    int start = k;
+    while (start > 0 && body.at(start - 1).isLetter() && body.at(start - 1).unicode() < 0x80)
+        --start;
+    return start > 0 && body.at(start - 1) == QLatin1Char('\\')
+        && notes.contains(body.mid(start, k - start).toString());
+}
+
 void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
 {
     macro.cite = TeXMacro::NoCite;
@@ -201,17 +220,19 @@ void TeXMacroTable::readCite(TeXMacro& macro, QStringView body) const
             continue;
         }
         ++cites;
-        // "~\cite{#1}" with nothing between the command and its keys, or a wrapper's use
-        // "\rcite{#1}".
+        // "~\cite{#1}" with nothing between the command and its keys, "\cite{#1}" first in a
+        // page note, where no word stands to tie it to, or a wrapper's use "\rcite{#1}".
+        const bool opening = command == QLatin1String("cite") && opensPageNote(body, i);
         const bool tied = !command.isEmpty()
-            ? command == QLatin1String("cite") && i > 0 && body.at(i - 1) == QLatin1Char('~')
+            ? command == QLatin1String("cite")
+                && ((i > 0 && body.at(i - 1) == QLatin1Char('~')) || opening)
             : inner->cite == TeXMacro::Tied && inner->kinds == QLatin1String("m");
         if (tied && end < n && body.at(end) == QLatin1Char('{')) {
             const QStringView keys
                 = close < 0 ? QStringView() : body.mid(end + 1, close - end - 1).trimmed();
             if (keys.size() == 2 && keys.at(0) == QLatin1Char('#') && keys.at(1) >= QLatin1Char('1')
                 && keys.at(1) <= QLatin1Char('9')) {
-                from = command.isEmpty() ? i : i - 1;
+                from = command.isEmpty() || opening ? i : i - 1;
                 to = close + 1;
                 parameter = keys.at(1).unicode() - '1';
                 innerLead = command.isEmpty() ? inner->citeLead : QString();
@@ -328,32 +349,89 @@ QVector<TeXMacroArgument> TeXMacroTable::arguments(
     return found;
 }
 
+bool TeXMacroTable::Walk::holds(int at, bool* inside) const
+{
+    *inside = false;
+    if (from < 0 || at < from || at > stop)
+        return false;
+    const auto next = std::upper_bound(jumps.constBegin(), jumps.constEnd(), at,
+        [](int place, const QPair<int, int>& jump) { return place < jump.first; });
+    *inside = next != jumps.constBegin() && (next - 1)->first < at && at < (next - 1)->second;
+    return !*inside;
+}
+
 int TeXMacroTable::delimitedArgumentEnd(
     TeXMacroText& source, int from, int limit, const QString& delimiter)
 {
     const QString& text = source.macroText();
-    const int last = qMin(limit, from + MaxDelimitedLength);
+    // Past the budget a walk looks a short way only: a use whose delimiter is that far is
+    // taken for one whose delimiter does not come.
+    const bool spent = walked > 4 * qint64(text.size()) + 4 * qint64(MaxDelimitedLength);
+    const int last = qMin(limit, from + (spent ? ShortDelimitedLength : MaxDelimitedLength));
     // Where the delimiter is not written before the end looked at, no walk can find it.
     if (!delimiter.isEmpty()) {
         const int written = nextWritten(text, from, delimiter);
         if (written < 0 || written >= last)
             return -1;
     }
-    for (int k = from; k < last;) {
-        if (QStringView(text).mid(k).startsWith(delimiter))
-            return k;
-        const QChar c = text.at(k);
-        if (c == QLatin1Char('{')) {
-            k = source.groupEnd(k);
-            if (k < 0)
+    Walk scratch;
+    Walk* walk = &scratch;
+    int k = from;
+    if (!delimiter.isEmpty()) {
+        Walks& known = walks[delimiter];
+        bool nested = false;
+        bool inInner = false;
+        if (known.outer.holds(from, &nested))
+            walk = &known.outer;
+        else if (nested && known.inner.holds(from, &inInner))
+            walk = &known.inner;
+        if (walk != &scratch) {
+            if (walk->end == Walk::Found)
+                return walk->stop < last ? walk->stop : -1;
+            if (walk->end == Walk::Closed)
                 return -1;
-        } else if (c == QLatin1Char('}')) {
-            return -1;
-        } else if (c == QLatin1Char('%')) {
-            k = source.lineEnd(k);
+            // Bounded: it goes on where that one stopped.
+            k = walk->stop;
         } else {
-            k += c == QLatin1Char('\\') ? 2 : 1;
+            walk = nested ? &known.inner : &known.outer;
+            *walk = Walk();
+            walk->from = from;
         }
     }
-    return -1;
+    const auto stop = [walk](int at, Walk::End end, int result) {
+        walk->stop = at;
+        walk->end = end;
+        return result;
+    };
+    const int start = k;
+    int result = -1;
+    Walk::End end = Walk::Bounded;
+    while (k < last) {
+        if (QStringView(text).mid(k).startsWith(delimiter)) {
+            end = Walk::Found;
+            result = k;
+            break;
+        }
+        const QChar c = text.at(k);
+        int next = k + 1;
+        if (c == QLatin1Char('{')) {
+            next = source.groupEnd(k);
+            if (next < 0) {
+                end = Walk::Closed;
+                break;
+            }
+        } else if (c == QLatin1Char('}')) {
+            end = Walk::Closed;
+            break;
+        } else if (c == QLatin1Char('%')) {
+            next = source.lineEnd(k);
+        } else if (c == QLatin1Char('\\')) {
+            next = k + 2;
+        }
+        if (next > k + 1)
+            walk->jumps.append({ k, next });
+        k = qMax(next, k + 1);
+    }
+    walked += qMax(0, qMin(k, int(text.size())) - start);
+    return stop(end == Walk::Bounded ? qMax(k, last) : k, end, result);
 }

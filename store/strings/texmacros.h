@@ -113,6 +113,9 @@ public:
     // Notes the cite command the body (the text between its braces) wraps, if any: "\cite",
     // a word \let to it, or a wrapper of the table.
     void readCite(TeXMacro& macro, QStringView body) const;
+    // Whether the cite command at at stands first in a page note's argument
+    // ("\footnote{\cite{#1}}", \marginpar, \sidenote, \endnote): typeset where the note is.
+    static bool opensPageNote(QStringView body, int at);
     // The cite commands of LaTeX and of the common citation packages (natbib, biblatex,
     // apacite, cite), each also with a capital first letter.
     static bool citeCommand(const QString& name);
@@ -138,6 +141,28 @@ private:
     QHash<QString, NextPlace> nextDelimiter;
     // The next place the delimiter is written at or after from; -1 for none.
     int nextWritten(const QString& text, int from, const QString& delimiter);
+    // A walk for a delimiter: from where, where it stopped and why, and the stretches it
+    // passed over whole (groups, comments, escapes). A use that starts where that walk went on
+    // its own level ends where it ended, so walks over the same text are not made again.
+    struct Walk {
+        int from = -1;
+        int stop = -1;
+        enum End { Found, Closed, Bounded } end = Closed;
+        QVector<QPair<int, int>> jumps;
+        // Whether a walk from there goes as this one did; inside: from stands in a stretch
+        // it passed over.
+        bool holds(int at, bool* inside) const;
+    };
+    // For each delimiter the last walk on the text's own level, and the last one inside a
+    // stretch that one passed over (a use in another's argument).
+    struct Walks {
+        Walk outer;
+        Walk inner;
+    };
+    QHash<QString, Walks> walks;
+    // Characters walked so far: past a few times the text's length, each further walk looks
+    // a short way only, so that no manuscript costs more than linear time.
+    qint64 walked = 0;
 };
 
 #endif

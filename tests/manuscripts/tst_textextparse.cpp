@@ -147,13 +147,13 @@ void tst_TeXTextParse::marks_data()
         "verbatim:~\\cite{A1}");
     row("switched off", "\\iffalse ~\\cite{A1} \\ifx a b~\\cite{A1}\\fi\\fi~\\cite{B2}",
         "44-53/0/3/B2", "", "", "conditional:~\\cite{A1}|conditional:~\\cite{A1}");
-    row("switched off up to else", "\\iffalse~\\cite{A1}\\else~\\cite{B2}\\fi",
-        "23-32/0/3/B2", "", "", "conditional:~\\cite{A1}");
+    row("switched off up to else", "\\iffalse~\\cite{A1}\\else~\\cite{B2}\\fi", "23-32/0/3/B2", "",
+        "", "conditional:~\\cite{A1}");
     row("ifthenelse in a switched-off part",
         "\\iffalse\\ifthenelse{x}{y}{z}~\\cite{A1}\\fi~\\cite{B2}", "41-50/0/3/B2", "", "",
         "conditional:~\\cite{A1}");
-    row("fi in a comment", "\\iffalse %\\fi\n~\\cite{A1}\\fi ~\\cite{B2}", "28-37/0/3/B2", "",
-        "", "conditional:~\\cite{A1}");
+    row("fi in a comment", "\\iffalse %\\fi\n~\\cite{A1}\\fi ~\\cite{B2}", "28-37/0/3/B2", "", "",
+        "conditional:~\\cite{A1}");
     row("after the end", "~\\cite{A1}\n\\end{document}\n~\\cite{B2}", "0-9/0/2/A1", "", "",
         "end:~\\cite{B2}");
     row("end shown in verbatim",
@@ -236,6 +236,8 @@ void tst_TeXTextParse::marks_data()
         "36-45/0/2/A1|47-56/0/3/B2", "", "", "end:~\\cite{A1}");
     row("comment in a def", "\\def\\x{% ~\\cite{A1}\n}~\\cite{B2}\n~\\cite{A1}",
         "21-30/0/3/B2|32-41/0/2/A1", "", "", "comment:~\\cite{A1}");
+    row("comment in a newcommand's options", "\\newcommand{\\x}[1 % ~\\cite{A1}\n]{#1}~\\cite{B2}",
+        "36-45/0/3/B2", "", "", "comment:~\\cite{A1}");
     row("unless", "\\unless\\iftrue~\\cite{A1}\\fi~\\cite{B2}\n~\\cite{A1}",
         "27-36/0/3/B2|38-47/0/2/A1", "", "", "conditional:\\unless\\iftrue:~\\cite{A1}");
     row("iftrue in an else part",

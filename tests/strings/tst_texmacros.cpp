@@ -1,3 +1,4 @@
+#include "plaintexmacrotext.h"
 #include "testsupport.h"
 #include "texmacros.h"
 
@@ -5,57 +6,6 @@
 
 namespace
 {
-// A manuscript as the macro table reads it: groups matched, comments to their line's end.
-class PlainText : public TeXMacroText
-{
-public:
-    explicit PlainText(const QString& text)
-        : text(text)
-    {
-    }
-    const QString& macroText() const override { return text; }
-    int skipToArgument(int from) const override
-    {
-        while (from < text.size() && text.at(from).isSpace())
-            ++from;
-        return from;
-    }
-    int groupEnd(int open) override
-    {
-        int depth = 0;
-        for (int i = open; i < text.size(); ++i) {
-            if (text.at(i) == QLatin1Char('\\'))
-                ++i;
-            else if (text.at(i) == QLatin1Char('{'))
-                ++depth;
-            else if (text.at(i) == QLatin1Char('}') && --depth == 0)
-                return i + 1;
-        }
-        return -1;
-    }
-    int bracketEnd(int open) override
-    {
-        const int close = int(text.indexOf(QLatin1Char(']'), open));
-        return close < 0 ? -1 : close + 1;
-    }
-    int lineEnd(int from) const override
-    {
-        const int end = int(text.indexOf(QLatin1Char('\n'), from));
-        return end < 0 ? int(text.size()) : end;
-    }
-    QString controlWord(int pos, int* after) const override
-    {
-        int end = pos + 1;
-        while (end < text.size() && text.at(end).isLetter())
-            ++end;
-        *after = end;
-        return text.mid(pos + 1, end - pos - 1);
-    }
-
-private:
-    QString text;
-};
-
 // A macro whose parameters are all typeset plainly, as a definition's reading leaves it.
 TeXMacro plainMacro(const QString& kinds)
 {
@@ -84,6 +34,8 @@ private slots:
     void useArguments();
     void citeWrappers_data();
     void citeWrappers();
+    void delimitedWalksAgree_data();
+    void delimitedWalksAgree();
 };
 
 void TestTeXMacros::citeWrappers_data()
@@ -132,6 +84,21 @@ void TestTeXMacros::citeWrappers_data()
         << "m"
         << "\\def\\x##1{##1}~\\cite{#1}" << int(TeXMacro::Unread) << -1 << ""
         << "";
+    QTest::newRow("footnote") << "m"
+                              << "\\footnote{\\cite{#1}}" << int(TeXMacro::Tied) << 0
+                              << "\\footnote{"
+                              << "}";
+    QTest::newRow("margin note") << "m"
+                                 << "\\marginpar{ \\cite{#1}.}" << int(TeXMacro::Tied) << 0
+                                 << "\\marginpar{ "
+                                 << ".}";
+    QTest::newRow("footnote, cite after text")
+        << "m"
+        << "\\footnote{See \\cite{#1}}" << int(TeXMacro::Unread) << -1 << ""
+        << "";
+    QTest::newRow("no page note") << "m"
+                                  << "\\emph{\\cite{#1}}" << int(TeXMacro::Unread) << -1 << ""
+                                  << "";
     QTest::newRow("natbib") << "m"
                             << "~\\citep{#1}" << int(TeXMacro::Unread) << -1 << ""
                             << "";
@@ -337,6 +304,47 @@ void TestTeXMacros::useArguments()
         table.arguments(macro, text, 0, int(use.size()), &after))
         again << use.mid(argument.start, argument.end - argument.start);
     QCOMPARE(again, found);
+}
+
+void TestTeXMacros::delimitedWalksAgree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit"); // -1: the text's end
+    QTest::newRow("plain") << "a b c. d e. f" << -1;
+    QTest::newRow("groups") << "a {b. c} d {e {f.} g}. h. {i" << -1;
+    QTest::newRow("group closes first") << "a b} c. d {e} f." << -1;
+    QTest::newRow("comments") << "a % b.\n c. d %.\n e." << -1;
+    QTest::newRow("escapes") << "a \\. b \\\\. c \\{. d." << -1;
+    QTest::newRow("unclosed group") << "a {b. c. d" << -1;
+    QTest::newRow("bounded") << "a b {c} d % e\n f g h i. j" << 12;
+    QTest::newRow("none") << "a {b} c % d\n e" << -1;
+}
+
+void TestTeXMacros::delimitedWalksAgree()
+{
+    // A walk that goes on from an earlier one's path ends where a walk of its own would,
+    // wherever it starts (in a group, a comment, an escape), in the order a reader asks.
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    if (limit < 0)
+        limit = int(text.size());
+    const QString delimiter = QStringLiteral(".");
+    PlainText shared(text);
+    TeXMacroTable table;
+    for (int from = 0; from <= text.size(); ++from) {
+        PlainText own(text);
+        TeXMacroTable fresh;
+        QCOMPARE(table.delimitedArgumentEnd(shared, from, limit, delimiter),
+            fresh.delimitedArgumentEnd(own, from, limit, delimiter));
+    }
+    // Backwards too: a walk never answers for a place it has not gone over.
+    TeXMacroTable backwards;
+    for (int from = int(text.size()); from >= 0; --from) {
+        PlainText own(text);
+        TeXMacroTable fresh;
+        QCOMPARE(backwards.delimitedArgumentEnd(shared, from, limit, delimiter),
+            fresh.delimitedArgumentEnd(own, from, limit, delimiter));
+    }
 }
 
 VORN_TEST_GUILESS_MAIN(TestTeXMacros)
