@@ -881,11 +881,6 @@ bool readsWhole(const ByteScan& scan)
     return scan.badSpots == 0;
 }
 
-bool garbled(const ByteScan& scan)
-{
-    return scan.suspects > 0 && scan.suspects * 3 >= scan.nonAscii;
-}
-
 // Accented Latin letters in UTF-8 outnumber the places UTF-8 does not read: a Latin export
 // in UTF-8 with a few broken bytes, not a Latin-1 file (whose letters seldom make UTF-8).
 bool mostlyUtf8Letters(const ByteScan& utf8)
@@ -1086,6 +1081,9 @@ LineReader::CodeCheck checkUnmarked(
         device->seek(start);
         return result;
     };
+    // An empty file reads alike, as nothing, in every code.
+    if (device->size() <= start)
+        return done(check);
     // Plain ASCII reads alike in every byte code; UTF-8 chosen that reads the whole file
     // holds its own proof (bytes of another code seldom make whole UTF-8 sequences).
     if (check.chosenReads && chosenFamily != Utf16Le
@@ -1322,9 +1320,6 @@ LineReader::CodeCheck LineReader::checkCode(QIODevice* device, int code)
         check.offset = chosen.firstBad;
         check.line = chosen.firstBadLine;
         check.nul = chosen.firstBadNul;
-    } else if (garbled(chosen)) {
-        check.offset = chosen.firstSuspect;
-        check.line = chosen.firstSuspectLine;
     }
 
     if (mark == 0)
