@@ -1148,6 +1148,23 @@ LineReader::CodeCheck checkUnmarked(
             return lineReading(device, start, qMax(start, at), inCode, QByteArray());
         return quoteAround(device, start, at, inCode);
     };
+    // Readings that show alike are no choice between readings (NUL padding, say, is left
+    // out in every code): a code whose quote is the chosen one's or an earlier code's is not
+    // offered.
+    if (!readers.empty()) {
+        QStringList quotes;
+        if (check.chosenReads)
+            quotes << quote(code);
+        std::vector<std::pair<int, const ByteScan*>> differing;
+        for (const auto& reader : readers) {
+            const QString shownHere = quote(reader.first);
+            if (quotes.contains(shownHere))
+                continue;
+            quotes << shownHere;
+            differing.push_back(reader);
+        }
+        readers.swap(differing);
+    }
     const auto offer = [&](CodeCheck::Verdict verdict) {
         check.verdict = verdict;
         check.lettersCode = readers.front().first;
