@@ -620,6 +620,11 @@ PluginInterface* PluginAccess::open(PluginLoader& loader, const QString& kind, c
         fault = told("it cannot be read");
     if (fault.isEmpty())
         fault = descriptorProblem(opened);
+    // A file system mounted to run no programs runs no plug-in either, though a copy of it
+    // elsewhere would run.
+    struct statvfs system;
+    if (fault.isEmpty() && ::fstatvfs(fd, &system) == 0 && (system.f_flag & ST_NOEXEC) != 0)
+        fault = told("its file system lets no programs run from it (noexec)");
     if (fault.isEmpty()) {
         struct stat checked;
         struct stat named;
