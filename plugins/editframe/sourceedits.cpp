@@ -92,9 +92,12 @@ EditOutcome SourceEdits::rewriteJournal(const QString& source, bool add, QChar g
         const QStringList words = journal.split(blanks, Qt::SkipEmptyParts);
         if (words.size() < 2)
             return outcome;
+        // A word with a digit is no abbreviation: a year, a date or a volume the journal's
+        // text runs into ("Lancet 2019 Mar 2;393").
+        static const QRegularExpression digit(QStringLiteral("\\d"));
         QStringList periods;
         for (const QString& word : words)
-            periods << setPeriod(word);
+            periods << (word.contains(digit) ? word : setPeriod(word));
         rewritten = periods.join(QLatin1Char(' '));
     } else {
         rewritten = journal;

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "titleedits.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 // Every rewrite of the edit plug-ins over the shapes real records hold: run twice it gives
@@ -98,6 +99,9 @@ const char* const sourceShapes[] = {
     "Lancet 1:1234-<b>40</b>",
     "Int J Parasitol Parasites Wildl 12:1-5; discussion 6",
     "Rev. Esp. Cardiol. 2.5",
+    "Lancet 2019 Mar 2;393(10175):12-5",
+    "Nature 2020;410:1234-40",
+    "Nature 410 Pt 2:12-5",
     "",
 };
 
@@ -185,6 +189,10 @@ void TestEditShapes::twiceIsOnceAndReadsTheSame()
         }
     } else if (r.item == 3) {
         QCOMPARE(sourceReadingChange(text, once.text, QLatin1Char('J')), QString());
+        // A number is no abbreviation: a year or a volume in the journal's text gets no period.
+        static const QRegularExpression numberPeriod(QStringLiteral("\\d\\."));
+        if (QLatin1String(r.name) == QLatin1String("SourceAddPeriod"))
+            QCOMPARE(once.text.count(numberPeriod), text.count(numberPeriod));
     }
     // What the user sees of effects stays: as many tags before and after (editors go on a
     // line of their own).
