@@ -554,7 +554,9 @@ bool StagedCopy::stageThrough(const QString& link, const QString& target)
                     QStringLiteral("user ") + BesideFile::userName(made.st_uid)
                         + QStringLiteral(" made")));
     const QString real = QFileInfo(link).canonicalFilePath();
-    if (real.isEmpty() || kindOf(real) == Kind::Missing)
+    // A link still where the way was followed is one that could not be (a folder on it
+    // closed to this user): it cannot be reached, whatever it leads to.
+    if (real.isEmpty() || kindOf(real) == Kind::Missing || kindOf(real) == Kind::Link)
         return fail(link,
             linkRefusal(QT_TRANSLATE_NOOP("DataFileUtilities",
                             "%1 is a symbolic link to %2, which does not exist (or cannot be "
