@@ -256,9 +256,12 @@ void BackupDialog::executeBackup()
         model->flushDatabase();
         // Files of another set of the same name in the folder go only when the user says so.
         const ReplaceQuestion mayReplace = [this](const QString& target, const QString& what) {
-            QString text = tr("%1 is no copy of this data file: it holds files of another data "
-                              "file of the same name, or of one that cannot be told apart from "
-                              "it.\nReplace them with the copies of this data file?");
+            // Another Backup of this very set that is still copying leaves what cannot be
+            // told from another set's files: the question says both.
+            QString text = tr("%1 is not known for a copy of this data file: it holds files of "
+                              "another data file of the same name, of a backup that is still "
+                              "being made or was cut off, or of one that cannot be told apart "
+                              "from it.\nReplace them with the copies of this data file?");
             text.replace(QStringLiteral("%1"), target);
             // A copy of this set changed since it was made: what says which is newer.
             if (!what.isEmpty())

@@ -1984,8 +1984,9 @@ QString notReplaced(const Judgment& j)
         return j.text + QLatin1Char(' ')
             + QCoreApplication::translate("DataFileUtilities", "It was not replaced.");
     return QCoreApplication::translate("DataFileUtilities",
-        "%1 holds files of another data file of the same name (or of one whose copies "
-        "cannot be told apart from it); they were not replaced.")
+        "%1 holds files of another data file of the same name (or of a backup that is still "
+        "being made or was cut off, or of one whose copies cannot be told apart from it); "
+        "they were not replaced.")
         .arg(j.path);
 }
 

@@ -286,7 +286,7 @@ void tst_BackupDialog::dataFileBackup()
         if (round == 0) {
             QCOMPARE(asked[0].kind, Messages::Question);
             QVERIFY2(
-                asked[0].text.startsWith(path("bk/refs.ref") + " is no copy of this data file"),
+                asked[0].text.startsWith(path("bk/refs.ref") + " is not known for a copy of this data file"),
                 qPrintable(asked[0].text));
         }
         asked.clear();
@@ -338,7 +338,7 @@ void tst_BackupDialog::anotherSetIsNotReplaced()
     dialog.okButton->click();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked[0].kind, Messages::Question);
-    QVERIFY(asked[0].text.startsWith(path("bk/refs.ref") + " is no copy of this data file"));
+    QVERIFY(asked[0].text.startsWith(path("bk/refs.ref") + " is not known for a copy of this data file"));
     QCOMPARE(asked[1].title, QStringLiteral("Backup failed."));
     QVERIFY2(asked[1].text.contains("another data file of the same name")
             && asked[1].text.endsWith("Nothing has been copied."),
