@@ -1810,6 +1810,13 @@ int TeXTextParse::parse()
             });
         std::stable_sort(unresolvedKeyList.begin(), unresolvedKeyList.end(),
             [](const UnresolvedKey& a, const UnresolvedKey& b) { return a.position < b.position; });
+        // A cite command inside a use's argument is read as a command and again within the
+        // use: its key is named once.
+        unresolvedKeyList.erase(std::unique(unresolvedKeyList.begin(), unresolvedKeyList.end(),
+                                    [](const UnresolvedKey& a, const UnresolvedKey& b) {
+                                        return a.position == b.position && a.key == b.key;
+                                    }),
+            unresolvedKeyList.end());
         std::stable_sort(others.begin(), others.end(),
             [](const OtherCite& a, const OtherCite& b) { return a.position < b.position; });
     }
