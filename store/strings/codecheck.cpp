@@ -1151,17 +1151,22 @@ LineReader::CodeCheck checkUnmarked(
     // Readings that show alike are no choice between readings (NUL padding, say, is left
     // out in every code): a code whose quote is the chosen one's or an earlier code's is not
     // offered.
+    // Each reading's quote is taken once, and shown as it was taken.
+    QString chosenQuote;
+    std::vector<QString> readerQuotes;
     if (!readers.empty()) {
-        QStringList quotes;
+        chosenQuote = quote(code);
+        QStringList shown;
         if (check.chosenReads)
-            quotes << quote(code);
+            shown << chosenQuote;
         std::vector<std::pair<int, const ByteScan*>> differing;
         for (const auto& reader : readers) {
             const QString shownHere = quote(reader.first);
-            if (quotes.contains(shownHere))
+            if (shown.contains(shownHere))
                 continue;
-            quotes << shownHere;
+            shown << shownHere;
             differing.push_back(reader);
+            readerQuotes.push_back(shownHere);
         }
         readers.swap(differing);
     }
@@ -1171,11 +1176,11 @@ LineReader::CodeCheck checkUnmarked(
         check.lettersTextEnd = readers.front().second->textEnd;
         check.lettersCut = readers.front().second->cutAt >= 0;
         check.differLine = wide ? 1 : atLine;
-        check.reading = quote(code);
-        check.lettersReading = quote(check.lettersCode);
+        check.reading = chosenQuote;
+        check.lettersReading = readerQuotes.front();
         for (size_t k = 1; k < readers.size(); ++k) {
             check.alsoCodes << readers[k].first;
-            check.alsoReadings << quote(readers[k].first);
+            check.alsoReadings << readerQuotes[k];
             check.alsoTextEnds << readers[k].second->textEnd;
             check.alsoCut << (readers[k].second->cutAt >= 0);
         }
@@ -1253,7 +1258,7 @@ LineReader::CodeCheck checkUnmarked(
         check.lettersTextEnd = readers.front().second->textEnd;
         check.lettersCut = readers.front().second->cutAt >= 0;
         check.differLine = wide ? 1 : atLine;
-        check.lettersReading = quote(check.lettersCode);
+        check.lettersReading = readerQuotes.front();
     }
     // One place that breaks text that otherwise reads is damage; a byte of a Latin word
     // (a letter beside it) is told as another code's, not as damage. Neither advises a code.
